@@ -298,7 +298,7 @@ void WinQ7NController::loadWindow() {
 void WinQ7NController::registerWindowHooks() {
     auto& hooks = hooks::Hooks<qd::MainWindowHooks>::get();
     qd::gMainWindowPort = qd::MainWindowPort{window_.get(), port_};
-    hooks.mainView = [this](int n) -> MainMyView* { return getMainMyView(n); };
+    publishViews();
     // Frames with the origin at the bottom left of the content, as the port layer counts them.
     hooks.viewFrame = [this](MainMyView* view) {
         if (view == nullptr || qtWindow_ == nullptr) return CGRectZero;
@@ -331,7 +331,8 @@ void WinQ7NController::registerWindowHooks() {
 void WinQ7NController::clearWindowHooks() {
     auto& hooks = hooks::Hooks<qd::MainWindowHooks>::get();
     qd::gMainWindowPort = qd::MainWindowPort{};
-    hooks.mainView = [](int) -> MainMyView* { return nullptr; };
+    qd::gMainWindowViews.clear();
+    viewsPublished_ = false;
     hooks.viewFrame = [](MainMyView*) { return CGRectZero; };
     hooks.contentBounds = [](MainMyView*) -> std::optional<CGRect> { return std::nullopt; };
     clearViewSeams();
@@ -471,7 +472,10 @@ void WinQ7NController::mainWinInit() {
 
 void WinQ7NController::assignMY_View() {
     myViewRects_.clear();
-    if (qtWindow_ == nullptr) return;
+    if (qtWindow_ == nullptr) {
+        if (viewsPublished_) publishViews();
+        return;
+    }
     std::vector<MainMyView*> views;
     for (QObject* child : qtWindow_->children()) {
         if (auto* view = dynamic_cast<MainMyView*>(child)) views.push_back(view);
@@ -520,6 +524,7 @@ void WinQ7NController::assignMY_View() {
             v->itemID = 4;
         if (MainMyView* v = pick([](MainMyView*, MainMyView*) { return false; })) v->itemID = 3;
     }
+    if (viewsPublished_) publishViews();
     isRoboType_ = std::none_of(myViewRects_.begin(), myViewRects_.end(),
                                [](const MainMyView* v) { return v->itemID == 3; });
     if (isRoboType_ && robotContentView_ == nullptr) {
@@ -528,6 +533,14 @@ void WinQ7NController::assignMY_View() {
         robotContentView_->setGeometry(qtWindow_->rect());
         robotContentView_->lower();
     }
+}
+
+// The port layer finds the views by number from the window's registration until it lets go.
+void WinQ7NController::publishViews() {
+    qd::gMainWindowViews.clear();
+    for (MainMyView* view : myViewRects_)
+        qd::gMainWindowViews.push_back(qd::MainWindowView{view->itemID, view});
+    viewsPublished_ = true;
 }
 
 MainMyView* WinQ7NController::getMainMyView(int item) const {

@@ -127,6 +127,7 @@ private:
     bool isKeyWindow() const;
     void registerWindowHooks();
     void clearWindowHooks();
+    void publishViews();
     void activeCellModeWindow(bool show);
     void moveCellModeWindowRect();
 
@@ -137,6 +138,7 @@ private:
     std::unique_ptr<MainWinQ7NWindow> qtWindow_;
     QWidget* robotContentView_ = nullptr;
     std::vector<MainMyView*> myViewRects_;
+    bool viewsPublished_ = false;
     bool isRoboType_ = false;
     bool movable_ = true;
     runloop::TimerId timer_ = 0;

@@ -16,13 +16,18 @@
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
 #include "camera/live_view_step.h"
+#include "camera/rgb_led.h"
 #include "camera/shell_port.h"
+#include "checks/measure/volume_check.h"
 #include "editor/boardview/board_coords.h"
+#include "editor/boardview/draw_pass.h"
 #include "editor/boardview/find_areas.h"
+#include "editor/boardview/stamp_paste.h"
 #include "files/barcode_change.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_position.h"
 #include "inspection/results/result_display.h"
+#include "machine/controller_flags.h"
 #include "machine/fixed_positions.h"
 #include "model/settings/prefers.h"
 #include "ui/window.h"
@@ -31,27 +36,32 @@ namespace q7n::app {
 
 namespace {
 
-// The live view's overlays of the board view and of the inspection results, drawn into the board
-// world over the live view's rectangle. The grid's pitch is the preference record's resolution;
-// the cross line follows the mouse over the active main window while editing (job 2) and stands
-// at the view's centre for job 3.
+// The live view's overlays of the board view, the checks' windows and the inspection results,
+// drawn into the board world over the live view's rectangle. The absorption stamp shows while
+// editing (job 2). The step's extras are the colour-emphasis preview of the open brightness
+// dialog and the RGB LED window's meters on the RGB controller board. The grid's pitch is the
+// preference record's resolution. Stereo inspection, which draws its area, is not built. The
+// cross line follows the mouse over the active main window while editing (job 2) and stands at the
+// view's centre for job 3. The whole-board map's screen map is not built.
 void registerLiveOverlays() {
     auto& overlays = hooks::Hooks<camera::LiveOverlayHooks>::get();
-    overlays.grid = [](short) {
-        const Rect tv = boardview::currentTvRect();
-        boardview::drawGrid(gWorld, &tv, prefs::read<SInt32>(kPrefResolution));
-    };
-    overlays.crossLine = [](short job) {
+    overlays.frameInBoard = [](short job) {
+        if (job == 2) boardview::AbsorptionStamp(gWorld);
+        measure::previewVolumeSetting(gWorld);
+        if (gMMCBIs198_RGB != 0) idle_Open_VuzoRGB_LED_Win(gWorld);
+        const Rect grid = boardview::currentTvRect();
+        boardview::drawGrid(gWorld, &grid, prefs::read<SInt32>(kPrefResolution));
+        boardview::drawObjToWorld(gWorld);
         Rect tv = boardview::currentTvRect();
         if (job == 3) {
             boardview::drawCrossLine(gWorld, &tv, 1);
-            return;
+        } else if (job == 2) {
+            QWidget* main = getMainNSWindow();
+            if (main != nullptr && main->isActiveWindow() && PtInMainWin(Point{}))
+                boardview::drawCrossLine(gWorld, &tv, 0);
         }
-        QWidget* main = getMainNSWindow();
-        if (main != nullptr && main->isActiveWindow() && PtInMainWin(Point{}))
-            boardview::drawCrossLine(gWorld, &tv, 0);
     };
-    overlays.inspectionResult = [](short) { DispResult(gWorld); };
+    overlays.frameBlended = [](short) { DispResult(gWorld); };
 }
 
 } // namespace

@@ -30,7 +30,6 @@ void registerGlobalViewPorts() {
     view.getGlobalViewSize = [](long side) { return ::getGlobalViewSize(side); };
     view.iniGlobalView = [](short side) { ::iniGlobalView(side); };
     view.copyGView = [](short dst, short src) { ::copyGView(dst, src); };
-    view.getGVGWorldPtr = [] { return ::getGVGWorldPtr(); };
 }
 
 } // namespace q7n::app

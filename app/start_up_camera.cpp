@@ -110,12 +110,6 @@ void registerLightingWindows() {
     window.showLevels = [](double red, double green, double blue) {
         if (shown) shown->meter()->setFractions(red, green, blue);
     };
-    // The live view's per-step extras: the colour-emphasis preview of the open brightness dialog,
-    // and the RGB LED window's meters on the RGB controller board.
-    hooks::Hooks<camera::LiveOverlayHooks>::get().idleExtras = [](short) {
-        measure::previewVolumeSetting(gWorld);
-        if (gMMCBIs198_RGB != 0) idle_Open_VuzoRGB_LED_Win(gWorld);
-    };
 }
 
 // The window toolkit's picture handles for the object store and the pack code: JPEG NG

@@ -13,8 +13,8 @@
 #include <sched.h>
 
 #include "camera/doal_worlds.h"
-#include "imaging/pixels/world_copies.h"
 #include "imaging/tasks/mp_tasks.h"
+#include "imaging/tasks/world_copies.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "imaging/filters/noise.h"
 #include "imaging/formats/argb_images.h"
 #include "imaging/pixels/live_view_worlds.h"
-#include "imaging/pixels/world_copies.h"
+#include "imaging/tasks/world_copies.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
 #include "model/settings/sys_config.h"

@@ -48,6 +48,7 @@
 #include "camera/up_down_cam.h"
 #include "camera/v4l2_digitiser.h"
 #include "camera/vd_video.h"
+#include "camera/virtual_screen.h"
 #include "camera/z_axis_panel.h"
 #include "camera/z_focus.h"
 #include "camera/z_focus_stamps.h"

@@ -8,7 +8,7 @@
 #include "camera/vd_video.h"
 #include "imaging/filters/red_world.h"
 #include "imaging/pixels/live_view_worlds.h"
-#include "imaging/pixels/world_copies.h"
+#include "imaging/tasks/world_copies.h"
 #include "machine/auto_adjust_move_point.h"
 #include "machine/lighting_state.h"
 #include "model/objects/obj_lists.h"

@@ -14,7 +14,7 @@
 #include "camera/live_view_step.h"
 #include "camera/shell_port.h"
 #include "imaging/pixels/live_view_worlds.h"
-#include "imaging/pixels/world_copies.h"
+#include "imaging/tasks/world_copies.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
 #include "machine/linear_encoder.h"

@@ -19,7 +19,7 @@
 #include "camera/live_view_step.h"
 #include "camera/vd_video.h"
 #include "imaging/pixels/live_view_worlds.h"
-#include "imaging/pixels/world_copies.h"
+#include "imaging/tasks/world_copies.h"
 #include "machine/lighting_state.h"
 #include "machine/machine_hooks.h"
 #include "platform/base/not_yet.h"

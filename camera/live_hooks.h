@@ -26,42 +26,43 @@ struct LiveViewHooks {
     // The video settings dialog over the digitiser's picture controls: 0 confirmed, -128 cancelled,
     // any other value a failure. Without a window toolkit there is no dialog: cancelled.
     Slot<OSErr()> videoSettingsDialog{"SGSettingDialog", [] { return OSErr(-128); }};
-    // The fillet system editor's sheet is shown: the live view rejects the red component then.
-    Slot<bool()> isFilletSysEditOpened{"isFilletSysEditOpened", [] { return false; }};
-    // The board view's cell-aid debug switch (on while the field holds a cell-aid object with a
-    // debug attachment), and the cell-aid debugger that shows an object's debug picture for a
-    // frame world. Until registered: no debugging.
-    Slot<bool()> gDebugCellAid2{"gDebugCellAid2", [] { return false; }};
+    // Whether the fillet system editor's sheet is shown, and the board view's cell-aid debug
+    // switch, are read of gFilletSysEditOpened and gDebugCellAid2 (camera/live_view_step.h).
+    // The cell-aid debugger that shows an object's debug picture for a frame world. Until
+    // registered: no debugging.
     Slot<void(OBJ** obj, GWorldPtr world)> DebugCellAid2{"DebugCellAid2", [](OBJ**, GWorldPtr) {}};
-    // One colour channel of the rectangle shown when the operator chose one; 1 when it changed the
-    // world. Until registered: no channel is chosen.
+    // One colour channel of the rectangle shown when the operator chose one (asked while
+    // channelPickRequested, camera/live_view_step.h); 1 when it changed the world. Until
+    // registered: no channel is chosen.
     Slot<short(GWorldPtr world, Rect rect)> doRorGorB{"doRorGorB", [](GWorldPtr, Rect) { return short(0); }};
-    // During a whole-board scan, the virtual-screen cell image in place of the live frame; its
-    // status. Until registered: no scan, 0.
+    // While a whole-board map gives the live frames (virtualScreenServes, camera/virtual_screen.h),
+    // the map's view in place of the live frame; its status. Until registered: 0.
     Slot<short()> swap2VRScreen{"swap2VRScreen", [] { return short(0); }};
     // Draws the program's objects into a world (the overlay left for morphing edits).
     Slot<void(GWorldPtr world)> drawObjToWorld{"drawObjToWorld", [](GWorldPtr) {}};
     // Whether the camera calibration window is open is read of gFWCalibOpened (camera/live_capture.h).
-    // Closes the overlay the area checks outside a run painted on, when it has served. No area
-    // check: nothing to close.
+    // Closes the overlay the area checks outside a run painted on (while areaOverlayUp,
+    // camera/live_view_step.h), when it has served. No area check: nothing to close.
     Slot<void()> ifNeedCloseOverlayWindow{"ifNeedCloseOverlayWindow", [] {}};
 };
 
-// The live view's overlays, in the order the step draws them. Each receives the job of the step.
+// The live view's overlays, at the moments of the step that draws them. Each receives the job of
+// the step. Whether a pack object is being edited (the board world then stays out of the window) is
+// read of gLivePackEditing (camera/live_view_step.h).
 struct LiveOverlayHooks {
     static constexpr const char* kHookBag = "camera.liveOverlays";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    Slot<void(short job)> absorptionStamp{"absorptionStamp", [](short) {}};
-    Slot<void(short job)> idleExtras{"SGIdleExtras", [](short) {}};
-    Slot<void(short job)> grid{"drawGrid", [](short) {}};
+    // The frame is in the board world: the overlays under the blend picture, in this order: the
+    // absorption stamp (job 2), the step's extras, the grid, the objects, the stereo area and the
+    // cross line (jobs 2 and 3).
+    Slot<void(short job)> frameInBoard{"liveFrameInBoard", [](short) {}};
+    // The blend picture is over the frame: the screen map and the inspection result, in this
+    // order.
+    Slot<void(short job)> frameBlended{"liveFrameBlended", [](short) {}};
+    // The objects alone, when the board world is shown again over the editing screen.
     Slot<void(short job)> objects{"drawObjects", [](short) {}};
-    Slot<void(short job)> stereoArea{"stereoArea", [](short) {}};
-    Slot<void(short job)> crossLine{"crossLine", [](short) {}};
-    Slot<void(short job)> screenMap{"screenMap", [](short) {}};
-    Slot<void(short job)> inspectionResult{"inspectionResult", [](short) {}};
-    // True while a pack object is being edited (the board world then stays out of the window).
-    Slot<bool()> editingPack{"gPackInObj", [] { return false; }};
+    // The board world is shown: the pack being edited or the filter editor's selection outlined.
     Slot<void(short job)> outlinePackOrSelection{"outlinePackOrSelection", [](short) {}};
     // Whether the red frame of the side-lamp fixed-frame mode becomes the primary one (the
     // channel-pick window's choice).

@@ -14,12 +14,13 @@
 #include "camera/doal_worlds.h"
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
+#include "camera/virtual_screen.h"
 #include "files/barcode_change.h"
 #include "imaging/filters/red_world.h"
 #include "imaging/iutil/rotation.h"
 #include "imaging/pixels/live_view_worlds.h"
-#include "imaging/pixels/world_copies.h"
 #include "imaging/tasks/mp_tasks.h"
+#include "imaging/tasks/world_copies.h"
 #include "machine/lighting_state.h"
 #include "machine/loader_channel.h"
 #include "machine/loader_sequencer.h"
@@ -45,6 +46,14 @@ SInt32 gFullAngle = 0;
 SInt32 gNCAngle = 0;
 Rect tvRect2{0, 0, 0, 0};
 double tvRect2Scale = 1.0;
+UInt8 gDebugCellAid2 = 0;
+bool gFilletSysEditOpened = false;
+bool gLivePackEditing = false;
+SInt32 gRorGorB = 0;
+SInt32 gRorGorBForCalib = kNoRorGorBForCalib;
+OBJ** gRorGorBForFilterObj = nullptr;
+SInt32 gInspectAreaMeasure_OverLayWin = 0;
+WindowRef gOverLayTVWin = nullptr;
 
 using q7n::camera::LiveOverlayHooks;
 using q7n::camera::LiveViewHooks;
@@ -108,13 +117,12 @@ constexpr int kCommandKeyCode = 0x37;
 // The cell-aid debugger gets the frame while the operator holds Command over a cell-aid object
 // marked for debugging (never for the grab-only job 6).
 void cellAidDebug(short job) {
-    auto& v = view();
-    if (job == 6 || !v.gDebugCellAid2()) return;
+    if (job == 6 || gDebugCellAid2 == 0) return;
     OBJ** hit = gHitObj;
     if (hit == nullptr || *hit == nullptr) return;
     if ((**hit).kind != kKindCELLA || ((**hit).flags & kObjFlagCellAidDebug) == 0) return;
     if (!q7n::input::inputState().keyDown(kCommandKeyCode)) return;
-    v.DebugCellAid2(hit, gVDWorld);
+    view().DebugCellAid2(hit, gVDWorld);
 }
 
 // The test picture into the frame world, or into the board world when the two are one.
@@ -128,8 +136,7 @@ void testPictureIntoFrame() {
 // Step 5 in the normal case: the red rejection of the fillet system editor, and the mixed red
 // world put back into the frame (and the board world) when it is the one wanted.
 void normalCaseWorlds() {
-    auto& v = view();
-    if (v.isFilletSysEditOpened() && gWorld != nullptr) {
+    if (gFilletSysEditOpened && gWorld != nullptr) {
         const Rect b = worldBounds(gWorld);
         MPRejectRed(gWorld, gWorld, b, b);
     }
@@ -198,7 +205,7 @@ bool afterCopy(WindowRef window, short job, std::uint64_t grabMicros) {
             q7n::camera::copyPrimaryToSecond(true);
         }
     }
-    if (gWorld != nullptr) view().doRorGorB(gWorld, worldBounds(gWorld));
+    if (gWorld != nullptr && channelPickRequested()) view().doRorGorB(gWorld, worldBounds(gWorld));
     if (nowScreen == 1) {
         if (invalTv != 0) {
             o.objects(job);
@@ -207,16 +214,10 @@ bool afterCopy(WindowRef window, short job, std::uint64_t grabMicros) {
         }
         return true;
     }
-    if (job == 2) o.absorptionStamp(job);
-    o.idleExtras(job);
-    o.grid(job);
-    o.objects(job);
-    o.stereoArea(job);
-    if (job == 2 || job == 3) o.crossLine(job);
+    o.frameInBoard(job);
     blendOverlay();
-    o.screenMap(job);
-    o.inspectionResult(job);
-    if (!o.editingPack() && doNotCopy2gMainWin == 0) gWorld2gMainWin(nullptr);
+    o.frameBlended(job);
+    if (!gLivePackEditing && doNotCopy2gMainWin == 0) gWorld2gMainWin(nullptr);
     o.outlinePackOrSelection(job);
     return true;
 }
@@ -224,7 +225,7 @@ bool afterCopy(WindowRef window, short job, std::uint64_t grabMicros) {
 } // namespace
 
 void doSGIdle(WindowRef window, short job) {
-    q7n::hooks::Hooks<q7n::camera::LiveViewHooks>::get().ifNeedCloseOverlayWindow();
+    if (areaOverlayUp()) view().ifNeedCloseOverlayWindow();
     if (gPassDoSGIdle != 0) return;
     if (job == -1)
         job = gRememberedJob;
@@ -388,7 +389,8 @@ void endPicGet(short mode) {
 }
 
 short aidBrightnessIrregularity() {
-    const short status = view().swap2VRScreen();
+    // Only a loaded map gives frames: without one the live frame stays as grabbed.
+    const short status = q7n::camera::virtualScreenServes() ? view().swap2VRScreen() : short(0);
     if (gFullAngle == 0 || gVDWorld == nullptr) return status;
     Rect b = worldBounds(gVDWorld);
     Rect turnedArea{b.top, b.left, short(b.bottom - 1), short(b.right - 1)};

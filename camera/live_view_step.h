@@ -27,6 +27,39 @@ extern SInt32 gNCAngle;
 extern Rect tvRect2;
 // Scale between tvRect2 and tvRect (1.0 none).
 extern double tvRect2Scale;
+// 1 when a CELLA object of the current field carries a cell-aid attachment: the cell-aid debugger
+// may take the frame then. One writer: the board view's drawing pass (editor/boardview/draw_pass.cpp),
+// which clears it and sets it as it draws the field.
+extern UInt8 gDebugCellAid2;
+// The overlay of the area checks outside a run: the checks since it was opened, and the overlay
+// window itself (null when none). One writer: the area checks (checks/measure/area_check.cpp),
+// which open it and close it when the live-view refresh asks them to.
+extern SInt32 gInspectAreaMeasure_OverLayWin;
+extern WindowRef gOverLayTVWin;
+// Whether that overlay is up (a count left without its window, or a window left after the count
+// was zeroed, counts too).
+inline bool areaOverlayUp() {
+    return gInspectAreaMeasure_OverLayWin != 0 || gOverLayTVWin != nullptr;
+}
+// The requests for the live channel pick, each read when a frame is refreshed: gRorGorB is 1 from
+// the channel-pick window's opening until the first refresh after it was closed; gRorGorBForCalib
+// is kNoRorGorBForCalib when no calibration window asks for a gain step; gRorGorBForFilterObj is
+// null when no object's filters are previewed. One writer: the live channel-pick view
+// (checks/color/channel_pick.cpp).
+inline constexpr SInt32 kNoRorGorBForCalib = 0x7FFFFFFF;
+extern SInt32 gRorGorB;
+extern SInt32 gRorGorBForCalib;
+extern OBJ** gRorGorBForFilterObj;
+// Whether any of them is made.
+inline bool channelPickRequested() {
+    return gRorGorB != 0 || gRorGorBForCalib != kNoRorGorBForCalib || gRorGorBForFilterObj != nullptr;
+}
+// A pack object is being edited: the board world then stays out of the window. One writer: the
+// pack editing view as it opens and closes (not built yet: never edited).
+extern bool gLivePackEditing;
+// The fillet system editor's sheet is shown: the live view rejects the red component then. One
+// writer: that sheet as it opens and closes (the editor is not built yet: never shown).
+extern bool gFilletSysEditOpened;
 
 // The full live-view step for a window and a job (-1: the previous job; 6: grab and copy only).
 void doSGIdle(WindowRef window, short job);

@@ -14,7 +14,7 @@
 #include "imaging/filters/color_stats.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/side_led.h"
-#include "imaging/pixels/world_copies.h"
+#include "imaging/tasks/world_copies.h"
 #include "machine/command_channel.h"
 #include "machine/lighting_state.h"
 #include "machine/machine_events.h"

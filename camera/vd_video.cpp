@@ -12,7 +12,7 @@
 #include "camera/iidc_features.h"
 #include "camera/live_capture.h"
 #include "camera/live_view_step.h"
-#include "imaging/pixels/world_copies.h"
+#include "imaging/tasks/world_copies.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/system/clock.h"
 

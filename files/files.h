@@ -29,3 +29,4 @@
 #include "files/variation_csv.h"
 #include "files/variation_menu.h"
 #include "files/version_resource.h"
+#include "files/world_ids.h"

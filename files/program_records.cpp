@@ -2,6 +2,8 @@
 #include "files/program_records.h"
 
 #include "files/file_hooks.h"
+#include "files/world_ids.h"
+#include "model/objects/obj_lists.h"
 
 #include <new>
 #include <vector>
@@ -13,6 +15,11 @@ namespace q7n::files {
 
 namespace {
 
+WorldIds& pictureWorldIds() {
+    static WorldIds ids;
+    return ids;
+}
+
 // Without the whole-board map, each side keeps its picture's bytes as the file gave them.
 std::vector<std::uint8_t>& storedPicture(long side) {
     static std::vector<std::uint8_t> pictures[kGlobalViewCount];
@@ -20,6 +27,18 @@ std::vector<std::uint8_t>& storedPicture(long side) {
 }
 
 } // namespace
+
+GWorldPtr gvWorldOf(UInt32 id) {
+    return pictureWorldIds().worldOf(id);
+}
+
+UInt32 gvWorldId(GWorldPtr world) {
+    return pictureWorldIds().idOf(world);
+}
+
+void forgetGVWorld(GWorldPtr world) {
+    pictureWorldIds().forget(world);
+}
 
 std::span<std::uint8_t> plainNewWholeBoardWorld(long side, std::size_t wanted) {
     auto& bytes = storedPicture(side);
@@ -43,3 +62,11 @@ void plainClearWholeBoardWorld(long side) {
 }
 
 } // namespace q7n::files
+
+GWorldPtr getGVWorld(long side) {
+    return side >= 0 && side < kGlobalViewCount ? q7n::files::gvWorldOf(gGView[side].world) : nullptr;
+}
+
+GWorldPtr getGVGWorldPtr() {
+    return getGVWorld(gSide);
+}

@@ -12,6 +12,7 @@
 #include <span>
 
 #include "platform/base/mac_types.h"
+#include "platform/toolbox/quickdraw_types.h"
 
 // The platform's 120-byte print record, kept as the program's print set-up.
 #pragma pack(push, 2)
@@ -52,3 +53,18 @@ extern TPrint gMyTPrint;
 // counting views per camera stay in bounds.
 constexpr int kGlobalViewCount = 6;
 extern GlobalView gGView[kGlobalViewCount];
+
+// The pictures behind the views' 32-bit world fields: ids name worlds of a table of the process,
+// never addresses (0 names none). The whole-board map's global views (editor/globalview) make and
+// dispose of the pictures; they are the writers of the table and of the records' world fields.
+namespace q7n::files {
+// The world a record's world field names (none for 0 or a disposed world), the id that names a
+// world (a new one for a world not yet named), and a disposed world forgotten.
+GWorldPtr gvWorldOf(UInt32 id);
+UInt32 gvWorldId(GWorldPtr world);
+void forgetGVWorld(GWorldPtr world);
+} // namespace q7n::files
+// A side's picture world; the current side's (gSide). None without a picture or for a side out of
+// range.
+GWorldPtr getGVWorld(long side);
+GWorldPtr getGVGWorldPtr();

@@ -8,6 +8,7 @@
 #include "imaging/fill/color_markers.h"
 #include "imaging/pixels/pixel_area.h"
 #include "inspection/marker_color.h"
+#include "platform/qd/copy_bits.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace {
@@ -50,8 +51,6 @@ void markBits(PixMapHandle map, const Rect* rect, bool set) {
                 p[0] = set ? 255 : 0;
         }
 }
-
-UInt16 gThreadEnd = 0;
 
 } // namespace
 
@@ -149,5 +148,5 @@ void mySeedCFill2(PixMapHandle map, const Rect* rect) {
 }
 
 UInt16* get_threadEnd() {
-    return &gThreadEnd;
+    return &q7n::qd::gThreadEnd;
 }

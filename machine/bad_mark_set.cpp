@@ -295,7 +295,7 @@ void BadMarkSet::startTestMarking() {
 void BadMarkSet::stopTestMarking() {
     auto& hooks = badMarkSetHooks();
     disposeThread(&thread);
-    if (!hooks::Hooks<qd::CopyBitsWindowHooks>::get().threadEnd()) hooks.abandonMarkingThread();
+    if (qd::gThreadEnd == 0) hooks.abandonMarkingThread();
     hooks.doMarkingCap(false);
     nowMarking = 0;
     at(kBadMarkTest).enabled = true;
@@ -483,7 +483,7 @@ void BadMarkSet::timerLoop() {
     if (p.h != nowPos.h || p.v != nowPos.v) dispNowPos(oldMarkPos);
     if (!nowMarking) return;
     threads::stepCooperativeThreads();
-    if (!hooks::Hooks<qd::CopyBitsWindowHooks>::get().threadEnd()) return;
+    if (qd::gThreadEnd == 0) return;
     disposeThread(&thread);
     badMarkSetHooks().doMarkingCap(false);
     nowMarking = 0;

@@ -12,7 +12,7 @@
 // The NG place list and the marking thread belong to the inspection run, above this layer: the
 // panel asks for them through BadMarkSetHooks. The test marking runs as a cooperative thread
 // (platform/services/cooperative_threads.h) that the panel's timer steps; its end flag is read
-// through the copy-bits window bag's threadEnd.
+// of gThreadEnd (platform/qd/copy_bits.h).
 #pragma once
 
 #include <array>
@@ -56,8 +56,8 @@ struct BadMarkSetHooks {
     // One step of the marking thread on the list (its cooperative thread's entry); null once it
     // has ended.
     Slot<void*(void* list)> markingThread{"markingThread", [](void*) { return static_cast<void*>(nullptr); }};
-    // The marking thread's end flag is read through the copy-bits window bag's threadEnd
-    // (platform/qd/copy_bits.h); here it is cleared, and set for a thread disposed of early.
+    // The marking thread's end flag is read of gThreadEnd (platform/qd/copy_bits.h); here it is
+    // cleared, and set for a thread disposed of early.
     Slot<void()> clearThreadEnd{"clearThreadEnd", [] {}};
     Slot<void()> abandonMarkingThread{"abandonMarkingThread", [] {}};
 };

@@ -437,10 +437,6 @@ void registerQtSnapshots() {
     s.openPanel = runOpenPanel;
     s.readPicture = readPictureFile;
     s.encode = encodeSnapshot;
-    s.tvWidth = [] {
-        const Rect tv = ::tvRect;
-        return short(tv.right - tv.left);
-    };
     s.boardWorld = [] { return gWorld; };
 }
 

@@ -8,6 +8,7 @@
 #include "platform/qd/cg_context.h"
 #include "platform/qd/gport.h"
 #include "platform/qd/view_ports.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
@@ -40,7 +41,8 @@ TEST(CustomerDisplayPicture, GradientButtonAndMessageOnTheCameraLayer) {
     auto& main = hooks::Hooks<qd::MainWindowHooks>::get();
     int anchor = 0;
     auto* cameraView = reinterpret_cast<MainMyView*>(&anchor);
-    main.mainView = [cameraView](int n) { return n == app::kCustomerDisplayLayer ? cameraView : nullptr; };
+    test::ScopedValue<std::vector<qd::MainWindowView>> views{qd::gMainWindowViews,
+                                                             {{app::kCustomerDisplayLayer, cameraView}}};
     main.viewImage = [image](MainMyView*) { return image; };
 
     app::drawCustomerDisplay("NOTE", true);

@@ -493,8 +493,8 @@ TEST_F(ControllerTest, PortHooksSeeTheWindowAndItsViews) {
     c.assignMY_View();
     auto& hooks = hooks::Hooks<qd::MainWindowHooks>::get();
     MainMyView* live = c.getMainMyView(2);
-    EXPECT_EQ(hooks.mainView(2), live);
-    EXPECT_EQ(hooks.mainView(9), nullptr);
+    EXPECT_EQ(qd::mainView(2), live);
+    EXPECT_EQ(qd::mainView(9), nullptr);
     const CGRect frame = hooks.viewFrame(live);
     EXPECT_EQ(frame.origin.x, 20);
     EXPECT_EQ(frame.origin.y, c.window()->height() - 20 - 480) << "origin at the bottom left";
@@ -513,7 +513,7 @@ TEST_F(ControllerTest, PortHooksSeeTheWindowAndItsViews) {
     EXPECT_EQ(onScreen.size.width, f.width());
     EXPECT_EQ(getGrobal_MainWinFrame(nullptr).size.width, 0) << "no window, no frame";
     controller_.reset();
-    EXPECT_EQ(hooks.mainView(2), nullptr) << "the hooks go with the controller";
+    EXPECT_EQ(qd::mainView(2), nullptr) << "the views go with the controller";
     EXPECT_EQ(gMainWin, nullptr);
 }
 

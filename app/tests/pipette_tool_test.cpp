@@ -64,7 +64,7 @@ protected:
     }
     bool paintedBlue(Point window) const {
         auto& main = hooks::Hooks<qd::MainWindowHooks>::get();
-        CGImageRef image = main.viewImage(main.mainView(2));
+        CGImageRef image = main.viewImage(qd::mainView(2));
         if (image == nullptr) return false;
         const auto* p = static_cast<const std::uint8_t*>(cg::imagePixels(image)) +
                         std::size_t(window.v - tv_.top) * CGImageGetBytesPerRow(image) +

@@ -117,12 +117,8 @@ const SlotList kRealFunctionSeams = {
 
 // "Not configured" answers of subsystems not built yet.
 const SlotList kNotBuiltYet = {
-    // Stereo inspection; the channel-pick window; the whole-board map's screen map; the pack
-    // editing view, which keeps the board world out of the window while a pack is edited (the
-    // last overlay draws the filter editor's selection until then).
-    {"camera.liveOverlays", {"stereoArea", "gSideLampFF_Mode_PicUpRed", "screenMap", "gPackInObj"}},
-    // The fillet system editor.
-    {"camera.liveView", {"isFilletSysEditOpened"}},
+    // The channel-pick window.
+    {"camera.liveOverlays", {"gSideLampFF_Mode_PicUpRed"}},
     // The channel-pick window of the camera and lighting calibration.
     {"checks.color", {"Open_RorGorB", "isOpened_RorGorB", "getRorGorB_CocoaValues"}},
     // The NG kind table of the review subsystem, whose names the histogram extra settings list.
@@ -354,9 +350,8 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &inspection::shellPort().preViewPicWdPic,
         // The board view's picture strip in the review images.
         &inspection::resultHooks().preViewPicDrawAll,
-        &hooks::Hooks<camera::LiveOverlayHooks>::get().grid,
-        &hooks::Hooks<camera::LiveOverlayHooks>::get().crossLine,
-        &hooks::Hooks<camera::LiveOverlayHooks>::get().inspectionResult,
+        &hooks::Hooks<camera::LiveOverlayHooks>::get().frameInBoard,
+        &hooks::Hooks<camera::LiveOverlayHooks>::get().frameBlended,
         // The grabber's settings dialog over the digitiser's picture controls.
         &hooks::Hooks<camera::LiveViewHooks>::get().videoSettingsDialog,
         // The block markers that follow their objects through the model's edits.
@@ -399,8 +394,7 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &hooks::Hooks<files::WholeBoardFileHooks>::get().makeFolderForDoubleSide,
         &hooks::Hooks<files::WholeBoardFileHooks>::get().existFileForDoubleSide,
         // The global view: its picture as the program file's store, an object's grid point, the
-        // start moved with a duplicated board, the view's size, reset and copy, the current
-        // picture.
+        // start moved with a duplicated board, the view's size, reset and copy.
         &hooks::Hooks<files::WholeBoardFileHooks>::get().newWorld,
         &hooks::Hooks<files::WholeBoardFileHooks>::get().worldData,
         &hooks::Hooks<files::WholeBoardFileHooks>::get().clearWorld,
@@ -409,7 +403,6 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &boardview::viewHooks().getGlobalViewSize,
         &boardview::viewHooks().iniGlobalView,
         &boardview::viewHooks().copyGView,
-        &boardview::viewHooks().getGVGWorldPtr,
         // The position data export's save panel, and a program fitted to the TV picture when
         // loaded.
         &boardview::positionExportHooks().getSaveOutportNCNameVuzo,
@@ -608,7 +601,6 @@ TEST_F(RunSlots, TheBadMarkingSettingsPanelOpensAndItsTestMarkingIsAnsweredByThe
         &panel.markingThread,
         &panel.clearThreadEnd,
         &panel.abandonMarkingThread,
-        &hooks::Hooks<qd::CopyBitsWindowHooks>::get().threadEnd,
     };
     for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
 }

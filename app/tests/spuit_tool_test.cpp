@@ -153,7 +153,7 @@ TEST_F(SpuitTool, DragsOfNineAndSixtyPixelsAverageSquaresOfOneAndSix) {
 // The live view's layer image at a window point: whether it shows the paint colour.
 bool paintedAt(Point window, const Rect& tv, UInt32 paint) {
     auto& main = hooks::Hooks<qd::MainWindowHooks>::get();
-    CGImageRef image = main.viewImage(main.mainView(2));
+    CGImageRef image = main.viewImage(qd::mainView(2));
     if (image == nullptr) return false;
     const auto* p = static_cast<const std::uint8_t*>(cg::imagePixels(image)) +
                     std::size_t(window.v - tv.top) * CGImageGetBytesPerRow(image) +

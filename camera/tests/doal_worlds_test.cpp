@@ -11,7 +11,7 @@
 #include "camera/doal_lighting.h"
 #include "camera/doal_worlds.h"
 #include "imaging/pixels/live_view_worlds.h"
-#include "imaging/pixels/world_copies.h"
+#include "imaging/tasks/world_copies.h"
 #include "machine/lighting_state.h"
 #include "model/settings/prefers.h"
 #include "platform/toolbox/memory.h"

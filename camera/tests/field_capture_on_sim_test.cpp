@@ -16,7 +16,7 @@
 #include "camera/live_view_step.h"
 #include "camera/shell_port.h"
 #include "camera/tests/sim_camera_path.h"
-#include "imaging/pixels/world_copies.h"
+#include "imaging/tasks/world_copies.h"
 #include "machine/controller_flags.h"
 #include "machine/stage_moves.h"
 #include "machine/tests/simulated_board_fixture.h"

@@ -46,8 +46,7 @@ protected:
         tvRect2 = Rect{20, 20, 260, 340};
         // Any overlay drawn would mean a step other than the grab-only one.
         auto& o = hooks::Hooks<camera::LiveOverlayHooks>::get();
-        for (auto* slot : {&o.absorptionStamp, &o.idleExtras, &o.grid, &o.objects, &o.stereoArea,
-                           &o.crossLine, &o.screenMap, &o.inspectionResult, &o.outlinePackOrSelection})
+        for (auto* slot : {&o.frameInBoard, &o.objects, &o.frameBlended, &o.outlinePackOrSelection})
             *slot = [this](short job) { drawn.push_back(job); };
         doSetUpRecode(nullptr, 0);
         ASSERT_EQ(gCameraOpenError, 0);

@@ -372,14 +372,9 @@ protected:
         auto rec = [this](const char* name) {
             return [this, name](short job) { drawn.push_back(std::string(name) + std::to_string(job)); };
         };
-        o.absorptionStamp = rec("absorption");
-        o.idleExtras = rec("extras");
-        o.grid = rec("grid");
+        o.frameInBoard = rec("inBoard");
         o.objects = rec("objects");
-        o.stereoArea = rec("stereo");
-        o.crossLine = rec("cross");
-        o.screenMap = rec("map");
-        o.inspectionResult = rec("result");
+        o.frameBlended = rec("blended");
         o.outlinePackOrSelection = rec("outline");
     }
 };
@@ -390,11 +385,10 @@ TEST_F(LiveView, OverlaysInOrderAndJobs) {
     doSetUpRecode(nullptr, 0);
     WindowRef window = reinterpret_cast<WindowRef>(this);
     doSGIdle(window, 2);
-    EXPECT_EQ(drawn, (std::vector<std::string>{"absorption2", "extras2", "grid2", "objects2", "stereo2",
-                                               "cross2", "map2", "result2", "outline2"}));
+    EXPECT_EQ(drawn, (std::vector<std::string>{"inBoard2", "blended2", "outline2"}));
     drawn.clear();
     doSGIdle(window, -1);
-    EXPECT_EQ(drawn.front(), "absorption2") << "the previous job";
+    EXPECT_EQ(drawn.front(), "inBoard2") << "the previous job";
     drawn.clear();
     const int grabs = dig->grabs;
     doSGIdle(window, 6);
@@ -402,8 +396,7 @@ TEST_F(LiveView, OverlaysInOrderAndJobs) {
     EXPECT_EQ(dig->grabs, grabs + 1);
     drawn.clear();
     doSGIdle(window, 1);
-    EXPECT_EQ(drawn, (std::vector<std::string>{"extras1", "grid1", "objects1", "stereo1", "map1", "result1",
-                                               "outline1"}));
+    EXPECT_EQ(drawn, (std::vector<std::string>{"inBoard1", "blended1", "outline1"}));
     drawn.clear();
     gPassDoSGIdle = 1;
     doSGIdle(window, 1);

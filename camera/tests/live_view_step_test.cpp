@@ -105,7 +105,7 @@ protected:
 TEST_F(LiveStepOnDOAL, MixedRedWorldReplacesTheRejectedBoard) {
     ASSERT_EQ(SetupDOALCaptureCount(), 1);
     ASSERT_EQ(SwitchWorld(8), 1);
-    hooks::Hooks<camera::LiveViewHooks>::get().isFilletSysEditOpened = [] { return true; };
+    ScopedValue<bool> filletEditor(gFilletSysEditOpened, true);
     WindowRef window = reinterpret_cast<WindowRef>(this);
 
     resetDOAL_USE_MIX_RED();
@@ -124,7 +124,7 @@ TEST_F(LiveStepOnDOAL, MixedRedWorldReplacesTheRejectedBoard) {
     EXPECT_NE(pixel16(gWorld, 5, 5), 0xFC1F);
 
     // The editor closed: nothing is rejected.
-    hooks::Hooks<camera::LiveViewHooks>::get().isFilletSysEditOpened = [] { return false; };
+    filletEditor.set(false);
     gLvsRejectedWorld = nullptr;
     doSGIdle(window, 1);
     EXPECT_EQ(gLvsRejectedWorld, nullptr);
@@ -249,15 +249,14 @@ TEST_F(LiveStepCamera, CellAidDebugHandOff) {
         {true, kKindCELLA, 0x200000, false, 1, false}, {true, kKindCELLA, 0x200000, true, 6, false},
     };
     auto& live = hooks::Hooks<camera::LiveViewHooks>::get();
-    bool debugSwitch = false;
+    ScopedValue<UInt8> debugSwitch(gDebugCellAid2, UInt8(0));
     std::vector<std::pair<OBJ**, GWorldPtr>> handed;
-    live.gDebugCellAid2 = [&] { return debugSwitch; };
     live.DebugCellAid2 = [&](OBJ** o, GWorldPtr w) { handed.emplace_back(o, w); };
     ScopedValue<OBJ**> hit(gHitObj, obj());
     auto& input = input::inputState();
     for (const Case& c : cases) {
         handed.clear();
-        debugSwitch = c.debugSwitch;
+        debugSwitch.set(c.debugSwitch ? 1 : 0);
         (**obj()).kind = c.kind;
         (**obj()).flags = c.flags;
         input.reset();

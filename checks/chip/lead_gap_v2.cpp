@@ -22,7 +22,7 @@
 #include "imaging/filters/red_world.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixels.h"
-#include "imaging/pixels/world_copies.h"
+#include "imaging/tasks/world_copies.h"
 #include "inspection/cellaid/cell_aid_judge.h"
 #include "inspection/filtering.h"
 #include "inspection/marker_kernels.h"

@@ -17,10 +17,6 @@
 
 Q7N_HOOK_BAG(q7n::color::ColorHooks)
 
-SInt32 gRorGorB = 0;
-SInt32 gRorGorBForCalib = kNoRorGorBForCalib;
-OBJ** gRorGorBForFilterObj = nullptr;
-
 namespace q7n::color {
 
 ColorHooks& colorHooks() {

@@ -1,22 +1,16 @@
 // The live channel-pick view: the colour pick applied to every refreshed live frame on behalf of
 // the channel-pick window, a calibration window or an object whose filters are previewed.
 //
-// The three requests are globals of this unit, written only here and through the setters below
-// (main thread only). gRorGorB is 1 from openRorGorB until the first refresh after the window was
-// closed; gRorGorBForCalib is kNoRorGorBForCalib when no calibration window asks for a step;
-// gRorGorBForFilterObj is null when no object is previewed.
+// The three requests (gRorGorB, gRorGorBForCalib, gRorGorBForFilterObj) are the live view's
+// (camera/live_view_step.h), which asks for the effect only while one is made; they are written
+// only here and through the setters below (main thread only).
 #pragma once
 
+#include "camera/live_view_step.h"
 #include "platform/base/mac_types.h"
 #include "platform/toolbox/quickdraw_types.h"
 
 struct OBJ;
-
-inline constexpr SInt32 kNoRorGorBForCalib = 0x7FFFFFFF;
-
-extern SInt32 gRorGorB;
-extern SInt32 gRorGorBForCalib;
-extern OBJ** gRorGorBForFilterObj;
 
 // Whether the channel-pick window is in use (gRorGorB).
 SInt32 GetRorGorB();

@@ -7,7 +7,7 @@
 
 #include "checks/color/color_hooks.h"
 #include "imaging/pixels/side_led.h"
-#include "imaging/pixels/world_copies.h"
+#include "imaging/tasks/world_copies.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "platform/cocoa/small_controls.h"

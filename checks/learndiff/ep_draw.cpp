@@ -6,7 +6,7 @@
 #include "camera/live_view_step.h"
 #include "checks/learndiff/ep_check.h"
 #include "checks/learndiff/learndiff_labelling.h"
-#include "imaging/pixels/world_copies.h"
+#include "imaging/tasks/world_copies.h"
 #include "inspection/view_placing.h"
 #include "inspection/view_zoom.h"
 #include "model/objects/group_hooks.h"

@@ -23,7 +23,7 @@
 #include "imaging/filters/hsl.h"
 #include "imaging/labelling/draw_tools.h"
 #include "imaging/pixels/pixel_area.h"
-#include "imaging/pixels/world_copies.h"
+#include "imaging/tasks/world_copies.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/run_results.h"
 #include "inspection/run_state.h"

@@ -18,7 +18,7 @@
 #include "files/stamp_identity.h"
 #include "imaging/formats/bitmap_worlds.h"
 #include "imaging/labelling/draw_tools.h"
-#include "imaging/pixels/world_copies.h"
+#include "imaging/tasks/world_copies.h"
 #include "machine/lighting_state.h"
 #include "machine/machine_events.h"
 #include "model/objects/obj_cache.h"

@@ -15,8 +15,8 @@
 #include "imaging/iutil/rect_matching.h"
 #include "imaging/pixels/float_worlds.h"
 #include "imaging/pixels/pixels.h"
-#include "imaging/pixels/world_copies.h"
 #include "imaging/sharedmem/sharemem.h"
+#include "imaging/tasks/world_copies.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/clock.h"
 

@@ -26,7 +26,7 @@
 #include "checks/led/led_settings.h"
 #include "checks/matching/filters.h"
 #include "imaging/formats/argb_images.h"
-#include "imaging/pixels/world_copies.h"
+#include "imaging/tasks/world_copies.h"
 #include "model/turns/pix_turns.h"
 #include "platform/cocoa/bitmap_image.h"
 #include "platform/toolbox/pictures.h"

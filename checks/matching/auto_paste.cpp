@@ -10,7 +10,7 @@
 #include "imaging/labelling/draw_tools.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixels.h"
-#include "imaging/pixels/world_copies.h"
+#include "imaging/tasks/world_copies.h"
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"

@@ -23,7 +23,7 @@
 #include "checks/matching/template_diff.h"
 #include "imaging/numeric/image_debug.h"
 #include "imaging/pixels/pixels.h"
-#include "imaging/pixels/world_copies.h"
+#include "imaging/tasks/world_copies.h"
 #include "imaging/vimage/vimage.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_record.h"

@@ -10,7 +10,7 @@
 
 #include "checks/matching/find_pic.h"
 #include "checks/matching/replace_color.h"
-#include "imaging/pixels/world_copies.h"
+#include "imaging/tasks/world_copies.h"
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
 #include "platform/geometry/rect_geometry.h"

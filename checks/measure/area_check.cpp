@@ -41,8 +41,6 @@ Q7N_HOOK_BAG(q7n::measure::AreaCheckHooks)
 
 std::uint32_t gLastTickForAreaMeasure = 0;
 SInt32 gAreaAutoSettingParam = 0;
-SInt32 gInspectAreaMeasure_OverLayWin = 0;
-WindowRef gOverLayTVWin = nullptr;
 
 namespace q7n::measure {
 
@@ -591,7 +589,7 @@ void disposeAreaCheckState() {
 void ifNeedCloseOverlayWindow() {
     // A check in analysis or in the fast mode zeroes the count with the overlay still up: the
     // overlay is closed whenever it exists, so that it never stays over the live view.
-    if (gInspectAreaMeasure_OverLayWin == 0 && !gOverLayTVWin) return;
+    if (!areaOverlayUp()) return;
     gInspectAreaMeasure_OverLayWin = 0;
     if (gOverLayTVWin) areaCheckHooks().closeOverlayWindow(gOverLayTVWin);
     gOverLayTVWin = nullptr;

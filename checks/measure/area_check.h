@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+#include "camera/live_view_step.h"
 #include "checks/measure/area_record.h"
 #include "model/objects/obj_record.h"
 #include "model/objects/universal_convert.h"
@@ -76,9 +77,9 @@ extern template class q7n::hooks::Hooks<q7n::measure::AreaCheckHooks>;
 extern std::uint32_t gLastTickForAreaMeasure;
 // Non-zero while the area editor runs its automatic sensitivity setting.
 extern SInt32 gAreaAutoSettingParam;
-// Checks outside a run since the overlay was opened; the overlay itself.
-extern SInt32 gInspectAreaMeasure_OverLayWin;
-extern WindowRef gOverLayTVWin;
+// The checks outside a run since the overlay was opened, and the overlay itself, are
+// gInspectAreaMeasure_OverLayWin and gOverLayTVWin (camera/live_view_step.h): the live-view
+// refresh reads them.
 
 // Judges an area object in the board world that matches it (the live frame for a full-resolution
 // object). True after a judgement or when nothing was measured (no IIDC camera path); false only

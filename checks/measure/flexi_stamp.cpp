@@ -14,7 +14,7 @@
 #include "camera/digital_zoom.h"
 #include "checks/measure/flexi_pcb.h"
 #include "checks/measure/solder_ball_drawing.h"
-#include "imaging/pixels/world_copies.h"
+#include "imaging/tasks/world_copies.h"
 #include "inspection/view_zoom.h"
 #include "machine/controller_flags.h"
 #include "model/shell_state.h"

@@ -13,7 +13,7 @@
 #include "checks/matching/buffer_copies.h"
 #include "imaging/formats/argb_images.h"
 #include "imaging/pixels/pixels.h"
-#include "imaging/pixels/world_copies.h"
+#include "imaging/tasks/world_copies.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/qd/pictures.h"
 #include "platform/toolbox/image_codecs.h"

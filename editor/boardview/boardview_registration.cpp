@@ -93,11 +93,9 @@ void registerServices() {
     // The live view draws the objects into the board world; the preference record gets the
     // frame colours' defaults from here.
     hooks::Hooks<camera::LiveOverlayHooks>::get().objects = [](short) { drawObjToWorld(gWorld); };
-    // The blend picture for morphing edits gets the objects too; the live view asks the cell-aid
-    // debug switch of the drawing pass.
+    // The blend picture for morphing edits gets the objects too.
     auto& live = hooks::Hooks<camera::LiveViewHooks>::get();
     live.drawObjToWorld = [](GWorldPtr world) { drawObjToWorld(world); };
-    live.gDebugCellAid2 = [] { return gDebugCellAid2 != 0; };
     auto& settings = hooks::Hooks<model::SettingsHooks>::get();
     settings.iniFrameColor = [] { iniFrameColor(); };
     settings.iniFrameColor2 = [] { iniFrameColor2(); };

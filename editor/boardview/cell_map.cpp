@@ -16,6 +16,7 @@
 #include "editor/boardview/object_state.h"
 #include "editor/boardview/refind.h"
 #include "editor/boardview/view_hooks.h"
+#include "files/program_records.h"
 #include "files/program_repair.h"
 #include "files/variation_menu.h"
 #include "imaging/pixels/live_view_worlds.h"
@@ -268,7 +269,7 @@ OBJ** drawCells(Rect* mapRect, LongPoint where, short mode, Point click) {
         i = end;
     }
 
-    const bool globalView = viewHooks().getGVGWorldPtr() != nullptr;
+    const bool globalView = getGVGWorldPtr() != nullptr;
     const bool liveBoard = boardWorldIsLiveFrame();
     RGBColor black{0, 0, 0};
     Rect lastNg{0, 0, 0, 0};
@@ -790,7 +791,7 @@ std::vector<CellButtonStep> cellEditButtonSteps(OBJ** obj) {
             steps.push_back({kMapNormalButton, false});
             steps.push_back({kMapToolButton, false});
             if (getBlockCellFlag()) steps.push_back({kCellEditButton, false});
-            if (viewHooks().getGVGWorldPtr()) steps.push_back({kBlendButton, false});
+            if (getGVGWorldPtr()) steps.push_back({kBlendButton, false});
         }
     }
     return steps;
@@ -807,7 +808,7 @@ void SetCellEditButtonActive() {
 void clearEditCellPopUpMenu() {}
 
 Boolean checkAllCell() {
-    if (!viewHooks().getGVGWorldPtr()) return false;
+    if (!getGVGWorldPtr()) return false;
     for (OBJ** o = getHeadObj(); o; o = obj::next(o))
         if (!obj::isHidden(o) && !((**o).flags & kObjFlagActiveCell)) return false;
     return doCautionNoIdle(kCellMapMessages, kTurnGlobalViewMessage) == 1;

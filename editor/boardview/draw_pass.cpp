@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "camera/live_view_step.h"
 #include "camera/up_down_button.h"
 #include "checks/matching/ocr_check.h"
 #include "checks/measure/length_drawing.h"
@@ -37,7 +38,6 @@ UInt8 gNowScreenTrue = 0;
 SInt16 gNowBlockNo = 0;
 SInt32 gNowMovePointZ_Block = 0;
 SInt16 gNowBlockFlag = 0;
-UInt8 gDebugCellAid2 = 0;
 SInt32 gExist3DInspectionFrame = 0;
 UInt8 gSensorAdjustmentMode = 0;
 

@@ -23,8 +23,8 @@ extern UInt8 gNowScreenTrue;
 extern SInt16 gNowBlockNo;
 extern SInt32 gNowMovePointZ_Block;
 extern SInt16 gNowBlockFlag;
-// 1 when a CELLA object of the current field carries a cell-aid attachment.
-extern UInt8 gDebugCellAid2;
+// gDebugCellAid2, 1 when a CELLA object of the current field carries a cell-aid attachment, is
+// the live view's (camera/live_view_step.h); the drawing pass writes it.
 // Objects of the current field with a 3D inspection.
 extern SInt32 gExist3DInspectionFrame;
 // The camera-sensor adjustment mode of the service tools' supervisor window: 0 off, 1 on, 2 on

@@ -32,7 +32,7 @@
 #include "editor/boardview/zoom_attribute.h"
 #include "imaging/filters/red_world.h"
 #include "imaging/pixels/live_view_worlds.h"
-#include "imaging/pixels/world_copies.h"
+#include "imaging/tasks/world_copies.h"
 #include "inspection/cell_aid.h"
 #include "inspection/check_one.h"
 #include "inspection/fillet/fillet_leads.h"

@@ -11,7 +11,7 @@
 #include "imaging/labelling/draw_tools.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/side_led.h"
-#include "imaging/pixels/world_copies.h"
+#include "imaging/tasks/world_copies.h"
 #include "inspection/cell_aid.h"
 #include "inspection/run_state.h"
 #include "inspection/view_zoom.h"

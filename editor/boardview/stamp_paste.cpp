@@ -592,7 +592,6 @@ void registerStampPaste() {
                                                                 short rotation) {
         return doShapePaste(stamp, where, rotation, true, true);
     };
-    hooks::Hooks<camera::LiveOverlayHooks>::get().absorptionStamp = [](short) { AbsorptionStamp(gWorld); };
     auto& cursor = hooks::Hooks<model::StampCursorHooks>::get();
     cursor.nowScreenTrue = [] { return ::gNowScreenTrue; };
     cursor.setNowScreenTrue = [](UInt8 value) { ::gNowScreenTrue = value; };

@@ -17,7 +17,7 @@
 #include "files/stamp_reference_pictures.h"
 #include "imaging/iutil/rotation.h"
 #include "imaging/pixels/live_view_worlds.h"
-#include "imaging/pixels/world_copies.h"
+#include "imaging/tasks/world_copies.h"
 #include "inspection/shell_port.h"
 #include "machine/auto_adjust_move_point.h"
 #include "machine/lighting_state.h"

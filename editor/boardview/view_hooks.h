@@ -67,11 +67,10 @@ struct BoardViewHooks {
                                              hooks::Hooks<files::WholeBoardFileHooks>::get().clearWorld(side);
                                          }};
     // Global views: a side's record and picture copied into another side (copyGView; without the
-    // global view, the record alone); the current side's picture world (getGVGWorldPtr; none
-    // without the global view).
+    // global view, the record alone). The current side's picture world is read of getGVGWorldPtr
+    // (files/program_records.h).
     Slot<void(short dst, short src)> copyGView{"copyGView",
                                                [](short dst, short src) { gGView[dst] = gGView[src]; }};
-    Slot<GWorldPtr()> getGVGWorldPtr{"getGVGWorldPtr", [] { return GWorldPtr(nullptr); }};
     // Application shell, for the A/B alternating sequence (the side button's highlight is read
     // and set through the machine's bag, machine::RoboMKEditHooks): the side button redrawn; the
     // display switched to the side the side button shows (flag: the camera is not a USB3 one); the

@@ -9,7 +9,7 @@
 #include "editor/boardview/exten_buttons.h"
 #include "imaging/filters/red_world.h"
 #include "imaging/pixels/live_view_worlds.h"
-#include "imaging/pixels/world_copies.h"
+#include "imaging/tasks/world_copies.h"
 #include "inspection/board_view_port.h"
 #include "inspection/markers/marker_objects.h"
 #include "inspection/run_results.h"

@@ -3,7 +3,6 @@
 // A record's world field holds an id of this file's world table, never an address: the record
 // keeps its 62-byte layout, and a world disposed of here leaves no id behind that names it.
 #include "editor/globalview/global_view.h"
-#include "editor/globalview/world_ids.h"
 
 #include <algorithm>
 #include <cstring>
@@ -36,12 +35,6 @@ namespace q7n::globalview {
 
 namespace gvrecord {
 namespace {
-
-// The ids behind the global view records' world fields.
-WorldIds& pictureWorldIds() {
-    static WorldIds ids;
-    return ids;
-}
 
 // The settings version from which the label-and-mirror word comes from the preference record.
 constexpr SInt32 kLabelFlagsFromPrefsVersion = 19;
@@ -82,7 +75,7 @@ long byteCountOf(GWorldPtr w) {
 void disposeWorld(GlobalView& v) {
     if (GWorldPtr w = gvWorldOf(v.world)) {
         UnlockPixels(GetGWorldPixMap(w));
-        pictureWorldIds().forget(w);
+        files::forgetGVWorld(w);
         MyDisposeGWorld(w);
     }
     v.world = 0;
@@ -129,14 +122,6 @@ LongPoint gridPoint(const GlobalView& v, OBJ** o) {
 
 } // namespace
 } // namespace gvrecord
-
-GWorldPtr gvWorldOf(UInt32 id) {
-    return gvrecord::pictureWorldIds().worldOf(id);
-}
-
-UInt32 gvWorldId(GWorldPtr world) {
-    return gvrecord::pictureWorldIds().idOf(world);
-}
 
 LongRect globalViewFieldRect(long width, long height, long columns, long rows, long c, long r) {
     if (columns <= 0 || rows <= 0) return LongRect{};
@@ -261,15 +246,6 @@ GlobalView* getNowGVPtr() {
 
 GlobalView* getNowGVPtr(long side) {
     return gvrecord::validSide(side) ? &gGView[side] : nullptr;
-}
-
-GWorldPtr getGVGWorldPtr() {
-    return getGVWorld(gSide);
-}
-
-GWorldPtr getGVWorld(long side) {
-    const GlobalView* v = getNowGVPtr(side);
-    return v ? gvWorldOf(v->world) : nullptr;
 }
 
 double getGVR1Scale() {

@@ -53,9 +53,10 @@ Rect globalViewUsableScreen(bool allDevices);
 void fitGlobalView(long usableWidth, long usableHeight, long* width, long* height, long* cellWidth,
                    long* cellHeight, double* scale);
 
-// The world a record's world field names (none for 0), and the id that names a world.
-GWorldPtr gvWorldOf(UInt32 id);
-UInt32 gvWorldId(GWorldPtr world);
+// The world a record's world field names and the id that names a world are the program records'
+// (files/program_records.h).
+using files::gvWorldId;
+using files::gvWorldOf;
 
 // The blend colour of drawScalingGV at a level: each channel 0xBFFF / (10 - min(level, 9)) + 0x4000.
 unsigned short globalViewBlendLevel(long level);
@@ -83,8 +84,8 @@ void iniGlobalView(short side);
 void copyGView(short dst, short src);
 GlobalView* getNowGVPtr();
 GlobalView* getNowGVPtr(long side);
-GWorldPtr getGVGWorldPtr();
-GWorldPtr getGVWorld(long side);
+// The current side's picture world and a side's (getGVGWorldPtr, getGVWorld) are the program
+// records' (files/program_records.h).
 double getGVR1Scale();
 long getGlobalViewSize(long side);
 Ptr getGlovalWorldData(long* count);

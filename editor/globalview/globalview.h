@@ -9,4 +9,3 @@
 #include "editor/globalview/real_pos.h"
 #include "editor/globalview/virtual_camera.h"
 #include "editor/globalview/vr_screen.h"
-#include "editor/globalview/world_ids.h"

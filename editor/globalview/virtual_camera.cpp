@@ -27,8 +27,8 @@
 #include "editor/globalview/vr_screen.h"
 #include "imaging/iutil/iutil_buffer.h"
 #include "imaging/pixels/live_view_worlds.h"
-#include "imaging/pixels/world_copies.h"
 #include "imaging/sharedmem/sharemem.h"
+#include "imaging/tasks/world_copies.h"
 #include "machine/calibration_port.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
@@ -376,10 +376,9 @@ void resetVirtualCameraState() {
 
 Boolean swap2VRScreen() {
     using namespace q7n::globalview;
+    if (!q7n::camera::virtualScreenServes()) return 0;
     CurrentMap& current = currentMap();
-    VRScreen* map = current.vrscreenptr;
-    if (map == nullptr || map->swapOff != 0 || gVDWorld == nullptr) return 0;
-    const VRScreen& s = *map;
+    const VRScreen& s = *current.vrscreenptr;
 
     LongPoint pos = getRealPos();
     MappingMovePoint(&pos, 0);

@@ -8,7 +8,6 @@
 //  - A map file is never replaced by a partly written one: raw and JPEG maps are written into a
 //    hidden temporary file beside the target and renamed over it once complete.
 #include "editor/globalview/vr_screen.h"
-#include "editor/globalview/world_ids.h"
 
 #include <unistd.h>
 
@@ -24,6 +23,7 @@
 #include "editor/globalview/map_sets.h"
 #include "files/program_file.h"
 #include "files/version_resource.h"
+#include "files/world_ids.h"
 #include "imaging/formats/jpeg_files.h"
 #include "imaging/formats/jpeg_library_impl.h"
 #include "imaging/pixels/live_view_worlds.h"
@@ -55,16 +55,11 @@ vImage_Buffer vimage{};
 
 namespace q7n::globalview {
 
-CurrentMap& currentMap() {
-    static CurrentMap map;
-    return map;
-}
-
 namespace {
 
 // The ids behind the map records' 32-bit world fields.
-WorldIds& mapWorldIds() {
-    static WorldIds ids;
+files::WorldIds& mapWorldIds() {
+    static files::WorldIds ids;
     return ids;
 }
 

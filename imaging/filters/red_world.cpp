@@ -7,7 +7,7 @@
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixel_area.h"
 #include "imaging/pixels/side_led.h"
-#include "imaging/pixels/world_copies.h"
+#include "imaging/tasks/world_copies.h"
 
 GWorldPtr gRedWorldPtr = nullptr;
 

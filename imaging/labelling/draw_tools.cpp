@@ -15,7 +15,7 @@
 #include "imaging/labelling/work_world.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixels.h"
-#include "imaging/pixels/world_copies.h"
+#include "imaging/tasks/world_copies.h"
 #include "imaging/vimage/vimage.h"
 #include "platform/base/not_yet.h"
 #include "platform/log/debug_log.h"

@@ -10,7 +10,7 @@
 #include "imaging/fill/seed_fill.h"
 #include "imaging/filters/red_world.h"
 #include "imaging/pixels/pixels.h"
-#include "imaging/pixels/world_copies.h"
+#include "imaging/tasks/world_copies.h"
 #include "platform/geometry/geometry_types.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/memory.h"

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "imaging/pixels/world_copies.h"
 #include "imaging/sharedmem/sharemem.h"
+#include "imaging/tasks/world_copies.h"
 #include "platform/base/not_yet.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/qd/copy_bits.h"
@@ -245,40 +245,9 @@ void setScheduledProcessors(int count) {
 
 } // namespace q7n::tasks
 
-namespace {
-
-// The pooled forms of the world copies (imaging/pixels), given to the copies when the pool opens.
-bool pooledWorlds(GWorldPtr a, GWorldPtr b, bool swap) {
-    const Rect ba = (**GetGWorldPixMap(a)).bounds, bb = (**GetGWorldPixMap(b)).bounds;
-    return q7n::tasks::runJob(swap ? kMPJobVecSwapWorld : kMPJobVecCopyWorld, [&](MPTaskRec& rec, int i) {
-        rec.world1 = a;
-        rec.world2 = b;
-        rec.rect1 = q7n::tasks::bandOf(ba, int(numProcessors), i);
-        rec.rect2 = Rect{short(bb.top + rec.rect1.top - ba.top), bb.left,
-                         short(bb.top + rec.rect1.bottom - ba.top), bb.right};
-    });
-}
-
-bool pooledLiveCopy(const PixBases& s, const PixBases& d, Rect r) {
-    return q7n::tasks::runJob(kMPJobVDWorld2WorldLoop, [&](MPTaskRec& rec, int i) {
-        rec.rect1 = q7n::tasks::bandOf(r, int(numProcessors), i);
-        rec.rect2 = rec.rect1;
-        rec.srcBases = s;
-        rec.dstBases = d;
-        rec.srcBases.startPtr = s.startPtr + std::ptrdiff_t(rec.rect1.top - r.top) * s.rowBytes;
-        rec.dstBases.startPtr = d.startPtr + std::ptrdiff_t(rec.rect1.top - r.top) * d.rowBytes;
-    });
-}
-
-} // namespace
-
 void OpenMPTasks() {
     std::lock_guard<std::mutex> one(gJobLock);
     if (gPool) return;
-    // The world copies split their work over the pool from now on.
-    auto& copies = q7n::hooks::Hooks<q7n::pixels::PooledCopyHooks>::get();
-    copies.copyWorlds = pooledWorlds;
-    copies.liveCopy = pooledLiveCopy;
     int n = scheduledProcessors();
     numProcessors = UInt32(std::max(n, 0));
     if (n < 2) return;

@@ -15,7 +15,7 @@
 #include "checks/matching/right_angle_turn.h"
 #include "checks/matching/template_diff.h"
 #include "imaging/pixels/live_view_worlds.h"
-#include "imaging/pixels/world_copies.h"
+#include "imaging/tasks/world_copies.h"
 #include "inspection/cellaid/cell_aid_correction.h"
 #include "inspection/cellaid/cell_aid_fine_tuning.h"
 #include "inspection/cellaid/cell_aid_worlds.h"
@@ -31,8 +31,8 @@
 #include "model/objects/obj_pictures.h"
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/log/debug_log.h"
-#include "platform/qd/snapshot_files.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/string_wrappers.h"
@@ -354,7 +354,7 @@ bool attachedCellAid(OBJ** obj, GWorldPtr world) {
 } // namespace q7n::cellaid
 
 short CellAidNew(OBJ** obj, GWorldPtr world) {
-    const short width = q7n::hooks::Hooks<q7n::qd::SnapshotHooks>::get().tvWidth();
+    const short width = tvRectWidth();
     if (gCellAid2Inset == 24 && width <= 511) gCellAid2Inset = 16;
     if (gCellAid2Inset == 16 && width >= 601) gCellAid2Inset = 24;
     UniObj** att = attachmentOf(obj);

@@ -8,7 +8,7 @@
 #include "imaging/fill/color_markers.h"
 #include "imaging/pixels/pixel_area.h"
 #include "inspection/marker_color.h"
-#include "platform/qd/snapshot_files.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alerts.h"
@@ -63,7 +63,7 @@ Blob traceBlob(PixMapHandle map, const Rect& w, UInt16 colour, bool rectangle, c
     if (!mapOf(map, a)) return out;
     const UInt32 c = a.fromColor16(short(colour));
     auto is = [&](int h, int v) { return inside(a, h, v) && a.get(h, v) == c; };
-    const short tvWidth = q7n::hooks::Hooks<q7n::qd::SnapshotHooks>::get().tvWidth();
+    const short tvWidth = tvRectWidth();
     int outsideStarts = 0;
     for (int v = w.top; v < w.bottom; ++v) {
         const short s = SearchRight(map, &w, w.left, short(v), short(colour));

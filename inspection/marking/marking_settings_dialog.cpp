@@ -12,7 +12,6 @@
 #include "inspection/view_zoom.h"
 #include "machine/bad_mark_set.h"
 #include "model/shell_state.h"
-#include "platform/qd/copy_bits.h"
 #include "platform/services/cooperative_threads.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/dialog_items.h"
@@ -238,9 +237,6 @@ void registerTestMarking() {
     h.markingThread = [](void* list) { return ::markingThread(list); };
     h.clearThreadEnd = [] { *get_threadEnd() = 0; };
     h.abandonMarkingThread = [] { ::abandonMarkingThread(); };
-    // The marking's end flag, which the panel's timer reads; while it is set, copies into the main
-    // window leave out the view's redraw (the layer's new contents still show).
-    hooks::Hooks<qd::CopyBitsWindowHooks>::get().threadEnd = [] { return *get_threadEnd() != 0; };
 }
 
 } // namespace q7n::marking

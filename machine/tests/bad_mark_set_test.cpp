@@ -19,6 +19,7 @@
 #include "model/stamps/pack_hooks.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/toolbox/memory.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
@@ -34,7 +35,8 @@ struct BadMarkRunPlay {
     bool capOpens = true;
     int stepsToEnd = 2;
     int steps = 0;
-    bool ended = false;
+    // The marking thread's end flag, as the run keeps it.
+    q7n::test::ScopedValue<UInt16> ended{qd::gThreadEnd, UInt16(0)};
     std::vector<long> ngPointWays;
     std::vector<bool> capCalls;
     std::vector<badNGList*> disposed;
@@ -64,14 +66,13 @@ struct BadMarkRunPlay {
         };
         h.markingThread = [this](void* l) -> void* {
             if (++steps >= stepsToEnd) {
-                ended = true;
+                ended.set(1);
                 return nullptr;
             }
             return l;
         };
-        h.clearThreadEnd = [this] { ended = false; };
-        h.abandonMarkingThread = [this] { ended = true; };
-        hooks::Hooks<qd::CopyBitsWindowHooks>::get().threadEnd = [this] { return ended; };
+        h.clearThreadEnd = [this] { ended.set(0); };
+        h.abandonMarkingThread = [this] { ended.set(1); };
         hooks::Hooks<BadMarkSetWindowHooks>::get().showBadMarkSetWindow = [] { return true; };
         hooks::Hooks<model::PackHooks>::get().drawMsgAtSize = [this](std::string_view text, short size) {
             messages.emplace_back(std::string(text), size);
@@ -86,7 +87,6 @@ struct BadMarkRunPlay {
 struct BadMarkSetScopes {
     hooks::Hooks<BadMarkSetHooks>::Scoped run;
     hooks::Hooks<BadMarkSetWindowHooks>::Scoped window;
-    hooks::Hooks<qd::CopyBitsWindowHooks>::Scoped copyBits;
     hooks::Hooks<model::PackHooks>::Scoped pack;
     hooks::Hooks<files::VariationShellHooks>::Scoped liveView;
     hooks::Hooks<machine::CameraKindHooks>::Scoped camera;
@@ -196,7 +196,7 @@ TEST_F(BadMarkSetTest, TestMarkingStartsOnlyWithPlacesAndAnOpenCapAndStopsOnClos
     panel.myAction(kBadMarkCancel);
     EXPECT_EQ(panel.nowMarking, 0);
     EXPECT_EQ(panel.thread.threadId, 0u);
-    EXPECT_TRUE(play.ended) << "an abandoned thread's end flag is set";
+    EXPECT_NE(qd::gThreadEnd, 0) << "an abandoned thread's end flag is set";
     EXPECT_EQ(play.capCalls.back(), false);
     EXPECT_EQ(play.disposed.size(), 2u);
     EXPECT_FALSE(panel.visible());

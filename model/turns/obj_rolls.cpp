@@ -14,7 +14,7 @@
 #include "imaging/iutil/rotation.h"
 #include "imaging/labelling/bump_objects.h"
 #include "imaging/pixels/live_view_worlds.h"
-#include "imaging/pixels/world_copies.h"
+#include "imaging/tasks/world_copies.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/group_record.h"
 #include "model/objects/obj_cache.h"

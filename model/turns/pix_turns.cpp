@@ -16,7 +16,7 @@
 #include "imaging/fill/image_regions.h"
 #include "imaging/filters/mirror.h"
 #include "imaging/pixels/pixels.h"
-#include "imaging/pixels/world_copies.h"
+#include "imaging/tasks/world_copies.h"
 #include "model/objects/obj_record.h"
 #include "model/settings/prefers.h"
 #include "model/turns/turn_geometry.h"

@@ -237,6 +237,10 @@ extern template class q7n::hooks::Hooks<q7n::cocoa::SmallControlHooks>;
 // view; empty until set. One writer: the main window (app/main_window_controller.cpp) as it lays
 // out its live view, and the start-up (app/program/main.cpp), which places it before that layout.
 extern Rect tvRect;
+// The width of that area in pixels (the camera view's width).
+inline short tvRectWidth() {
+    return short(tvRect.right - tvRect.left);
+}
 
 // Drags a feedback window of rect (current port coordinates) with the mouse until the button is
 // up, calling back with each new local position; returns the local position at release.

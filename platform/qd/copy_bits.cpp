@@ -359,7 +359,7 @@ void windowPath(const BitMap* src, const BitMap* dst, const Rect& srcRect, const
         CopyBits(src, dst, &srcRect, &dstRect, mode, nullptr);
         return;
     }
-    const bool threadEnd = hooks->threadEnd();
+    const bool threadEnd = q7n::qd::gThreadEnd != 0;
     q7n::qd::LayerImage img;
     if (src == mainMap && !hasPixels(src)) {
         if (!hooks->findLayer(srcRect, &img) || !img.data) {
@@ -507,7 +507,7 @@ void maskedWindowCopy(const BitMap* src, const BitMap* dst, const Rect& srcRect,
         newSetPixBaseParam(&b, &img.viewRect, img.depth, &d);
         maskedCopy(src, d, srcRect, dstRect, mask);
         hooks.layerImageChanged(img, false);
-        if (!hooks.threadEnd()) hooks.redrawView(img.item);
+        if (q7n::qd::gThreadEnd == 0) hooks.redrawView(img.item);
         return;
     }
     if (!hasPixels(dst)) return;
@@ -648,6 +648,8 @@ void QDCopyBits(const BitMap* srcBits, const BitMap* dstBits, const Rect* srcRec
 }
 
 namespace q7n::qd {
+
+UInt16 gThreadEnd = 0;
 
 const BitMap* mainWindowPixMap() {
     return gMainWin == nullptr ? nullptr : unQDWinPix(gMainWin);

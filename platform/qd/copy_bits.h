@@ -100,6 +100,11 @@ struct LayerImage {
     int item = 0;    // the view's item number
 };
 
+// The bad-marking thread's end flag (1 when the thread has ended): while set, copies into the main
+// window do not redraw the view. One writer: the bad marking and its thread (inspection/marking),
+// through get_threadEnd (inspection/marker_kernels.h).
+extern UInt16 gThreadEnd;
+
 // The main window's pixel map (that of gMainWin's port, as unQDWinPix gives it), compared by
 // address; null without a main window. Without one, window maps are handed to the toolbox.
 const BitMap* mainWindowPixMap();
@@ -110,8 +115,7 @@ struct CopyBitsWindowHooks {
     static constexpr const char* kHookBag = "platform.copyBitsWindow";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    // The bad-marking end flag: while set, copies into the main window do not redraw the view.
-    Slot<bool()> threadEnd{"threadEnd", [] { return false; }};
+    // The bad-marking end flag is read of gThreadEnd (below).
     // The view layer whose view contains r, with its image; false without one.
     Slot<bool(const Rect& r, LayerImage* out)> findLayer{"findLayer",
                                                          [](const Rect&, LayerImage*) { return false; }};

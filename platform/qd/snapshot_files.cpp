@@ -80,7 +80,7 @@ SnapshotSaveRequest snapshotSaveRequest(const Rect& rect) {
     r.message = snapshotLocalised(kSaveMessageKey);
     r.typeIndex = clampSnapshotFormat(defaults.integerForKey(kSnapFileTypeKey));
     r.extension = kSnapshotFormats[r.typeIndex].extension;
-    const short tvWidth = snapHooks().tvWidth();
+    const short tvWidth = tvRectWidth();
     r.wholeBoard = tvWidth > 0 && rect.right - rect.left == 2 * tvWidth;
     r.background = r.wholeBoard ? kWholeBoardPanel : kWindowBackground;
     r.name = r.wholeBoard ? "World" : "Screen";
@@ -179,7 +179,7 @@ GWorldPtr doLoadImage(const Rect* rect) {
 
 CGContextRef getCGImageContext(int n) {
     auto& main = q7n::hooks::Hooks<MainWindowHooks>::get();
-    MainMyView* view = main.mainView(n);
+    MainMyView* view = mainView(n);
     if (view == nullptr) return nullptr;
     CGImageRef image = main.viewImage(view);
     return image == nullptr ? nullptr : getCGImageContext(image);
@@ -187,14 +187,14 @@ CGContextRef getCGImageContext(int n) {
 
 void drawLayerItem(int n) {
     auto& main = q7n::hooks::Hooks<MainWindowHooks>::get();
-    MainMyView* view = main.mainView(n);
+    MainMyView* view = mainView(n);
     if (view == nullptr || main.viewImage(view) == nullptr) return;
     flashTvLayer(view);
 }
 
 void ReturnCGImage2gWorld() {
     auto& main = q7n::hooks::Hooks<MainWindowHooks>::get();
-    MainMyView* view = main.mainView(2);
+    MainMyView* view = mainView(2);
     if (view == nullptr) return;
     CGImageRef image = main.viewImage(view);
     GWorldPtr board = snapHooks().boardWorld();

@@ -82,8 +82,7 @@ struct SnapshotHooks {
     // toolkit registers its readers, TIFF, PNG and JPEG files are read here.
     Slot<std::optional<codec::ArgbImage>(const std::filesystem::path& file)> readPicture{"readPicture",
                                                                                          readSnapshotPicture};
-    // The camera view's width in pixels (gTVWidth).
-    Slot<short()> tvWidth{"tvWidth", [] { return short(0); }};
+    // The camera view's width is read of tvRect (platform/cocoa/small_controls.h).
     // The board image world (gWorld); null when there is none.
     Slot<GWorldPtr()> boardWorld{"boardWorld", []() -> GWorldPtr { return nullptr; }};
 };

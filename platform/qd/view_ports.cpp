@@ -80,6 +80,13 @@ WindowRef gMainWin = nullptr;
 
 namespace q7n::qd {
 MainWindowPort gMainWindowPort;
+std::vector<MainWindowView> gMainWindowViews;
+
+MainMyView* mainView(int n) {
+    for (const MainWindowView& v : gMainWindowViews)
+        if (v.item == n) return v.view;
+    return nullptr;
+}
 } // namespace q7n::qd
 
 CGrafPtr GetWindowPort(WindowRef window) {
@@ -156,7 +163,7 @@ void setViewPortImageRef(GPortPtr port) {
 }
 
 GPortPtr viewPort2GPortPtr(int n) {
-    MainMyView* view = mainWindow().mainView(n);
+    MainMyView* view = q7n::qd::mainView(n);
     if (!view) return nullptr;
     GPortPtr port = _SetPortWindowPort(view);
     setViewPortImageRef(port);

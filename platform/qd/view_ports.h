@@ -2,12 +2,13 @@
 //
 // The main window's numbered views keep their content as an image shown through a layer; a view
 // port is a GPort whose drawing lands in that image, shown when the layer is refreshed
-// (flashTvLayer). The main window lives higher up: it registers its views and window services
-// here at start-up (MainWindowHooks). Without it there are no views and no windows:
-// the view calls return null or do nothing.
+// (flashTvLayer). The main window lives higher up: it sets its numbered views here
+// (gMainWindowViews) and registers its window services (MainWindowHooks) at start-up. Without it
+// there are no views and no windows: the view calls return null or do nothing.
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "platform/qd/gport.h"
 #include "platform/system/hooks.h"
@@ -23,8 +24,7 @@ struct MainWindowHooks {
     static constexpr const char* kHookBag = "platform.mainWindow";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    // The first view numbered n; null when none.
-    Slot<MainMyView*(int n)> mainView{"mainView", [](int) -> MainMyView* { return nullptr; }};
+    // The views by number are gMainWindowViews (below).
     // The view's frame in its window (origin bottom left of the window's content view).
     Slot<CGRect(MainMyView* view)> viewFrame{"viewFrame", [](MainMyView*) { return CGRectZero; }};
     // The bounds of the content view of the view's window; nothing when there is none.
@@ -55,6 +55,19 @@ struct MainWindowPort {
     CGrafPtr port = nullptr;
 };
 extern MainWindowPort gMainWindowPort;
+
+// The main window's views with their item numbers (1 the message line, 2 the live view, 3 the
+// board overview map, 4 the preview area, 0 a view without a number), in the window's order. One
+// writer: the main window's controller (app/main_window_controller.cpp), which sets them when it
+// registers its window and numbers its views, and clears them when it lets the window go. Empty
+// without a main window.
+struct MainWindowView {
+    int item = 0;
+    MainMyView* view = nullptr;
+};
+extern std::vector<MainWindowView> gMainWindowViews;
+// The first view numbered n; null when none.
+MainMyView* mainView(int n);
 
 } // namespace q7n::qd
 

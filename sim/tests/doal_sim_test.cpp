@@ -14,7 +14,7 @@
 #include "camera/tests/doal_sim_fixture.h"
 #include "checks/color/pool_jobs.h"
 #include "checks/matching/pool_jobs.h"
-#include "imaging/pixels/world_copies.h"
+#include "imaging/tasks/world_copies.h"
 #include "ui/panels/rgb_led_window.h"
 #include "ui/panels/tests/panels_test_support.h"
 

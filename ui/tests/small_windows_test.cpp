@@ -25,6 +25,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/scripted_input.h"
 #include "platform/ui/progress_bar.h"
+#include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 #include "ui/progress_windows.h"
 #include "ui/qt/progress_windows_impl.h"
@@ -146,7 +147,6 @@ protected:
     void SetUp() override {
         ensureSmallWindowsApplication();
         registerQtSnapshots();
-        hooks::Hooks<qd::SnapshotHooks>::get().tvWidth = [] { return short(20); };
         folder = root.path() / "pictures";
         std::filesystem::create_directories(folder);
     }
@@ -154,6 +154,7 @@ protected:
 
     test::TempRoot root;
     hooks::Hooks<qd::SnapshotHooks>::Scoped scoped;
+    test::ScopedValue<Rect> liveView{tvRect, Rect{20, 20, 40, 40}};
     std::filesystem::path folder;
 };
 

@@ -16,7 +16,7 @@
 #include "camera/doal_worlds.h"
 #include "camera/live_view_step.h"
 #include "imaging/formats/argb_images.h"
-#include "imaging/pixels/world_copies.h"
+#include "imaging/tasks/world_copies.h"
 #include "model/settings/sys_config.h"
 #include "model/shell_state.h"
 #include "platform/cocoa/notification_center.h"

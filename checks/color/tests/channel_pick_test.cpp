@@ -18,7 +18,7 @@
 #include "checks/color/color.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/tests/noise_world.h"
-#include "imaging/pixels/world_copies.h"
+#include "imaging/tasks/world_copies.h"
 #include "model/objects/obj_record.h"
 #include "model/settings/prefers.h"
 #include "platform/cocoa/small_controls.h"

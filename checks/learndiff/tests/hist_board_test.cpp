@@ -13,7 +13,7 @@
 #include "checks/learndiff/hist_sample_pool.h"
 #include "imaging/pixels/pixel_area.h"
 #include "imaging/pixels/pixels.h"
-#include "imaging/pixels/world_copies.h"
+#include "imaging/tasks/world_copies.h"
 #include "model/objects/obj_pictures.h"
 #include "model/objects/universal_impl.h"
 #include "model/stamps/pack_record.h"

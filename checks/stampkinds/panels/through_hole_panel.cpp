@@ -32,7 +32,7 @@
 #include "checks/stampkinds/through_hole_check.h"
 #include "checks/stampkinds/through_hole_params.h"
 #include "editor/params/stamp_sharing.h"
-#include "imaging/pixels/world_copies.h"
+#include "imaging/tasks/world_copies.h"
 #include "inspection/board_view_port.h"
 #include "inspection/view_zoom.h"
 #include "model/objects/obj_copy.h"

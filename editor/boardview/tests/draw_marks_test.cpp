@@ -557,9 +557,8 @@ TEST_F(DrawMarksTest, ArrayPreviewDrawsIntoLayerTwoOnlyWhenItExists) {
     auto& main = hooks::Hooks<qd::MainWindowHooks>::get();
     int viewAnchor = 0;
     MainMyView* const view = reinterpret_cast<MainMyView*>(&viewAnchor);
-    bool layerTwo = false;
     std::vector<MainMyView*> pushed;
-    main.mainView = [&](int n) { return n == 2 && layerTwo ? view : nullptr; };
+    q7n::test::ScopedValue<std::vector<qd::MainWindowView>> views{qd::gMainWindowViews, {}};
     main.viewImage = [&](MainMyView*) { return image; };
     main.setLayerContents = [&](MainMyView* v, CGImageRef) { pushed.push_back(v); };
     const Rect frame{100, 100, 160, 200};
@@ -569,10 +568,10 @@ TEST_F(DrawMarksTest, ArrayPreviewDrawsIntoLayerTwoOnlyWhenItExists) {
         pushed.clear();
         OBJ** o = object(kind, frame);
         Rect r = frame;
-        layerTwo = false;
+        views.set({});
         drawObjFrameForArrayPreview(o, &r);
         EXPECT_TRUE(pushed.empty());
-        layerTwo = true;
+        views.set({{2, view}});
         drawObjFrameForArrayPreview(o, &r);
         EXPECT_EQ(pushed, std::vector<MainMyView*>{view});
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "camera/live_hooks.h"
+#include "camera/live_view_step.h"
 #include "camera/up_down_button.h"
 #include "camera/up_down_cam.h"
 #include "checks/measure/length_measure.h"

@@ -29,7 +29,7 @@
 #include "imaging/filters/mirror.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/side_led.h"
-#include "imaging/pixels/world_copies.h"
+#include "imaging/tasks/world_copies.h"
 #include "inspection/view_zoom.h"
 #include "machine/controller_flags.h"
 #include "model/objects/obj_record.h"

@@ -2,6 +2,7 @@
 #include "editor/params/panels/params_panels_registration.h"
 
 #include "camera/live_hooks.h"
+#include "camera/live_view_step.h"
 #include "editor/params/filter_params_hooks.h"
 #include "editor/params/panels/edit_filter.h"
 
@@ -15,7 +16,7 @@ void registerFilterEditorPanels() {
     // slot before (the pack editing view), otherwise the filter editor draws its selection.
     auto& overlays = hooks::Hooks<camera::LiveOverlayHooks>::get();
     overlays.outlinePackOrSelection = [packOutline = overlays.outlinePackOrSelection](short job) {
-        if (hooks::Hooks<camera::LiveOverlayHooks>::get().editingPack())
+        if (gLivePackEditing)
             packOutline(job);
         else
             EditFilter_DrawSelObj();

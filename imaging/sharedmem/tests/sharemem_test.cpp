@@ -8,8 +8,8 @@
 #include <string>
 
 #include "imaging/pixels/tests/noise_world.h"
-#include "imaging/pixels/world_copies.h"
 #include "imaging/sharedmem/sharemem.h"
+#include "imaging/tasks/world_copies.h"
 #include "tests/support/pool_guard.h"
 #include "tests/support/test_support.h"
 

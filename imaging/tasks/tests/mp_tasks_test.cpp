@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "imaging/pixels/tests/noise_world.h"
-#include "imaging/pixels/world_copies.h"
 #include "imaging/tasks/mp_tasks.h"
+#include "imaging/tasks/world_copies.h"
 #include "tests/support/pool_guard.h"
 
 using q7n::test::NoiseWorld;

@@ -24,13 +24,14 @@
 #include "model/objects/obj_pictures.h"
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/qd/pictures.h"
-#include "platform/qd/snapshot_files.h"
 #include "platform/resources/resources.h"
 #include "platform/system/tests/scripted_presenter.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/qd_test_world.h"
 #include "platform/ui/alert_services.h"
+#include "tests/support/scoped_value.h"
 
 namespace {
 
@@ -114,8 +115,6 @@ protected:
         gCellAid2Inset = 24;
         gCellAid2MoreOffset = 0;
         q7n::prefs::write<SInt32>(kPrefRetryMode, 0);
-        // The camera's standard live view, which keeps the inset of 24.
-        q7n::hooks::Hooks<q7n::qd::SnapshotHooks>::get().tvWidth = [] { return short(640); };
     }
     void TearDown() override {
         for (OBJ** o : objects) {
@@ -170,7 +169,8 @@ protected:
     GWorldPtr savedWorld = nullptr, savedVDWorld = nullptr, savedWorld2 = nullptr, savedVDWorld2 = nullptr;
     long savedSide = 0;
     Handle savedPrefs = nullptr;
-    q7n::hooks::Hooks<q7n::qd::SnapshotHooks>::Scoped snapshotScope;
+    // The camera's standard live view, which keeps the inset of 24.
+    q7n::test::ScopedValue<Rect> liveView{tvRect, Rect{20, 20, 500, 660}};
 };
 
 TEST_F(CellAid2Test, AShiftedCellIsMeasuredAndTheBoardWorldMovedBack) {

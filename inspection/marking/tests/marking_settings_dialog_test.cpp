@@ -192,18 +192,17 @@ TEST_F(SettingsDialogTest, TheTestMarkingOfTwoPlacesStrokesBetweenTheCapEventsUn
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(h.ngPointCount(list), 2);
     EXPECT_FALSE(h.checkTooManyNgs(h.ngPointCount(list)));
-    // The panel's timer: the thread gets its turns until the copy-bits bag reads its end.
-    auto& copyBits = hooks::Hooks<qd::CopyBitsWindowHooks>::get();
-    EXPECT_FALSE(copyBits.threadEnd());
+    // The panel's timer: the thread gets its turns until the copies read its end.
+    EXPECT_EQ(qd::gThreadEnd, 0);
     EXPECT_TRUE(stepSettingsUntil([] { q7n::threads::stepCooperativeThreads(); },
-                                  [&] { return copyBits.threadEnd(); }));
+                                  [] { return qd::gThreadEnd != 0; }));
     EXPECT_EQ(list->result, kMarkingFinished);
     finishTestMarking(list);
     EXPECT_EQ(actions(), (Lines{"cap", "move 5100,6200", "11", "move 8100,6200", "11", "cap"}));
     EXPECT_EQ(q7n::threads::threadCount(), 0u);
     // Cleared for the next test marking.
     h.clearThreadEnd();
-    EXPECT_FALSE(copyBits.threadEnd());
+    EXPECT_EQ(qd::gThreadEnd, 0);
 }
 
 // Way 3 collects its places as dots; no place, no list.

@@ -333,7 +333,8 @@ TEST_F(SolderBridgeRun, ThePreviewMarksTheListedColoursInThePreviewColour) {
     q7n::test::ScopedValue<Rect> controlsScope{::tvRect, ::tvRect};
     static int viewTag = 0;
     auto& views = hooks::Hooks<qd::MainWindowHooks>::get();
-    views.mainView = [](int n) { return n == 2 ? reinterpret_cast<MainMyView*>(&viewTag) : nullptr; };
+    q7n::test::ScopedValue<std::vector<qd::MainWindowView>> mainViews{
+        qd::gMainWindowViews, {{2, reinterpret_cast<MainMyView*>(&viewTag)}}};
     views.viewImage = [layer](MainMyView*) { return layer; };
     ::tvRect = kBounds;
     clear(main());

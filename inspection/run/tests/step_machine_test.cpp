@@ -141,9 +141,7 @@ protected:
         layer = createBitMapCGImage(100, 100);
         ASSERT_NE(layer, nullptr);
         auto& main = hooks::Hooks<qd::MainWindowHooks>::get();
-        main.mainView = [this](int n) {
-            return n == 3 ? reinterpret_cast<MainMyView*>(&viewAnchor) : nullptr;
-        };
+        qd::gMainWindowViews = {{3, reinterpret_cast<MainMyView*>(&viewAnchor)}};
         main.viewImage = [this](MainMyView*) { return layer; };
     }
 
@@ -151,6 +149,8 @@ protected:
     hooks::Hooks<inspection::ShellPort>::Scoped shellScope;
     hooks::Hooks<machine::ShellHooks>::Scoped uiShellScope;
     hooks::Hooks<qd::MainWindowHooks>::Scoped mainWindowScope;
+    q7n::test::ScopedValue<std::vector<qd::MainWindowView>> mainViewsScope{qd::gMainWindowViews,
+                                                                           qd::gMainWindowViews};
     hooks::Hooks<ui::AlertServices>::Scoped alertScope;
     ScopedValue<SInt16> contFlag{runContFlag, 0};
     // The view map of the main window: (0, 0, 100, 100) inside its frame.

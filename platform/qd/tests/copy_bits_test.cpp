@@ -286,7 +286,6 @@ public:
         mainMap->baseAddr = nullptr;
         q7n::qd::gMainWindowPort = q7n::qd::MainWindowPort{window, port};
         auto& h = q7n::hooks::Hooks<q7n::qd::CopyBitsWindowHooks>::get();
-        h.threadEnd = [this] { return threadEnd(); };
         h.findLayer = [this](const Rect& r, q7n::qd::LayerImage* out) { return findLayer(r, out); };
         ::tvRect = tvRect();
         h.layerImageChanged = [this](const q7n::qd::LayerImage& i, bool c) { layerImageChanged(i, c); };
@@ -309,9 +308,8 @@ public:
     Ptr savedBase = nullptr;
     std::vector<UInt8> pixels = std::vector<UInt8>(std::size_t(16 * 10 * 4), 0);
     int changed = 0, redraws = 0;
-    bool threadEndFlag = false;
+    q7n::test::ScopedValue<UInt16> threadEndFlag{q7n::qd::gThreadEnd, UInt16(0)};
 
-    bool threadEnd() { return threadEndFlag; }
     bool findLayer(const Rect&, q7n::qd::LayerImage* out) {
         out->data = pixels.data();
         out->rowBytes = 16 * 4;
@@ -344,7 +342,7 @@ TEST(CopyBits, CameraViewCopyDrawsTheCrossOnce) {
     EXPECT_EQ(win.changed, 1);
     EXPECT_EQ(win.redraws, 1);
     // Again with the bad-marking end flag set: no cross (the request was taken back), no redraw.
-    win.threadEndFlag = true;
+    win.threadEndFlag.set(1);
     g_unQDWinPix_count = 1;
     copyBits(bitsOf(s), reinterpret_cast<const BitMap*>(win.mainMap), &sr, &tv, 0, nullptr);
     EXPECT_EQ(win.px(8, 2), 0xFF102030u);

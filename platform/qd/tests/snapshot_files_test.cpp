@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "platform/cocoa/bitmap_image.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/qd/snapshot_files.h"
 #include "platform/system/user_defaults.h"
 #include "platform/toolbox/quickdraw.h"
+#include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -20,7 +22,6 @@ class Snapshot : public ::testing::Test {
 protected:
     void SetUp() override {
         auto& h = Hooks<SnapshotHooks>::get();
-        h.tvWidth = [] { return short(640); };
         h.savePanel = [this](const SnapshotSaveRequest& r) -> std::optional<SnapshotSaveChoice> {
             requests.push_back(r);
             if (!answer) return std::nullopt;
@@ -47,6 +48,7 @@ protected:
 
     q7n::test::TempRoot root;
     Hooks<SnapshotHooks>::Scoped scoped;
+    q7n::test::ScopedValue<Rect> liveView{tvRect, Rect{20, 20, 500, 660}};
     GWorldPtr world = nullptr;
     std::vector<SnapshotSaveRequest> requests;
     std::vector<int> encodedTypes;

@@ -16,7 +16,6 @@ class FakeMainWindow {
 public:
     FakeMainWindow() {
         auto& h = q7n::hooks::Hooks<q7n::qd::MainWindowHooks>::get();
-        h.mainView = [this](int n) { return mainView(n); };
         h.viewFrame = [this](MainMyView* v) { return viewFrame(v); };
         h.contentBounds = [this](MainMyView* v) { return contentBounds(v); };
         h.viewImage = [this](MainMyView* v) { return viewImage(v); };
@@ -39,12 +38,12 @@ public:
         View& v = views[n];
         v.frame = frame;
         if (withImage) v.image = createBitMapCGImage(frame.size);
+        if (q7n::qd::mainView(n) == nullptr) q7n::qd::gMainWindowViews.push_back({n, ref(n)});
         return ref(n);
     }
     MainMyView* ref(int n) { return reinterpret_cast<MainMyView*>(&views.at(n)); }
     static View& of(MainMyView* v) { return *reinterpret_cast<View*>(v); }
 
-    MainMyView* mainView(int n) { return views.count(n) ? ref(n) : nullptr; }
     CGRect viewFrame(MainMyView* v) { return of(v).frame; }
     std::optional<CGRect> contentBounds(MainMyView*) { return content; }
     CGImageRef viewImage(MainMyView* v) { return of(v).image; }
@@ -61,6 +60,7 @@ public:
     q7n::hooks::Hooks<q7n::qd::MainWindowHooks>::Scoped restore;
     q7n::test::ScopedValue<q7n::qd::MainWindowPort> restorePort{q7n::qd::gMainWindowPort,
                                                                 q7n::qd::gMainWindowPort};
+    q7n::test::ScopedValue<std::vector<q7n::qd::MainWindowView>> restoreViews{q7n::qd::gMainWindowViews, {}};
     std::map<int, View> views;
     std::optional<CGRect> content = CGRectMake(0, 0, 1000, 600);
     WindowRef window = reinterpret_cast<WindowRef>(0x1000);

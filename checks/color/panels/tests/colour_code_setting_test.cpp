@@ -74,7 +74,7 @@ protected:
         layer_ = cg::createImage(kCodeBounds.right, kCodeBounds.bottom, std::size_t(kCodeBounds.right) * 4);
         ASSERT_NE(layer_, nullptr);
         auto& views = hooks::Hooks<qd::MainWindowHooks>::get();
-        views.mainView = [](int n) { return n == 2 ? reinterpret_cast<MainMyView*>(&viewTag_) : nullptr; };
+        qd::gMainWindowViews = {{2, reinterpret_cast<MainMyView*>(&viewTag_)}};
         views.viewImage = [this](MainMyView*) { return layer_; };
         token_ = cocoa::NotificationCenter::defaultCenter().addObserver(
             HistgramViewAreaChangeNotification,
@@ -171,6 +171,8 @@ protected:
     std::vector<plist::Value> posted_;
     q7n::test::ScopedValue<Rect> controls_{::tvRect, ::tvRect};
     hooks::Hooks<qd::MainWindowHooks>::Scoped main_;
+    q7n::test::ScopedValue<std::vector<qd::MainWindowView>> mainViews_{qd::gMainWindowViews,
+                                                                       qd::gMainWindowViews};
     hooks::Hooks<camera::ZAxisPanelHooks>::Scoped zAxis_;
     ScopedValue<SInt32> doal_{gHasDOAL, 0};
 };

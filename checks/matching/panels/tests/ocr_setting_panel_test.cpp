@@ -46,6 +46,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "review/tests/standin_addin.h"
 #include "review/velkora_addin.h"
+#include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 #include "ui/panels/tests/panels_test_support.h"
 
@@ -397,8 +398,11 @@ TEST_F(OCRSettingPanelTest, TheConfigurationSheetCancelsBackToItsBackups) {
 TEST_F(OCRSettingPanelTest, CapsLockRefreshesThePreviewWhileItIsOn) {
     hooks::Hooks<qd::MainWindowHooks>::Scoped restore;
     int layerAsks = 0;
-    hooks::Hooks<qd::MainWindowHooks>::get().mainView = [&](int n) -> MainMyView* {
-        if (n == 2) ++layerAsks;
+    int anchor = 0;
+    q7n::test::ScopedValue<std::vector<qd::MainWindowView>> views{
+        qd::gMainWindowViews, {{2, reinterpret_cast<MainMyView*>(&anchor)}}};
+    hooks::Hooks<qd::MainWindowHooks>::get().viewImage = [&](MainMyView*) -> CGImageRef {
+        ++layerAsks;
         return nullptr;
     };
     inspection::boardViewPort().extenButton = [](OBJ**, short) {};
@@ -564,7 +568,8 @@ TEST_F(OCRSettingPanelTest, ThePreviewDrawsTheFilteredAreaIntoLayerTwo) {
     CGImageRef layer = cg::createImage(160, 120, 160 * 4);
     int anchor = 0;
     auto& main = hooks::Hooks<qd::MainWindowHooks>::get();
-    main.mainView = [&](int n) { return n == 2 ? reinterpret_cast<MainMyView*>(&anchor) : nullptr; };
+    q7n::test::ScopedValue<std::vector<qd::MainWindowView>> views{
+        qd::gMainWindowViews, {{2, reinterpret_cast<MainMyView*>(&anchor)}}};
     main.viewImage = [&](MainMyView*) { return layer; };
     auto grey = [&](int h, int v) {
         std::vector<std::uint8_t> row(160 * 4);

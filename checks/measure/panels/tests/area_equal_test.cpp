@@ -553,7 +553,7 @@ TEST_F(AreaEqualBoardTest, TheGroupIsShownForOneRefresh) {
     for (OBJ** o : all) (**o).inspected = 2;
     for (OBJ** o : {opening, member, other}) (**o).flags |= kObjFlagInShownField;
     std::vector<std::vector<int>> drawn;
-    hooks::Hooks<camera::LiveOverlayHooks>::get().objects = [&](short) {
+    hooks::Hooks<camera::LiveOverlayHooks>::get().frameInBoard = [&](short) {
         std::vector<int> marks;
         for (OBJ** o : all) marks.push_back((**o).inspected);
         drawn.push_back(marks);

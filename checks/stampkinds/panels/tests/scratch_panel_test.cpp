@@ -704,7 +704,8 @@ TEST_F(ScratchPanelTest, SelectingAPointPreviewsItsColours) {
     };
     int anchor = 0;
     auto& main = hooks::Hooks<qd::MainWindowHooks>::get();
-    main.mainView = [&](int n) { return n == 2 ? reinterpret_cast<MainMyView*>(&anchor) : nullptr; };
+    q7n::test::ScopedValue<std::vector<qd::MainWindowView>> views{
+        qd::gMainWindowViews, {{2, reinterpret_cast<MainMyView*>(&anchor)}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CGImageRef layer = createBitMapCGImage(kBoard.right, kBoard.bottom);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "camera/live_hooks.h"
+#include "camera/live_view_step.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/filter_chain.h"
 #include "editor/boardview/preview_strip.h"
@@ -517,13 +518,12 @@ TEST(LiveOverlay, PackOutlineKeepsTheEarlierAnswerWhileAPackIsEdited) {
     hooks::Hooks<FilterParamsHooks>::Scoped savedParams;
     auto& overlays = hooks::Hooks<camera::LiveOverlayHooks>::get();
     std::vector<short> outlined;
-    bool packEdited = true;
+    ScopedValue<bool> packEdited(gLivePackEditing, true);
     overlays.outlinePackOrSelection = [&](short job) { outlined.push_back(job); };
-    overlays.editingPack = [&] { return packEdited; };
     registerFilterEditorPanels();
     overlays.outlinePackOrSelection(3);
     EXPECT_EQ(outlined, std::vector<short>{3});
-    packEdited = false;
+    packEdited.set(false);
     overlays.outlinePackOrSelection(4);
     EXPECT_EQ(outlined, std::vector<short>{3}) << "no pack: the filter editor's selection instead";
 }

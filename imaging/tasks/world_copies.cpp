@@ -1,6 +1,6 @@
 // World copies and the live-frame copy. Rows are moved with memcpy (which the C library vectorises)
 // or with the SSE2 row kernels below; the plain twins are per-pixel loops giving the same bytes.
-#include "imaging/pixels/world_copies.h"
+#include "imaging/tasks/world_copies.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "imaging/tasks/mp_tasks.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/memory.h"
@@ -90,6 +91,30 @@ void moveRow(const UInt8* s, UInt8* d, int bytes) {
 void strideRow(const UInt8* s, UInt8* d, long count, int pixBytes, int step) {
     for (long x = 0; x < count; ++x, s += pixBytes * step, d += pixBytes)
         std::memcpy(d, s, std::size_t(pixBytes));
+}
+
+// The copies split band by band over the worker pool; false when the pool cannot take the job (not
+// open, or called from inside a task), and the copy runs on the calling thread.
+bool pooledWorlds(GWorldPtr a, GWorldPtr b, bool swap) {
+    const Rect ba = (**GetGWorldPixMap(a)).bounds, bb = (**GetGWorldPixMap(b)).bounds;
+    return q7n::tasks::runJob(swap ? kMPJobVecSwapWorld : kMPJobVecCopyWorld, [&](MPTaskRec& rec, int i) {
+        rec.world1 = a;
+        rec.world2 = b;
+        rec.rect1 = q7n::tasks::bandOf(ba, int(numProcessors), i);
+        rec.rect2 = Rect{short(bb.top + rec.rect1.top - ba.top), bb.left,
+                         short(bb.top + rec.rect1.bottom - ba.top), bb.right};
+    });
+}
+
+bool pooledLiveCopy(const PixBases& s, const PixBases& d, Rect r) {
+    return q7n::tasks::runJob(kMPJobVDWorld2WorldLoop, [&](MPTaskRec& rec, int i) {
+        rec.rect1 = q7n::tasks::bandOf(r, int(numProcessors), i);
+        rec.rect2 = rec.rect1;
+        rec.srcBases = s;
+        rec.dstBases = d;
+        rec.srcBases.startPtr = s.startPtr + std::ptrdiff_t(rec.rect1.top - r.top) * s.rowBytes;
+        rec.dstBases.startPtr = d.startPtr + std::ptrdiff_t(rec.rect1.top - r.top) * d.rowBytes;
+    });
 }
 
 } // namespace
@@ -265,12 +290,12 @@ void VecSwapWorld(GWorldPtr a, GWorldPtr b) {
 
 void CopyWorld(GWorldPtr a, GWorldPtr b) {
     if (!a || !b) return;
-    if (!q7n::hooks::Hooks<q7n::pixels::PooledCopyHooks>::get().copyWorlds(a, b, false)) VecCopyWorld(a, b);
+    if (!pooledWorlds(a, b, false)) VecCopyWorld(a, b);
 }
 
 void SwapWorld(GWorldPtr a, GWorldPtr b) {
     if (!a || !b) return;
-    if (!q7n::hooks::Hooks<q7n::pixels::PooledCopyHooks>::get().copyWorlds(a, b, true)) VecSwapWorld(a, b);
+    if (!pooledWorlds(a, b, true)) VecSwapWorld(a, b);
 }
 
 void CopyWorld180(GWorldPtr a, GWorldPtr b, Rect ra, Rect rb) {
@@ -401,7 +426,7 @@ void liveCopy(GWorldPtr frame, GWorldPtr view, Point origin, int step) {
     Rect r = sized(vb.top, vb.left, h, w);
     s.startPtr = sStart;
     d.startPtr = dStart;
-    if (q7n::hooks::Hooks<q7n::pixels::PooledCopyHooks>::get().liveCopy(s, d, r)) return;
+    if (pooledLiveCopy(s, d, r)) return;
     s.pixPtr = sStart;
     d.pixPtr = dStart;
     VDWorld2WorldLoop(&s, &d, r);
@@ -444,5 +469,3 @@ void gVDWorld2TogWorld2() {
     if (frameIsView() || !gVDWorld2 || !gWorld2) return;
     liveCopy(gVDWorld2, gWorld2, topLeft(gVDWorld2), 2);
 }
-
-Q7N_HOOK_BAG(q7n::pixels::PooledCopyHooks)

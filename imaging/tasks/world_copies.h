@@ -6,11 +6,13 @@
 // Every copy here stays inside the pixel memory of both worlds: rectangles that leave a world's
 // bounds are trimmed (or handed to the copy emulation, which clips), never walked past the edge.
 // The vector paths (gHasSSE) give the same bytes as their plain twins.
+//
+// CopyWorld, SwapWorld and the live-frame copy split their work band by band over the worker pool
+// (mp_tasks.h) while it is open; otherwise, and from inside a task, they run on the calling thread.
 #pragma once
 
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixels.h"
-#include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/vimage_buffer.h"
 
@@ -59,26 +61,3 @@ void SSE_VDWorld2WorldLoop16x2(const UInt8* src, UInt8* dst, long count);
 void SSE_VDWorld2WorldLoop16x1(const UInt8* src, UInt8* dst, long count);
 void SSE_VDWorld2WorldLoop32x2(const UInt8* src, UInt8* dst, long count);
 void SSE_VDWorld2WorldLoop32x1(const UInt8* src, UInt8* dst, long count);
-
-namespace q7n::pixels {
-
-// The worker pool as the world copies see it. The pool (imaging/tasks) fills these slots when it
-// opens; until then, and whenever it cannot take a job (no pool, or called from inside a task),
-// a slot does nothing and answers false, and the copy runs on the calling thread.
-struct PooledCopyHooks {
-    static constexpr const char* kHookBag = "imaging.pooledCopies";
-    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
-
-    // Copies (swap: exchanges) a's bounds into b band by band, each destination band at the same
-    // offset from b's top-left as its source band from a's; true when the pool did it.
-    Slot<bool(GWorldPtr a, GWorldPtr b, bool swap)> copyWorlds{
-        "copyWorlds", [](GWorldPtr, GWorldPtr, bool) { return false; }};
-    // The live-frame copy of r band by band; the bases' startPtr is r's first pixel in each
-    // world. True when the pool did it.
-    Slot<bool(const PixBases& src, const PixBases& dst, Rect r)> liveCopy{
-        "liveCopy", [](const PixBases&, const PixBases&, Rect) { return false; }};
-};
-
-} // namespace q7n::pixels
-
-extern template class q7n::hooks::Hooks<q7n::pixels::PooledCopyHooks>;

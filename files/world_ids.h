@@ -9,7 +9,7 @@
 #include "platform/base/mac_types.h"
 #include "platform/toolbox/quickdraw_types.h"
 
-namespace q7n::globalview {
+namespace q7n::files {
 
 class WorldIds {
 public:
@@ -36,4 +36,4 @@ private:
     std::vector<GWorldPtr> table_;
 };
 
-} // namespace q7n::globalview
+} // namespace q7n::files

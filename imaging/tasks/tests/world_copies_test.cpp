@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "imaging/pixels/tests/noise_world.h"
-#include "imaging/pixels/world_copies.h"
+#include "imaging/tasks/world_copies.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/memory.h"
