@@ -11,7 +11,7 @@
 #include "checks/color/fillet_red_measure.h"
 #include "files/stamp_reference_pictures.h"
 #include "imaging/iutil/rotation.h"
-#include "imaging/pixels/world_copies.h"
+#include "imaging/tasks/world_copies.h"
 #include "inspection/run_state.h"
 #include "inspection/shell_port.h"
 #include "model/objects/obj_lists.h"

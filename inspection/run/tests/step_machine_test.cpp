@@ -5,6 +5,8 @@
 // message line and the bounds of the NG cell list.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -28,6 +30,7 @@
 #include "inspection/run/tests/taught_board.h"
 #include "inspection/run_state.h"
 #include "inspection/shell_port.h"
+#include "inspection/step_pictures.h"
 #include "machine/machine_hooks.h"
 #include "machine/modem_line.h"
 #include "model/model.h"
@@ -51,8 +54,18 @@ constexpr UInt32 kStepNG = 0x8;
 constexpr UInt32 kStepPassed = 0x2000000;
 constexpr UInt32 kDeferred = 0x800000;
 
+// The DOAL camera of these tests hears of each step picture as the robot layout's table would.
+class DOALCamera : public inspection::StepPictureWatcher {
+public:
+    std::function<void()> raise;
+    void setRoboTypeImage(OBJ**) override {
+        if (raise) raise();
+    }
+};
+
 class StepMachineTest : public TaughtBoardTest {
 protected:
+    DOALCamera doalCamera;
     void SetUp() override {
         TaughtBoardTest::SetUp();
         // The end of a board as the application's result display sees it.
@@ -60,11 +73,12 @@ protected:
             calls.push_back("board end");
         };
         // A DOAL camera that asks for its check by picture again once the field is captured: the
-        // mode is raised when the field's first object is shown, which follows the capture.
-        inspection::shellPort().setRoboTypeImage = [this](OBJ**) {
+        // mode is raised when the field's step picture is told, which follows the capture.
+        doalCamera.raise = [this] {
             if (raiseDOALCheckTo != 0 && getHS_DOALCheckMode() == 1)
                 setHS_DOALCheckMode(SInt32(raiseDOALCheckTo));
         };
+        inspection::watchStepPictures(&doalCamera);
         // The main window takes an object without a frame into its NC placement.
         inspection::boardViewPort().doDcideNCRect = [this](WindowRef, OBJ** o) {
             placed.push_back(o);
@@ -74,6 +88,7 @@ protected:
         hooks::Hooks<machine::ShellHooks>::get().findCommandJob = [this] { return short(pauseLit ? 8 : 6); };
     }
     void TearDown() override {
+        inspection::stopWatchingStepPictures(&doalCamera);
         if (layer) CGImageRelease(layer);
         setHS_DOALCheckMode(0);
         TaughtBoardTest::TearDown();

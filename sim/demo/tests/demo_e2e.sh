@@ -105,6 +105,17 @@ if [ -n "$counts" ]; then
     [ "$judgements" -gt 0 ] || fail "no judgement was counted"
     [ "$inside" -le $((3 * judgements)) ] ||
         fail "$inside slot calls inside $judgements judgements: more than 3 per judged object"
+    # Inside a judgement the checks ask only the run's own ports (and the windows that watch the
+    # judgements while they are open), never a port of a layer beneath the run.
+    foreign=$(grep -o "slot calls inside judgements: .*" "$log" | sed 's/^slot calls inside judgements: //' |
+        tr ',' '\n' | sed 's/^ *//' | grep -vE "^(inspection\.|listeners\.judgementWatchers\.|$)" || true)
+    [ -z "$foreign" ] || fail "slots asked inside judgements through a port that is not the run's:"$'\n'"$foreign"
+    # From the start button to the verdict the whole board asks upward at most this often, through
+    # at most this many slots (the grab's idle step, about half of the calls, among them).
+    calls=${BASH_REMATCH[1]}
+    slots=${BASH_REMATCH[2]}
+    [ "$calls" -le 1000 ] || fail "$calls slot calls from the start button to the verdict: more than 1,000"
+    [ "$slots" -le 60 ] || fail "slot calls through $slots slots from the start button to the verdict: more than 60"
 fi
 
 # The run command's standard output is the end of the board and its time, nothing else: no line
