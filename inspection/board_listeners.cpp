@@ -1,35 +1,22 @@
 #include "inspection/board_listeners.h"
 
-#include "platform/system/hooks.h"
-
-#include <algorithm>
-#include <vector>
+#include "platform/system/listener_list.h"
 
 namespace q7n::inspection {
 namespace {
 
-std::vector<BoardListener*>& listeners() {
-    static std::vector<BoardListener*> registered;
+q7n::hooks::ListenerList<BoardListener>& listeners() {
+    static q7n::hooks::ListenerList<BoardListener> registered;
     return registered;
 }
 
-// Each registered listener in turn, counted as a call upward; a copy, because a window may stop
-// listening while it is told. Stops early when f answers true.
+// Asks each registered listener in turn until f answers true.
 template <class F> bool each(const char* event, F&& f) {
-    if (listeners().empty()) return false;
-    const std::vector<BoardListener*> now = listeners();
-    for (BoardListener* l : now) {
-        q7n::hooks::countListenerCall(event);
-        if (f(*l)) return true;
-    }
-    return false;
+    return listeners().anyAnswers(event, f);
 }
 
 template <class F> void tell(const char* event, F&& f) {
-    each(event, [&](BoardListener& l) {
-        f(l);
-        return false;
-    });
+    listeners().tellAll(event, f);
 }
 
 } // namespace
@@ -70,18 +57,15 @@ void BoardListener::resultsClearing() {}
 void BoardListener::resultsCleared(long) {}
 
 void listenToBoards(BoardListener* listener) {
-    auto& all = listeners();
-    if (listener != nullptr && std::find(all.begin(), all.end(), listener) == all.end())
-        all.push_back(listener);
+    listeners().add(listener);
 }
 
 void stopListeningToBoards(BoardListener* listener) {
-    auto& all = listeners();
-    all.erase(std::remove(all.begin(), all.end(), listener), all.end());
+    listeners().remove(listener);
 }
 
 int boardListenerCount() {
-    return int(listeners().size());
+    return listeners().size();
 }
 
 bool connectionPasses(short mode) {

@@ -691,8 +691,13 @@ Handle convertNCTable(Handle table, const NCFileClass& kind, NCTableReport* repo
 }
 
 bool reportNCRefusals(const std::vector<NCRowRefusal>& refused, long kept, const char* unit) {
-    for (const NCRowRefusal& r : refused)
-        Write2LogPrintf("NC data: %s %ld left out: %s", unit, r.row, r.reason.c_str());
+    // A file of another program may refuse every one of a hundred thousand rows: the log names the
+    // first ones and counts the rest.
+    constexpr std::size_t kLoggedRefusals = 200;
+    for (std::size_t i = 0; i < refused.size() && i < kLoggedRefusals; ++i)
+        Write2LogPrintf("NC data: %s %ld left out: %s", unit, refused[i].row, refused[i].reason.c_str());
+    if (refused.size() > kLoggedRefusals)
+        Write2LogPrintf("NC data: %zu more %ss left out", refused.size() - kLoggedRefusals, unit);
     if (kept == 0) {
         std::string text = std::string(q7n::alerts::numberedText(kNCErrorList, kNCNotDataError));
         if (!text.empty() && text.back() == '.') text.pop_back();
@@ -708,10 +713,11 @@ bool reportNCRefusals(const std::vector<NCRowRefusal>& refused, long kept, const
     const bool onlyTitle = refused.size() == 1 && refused.front().title;
     if (refused.empty() || onlyTitle) return true;
     const NCRowRefusal& first = refused.front().title && refused.size() > 1 ? refused[1] : refused.front();
-    const std::string text = std::to_string(refused.size()) + " " + unit +
-                             (refused.size() == 1 ? " was" : "s were") +
-                             " left out of this file (the log names each). " + capitalised(unit) + " " +
-                             std::to_string(first.row) + ": " + first.reason + ".";
+    const std::string text =
+        std::to_string(refused.size()) + " " + unit + (refused.size() == 1 ? " was" : "s were") +
+        " left out of this file (the log names " +
+        (refused.size() > kLoggedRefusals ? "the first " + std::to_string(kLoggedRefusals) : "each") + "). " +
+        capitalised(unit) + " " + std::to_string(first.row) + ": " + first.reason + ".";
     doNote2(PascalString(text).p());
     return true;
 }

@@ -35,9 +35,12 @@ public:
             tell(*listener);
         }
     }
-    // Asks the listeners in order until one answers true; false with none.
+    // Asks the listeners in order until one answers true; false with none. A listener may be
+    // taken off while it is asked.
     template <class Ask> bool anyAnswers(const char* name, Ask ask) const {
-        for (Listener* listener : all_) {
+        if (all_.empty()) return false;
+        const std::vector<Listener*> now = all_;
+        for (Listener* listener : now) {
             countListenerCall(name);
             if (ask(*listener)) return true;
         }

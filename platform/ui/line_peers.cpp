@@ -28,44 +28,46 @@ PeerList<HourMeter>& hourMeters() {
 }
 
 short remoteSerialButton() {
-    for (RemoteControlReceiver* r : remoteControlReceivers().all()) {
-        q7n::hooks::countListenerCall("linePeers.remoteControl.serialButton");
-        if (const short button = r->serialButton(); button != 0) return button;
-    }
-    return 0;
+    short button = 0;
+    remoteControlReceivers().anyAnswers("linePeers.remoteControl.serialButton",
+                                        [&](RemoteControlReceiver& r) {
+                                            button = r.serialButton();
+                                            return button != 0;
+                                        });
+    return button;
 }
 
 void clearRemoteSerialButton() {
-    remoteControlReceivers().tell("linePeers.remoteControl.clearSerialButton",
-                                  [](RemoteControlReceiver& r) { r.clearSerialButton(); });
+    remoteControlReceivers().tellAll("linePeers.remoteControl.clearSerialButton",
+                                     [](RemoteControlReceiver& r) { r.clearSerialButton(); });
 }
 
 void tellRemoteControlAction() {
-    remoteControlReceivers().tell("linePeers.remoteControl.action",
-                                  [](RemoteControlReceiver& r) { r.action(); });
+    remoteControlReceivers().tellAll("linePeers.remoteControl.action",
+                                     [](RemoteControlReceiver& r) { r.action(); });
 }
 
 void tellLineTcpEvents() {
-    lineControllers().tell("linePeers.lineController.tcpEvents", [](LineController& c) { c.tcpEvents(); });
+    lineControllers().tellAll("linePeers.lineController.tcpEvents", [](LineController& c) { c.tcpEvents(); });
 }
 
 void tellLineEvent(unsigned long event, void* data) {
-    lineControllers().tell("linePeers.lineController.event",
-                           [&](LineController& c) { c.event(event, data); });
+    lineControllers().tellAll("linePeers.lineController.event",
+                              [&](LineController& c) { c.event(event, data); });
 }
 
 void tellResultServers(short action, void* data) {
-    resultServers().tell("linePeers.resultServer.handleAction",
-                         [&](ResultServer& s) { s.handleAction(action, data); });
+    resultServers().tellAll("linePeers.resultServer.handleAction",
+                            [&](ResultServer& s) { s.handleAction(action, data); });
 }
 
 void tellPlacementLines(long action) {
-    placementLines().tell("linePeers.placementLine.handleAction",
-                          [&](PlacementLine& p) { p.boardTransfer(action); });
+    placementLines().tellAll("linePeers.placementLine.handleAction",
+                             [&](PlacementLine& p) { p.boardTransfer(action); });
 }
 
 void tellHourMeters() {
-    hourMeters().tell("linePeers.hourMeter.idle", [](HourMeter& m) { m.idle(); });
+    hourMeters().tellAll("linePeers.hourMeter.idle", [](HourMeter& m) { m.idle(); });
 }
 
 } // namespace q7n::ui

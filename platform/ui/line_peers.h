@@ -9,10 +9,7 @@
 // "linePeers.<peer>.<call>"). Registered, called and unregistered on the main thread.
 #pragma once
 
-#include <algorithm>
-#include <vector>
-
-#include "platform/system/hooks.h"
+#include "platform/system/listener_list.h"
 
 namespace q7n::ui {
 
@@ -59,31 +56,7 @@ public:
 };
 
 // The registered peers of one kind, in the order they registered.
-template <class Peer> class PeerList {
-public:
-    // Registers a peer (once however often it is given) until it is taken off again.
-    void add(Peer* peer) {
-        if (peer != nullptr && std::find(peers_.begin(), peers_.end(), peer) == peers_.end())
-            peers_.push_back(peer);
-    }
-    void remove(Peer* peer) { peers_.erase(std::remove(peers_.begin(), peers_.end(), peer), peers_.end()); }
-    int count() const { return int(peers_.size()); }
-    const std::vector<Peer*>& all() const { return peers_; }
-
-    // Calls f with every registered peer, each call counted under `counted`.
-    template <class F> void tell(const char* counted, F f) const {
-        if (peers_.empty()) return;
-        // A copy: a peer may unregister while it is told.
-        const std::vector<Peer*> now = peers_;
-        for (Peer* peer : now) {
-            q7n::hooks::countListenerCall(counted);
-            f(*peer);
-        }
-    }
-
-private:
-    std::vector<Peer*> peers_;
-};
+template <class Peer> using PeerList = q7n::hooks::ListenerList<Peer>;
 
 PeerList<RemoteControlReceiver>& remoteControlReceivers();
 PeerList<LineController>& lineControllers();

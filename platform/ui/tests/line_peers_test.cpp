@@ -62,7 +62,7 @@ TEST(LinePeers, EachPeerOnceInTheOrderItRegistered) {
     std::vector<std::string> log;
     Receiver a(log, "a", 0), b(log, "b", 0);
     Registered registered({&a, &b, &a});
-    EXPECT_EQ(remoteControlReceivers().count(), 2);
+    EXPECT_EQ(remoteControlReceivers().size(), 2);
     tellRemoteControlAction();
     clearRemoteSerialButton();
     EXPECT_EQ(log, (std::vector<std::string>{"a action", "b action", "a clear", "b clear"}));
@@ -113,7 +113,7 @@ TEST(LinePeers, APeerThatLeavesWhileToldIsToldThisTimeOnly) {
     EXPECT_EQ(first.told, 1);
     EXPECT_EQ(second.told, 1);
     EXPECT_TRUE(first.events.empty());
-    EXPECT_EQ(lineControllers().count(), 0);
+    EXPECT_EQ(lineControllers().size(), 0);
 }
 
 } // namespace
