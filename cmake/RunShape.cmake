@@ -73,11 +73,14 @@ endforeach()
 message("slots of the run's ports (${runBags}) filled with a check function: ${checkFills}")
 
 # What the inspection layer still asks of the board view: drawing and view questions only (the
-# block queue, offsets, move points and zoom are plain calls below the run). A printed figure.
+# block queue, offsets, move points and zoom are plain calls below the run), 15 at most.
 file(READ ${SOURCE_DIR}/inspection/board_view_port.h boardView)
 string(REGEX MATCHALL ">[ \t\r\n]*[A-Za-z_][A-Za-z0-9_]*[ \t\r\n]*{[ \t\r\n]*\"" boardViewSlots "${boardView}")
 list(LENGTH boardViewSlots boardViewCount)
 message("slots of inspection.boardView: ${boardViewCount}")
+if(boardViewCount GREATER 15)
+    list(APPEND faults "inspection/board_view_port.h holds ${boardViewCount} slots, more than the 15 of its drawing and view questions")
+endif()
 foreach(name popBlock pushBlock popNGBlock pushNGBlock getRemainBlock ignoreThisBlock popZFocusWithBlock OffsetObj
              OffsetObjExceptCash SetMovePoint SwitchZoomUnZoom SwitchZoomUnZoomV3 pixelToRealZoomLong)
     if(boardView MATCHES "{[ \t\r\n]*\"${name}\"")

@@ -21,8 +21,6 @@
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 
-struct DiffCell;
-
 namespace q7n::inspection {
 
 struct BoardViewPort {
@@ -44,32 +42,13 @@ struct BoardViewPort {
     Slot<short(WindowRef window, Point* where)> manualAdjustMarker{
         "manualAdjustMarker", [](WindowRef, Point*) { return short(7); }};
 
-    // The red (fillet) world that fits the object's zoom; none without the fillet capture.
-
-    // The drawing of the ordinary object check. In analysis the overlay window is placed over the
-    // live view (opened when there is none) and cleared; the found frame (corners curved, turned
-    // by the angle) and each picture's place of the coarse search are shown for the ticks; a
-    // trial is shown (the capture, with the cells, their frames or the picture by the
-    // preference word 72) for the ticks, true when the operator broke the check off; the cursor
-    // of the best position's direction. After a judgement: the score text in red at the object's
-    // view rectangle, and the result framed in the main window (blue good, red NG; a rotated shape
-    // by its polygon) unless the turbo switch is on or the global view is shown. Without the
-    // board view nothing is shown and nothing breaks the check off.
-    Slot<void()> placeAnalysisOverlay{"placeAnalysisOverlay", [] {}};
-    Slot<void(Rect found, short angle, unsigned long ticks)> showFoundFrame{
-        "showFoundFrame", [](Rect, short, unsigned long) {}};
-    Slot<void(Rect place, unsigned long ticks)> showSearchPlace{"showSearchPlace",
-                                                                [](Rect, unsigned long) {}};
-    Slot<bool(OBJ** obj, GWorldPtr capture, GWorldPtr picture, Rect rect, DiffCell* cells, long passMark,
-              unsigned long ticks)>
-        showTrial{"showTrial",
-                  [](OBJ**, GWorldPtr, GWorldPtr, Rect, DiffCell*, long, unsigned long) { return false; }};
-    Slot<void(short cursorId)> showTrialCursor{"showTrialCursor", [](short) {}};
+    // After a judgement: the score text in red at the object's view rectangle, and the result
+    // framed in the main window (blue good, red NG; a rotated shape by its polygon) unless the
+    // turbo switch is on or the global view is shown. Without the board view nothing is shown.
+    // (The analysis of a check is shown by the windows that register for it:
+    // inspection/analysis_display.h.)
     Slot<void(OBJ** obj, const char* text)> drawScoreText{"drawScoreText", [](OBJ**, const char*) {}};
     Slot<void(OBJ** obj, Boolean ng)> frameResult{"frameResult", [](OBJ**, Boolean) {}};
-    // The stamp debugger's analysis: the cell grid drawn over the best trial.
-    Slot<void(OBJ** obj, Rect best, DiffCell* cells)> drawDebugCells{"drawDebugCells",
-                                                                     [](OBJ**, Rect, DiffCell*) {}};
     // In high-speed mode an NG object's rectangle framed in red in the main window (an object at
     // an angle that is no rotated shape and not kind 15 by a frame turned by the negated angle);
     // nothing without the board view.

@@ -5,6 +5,7 @@
 // first picture of an object and the NG-picture attach.
 #pragma once
 
+#include "inspection/analysis_display.h"
 #include "inspection/angle_world.h"
 #include "inspection/block_queue.h"
 #include "inspection/board_listeners.h"

@@ -266,11 +266,9 @@ const SlotList kNotWiredYet = {
     {"checks.measure.solderBall", {"showInMainWindow"}},
     // The flexible-PCB controller's candidates drawn and shown in the main window's image area.
     {"checks.measure.flexiPCB", {"displayResult"}},
-    // The board view's drawing of an ordinary check, its red world and the main window's buttons
+    // The board view's score text and result frames of a judgement and the main window's buttons
     // for marker objects.
-    {"inspection.boardView",
-     {"placeAnalysisOverlay", "showFoundFrame", "showSearchPlace", "showTrial", "showTrialCursor",
-      "drawScoreText", "frameResult", "drawDebugCells", "frameHighSpeedNG", "mainButtonAt"}},
+    {"inspection.boardView", {"drawScoreText", "frameResult", "frameHighSpeedNG", "mainButtonAt"}},
 };
 
 bool isRunBag(std::string_view bag) {

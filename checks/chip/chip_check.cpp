@@ -23,8 +23,8 @@
 #include "checks/matching/template_diff.h"
 #include "files/stamp_reference_pictures.h"
 #include "imaging/pixels/pixels.h"
+#include "inspection/analysis_display.h"
 #include "inspection/angle_world.h"
-#include "inspection/board_view_port.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/shell_port.h"
 #include "machine/auto_adjust_move_point.h"
@@ -194,9 +194,8 @@ bool chipRegionsJudged(OBJ** obj, const Chip* measured, Chip* stored) {
 void chipShowFoundPlace(OBJ** obj, const Rect& taught, short dh, short dv) {
     Rect at = taught;
     OffsetRect(&at, dh, dv);
-    auto& view = q7n::inspection::boardViewPort();
-    view.placeAnalysisOverlay();
-    view.showFoundFrame(at, (**obj).rollAngle, kChipFoundTicks);
+    q7n::inspection::analysis::placeOverlay();
+    q7n::inspection::analysis::showFoundFrame(at, (**obj).rollAngle, kChipFoundTicks);
     q7n::inspection::shellPort().hideOverlayTVWindow();
 }
 

@@ -11,7 +11,7 @@
 #include "imaging/numeric/image_difference.h"
 #include "imaging/pixels/pixel_area.h"
 #include "imaging/pixels/pixels.h"
-#include "inspection/board_view_port.h"
+#include "inspection/analysis_display.h"
 #include "inspection/cell_aid.h"
 #include "inspection/cellaid/cell_aid_judge.h"
 #include "inspection/cellaid/cell_aid_marker.h"
@@ -112,7 +112,7 @@ void showFoundCell(OBJ** obj) {
     if (q7n::hooks::Hooks<q7n::model::PackHooks>::get().analysisMode() == 0) return;
     Rect place = (**obj).rect;
     OffsetRect(&place, held.h, held.v);
-    q7n::inspection::boardViewPort().showSearchPlace(place, kFoundCellTicks);
+    q7n::inspection::analysis::showSearchPlace(place, kFoundCellTicks);
 }
 
 } // namespace

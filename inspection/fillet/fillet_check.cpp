@@ -3,6 +3,7 @@
 // to the picture's brightness, and the first good trial decides; with none good the object is NG
 // with the best values found.
 #include "imaging/labelling/bump_objects.h"
+#include "inspection/analysis_display.h"
 #include "inspection/fillet/fillet_judge.h"
 #include "inspection/object_shape.h"
 
@@ -356,7 +357,7 @@ void FilletCheck::begin() {
     q7n::obj::set<SInt32>(obj, kObjReference, 0);
     start_timer();
     if (analysis) {
-        view.placeAnalysisOverlay();
+        q7n::inspection::analysis::placeOverlay();
         w.overlay = true;
     }
     plain = q7n::camera::GetNoRedWorldPtr(((**obj).flags & kObjFlagZoomed) != 0 ? 1 : 0);
@@ -620,7 +621,7 @@ void FilletCheck::showFoundPlace() {
     if (analysis) {
         Rect at = rect;
         OffsetRect(&at, shift.h, shift.v);
-        view.showFoundFrame(at, rotated ? short(-angle) : angle, kFoundFrameTicks);
+        q7n::inspection::analysis::showFoundFrame(at, rotated ? short(-angle) : angle, kFoundFrameTicks);
     }
 }
 
@@ -708,7 +709,7 @@ PictureEnd FilletCheck::tryPicture(FilletPicture& pic) {
         ngScore = std::max(ngScore, c->lowest);
         (**obj).score = SInt32(ngScore);
     }
-    if (analysis) view.showTrialCursor(kTrialCursors[bestPosition]);
+    if (analysis) q7n::inspection::analysis::showTrialCursor(kTrialCursors[bestPosition]);
     pic.found = addPoints(pic.found, Point{kTrialOffsets[bestPosition].v, kTrialOffsets[bestPosition].h});
     pic.centre = bestPosition;
     pic.before = pic.now;
@@ -733,7 +734,8 @@ std::optional<Compared> FilletCheck::compareAt(FilletPicture& pic, long p, const
                  reinterpret_cast<const BitMap*>(*GetGWorldPixMap(w.compare)), &rect, &rect, srcCopy,
                  w.outside);
     const Compared c = scoreTrial(pic, ngCode, trial);
-    if (analysis && view.showTrial(obj, w.compare, pic.world, trial, cells, passMark, kTrialTicks))
+    if (analysis &&
+        q7n::inspection::analysis::showTrial(obj, w.compare, pic.world, trial, cells, passMark, kTrialTicks))
         return std::nullopt;
     return c;
 }
@@ -901,7 +903,7 @@ void FilletCheck::frameResult(bool ng) {
         (spectrum && analysis))
         return;
     if (vuzo && w.keptCells)
-        view.drawDebugCells(obj, bestRect, w.keptCells);
+        q7n::inspection::analysis::drawDebugCells(obj, bestRect, w.keptCells);
     else if (!(q7n::obj::get<UInt8>(obj, q7n::obj::judge::kRunFlags) &
                q7n::obj::judge::kRunFlagNoResultFrame))
         view.frameResult(obj, Boolean(ng));

@@ -13,6 +13,7 @@
 #include "camera/digital_zoom.h"
 #include "camera/live_view_step.h"
 #include "inspection/board_view_port.h"
+#include "inspection/markers/editor_port.h"
 #include "inspection/markers/marker_objects.h"
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"

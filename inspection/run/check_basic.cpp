@@ -24,6 +24,7 @@
 #include "imaging/pixels/picture_worlds.h"
 #include "imaging/tasks/mp_tasks.h"
 #include "imaging/tasks/world_copies.h"
+#include "inspection/analysis_display.h"
 #include "inspection/angle_world.h"
 #include "inspection/board_view_port.h"
 #include "inspection/cellaid/cell_aid_judge.h"
@@ -514,7 +515,7 @@ SearchOutcome searchByPictures(OBJ** obj, GWorldPtr world, const Rect& rect, boo
         for (std::size_t i = 0; i < pics.list.size(); ++i) pics.list[i].found = points[i];
         s.bestFound = best;
         s.foundRect = found;
-        if (analysis) q7n::inspection::boardViewPort().showFoundFrame(found, angle, kFoundFrameTicks);
+        if (analysis) q7n::inspection::analysis::showFoundFrame(found, angle, kFoundFrameTicks);
         if (!analysis && score > level + 1 && best >= 0 && best < short(pics.list.size()) &&
             pics.list[std::size_t(best)].ngSample) {
             setReference(obj, pics.index[std::size_t(best)]);
@@ -544,7 +545,7 @@ SearchOutcome searchPictures(OBJ** obj, GWorldPtr world, const Rect& rect, UInt1
             for (const TrialPicture& p : pics.list) {
                 Rect place = rect;
                 OffsetRect(&place, p.found.h, p.found.v);
-                q7n::inspection::boardViewPort().showSearchPlace(place, kFoundFrameTicks);
+                q7n::inspection::analysis::showSearchPlace(place, kFoundFrameTicks);
             }
         }
     } else if (myConfig[5] != 0) {
@@ -665,7 +666,7 @@ void showVerdict(OBJ** obj, GWorldPtr world, const char* scoreText, bool stampDe
     if (!(q7n::obj::get<UInt8>(obj, q7n::obj::judge::kRunFlags) & q7n::obj::judge::kRunFlagNoResultFrame) &&
         !stampDebug)
         view.frameResult(obj, Boolean(ng));
-    if (vuzo) view.drawDebugCells(obj, cellsRect, cells);
+    if (vuzo) q7n::inspection::analysis::drawDebugCells(obj, cellsRect, cells);
 }
 
 // What the judgement of an object made from the field, held until its finish: the worlds, the
@@ -714,7 +715,7 @@ bool computeBasic(WindowRef window, GWorldPtr world, OBJ** obj, BasicJudgement& 
     const UInt32 flags = j.flags = (**obj).flags;
     const bool vuzo = j.vuzo = !j.ahead && analyzeFromVuzo != 0;
     const bool analysis = j.analysis = Analysis != 0 || vuzo;
-    if (analysis) q7n::inspection::boardViewPort().placeAnalysisOverlay();
+    if (analysis) q7n::inspection::analysis::placeOverlay();
     j.place = checkPlace(obj, world);
     const CheckPlace& place = j.place;
     const Rect& rect = place.rect;

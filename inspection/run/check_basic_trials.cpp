@@ -8,13 +8,13 @@
 #include <cstring>
 
 #include "checks/color/fillet_red.h"
+#include "inspection/analysis_display.h"
 #include "inspection/run/check_basic.h"
 #include "inspection/run/check_basic_pictures.h"
 #include "inspection/run_results.h"
 
 #include "imaging/filters/hsl.h"
 #include "imaging/numeric/image_difference.h"
-#include "inspection/board_view_port.h"
 #include "inspection/filtering.h"
 #include "inspection/strip_search.h"
 #include "platform/log/debug_log.h"
@@ -288,8 +288,8 @@ TrialOutcome runTrials(GWorldPtr world, const Rect& rect, std::span<TrialPicture
                     strong = e.strongCells;
                 }
                 out.tried = true;
-                if (s.analysis && q7n::inspection::boardViewPort().showTrial(
-                                      s.obj, work, pic.world, trial, cells, s.passMark, kTrialShowTicks)) {
+                if (s.analysis && q7n::inspection::analysis::showTrial(s.obj, work, pic.world, trial, cells,
+                                                                       s.passMark, kTrialShowTicks)) {
                     out.broken = true;
                     DisposeGWorld(work);
                     return out;
@@ -337,7 +337,7 @@ TrialOutcome runTrials(GWorldPtr world, const Rect& rect, std::span<TrialPicture
                 pic.found.v = short(pic.found.v + positions[std::size_t(best)].v);
                 // after a refinement the positions of this pass do not lie around the old place
                 pic.centre = refinedHere ? SInt16(-1) : SInt16(best);
-                if (s.analysis) q7n::inspection::boardViewPort().showTrialCursor(trialCursorId(best));
+                if (s.analysis) q7n::inspection::analysis::showTrialCursor(trialCursorId(best));
             }
             pic.before = pic.now;
         }

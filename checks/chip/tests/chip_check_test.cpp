@@ -12,9 +12,9 @@
 
 #include "checks/chip/chip_check.h"
 #include "imaging/pixels/pixels.h"
-#include "inspection/board_view_port.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/shell_port.h"
+#include "inspection/tests/recorded_analysis.h"
 #include "machine/auto_adjust_move_point.h"
 #include "machine/lighting_state.h"
 #include "model/objects/obj_lists.h"
@@ -514,15 +514,9 @@ TEST_F(ChipCheckTest, EntryGuardsAndAChipWithoutRecord) {
     std::memset(colours, 9, 20);
     obj::set<SInt16>(obj, kObjChipShiftResult, 12);
 
-    hooks::Hooks<inspection::BoardViewPort>::Scoped keepView;
     hooks::Hooks<inspection::ShellPort>::Scoped keepShell;
-    Rect shown{0, 0, 0, 0};
-    unsigned long ticks = 0;
+    inspection::test::RecordedAnalysis shownIn;
     int hidden = 0;
-    inspection::boardViewPort().showFoundFrame = [&](Rect at, short, unsigned long t) {
-        shown = at;
-        ticks = t;
-    };
     inspection::shellPort().hideOverlayTVWindow = [&] { ++hidden; };
 
     EXPECT_FALSE(CheckChipParts(nullptr, field.world, obj, 1));
@@ -537,16 +531,20 @@ TEST_F(ChipCheckTest, EntryGuardsAndAChipWithoutRecord) {
     EXPECT_EQ(obj::get<UInt8>(obj, kObjChipFoundOffset), UInt8(-5)) << "horizontal in the low byte";
     EXPECT_EQ(obj::get<SInt16>(obj, kObjChipShiftResult), 0);
     for (int i = 0; i < 20; ++i) EXPECT_EQ(colours[i], 0) << i;
-    EXPECT_EQ(shown.left, actual.left);
-    EXPECT_EQ(shown.top, actual.top);
-    EXPECT_EQ(ticks, 30u);
+    EXPECT_EQ(shownIn.overlaysPlaced, 1);
+    ASSERT_EQ(shownIn.foundFrames.size(), 1u);
+    EXPECT_EQ(shownIn.foundFrames[0].rect.left, actual.left);
+    EXPECT_EQ(shownIn.foundFrames[0].rect.top, actual.top);
+    EXPECT_EQ(shownIn.foundFrames[0].ticks, 30u);
     EXPECT_EQ(hidden, 1);
 
     // A test started from the chip editor shows nothing.
     ScopedValue<SInt16> editorTest{gFrom_chipPartsTest, 1};
-    shown = Rect{0, 0, 0, 0};
+    shownIn.foundFrames.clear();
+    shownIn.overlaysPlaced = 0;
     EXPECT_FALSE(CheckChipParts(nullptr, field.world, obj, 1));
-    EXPECT_EQ(shown.left, 0);
+    EXPECT_TRUE(shownIn.foundFrames.empty());
+    EXPECT_EQ(shownIn.overlaysPlaced, 0);
 }
 
 } // namespace

@@ -449,14 +449,19 @@ protected:
 
 // A whole-board map saved over and over and killed mid-save is always one whole map, and the next
 // save takes away the hidden temporaries the killed ones left beside it.
+// The two maps are made once: the record stores its worlds' ids, and a world made anew may take
+// another slot of the id table than the one the whole contents were read with.
 TEST_F(MapFile, AMapSaveKilledMidWriteLeavesAWholeFile) {
+    const std::array<GWorldPtr, 2> worlds{boardWorld(301, 203, 1), boardWorld(640, 480, 2)};
     q7n::test::expectWholeFilesAfterKills(path("killed_vs1"), 100, [&](int k) {
-        makeCurrent(boardWorld(k == 0 ? 301 : 640, k == 0 ? 203 : 480, unsigned(k + 1)));
+        makeCurrent(worlds[std::size_t(k)]);
         FSSpec s = spec("killed_vs1");
-        const bool saved = saveVirtualScreen(&currentMap().vrscreen, &s, "killed_vs1") == 0;
-        DisposeVRWorlds();
-        return saved;
+        return saveVirtualScreen(&currentMap().vrscreen, &s, "killed_vs1") == 0;
     });
+    makeCurrent(worlds[0]);
+    DisposeVRWorlds();
+    makeCurrent(worlds[1]);
+    DisposeVRWorlds();
 }
 
 TEST_F(MapFile, RawMapRoundTripsRecordPixelsAndMachineCodes) {

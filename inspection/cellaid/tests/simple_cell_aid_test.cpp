@@ -5,12 +5,12 @@
 #include <climits>
 
 #include "imaging/numeric/image_difference.h"
-#include "inspection/board_view_port.h"
 #include "inspection/cell_aid.h"
 #include "inspection/cellaid/cell_aid_judge.h"
 #include "inspection/cellaid/cell_aid_marker.h"
 #include "inspection/cellaid/cell_aid_run.h"
 #include "inspection/cellaid/simple_cell_aid.h"
+#include "inspection/tests/recorded_analysis.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
 #include "model/stamps/pack_hooks.h"
@@ -198,14 +198,10 @@ TEST_F(SimpleCellAid, NGOnALaterBoardStillAsksForANewSearch) {
 // held for the cell shows nothing more, and outside analysis nothing is shown.
 TEST_F(SimpleCellAid, AnalysisShowsTheFoundCell) {
     q7n::hooks::Hooks<q7n::model::PackHooks>::Scoped packScope;
-    q7n::hooks::Hooks<q7n::inspection::BoardViewPort>::Scoped viewScope;
     long analysis = 0;
     q7n::hooks::Hooks<q7n::model::PackHooks>::get().analysisMode = [&] { return analysis; };
-    std::vector<Rect> shown;
-    q7n::inspection::boardViewPort().showSearchPlace = [&](Rect r, unsigned long ticks) {
-        EXPECT_EQ(ticks, 30u);
-        shown.push_back(r);
-    };
+    q7n::inspection::test::RecordedAnalysis shownIn;
+    const auto& shown = shownIn.searchPlaces;
     drawShifted(capture, 6, -4);
     OBJ** o = cellAidObj();
     aid(o);
@@ -220,7 +216,9 @@ TEST_F(SimpleCellAid, AnalysisShowsTheFoundCell) {
     aid(o); // a new search
     const Rect found{36, 46, 76, 86};
     ASSERT_EQ(shown.size(), 2u);
-    for (const Rect& r : shown) {
+    for (const auto& place : shown) {
+        const Rect& r = place.rect;
+        EXPECT_EQ(place.ticks, 30u);
         EXPECT_EQ(r.left, found.left);
         EXPECT_EQ(r.top, found.top);
         EXPECT_EQ(r.right, found.right);

@@ -20,6 +20,7 @@
 #include "inspection/measure_port.h"
 #include "inspection/run_state.h"
 #include "inspection/shell_port.h"
+#include "inspection/tests/recorded_analysis.h"
 #include "machine/lighting_state.h"
 #include "machine/run_port.h"
 #include "model/imaging_access.h"
@@ -473,21 +474,8 @@ TEST_F(FilletCheckTest, AnalysisShowsTheWork) {
     };
     PicHandle pic = obj::picSlot(obj, 0);
     for (const Case& c : cases) {
-        auto& v = inspection::boardViewPort();
-        long placed = 0, frames = 0, shown = 0;
-        std::vector<short> cursors;
-        v.placeAnalysisOverlay = [&] { ++placed; };
-        v.showFoundFrame = [&](Rect found, short, unsigned long ticks) {
-            ++frames;
-            EXPECT_EQ(ticks, 30u);
-            EXPECT_EQ(found.left, rect.left) << c.what;
-        };
-        v.showTrial = [&](OBJ**, GWorldPtr, GWorldPtr, Rect, DiffCell*, long pass, unsigned long ticks) {
-            EXPECT_EQ(pass, 80);
-            EXPECT_EQ(ticks, 12u);
-            return shown++ == c.breakAt;
-        };
-        v.showTrialCursor = [&](short id) { cursors.push_back(id); };
+        inspection::test::RecordedAnalysis shownIn;
+        shownIn.breakAtTrial = int(c.breakAt);
         long hidden = 0;
         inspection::shellPort().hideOverlayTVWindow = [&] { ++hidden; };
         hooks::Hooks<model::PackHooks>::get().analysisMode = [&] { return c.analysis ? 1L : 0L; };
@@ -496,12 +484,20 @@ TEST_F(FilletCheckTest, AnalysisShowsTheWork) {
         field(c.ngSample ? 255 : 0);
         EXPECT_EQ(judge(), c.result) << c.what;
         EXPECT_EQ(SInt16((**obj).ngCode), c.code) << c.what;
-        EXPECT_EQ(shown, c.shown) << c.what;
-        EXPECT_EQ(placed, c.analysis ? 1 : 0) << c.what;
-        EXPECT_EQ(frames, c.analysis ? 1 : 0) << c.what;
+        EXPECT_EQ(long(shownIn.trials.size()), c.shown) << c.what;
+        for (const auto& t : shownIn.trials) {
+            EXPECT_EQ(t.passMark, 80) << c.what;
+            EXPECT_EQ(t.ticks, 12u) << c.what;
+        }
+        EXPECT_EQ(shownIn.overlaysPlaced, c.analysis ? 1 : 0) << c.what;
+        EXPECT_EQ(shownIn.foundFrames.size(), c.analysis ? 1u : 0u) << c.what;
+        for (const auto& f : shownIn.foundFrames) {
+            EXPECT_EQ(f.ticks, 30u) << c.what;
+            EXPECT_EQ(f.rect.left, rect.left) << c.what;
+        }
         EXPECT_EQ(hidden, c.analysis ? 1 : 0) << c.what << ": the overlay is hidden however the check ends";
         // one cursor after the positions of the picture, when they all ran
-        EXPECT_EQ(cursors.size(), c.analysis && c.result && !c.ngSample ? 1u : 0u) << c.what;
+        EXPECT_EQ(shownIn.cursors.size(), c.analysis && c.result && !c.ngSample ? 1u : 0u) << c.what;
     }
 }
 

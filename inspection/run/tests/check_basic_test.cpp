@@ -32,6 +32,7 @@
 #include "inspection/run_results.h"
 #include "inspection/run_state.h"
 #include "inspection/shell_port.h"
+#include "inspection/tests/recorded_analysis.h"
 #include "model/imaging_access.h"
 #include "model/objects/obj_cache.h"
 #include "model/objects/obj_pictures.h"
@@ -870,47 +871,44 @@ TEST_F(CheckBasicFinishTest, ReferenceFieldNamesTheDecidingPicture) {
 // direction; the operator's break in a trial's display ends the check.
 TEST_F(CheckBasicFinishTest, AnalysisShowsTheTrials) {
     Analysis = 1;
-    int placed = 0;
-    std::vector<Rect> shown;
-    std::vector<short> cursors;
-    bool breakNow = false;
-    auto& view = inspection::boardViewPort();
-    view.placeAnalysisOverlay = [&] { ++placed; };
-    view.showTrial = [&](OBJ**, GWorldPtr capture, GWorldPtr picture, Rect r, DiffCell* cells, long passMark,
-                         unsigned long ticks) {
-        EXPECT_NE(capture, nullptr);
-        EXPECT_NE(picture, nullptr);
-        EXPECT_NE(cells, nullptr);
-        EXPECT_EQ(passMark, 80);
-        EXPECT_EQ(ticks, 12u);
-        shown.push_back(r);
-        return breakNow;
+    inspection::test::RecordedAnalysis shown;
+    auto trialRects = [&] {
+        std::vector<Rect> rects;
+        for (const auto& t : shown.trials) {
+            EXPECT_NE(t.capture, nullptr);
+            EXPECT_NE(t.picture, nullptr);
+            EXPECT_NE(t.cells, nullptr);
+            EXPECT_EQ(t.passMark, 80);
+            EXPECT_EQ(t.ticks, 12u);
+            rects.push_back(t.rect);
+        }
+        return rects;
     };
-    view.showTrialCursor = [&](short id) { cursors.push_back(id); };
     board(45, 44, kWarm);
     prefs::write<SInt32>(8, 1);
     myConfig[5] = 0; // no fine search: the trials find the shift
     EXPECT_TRUE(judge());
     EXPECT_FALSE(ng());
-    EXPECT_EQ(placed, 1);
-    ASSERT_FALSE(shown.empty());
-    EXPECT_TRUE(EqualRect(&shown[0], &rect)) << "the centre is tried first";
-    EXPECT_TRUE(cursors.empty()) << "a good trial ends the pass before its best direction";
+    EXPECT_EQ(shown.overlaysPlaced, 1);
+    const std::vector<Rect> first = trialRects();
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(EqualRect(&first[0], &rect)) << "the centre is tried first";
+    EXPECT_TRUE(shown.cursors.empty()) << "a good trial ends the pass before its best direction";
 
-    shown.clear();
+    shown.trials.clear();
     board(-1, 0, kWarm);
     EXPECT_TRUE(judge());
     EXPECT_TRUE(ng());
-    EXPECT_EQ(shown.size(), 9u) << "one pass of nine positions";
-    ASSERT_EQ(cursors.size(), 1u);
-    EXPECT_GE(cursors[0], 128);
-    EXPECT_LE(cursors[0], 137);
+    EXPECT_EQ(trialRects().size(), 9u) << "one pass of nine positions";
+    ASSERT_EQ(shown.cursors.size(), 1u);
+    EXPECT_GE(shown.cursors[0], 128);
+    EXPECT_LE(shown.cursors[0], 137);
 
-    breakNow = true;
-    shown.clear();
+    shown.breakOff = true;
+    shown.trials.clear();
     board(44, 44, kWarm);
     EXPECT_FALSE(judge()) << "broken off";
-    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown.trials.size(), 1u);
     Analysis = 0;
 }
 
@@ -920,17 +918,9 @@ TEST_F(CheckBasicFinishTest, AnalysisShowsTheFoundPlace) {
     teachCoarse();
     Analysis = 1;
     (**obj).flags |= kBasicOwnParameters | kBasicNoTempRange; // asks for a search
-    std::vector<std::pair<Rect, short>> foundFrames;
-    std::vector<Rect> places;
-    auto& view = inspection::boardViewPort();
-    view.showFoundFrame = [&](Rect r, short angle, unsigned long ticks) {
-        EXPECT_EQ(ticks, 30u);
-        foundFrames.emplace_back(r, angle);
-    };
-    view.showSearchPlace = [&](Rect r, unsigned long ticks) {
-        EXPECT_EQ(ticks, 30u);
-        places.push_back(r);
-    };
+    inspection::test::RecordedAnalysis shown;
+    auto& foundFrames = shown.foundFrames;
+    auto& places = shown.searchPlaces;
     Rect found = rect;
     OffsetRect(&found, 2, 1);
     obj::set<UInt16>(obj, kObjAxisRange, 0x0808);
@@ -939,8 +929,9 @@ TEST_F(CheckBasicFinishTest, AnalysisShowsTheFoundPlace) {
     prefs::write<SInt32>(1066, 1); // the picture search
     EXPECT_TRUE(judge());
     ASSERT_EQ(foundFrames.size(), 1u);
-    EXPECT_TRUE(EqualRect(&foundFrames[0].first, &found));
-    EXPECT_EQ(foundFrames[0].second, 0);
+    EXPECT_TRUE(EqualRect(&foundFrames[0].rect, &found));
+    EXPECT_EQ(foundFrames[0].angle, 0);
+    EXPECT_EQ(foundFrames[0].ticks, 30u);
     EXPECT_TRUE(places.empty());
 
     foundFrames.clear();
@@ -951,7 +942,8 @@ TEST_F(CheckBasicFinishTest, AnalysisShowsTheFoundPlace) {
     EXPECT_TRUE(judge());
     EXPECT_TRUE(foundFrames.empty());
     ASSERT_EQ(places.size(), 1u);
-    EXPECT_TRUE(EqualRect(&places[0], &found)) << places[0].left << "," << places[0].top;
+    EXPECT_TRUE(EqualRect(&places[0].rect, &found)) << places[0].rect.left << "," << places[0].rect.top;
+    EXPECT_EQ(places[0].ticks, 30u);
     for (const std::size_t offset : {32u, 36u, 40u}) prefs::write<SInt32>(offset, 0);
     Analysis = 0;
 }

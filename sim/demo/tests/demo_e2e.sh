@@ -137,10 +137,11 @@ fi
 board_time=$(sed -n 's/^board time: \([0-9.]*\) s .*/\1/p' <<<"$out")
 lap=$(grep "^TTL " <<<"$out" | head -n 1 | sed -n 's/.* LAP \([0-9.]*\)sec.*/\1/p')
 [ -n "$board_time" ] && [ -n "$lap" ] || fail "no board time or no LAP in the output"
-# The margin holds the end of the board after its LAP and the start's latency on a machine busy
-# with the whole suite (5 s was seen exceeded by a few hundredths there); a press the run missed
-# costs the board far more.
-awk -v t="$board_time" -v lap="$lap" 'BEGIN { exit !(t <= lap + 10) }' ||
+# The margin holds the end of the board after its LAP and the start's latency. Both slow down with
+# the machine's load as the LAP does (on a machine busy with the whole suite a board of LAP 7.1 s
+# took 18.3 s), so the margin grows with the LAP; a press the run missed, or a wait hidden in the
+# start, costs the board far more.
+awk -v t="$board_time" -v lap="$lap" 'BEGIN { exit !(t <= 2 * lap + 10) }' ||
     fail "the board took $board_time s from the start button, its own run $lap s"
 
 # The run's figures are the case's recorded ones, byte for byte. The mean judgement time and the
