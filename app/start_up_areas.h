@@ -33,7 +33,6 @@ void registerMarkingServices();
 void registerBarcodeInput();
 void registerUpDownCamera();
 void registerLightingWindows();
-void registerPictureHooks();
 void registerPictureWorldServices();
 void registerImagingServices();
 void registerDrawTools();

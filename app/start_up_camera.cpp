@@ -40,7 +40,6 @@
 #include "imaging/numeric/image_debug.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/picture_worlds.h"
-#include "imaging/quartz/picture_handles.h"
 #include "inspection/cellaid/cell_aid2.h"
 #include "inspection/filtering.h"
 #include "machine/controller_events.h"
@@ -51,7 +50,6 @@
 #include "machine/machine_hooks.h"
 #include "machine/origin_return.h"
 #include "machine/pcb_sensor.h"
-#include "model/objects/store_hooks.h"
 #include "model/panels/euro_stamp_list.h"
 #include "model/settings/settings_hooks.h"
 #include "model/stamps/pack_hooks.h"
@@ -109,21 +107,6 @@ void registerLightingWindows() {
     };
     window.showLevels = [](double red, double green, double blue) {
         if (shown) shown->meter()->setFractions(red, green, blue);
-    };
-}
-
-// The window toolkit's picture handles for the object store and the pack code: JPEG NG
-// pictures at the toolkit's quality, turned pictures, JPEG drawing.
-void registerPictureHooks() {
-    auto& store = hooks::Hooks<model::ObjectStoreHooks>::get();
-    store.pictureToJpeg = [](Handle picture) {
-        return reinterpret_cast<Handle>(Pic2Jpeg(reinterpret_cast<PicHandle>(picture)));
-    };
-    store.turnPicture = [](PicHandle picture, float degrees) -> PicHandle {
-        if (!picture) return nullptr;
-        Rect bounds{};
-        QDGetPictureBounds(picture, &bounds);
-        return rotationPicture(picture, degrees, turnedFrame(bounds, degrees));
     };
 }
 

@@ -150,7 +150,6 @@ void registerStartUp() {
     registerInspectionInfo();
     registerRunPorts();
     registerIdleStep();
-    registerPictureHooks();
     registerPackServices();
     registerStampIdentity();
     registerRecentFiles();

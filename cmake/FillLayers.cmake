@@ -18,9 +18,7 @@ endif()
 # The fills still made this way, by bag and slot. The list only shrinks: a fill found that is not
 # in it fails, and so does an entry that no longer names such a fill.
 set(accepted
-    checks.measure.flexiPCB.displayResult
-    model.store.pictureToJpeg
-    model.store.turnPicture)
+    checks.measure.flexiPCB.displayResult)
 
 # The layer order (bottom up) and the layer of a path: its longest layer folder.
 file(READ ${SOURCE_DIR}/CMakeLists.txt top)

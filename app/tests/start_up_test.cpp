@@ -20,6 +20,7 @@
 #include "editor/boardview/draw_pass.h"
 #include "files/program_file.h"
 #include "imaging/filters/red_world.h"
+#include "imaging/quartz/picture_handles.h"
 #include "inspection/board_position.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/results/result_hooks.h"
@@ -396,7 +397,9 @@ TEST(StartUpList, LetsPortsBeDrawnThroughContexts) {
     q7n::cocoa::setPortPainters(saved);
 }
 
-TEST(StartUpList, RegistersTheToolkitsPictureHandles) {
+// The started application turns pictures (through the contexts over worlds it registers) and
+// keeps an object's NG picture as JPEG data.
+TEST(StartUpList, TheStartedApplicationTurnsPicturesAndKeepsNGPicturesAsJpeg) {
     q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::Scoped store;
     q7n::hooks::Hooks<q7n::model::PackHooks>::Scoped pack;
     q7n::hooks::Hooks<q7n::PortContextHooks>::Scoped contexts;
@@ -408,7 +411,9 @@ TEST(StartUpList, RegistersTheToolkitsPictureHandles) {
     ASSERT_EQ(NewGWorld(&world, 32, &frame, nullptr, nullptr, 0), noErr);
     auto picture = [&] { return getWorldPicture(world, frame); };
 
-    PicHandle turned = q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().turnPicture(picture(), 90.0f);
+    PicHandle upright = picture();
+    PicHandle turned = turnedPicture(upright, 90.0f);
+    DisposeHandle(reinterpret_cast<Handle>(upright));
     ASSERT_TRUE(turned);
     Rect bounds{};
     QDGetPictureBounds(turned, &bounds);
@@ -416,13 +421,20 @@ TEST(StartUpList, RegistersTheToolkitsPictureHandles) {
     EXPECT_EQ(bounds.bottom - bounds.top, 40);
     DisposeHandle(reinterpret_cast<Handle>(turned));
 
-    Handle jpeg = q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().pictureToJpeg(
-        reinterpret_cast<Handle>(picture()));
+    OBJ** head = nullptr;
+    OBJ** o = newObj(&head);
+    ASSERT_TRUE(o);
+    EXPECT_TRUE(addErrPic(o, picture()));
+    Handle jpeg = q7n::IdToHandle((**o).errPic);
     ASSERT_TRUE(jpeg);
     ASSERT_GE(GetHandleSize(jpeg), 2);
     EXPECT_EQ(static_cast<unsigned char>((*jpeg)[0]), 0xFF);
     EXPECT_EQ(static_cast<unsigned char>((*jpeg)[1]), 0xD8);
-    DisposeHandle(jpeg);
+    long width = 0, height = 0;
+    EXPECT_EQ(sizeOfJpeg2(*jpeg, GetHandleSize(jpeg), &width, &height), 1);
+    EXPECT_EQ(width, 40);
+    EXPECT_EQ(height, 20);
+    clearObj(head);
 
     DisposeGWorld(world);
     q7n::cocoa::setPortPainters(savedPainters);

@@ -225,6 +225,13 @@ Rect turnedFrame(Rect bounds, float angle) {
     return out;
 }
 
+PicHandle turnedPicture(PicHandle pic, float angle) {
+    if (!pic) return nullptr;
+    Rect bounds{};
+    QDGetPictureBounds(pic, &bounds);
+    return rotationPicture(pic, angle, turnedFrame(bounds, angle));
+}
+
 CGImageRef GWorld2Image(GWorldPtr world) {
     if (!world) return nullptr;
     PixMapHandle pm = GetGWorldPixMap(world);

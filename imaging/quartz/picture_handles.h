@@ -50,6 +50,10 @@ PicHandle rotationPicture(PicHandle pic, float angle, Rect destination);
 // The destination that holds a picture of these bounds turned by angle degrees about its centre:
 // the turned bounds' bounding box on the same centre (width and height swapped at 90 degrees).
 Rect turnedFrame(Rect bounds, float angle);
+// A new picture of the picture turned by angle degrees about its centre, in the turnedFrame of its
+// bounds (width and height swapped at 90 degrees); the input stays the caller's. Null for a null
+// picture or one that cannot be turned (an empty frame, or no context can be made over a world).
+PicHandle turnedPicture(PicHandle pic, float angle);
 
 // A new image over the world's pixels, without copying: the world's port bounds, its pixel size
 // and row bytes, alpha first and not premultiplied. The world's pixels are locked; the image is

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "imaging/quartz/picture_handles.h"
 #include "model/objects/obj_cache.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_memory.h"
@@ -459,7 +460,7 @@ Boolean addErrPic(OBJ** obj, PicHandle picture) {
     }
     const auto* bytes = reinterpret_cast<const UInt8*>(*pic);
     bool isJpeg = GetHandleSize(pic) >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
-    Handle jpeg = isJpeg ? pic : q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().pictureToJpeg(pic);
+    Handle jpeg = isJpeg ? pic : reinterpret_cast<Handle>(Pic2Jpeg(picture));
     (**obj).errPic = HandleToId(jpeg);
     return jpeg != nullptr;
 }

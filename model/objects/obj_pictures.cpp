@@ -7,6 +7,7 @@
 #include <string>
 
 #include "imaging/pixels/picture_worlds.h"
+#include "imaging/quartz/picture_handles.h"
 #include "model/objects/obj_cache.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
@@ -40,7 +41,7 @@ int rotationAngle(SInt16 flag) {
 PicHandle turnedCopy(PicHandle pic, int degrees) {
     degrees = ((degrees % 360) + 360) % 360;
     if (degrees == 0) return reinterpret_cast<PicHandle>(q7n::uni::duplicate(H(pic)));
-    return q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().turnPicture(pic, float(degrees));
+    return turnedPicture(pic, float(degrees));
 }
 
 // Appends a picture in the next slot, growing the record as needed. false leaves the record

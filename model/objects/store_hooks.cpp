@@ -26,12 +26,6 @@ PicHandle plainGetCopyObjPic(OBJ** obj, short index) {
     return q7n::obj::picSlot(obj, index);
 }
 
-// Without the window toolkit no JPEG can be made: the picture is freed as the slot promises.
-Handle plainPictureToJpeg(Handle picture) {
-    DisposeHandle(picture);
-    return nullptr;
-}
-
 // An empty block: its length word 0.
 bool plainSaveExtraPart(OBJ**, UniObj**, ByteSink& out) {
     const unsigned char zero[4] = {0, 0, 0, 0};

@@ -32,7 +32,6 @@ void storeDebugLine(std::string_view line);
 void plainForceQuit();
 void plainReleaseReferStampPics(OBJ** obj);
 PicHandle plainGetCopyObjPic(OBJ** obj, short index);
-Handle plainPictureToJpeg(Handle picture);
 bool plainSaveExtraPart(OBJ** obj, UniObj** attachment, ByteSink& out);
 
 struct ObjectStoreHooks {
@@ -56,13 +55,6 @@ struct ObjectStoreHooks {
     Slot<PicHandle(OBJ** obj, short index)> getCopyObjPic{"getCopyObjPic", plainGetCopyObjPic};
     Slot<void(OBJ** obj, int index)> setFirstPriorityPics{
         "setFirstPriorityPics", [](OBJ**, int) { Q7N_NOT_YET("set_firstPriorityPics"); }};
-
-    // Window toolkit: JPEG data for a picture that is not JPEG data yet (the picture is freed),
-    // null when it cannot be made. A picture turned by an angle in degrees (a new handle), null
-    // on failure. Without the toolkit neither can be made.
-    Slot<Handle(Handle picture)> pictureToJpeg{"pictureToJpeg", plainPictureToJpeg};
-    Slot<PicHandle(PicHandle picture, float degrees)> turnPicture{
-        "turnPicture", [](PicHandle, float) -> PicHandle { return nullptr; }};
 
     // Camera: whether the camera is the FireWire camera (zoomed objects exist only with it).
     Slot<bool()> isFireWireCamera{"isFireWireCamera", [] { return false; }};

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "imaging/labelling/bump_objects.h"
+#include "imaging/quartz/picture_handles.h"
 #include "model/objects/group_hooks.h"
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
-#include "model/objects/store_hooks.h"
 #include "model/objects/universal_handle.h"
 #include "model/stamps/pack_edits.h"
 #include "model/stamps/pack_hooks.h"
@@ -248,8 +248,8 @@ void straightenStamp(OBJ** stamp) {
     for (int i = 0; i < pictures; ++i) {
         PicHandle pic = q7n::obj::picSlot(stamp, i);
         if (!pic) continue;
-        PicHandle turned = q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().turnPicture(pic, degrees);
-        if (!turned) continue; // no turn available: the picture stays as it was
+        PicHandle turned = turnedPicture(pic, degrees);
+        if (!turned) continue; // a picture that cannot be turned stays as it was
         q7n::obj::setPicSlot(stamp, i, turned);
         KillPicture(pic);
     }

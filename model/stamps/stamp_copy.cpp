@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "imaging/pixels/live_view_worlds.h"
+#include "imaging/quartz/picture_handles.h"
 #include "model/objects/obj_cache.h"
 #include "model/objects/obj_groups.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
 #include "model/objects/obj_pictures.h"
-#include "model/objects/store_hooks.h"
 #include "model/objects/universal_impl.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_hooks.h"
@@ -100,11 +100,11 @@ Handle stampH(PicHandle p) {
 }
 
 // A copy of a picture turned by an angle in degrees (a plain copy for none); null on failure.
-PicHandle turnedPicture(PicHandle pic, int degrees) {
+PicHandle turnedCopy(PicHandle pic, int degrees) {
     if (!pic) return nullptr;
     degrees = ((degrees % 360) + 360) % 360;
     if (degrees == 0) return reinterpret_cast<PicHandle>(q7n::uni::duplicate(stampH(pic)));
-    return q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().turnPicture(pic, float(degrees));
+    return turnedPicture(pic, float(degrees));
 }
 
 // The system's marks in the reserved field of a picture's extended header travel with it.
@@ -146,7 +146,7 @@ void copyPicturesTurned(OBJ** from, OBJ** to, int degrees) {
     for (int i = 0; i < (**from).picNum; ++i) {
         PicHandle src = sourcePicture(from, i);
         if (!src) continue;
-        PicHandle t = turnedPicture(src, degrees);
+        PicHandle t = turnedCopy(src, degrees);
         if (!t) break;
         carryPictureMark(src, t);
         turned.push_back(t);
@@ -352,13 +352,13 @@ bool copyPicturesIntoStamp(OBJ** obj, OBJ** stamp, short d) {
     for (int i = 0; i < (**obj).picNum && i < picSlotCapacity(obj); ++i) {
         PicHandle src = picSlot(obj, i);
         if (!src) continue;
-        PicHandle t = turnedPicture(src, a);
+        PicHandle t = turnedCopy(src, a);
         if (!t) return false;
         const Rect f = pictureFrame(t);
         if (!stampSquare && width(f) == height(sr) && height(f) == width(sr) && !sameSize(f, sr)) {
             // Turned the wrong way round for the stamp's outline: a quarter turn fits it.
             DisposeHandle(stampH(t));
-            t = turnedPicture(src, 90);
+            t = turnedCopy(src, 90);
             if (!t) return false;
         }
         carryPictureMark(src, t);

@@ -13,6 +13,7 @@
 #include "checks/learndiff/ep_draw.h"
 #include "checks/learndiff/learndiff_labelling.h"
 #include "checks/learndiff/tests/ep_board_images.h"
+#include "imaging/quartz/picture_handles.h"
 #include "model/objects/group_hooks.h"
 #include "model/objects/store_hooks.h"
 #include "model/objects/tests/picture_patterns.h"
@@ -20,6 +21,7 @@
 #include "model/settings/prefers.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
@@ -35,6 +37,13 @@ UInt32 colourAt(GWorldPtr world, int x, int y) {
 
 bool isRed(UInt32 c) {
     return (c >> 16) > 0xC0 && ((c >> 8) & 0xFF) < 0x40 && (c & 0xFF) < 0x40;
+}
+
+// Red as a one-pixel red line comes out of JPEG data: the compression keeps a quarter of the
+// colour's resolution, so the line's red mixes with its neighbours' colours and loses brightness.
+bool isJpegRed(UInt32 c) {
+    const int r = int(c >> 16), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
+    return r >= 0x80 && r - g >= 0x40 && r - b >= 0x40;
 }
 
 // The smallest rectangle holding every red pixel of a world (empty when none).
@@ -122,28 +131,33 @@ protected:
     hooks::Hooks<model::ObjectStoreHooks>::Scoped storeHooks;
 };
 
-// The NG picture of a 640 x 480 image: 77 x 58 about the image's centre, the blob framed in frame
-// colour 1 where it lies in the thumbnail.
+// The NG picture of a 640 x 480 image: a 77 x 58 thumbnail kept as JPEG data, the blob framed in
+// frame colour 1 where it lies in the thumbnail.
 TEST_F(EPDrawTest, TheNGPictureIsATwelvePercentThumbnailWithTheBlobFramed) {
     OBJ** o = judgedObject(640, 480, {{300, 200, 60}});
-    // The picture is kept as recorded, so that its pixels can be read back unchanged.
-    hooks::Hooks<model::ObjectStoreHooks>::get().pictureToJpeg = [](Handle pic) { return pic; };
+    // At the best quality the one-pixel frame keeps its colour through the compression.
+    ScopedValue<short> quality{jpeg_quality, short(100)};
     ASSERT_TRUE(learndiff::RegistEP_ErrorPic(o, defect));
     auto* pic = reinterpret_cast<PicHandle>(IdToHandle((**o).errPic));
     ASSERT_NE(pic, nullptr);
-    const Rect frame = pictureFrame(pic);
-    EXPECT_EQ(frame.right - frame.left, 77);
-    EXPECT_EQ(frame.bottom - frame.top, 58);
-    EXPECT_NEAR((frame.left + frame.right) / 2.0, 320, 1);
-    EXPECT_NEAR((frame.top + frame.bottom) / 2.0, 240, 1);
+    ASSERT_TRUE(isPicIsJpeg(pic));
+    long width = 0, height = 0;
+    ASSERT_EQ(sizeOfJpeg2(*reinterpret_cast<Handle>(pic), GetHandleSize(reinterpret_cast<Handle>(pic)),
+                          &width, &height),
+              1);
+    EXPECT_EQ(width, 77);
+    EXPECT_EQ(height, 58);
 
-    const auto pixels = picturePixels(pic);
+    PicHandle decoded = GetErrPic(pic);
+    ASSERT_NE(decoded, nullptr);
+    const auto pixels = picturePixels(decoded);
+    DisposeHandle(reinterpret_cast<Handle>(decoded));
     ASSERT_TRUE(pixels.has_value());
     // Where the board's own noise leaves small labels elsewhere, their frames lie far from this one.
     Rect red{SHRT_MAX, SHRT_MAX, SHRT_MIN, SHRT_MIN};
     for (short y = 16; y < 40; ++y)
         for (short x = 28; x < 52; ++x)
-            if (isRed(pixelColour(*pixels, x, y))) {
+            if (isJpegRed(pixelColour(*pixels, x, y))) {
                 red.top = std::min(red.top, y), red.left = std::min(red.left, x);
                 red.bottom = std::max(red.bottom, short(y + 1)),
                 red.right = std::max(red.right, short(x + 1));

@@ -325,6 +325,43 @@ TEST_F(PictureHandles, RotationTurnsCounterClockwiseInsideTheDestination) {
     dispose(picture);
 }
 
+// A turn in the frame that holds the whole turned picture; the picture given stays as it was.
+TEST_F(PictureHandles, TurnedPictureFillsTheTurnedFrame) {
+    TestWorld w(32, Rect{0, 0, 20, 40}); // 40 wide, 20 high
+    ASSERT_TRUE(w.ok());
+    paintQuadrants(w);
+    PicHandle picture = getWorldPicture(w.world(), w.bounds());
+    ASSERT_TRUE(picture);
+    const auto before = bytesOf(picture);
+    PicHandle turned = turnedPicture(picture, 90.0f);
+    ASSERT_TRUE(turned);
+    EXPECT_EQ(bytesOf(picture), before);
+    Rect frame;
+    QDGetPictureBounds(turned, &frame);
+    EXPECT_EQ(frame.top, -10);
+    EXPECT_EQ(frame.left, 10);
+    EXPECT_EQ(frame.bottom, 30);
+    EXPECT_EQ(frame.right, 30);
+    auto pixels = q7n::qd::decodePicture(q7n::qd::handleBytes(reinterpret_cast<Handle>(turned)));
+    ASSERT_TRUE(pixels);
+    auto at = [&](int h, int v) {
+        const UInt8* p = pixels->row(v) + h * 4;
+        return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+    };
+    // Counter-clockwise: red (top-left) now bottom-left, green (top-right) top-left, no margin.
+    EXPECT_EQ(at(5, 35), 0xFFFF0000u);
+    EXPECT_EQ(at(5, 5), 0xFF00FF00u);
+    EXPECT_EQ(at(15, 5), 0xFFFFFFFFu);
+    EXPECT_EQ(at(15, 35), 0xFF0000FFu);
+    dispose(turned);
+    dispose(picture);
+
+    EXPECT_EQ(turnedPicture(nullptr, 90.0f), nullptr);
+    PicHandle empty = handleOf({0x00, 0x0A, 0, 0, 0, 0, 0, 0, 0, 0}); // a frame without pixels
+    EXPECT_EQ(turnedPicture(empty, 90.0f), nullptr);
+    dispose(empty);
+}
+
 TEST_F(PictureHandles, ImageOverAWorldSharesItsPixels) {
     for (short depth : {short(32), short(16)}) {
         TestWorld w(depth, Rect{5, 7, 25, 37});

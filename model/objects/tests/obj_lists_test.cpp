@@ -1,6 +1,8 @@
 // Side lists, record life and the guarded allocators.
 #include <cstring>
 
+#include "imaging/quartz/picture_handles.h"
+#include "model/objects/tests/picture_patterns.h"
 #include "model/objects/tests/store_fixture.h"
 #include "platform/log/model_access.h"
 #include "platform/toolbox/regions.h"
@@ -250,15 +252,21 @@ TEST_F(ObjLists, AddErrPicKeepsJpegAndConvertsOtherPictures) {
     EXPECT_TRUE(addErrPic(o, jpeg));
     EXPECT_EQ(errPic(o), reinterpret_cast<Handle>(jpeg));
 
-    int converted = 0;
-    q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().pictureToJpeg = [&](Handle pic) {
-        ++converted;
-        DisposeHandle(pic);
-        return NewHandle(5);
-    };
-    EXPECT_TRUE(addErrPic(o, makePic(20)));
-    EXPECT_EQ(converted, 1);
-    EXPECT_EQ(GetHandleSize(errPic(o)), 5);
+    // A recorded picture is kept as JPEG data of its frame (the picture itself freed).
+    EXPECT_TRUE(addErrPic(o, q7n::test::checkerPicture(12, 8, 4, 0xFF0000, 0x0000FF)));
+    auto* kept = reinterpret_cast<PicHandle>(errPic(o));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(isPicIsJpeg(kept));
+    long width = 0, height = 0;
+    EXPECT_EQ(sizeOfJpeg2(*errPic(o), GetHandleSize(errPic(o)), &width, &height), 1);
+    EXPECT_EQ(width, 12);
+    EXPECT_EQ(height, 8);
+
+    // A picture that holds no pixels makes no JPEG: no NG picture, the picture freed.
+    Handle empty = NewHandleClear(10);
+    (*empty)[1] = 10; // the size word; the frame stays empty
+    EXPECT_FALSE(addErrPic(o, reinterpret_cast<PicHandle>(empty)));
+    EXPECT_EQ(UInt32((**o).errPic), 0u);
 
     setFreeMemory(kMemoryReserve + 10);
     EXPECT_FALSE(addErrPic(o, makePic(20))) << "refused, and the picture freed";

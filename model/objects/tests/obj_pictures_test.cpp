@@ -1,6 +1,8 @@
 // Picture slots of object records.
 #include "model/objects/tests/picture_patterns.h"
 #include "model/objects/tests/store_fixture.h"
+#include "platform/qd/view_ports.h"
+#include "platform/toolbox/qd_wrappers.h"
 
 namespace {
 
@@ -133,20 +135,25 @@ TEST_F(ObjPictures, FirstPictureOfABoardObjectGoesToItsStamp) {
     OBJ** o = newObj();
     (**o).stampNo = 7;
     (**o).rollFlag = 1;
-    std::vector<float> turns;
+    // Pictures are turned through a context over a world.
+    q7n::hooks::Hooks<q7n::PortContextHooks>::Scoped contexts;
+    q7n::qd::registerPortContexts();
     auto& h = q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get();
-    h.turnPicture = [&](PicHandle p, float deg) {
-        turns.push_back(deg);
-        Handle c = reinterpret_cast<Handle>(p);
-        HandToHand(&c);
-        return reinterpret_cast<PicHandle>(c);
-    };
     int referred = 0;
     h.setReferStampPics = [&](OBJ**) { ++referred; };
-    ASSERT_TRUE(addPic(o, makePic(30, 9)));
+    // 30 x 9, its left third red: a quarter turn counter-clockwise puts the red at the bottom.
+    ASSERT_TRUE(addPic(
+        o, q7n::test::patternPicture(30, 9, [](int x, int) { return x < 10 ? 0xFF0000u : 0x0000FFu; })));
     EXPECT_EQ((**stamp).picNum, 1);
-    EXPECT_EQ(turns, std::vector<float>{90.0f});
-    EXPECT_NE(picSlot(stamp, 0), picSlot(o, 0)) << "the stamp owns its own copy";
+    ASSERT_NE(picSlot(stamp, 0), picSlot(o, 0)) << "the stamp owns its own copy";
+    const Rect turned = q7n::test::pictureFrame(picSlot(stamp, 0));
+    EXPECT_EQ(turned.right - turned.left, 9);
+    EXPECT_EQ(turned.bottom - turned.top, 30);
+    const auto pixels = q7n::test::picturePixels(picSlot(stamp, 0));
+    ASSERT_TRUE(pixels.has_value());
+    EXPECT_EQ(q7n::test::pixelColour(*pixels, 4, 25), 0xFF0000u);
+    EXPECT_EQ(q7n::test::pixelColour(*pixels, 4, 5), 0x0000FFu);
+    EXPECT_EQ(q7n::test::pictureFrame(picSlot(o, 0)).right, 30) << "the object's own stays upright";
     EXPECT_EQ(referred, 0);
     // A stamp that has pictures takes no more this way.
     ASSERT_TRUE(addPic(o, makePic()));

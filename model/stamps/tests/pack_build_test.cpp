@@ -5,9 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "model/objects/tests/picture_patterns.h"
 #include "model/stamps/stamp_life_hooks.h"
 #include "model/stamps/tests/pack_fixture.h"
+#include "platform/qd/view_ports.h"
 #include "platform/system/alert_hook.h"
+#include "platform/toolbox/qd_wrappers.h"
 
 namespace q7n::test {
 namespace {
@@ -475,6 +478,13 @@ TEST_F(PackRepairTest, TheConversionTurnsAPackToItsHistogramChild) {
     (**hist).rollAngle = 30;
     (**hist).rollRectFlag = 1;
     (**hist).rect2 = BR(2, 2, 8, 8);
+    {
+        SideScope side(kSideScratch);
+        ASSERT_TRUE(addPic(hist, q7n::test::patternPicture(20, 10, [](int, int) { return 0x00FF00u; })));
+    }
+    // Pictures are turned through a context over a world.
+    hooks::Hooks<PortContextHooks>::Scoped contexts;
+    qd::registerPortContexts();
     OBJ** pack = makePack(BR(100, 100, 140, 180), {{plain, {10, 0}}, {hist, {-10, 0}}});
 
     long converted = 0;
@@ -485,6 +495,10 @@ TEST_F(PackRepairTest, TheConversionTurnsAPackToItsHistogramChild) {
     EXPECT_EQ((**hist).rollAngle, 0) << "the marked stamps lose their angle";
     EXPECT_EQ((**hist).rollRectFlag, 0);
     EXPECT_TRUE(sameRect((**hist).rect, BR(2, 2, 8, 8))) << "straightened to its frame";
+    ASSERT_EQ((**hist).picNum, 1);
+    const Rect turned = pictureFrame(q7n::obj::picSlot(hist, 0));
+    EXPECT_EQ(turned.right - turned.left, 23) << "20 x 10 turned by 30 degrees";
+    EXPECT_EQ(turned.bottom - turned.top, 19);
     EXPECT_EQ((**hist).kindByte219, 0);
     EXPECT_NEAR(offsetX(rec(pack), 0), 10 * std::cos(30 * M_PI / 180), 1e-9);
     EXPECT_NEAR(offsetY(rec(pack), 0), 10 * std::sin(30 * M_PI / 180), 1e-9);

@@ -4,7 +4,10 @@
 
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixels.h"
+#include "model/objects/tests/picture_patterns.h"
 #include "model/stamps/tests/stamp_fixture.h"
+#include "platform/qd/view_ports.h"
+#include "platform/toolbox/qd_wrappers.h"
 
 namespace {
 
@@ -25,38 +28,40 @@ protected:
         Rect bounds{0, 0, 600, 800};
         ASSERT_EQ(MyNewGWorld(&world, 32, &bounds), noErr);
         gWorld = world;
-        // Turned pictures are copies with the frame turned; the angles asked for are noted.
-        q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().turnPicture =
-            [this](PicHandle p, float degrees) -> PicHandle {
-            turns.push_back(int(degrees));
-            Handle h = reinterpret_cast<Handle>(p);
-            if (HandToHand(&h) != noErr) return nullptr;
-            if (int(degrees) % 180 == 90) {
-                // A quarter turn exchanges the frame's width and height.
-                Rect f;
-                std::memcpy(&f, *h + offsetof(Picture, picFrame), sizeof f);
-                Rect t{f.top, f.left, short(f.top + (f.right - f.left)), short(f.left + (f.bottom - f.top))};
-                std::memcpy(*h + offsetof(Picture, picFrame), &t, sizeof t);
-            }
-            return reinterpret_cast<PicHandle>(h);
-        };
+        // Pictures are turned through a context over a world.
+        q7n::qd::registerPortContexts();
     }
     void TearDown() override {
         gWorld = nullptr;
         MyDisposeGWorld(world);
         StampTest::TearDown();
     }
-    // A picture whose frame is w x h.
+    // A w x h picture whose top-left quadrant alone is red, so that a turn shows.
     static PicHandle framedPic(short w, short h) {
-        PicHandle p = makePic(48, 3);
-        Rect f{0, 0, h, w};
-        std::memcpy(reinterpret_cast<char*>(*p) + offsetof(Picture, picFrame), &f, sizeof f);
-        return p;
+        return q7n::test::patternPicture(
+            w, h, [=](int x, int y) { return x < w / 2 && y < h / 2 ? 0xFF0000u : 0x0000FFu; });
+    }
+    // The counter-clockwise quarter turns (in degrees) by which a framedPic came out turned: where
+    // its red quadrant lies. -1 when no quadrant alone is red.
+    static int turnOf(PicHandle p) {
+        const auto pixels = q7n::test::picturePixels(p);
+        if (!pixels) return -1;
+        const long w = pixels->width, h = pixels->height;
+        int found = -1;
+        for (bool l : {true, false})
+            for (bool top : {true, false}) {
+                if (q7n::test::pixelColour(*pixels, l ? w / 4 : w * 3 / 4, top ? h / 4 : h * 3 / 4) !=
+                    0xFF0000u)
+                    continue;
+                if (found != -1) return -1;
+                found = l ? (top ? 0 : 90) : (top ? 270 : 180);
+            }
+        return found;
     }
 
     GWorldPtr world = nullptr;
-    std::vector<int> turns;
     q7n::hooks::Hooks<q7n::model::StampHooks>::Scoped stampHookScope;
+    q7n::hooks::Hooks<q7n::PortContextHooks>::Scoped contexts;
 };
 
 TEST(StampRollFlags, AnglesByQuarterTurnsIgnoringTheTransposedMark) {
@@ -165,7 +170,6 @@ TEST_F(StampCopy, RoundTripUnderEachRotationFlag) {
             SideScope s(kSideA);
             ASSERT_TRUE(addPic(src, framedPic(30, 30)));
         }
-        turns.clear();
         (**src).changeBits = kObjChangeOutline | kObjChangeFilter;
         copyObjToShape(src, stampRec);
 
@@ -174,11 +178,8 @@ TEST_F(StampCopy, RoundTripUnderEachRotationFlag) {
         EXPECT_EQ(height((**stampRec).rect), odd ? 30 : 60);
         EXPECT_EQ(SInt32((**stampRec).filterParam62), 123456);
         EXPECT_EQ((**stampRec).searchMargins, odd ? 0x0503 : 0x0305) << "margins kept upright";
-        EXPECT_EQ((**stampRec).picNum, 1);
-        if (c.expectedPictureTurn == 0)
-            EXPECT_TRUE(turns.empty());
-        else
-            EXPECT_EQ(turns, std::vector<int>{c.expectedPictureTurn});
+        ASSERT_EQ((**stampRec).picNum, 1);
+        EXPECT_EQ(turnOf(picSlot(stampRec, 0)), c.expectedPictureTurn);
 
         OBJ** dst = placed(kSideA, 1);
         (**dst).rollFlag = c.flag;
@@ -203,7 +204,6 @@ TEST_F(StampCopy, QuarterTurnedObjectGivesItsStampTheOutlineTurnedBackAndPicture
         SideScope s(kSideA);
         ASSERT_TRUE(addPic(o, framedPic(60, 20)));
     }
-    turns.clear();
     (**o).changeBits = kObjChangeOutline;
     copyObjToShape(o, stampRec);
     Rect expected = (**o).rect;
@@ -212,8 +212,11 @@ TEST_F(StampCopy, QuarterTurnedObjectGivesItsStampTheOutlineTurnedBackAndPicture
     EXPECT_EQ((**stampRec).rect.left, expected.left);
     EXPECT_EQ(width((**stampRec).rect), 20);
     EXPECT_EQ(height((**stampRec).rect), 60);
-    ASSERT_EQ(turns.size(), 1u);
-    EXPECT_EQ(turns[0], 90);
+    ASSERT_EQ((**stampRec).picNum, 1);
+    const Rect frame = q7n::test::pictureFrame(picSlot(stampRec, 0));
+    EXPECT_EQ(width(frame), 20);
+    EXPECT_EQ(height(frame), 60);
+    EXPECT_EQ(turnOf(picSlot(stampRec, 0)), 90);
     EXPECT_EQ((**stampRec).kind, (**o).kind);
 }
 
@@ -292,10 +295,9 @@ TEST_F(StampCopy, ObjectStaysMirroredWhenTheStampRefusesAPicture) {
         ASSERT_TRUE(addPic(o, framedPic(30, 30)));
         ASSERT_TRUE(addPic(o, framedPic(30, 30)));
     }
-    // The stamp's pictures cannot be turned: the copy ends at the pictures.
-    q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().turnPicture = [](PicHandle, float) -> PicHandle {
-        return nullptr;
-    };
+    // Without contexts over worlds (the drawing layer not started) no picture can be turned for
+    // the stamp: the copy ends at the pictures.
+    q7n::hooks::Hooks<q7n::PortContextHooks>::set(q7n::PortContextHooks{});
     (**o).changeBits = kObjChangePictures | kObjChangeFilter;
     (**o).filterParam62 = 42;
     copyObjToShape(o, stampRec);

@@ -15,6 +15,7 @@
 #include "checks/matching/pool_jobs.h"
 #include "files/file_hooks.h"
 #include "imaging/filters/grade.h"
+#include "imaging/quartz/picture_handles.h"
 #include "imaging/sharedmem/sharemem.h"
 #include "inspection/run/board_counts.h"
 #include "model/objects/store_hooks.h"
@@ -49,8 +50,6 @@ protected:
             name = text;
             return true;
         };
-        // A picture is kept as it is made: the window toolkit's JPEG coder is not part of the run.
-        store.pictureToJpeg = [](Handle picture) { return picture; };
         matching::registerPoolJobs();
         hooks::Hooks<files::LearnedDifferenceFileHooks>::get().disposeExtraPartList = [] {
             learndiff::disposeExtraPartList();
@@ -159,7 +158,8 @@ TEST_F(EPDemoTest, LearnsTheGoodBoardFindsTheForeignBlobAndKeepsItsLearningInThe
     inspect(BoardForm::Defective, seed++);
     EXPECT_TRUE(isNG());
     EXPECT_EQ(judged, learndiff::kEPCodeDifferences);
-    EXPECT_NE((**ep).errPic, 0u) << "the NG picture is kept";
+    EXPECT_TRUE(isPicIsJpeg(reinterpret_cast<PicHandle>(IdToHandle((**ep).errPic))))
+        << "the NG picture is kept as JPEG data";
     expectTheBlobFramed();
 
     // The defect's step was never accepted: the next calculation takes it back.
