@@ -18,7 +18,6 @@ endif()
 # The fills still made this way, by bag and slot. The list only shrinks: a fill found that is not
 # in it fails, and so does an entry that no longer names such a fill.
 set(accepted
-    checks.measure.flexiPCB.displayResult
     model.store.pictureToJpeg
     model.store.turnPicture)
 
