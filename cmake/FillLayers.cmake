@@ -15,11 +15,6 @@ if(NOT SOURCE_DIR)
     message(FATAL_ERROR "FillLayers needs SOURCE_DIR")
 endif()
 
-# The fills still made this way, by bag and slot. The list only shrinks: a fill found that is not
-# in it fails, and so does an entry that no longer names such a fill.
-set(accepted
-    checks.measure.flexiPCB.displayResult)
-
 # The layer order (bottom up) and the layer of a path: its longest layer folder.
 file(READ ${SOURCE_DIR}/CMakeLists.txt top)
 string(REGEX MATCH "set\\(Q7N_LAYERS[^)]*\\)" layers "${top}")
@@ -201,7 +196,6 @@ endfunction()
 
 set(bagExpr "(([A-Za-z_][A-Za-z0-9_]*::)*[A-Za-z_][A-Za-z0-9_]*\\(\\)|([A-Za-z_][A-Za-z0-9_]*::)*Hooks<([A-Za-z_][A-Za-z0-9_]*::)*[A-Za-z_][A-Za-z0-9_]*>::get\\(\\))")
 set(found "")
-set(foundKeys "")
 # The files that fill slots: the application's, and any other source outside the tests (a library
 # that fills a bag of its own or of a layer below is held to the same rule).
 file(GLOB fillFiles RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/app/*.cpp)
@@ -382,7 +376,6 @@ foreach(f ${fillFiles})
             list(REMOVE_DUPLICATES below)
             list(JOIN below ", " calledText)
             list(APPEND found "${f}: ${bagName}.${slot} (${bagHeader}) calls ${calledText}")
-            list(APPEND foundKeys "${bagName}.${slot}")
         endif()
     endforeach()
     foreach(d ${local})
@@ -400,19 +393,7 @@ foreach(line ${found})
     message("  ${line}")
 endforeach()
 
-set(faults "")
-foreach(line ${found})
-    string(REGEX REPLACE "^[^:]*: ([^ ]+) .*" "\\1" key "${line}")
-    if(NOT key IN_LIST accepted)
-        list(APPEND faults "${line}")
-    endif()
-endforeach()
-foreach(key ${accepted})
-    if(NOT key IN_LIST foundKeys)
-        list(APPEND faults "${key} is accepted but no longer filled with a function at or below its layer")
-    endif()
-endforeach()
-if(faults)
-    list(JOIN faults "\n  " text)
+if(found)
+    list(JOIN found "\n  " text)
     message(FATAL_ERROR "fills that a plain call should replace:\n  ${text}")
 endif()

@@ -264,8 +264,6 @@ const SlotList kNotWiredYet = {
     {"inspection.runResults", {"analysisButtonClicked"}},
     // The solder-ball check's picture in the main window's image area for its display modes.
     {"checks.measure.solderBall", {"showInMainWindow"}},
-    // The flexible-PCB controller's candidates drawn and shown in the main window's image area.
-    {"checks.measure.flexiPCB", {"displayResult"}},
     // The board view's score text and result frames of a judgement and the main window's buttons
     // for marker objects.
     {"inspection.boardView", {"drawScoreText", "frameResult", "frameHighSpeedNG", "mainButtonAt"}},

@@ -21,6 +21,7 @@
 #include "checks/matching/filters.h"
 #include "checks/matching/ic_image_ops.h"
 #include "checks/matching/point_ops.h"
+#include "checks/measure/flexi_stamp.h"
 #include "checks/measure/solder_ball_block.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/angle_world.h"
@@ -34,13 +35,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 
-template class q7n::hooks::Hooks<q7n::measure::FlexiPCBHooks>;
-
 namespace q7n::measure {
-
-FlexiPCBHooks& flexiPCBHooks() {
-    return hooks::Hooks<FlexiPCBHooks>::get();
-}
 
 namespace {
 
@@ -245,7 +240,7 @@ FlexiCandidates FlexiPCB::test(int flags) {
         const FlexiCandidates local = AM_BGW(&fft, kFlexiCheck);
         AND_Result(fft, local, kFlexiConfirmSameKind);
     }
-    if (flags) flexiPCBHooks().displayResult(fft, copy.b);
+    if (flags) displayResult(fft, copy.b, obj);
     return fft;
 }
 
@@ -345,7 +340,7 @@ FlexiCandidates FlexiPCB::AM_BGW(const FlexiCandidates* p, int displayMode) {
                 }
         FlexiCandidates shown = result;
         AND_Result(shown, resultFFT, kFlexiConfirmMarkPairs);
-        flexiPCBHooks().displayResult(shown, B.b);
+        displayResult(shown, B.b, obj);
     }
     return result;
 }

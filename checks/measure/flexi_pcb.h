@@ -26,7 +26,6 @@
 #include "checks/measure/flexi_fft.h"
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
-#include "platform/system/hooks.h"
 #include "platform/toolbox/vimage_buffer.h"
 
 namespace q7n::measure {
@@ -101,18 +100,6 @@ bool flexiDarkBlobKept(int w, int h, long count);
 // or memory is short.
 bool flexiMaskImage(OBJ** obj, int width, int height, OwnedVimageBuffer& out);
 
-// What the controller asks of the layers above it. Unset: nothing is shown.
-struct FlexiPCBHooks {
-    static constexpr const char* kHookBag = "checks.measure.flexiPCB";
-    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
-
-    // Draws the candidates' rectangles onto the image and shows it on the main window at the
-    // controller's object.
-    Slot<void(const FlexiCandidates& candidates, vImage_Buffer& image)> displayResult{
-        "displayResult", [](const FlexiCandidates&, vImage_Buffer&) {}};
-};
-FlexiPCBHooks& flexiPCBHooks();
-
 // The controller of the check and of the setting panel.
 class FlexiPCB {
 public:
@@ -165,8 +152,6 @@ public:
 };
 
 } // namespace q7n::measure
-
-extern template class q7n::hooks::Hooks<q7n::measure::FlexiPCBHooks>;
 
 // The check entry of the run: 1, or 0 when no controller could be made (the object untouched).
 unsigned char FlexiPCBCheck(OBJ** obj);

@@ -6,8 +6,6 @@
 #include "checks/measure/angle_link.h"
 #include "checks/measure/angle_protocol.h"
 #include "checks/measure/base_line.h"
-#include "checks/measure/flexi_pcb.h"
-#include "checks/measure/flexi_stamp.h"
 #include "checks/measure/length_measure.h"
 #include "inspection/judge/code_reading.h"
 #include "inspection/measure_port.h"
@@ -64,11 +62,6 @@ void registerMeasureChecks() {
     // Where a barcode lies in its field, found before it is read.
     inspection::codeReadingHooks().getBarCodeMatchingOffset = [](GWorldPtr world, OBJ** obj) {
         return ::getBarCodeMatchingOffset(world, obj);
-    };
-    // The flexible-PCB candidates over the controller's object on the main window.
-    flexiPCBHooks().displayResult = [](const FlexiCandidates& candidates, vImage_Buffer& image) {
-        FlexiPCB* k = FlexiPCB::sharedController();
-        displayResult(candidates, image, k ? k->obj : nullptr);
     };
 }
 

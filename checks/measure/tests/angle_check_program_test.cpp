@@ -18,7 +18,6 @@
 #include "checks/measure/angle_check.h"
 #include "checks/measure/angle_link.h"
 #include "checks/measure/angle_protocol.h"
-#include "checks/measure/flexi_pcb.h"
 #include "checks/measure/measure_registration.h"
 #include "checks/measure/tests/measurement_program_process.h"
 #include "files/stamp_reference_registration.h"
@@ -165,7 +164,6 @@ protected:
     hooks::Hooks<inspection::ResultHooks>::Scoped resultScope_;
     hooks::Hooks<inspection::RunResultHooks>::Scoped runScope_;
     hooks::Hooks<inspection::CodeReadingHooks>::Scoped codeScope_;
-    hooks::Hooks<measure::FlexiPCBHooks>::Scoped flexiScope_;
     hooks::Hooks<model::ObjectStoreHooks>::Scoped storeScope_;
     hooks::Hooks<model::StampHooks>::Scoped stampScope_;
     std::unique_ptr<MeasurementProgramProcess> program_;

@@ -18,7 +18,6 @@
 
 #include "checks/measure/angle_link.h"
 #include "checks/measure/angle_protocol.h"
-#include "checks/measure/flexi_pcb.h"
 #include "checks/measure/measure_registration.h"
 #include "checks/measure/tests/scripted_angle_program.h"
 #include "inspection/judge/code_reading.h"
@@ -130,7 +129,6 @@ protected:
     hooks::Hooks<inspection::MeasurePort>::Scoped measureScope_;
     hooks::Hooks<inspection::CodeReadingHooks>::Scoped codeReadingScope_;
     hooks::Hooks<model::PackHooks>::Scoped packScope_;
-    hooks::Hooks<FlexiPCBHooks>::Scoped flexiScope_;
     inspection::ResultHooks& results_ = inspection::resultHooks();
     RecordingPresenter alerts;
     std::vector<std::string> shownTexts;

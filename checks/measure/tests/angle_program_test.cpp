@@ -36,7 +36,6 @@
 
 #include "checks/measure/angle_link.h"
 #include "checks/measure/angle_protocol.h"
-#include "checks/measure/flexi_pcb.h"
 #include "checks/measure/measure_registration.h"
 #include "checks/measure/tests/measurement_program_process.h"
 #include "imaging/pixels/pixels.h"
@@ -724,7 +723,6 @@ TEST(AngleProgramLinkTest, TheLinkFiltersAWorldAndGetsItsAngleFromTheProgram) {
     hooks::Hooks<inspection::ResultHooks>::Scoped resultScope;
     hooks::Hooks<inspection::RunResultHooks>::Scoped runScope;
     hooks::Hooks<model::PackHooks>::Scoped packScope;
-    hooks::Hooks<measure::FlexiPCBHooks>::Scoped flexiScope;
     measure::registerMeasureChecks();
     // The link's state and the system's port are the process's: put back however the test ends.
     struct Restore {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <cmath>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "checks/measure/flexi_pcb.h"
 #include "checks/measure/solder_ball_block.h"
 #include "checks/measure/tests/flexi_wiring.h"
+#include "checks/measure/tests/shown_main_window.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/vimage/vimage.h"
 #include "inspection/diff_cell_grid.h"
@@ -417,10 +419,27 @@ TEST_F(FlexiCheckTest, CandidatesOnlyTheFFTSearchSeesAreNotReported) {
     }
 }
 
-// What the setting panel shows: the confirmed candidates on the object image, the FFT candidates
-// on the transformed image in the debug view, and the two previews with the candidates the FFT
-// search backs.
-TEST_F(FlexiCheckTest, TheViewsGetTheirPicturesAndCandidates) {
+// The object image as the main window shows it with the candidates: each rectangle grown by 6
+// pixels and framed 1 pixel wide in its kind's colour (bright red, dark blue, pair yellow), later
+// frames over earlier ones.
+cv::Mat outlined(const cv::Mat& picture, const FlexiCandidates& candidates) {
+    cv::Mat out = picture.clone();
+    for (const FlexiCandidate& k : candidates) {
+        const cv::Scalar colour = k.item == flexi::kFlexiBright ? cv::Scalar(255, 255, 0, 0)
+                                  : k.item == flexi::kFlexiDark ? cv::Scalar(255, 0, 0, 255)
+                                                                : cv::Scalar(255, 255, 255, 0);
+        const int x0 = int(k.rect.origin.x) - 6, y0 = int(k.rect.origin.y) - 6;
+        const int x1 = int(k.rect.origin.x + k.rect.size.width) + 6,
+                  y1 = int(k.rect.origin.y + k.rect.size.height) + 6;
+        cv::rectangle(out, cv::Point(x0, y0), cv::Point(x1 - 1, y1 - 1), colour, 1, cv::LINE_4);
+    }
+    return out;
+}
+
+// What the setting panel shows on the main window over the object: the confirmed candidates on
+// the object image, the FFT candidates on the transformed image in the debug view, and the two
+// previews with the candidates the FFT search backs.
+TEST_F(FlexiCheckTest, TheViewsShowTheirPicturesAndCandidatesOverTheObject) {
     Wiring w = frameWiring(false, 11);
     w.defects = {{WiringDefect::Bright, onBaseAt(false, 200, 20, 5, 5)},
                  {WiringDefect::Dark, onCopperAt(false, 300, 22, 5, 5)}};
@@ -432,53 +451,49 @@ TEST_F(FlexiCheckTest, TheViewsGetTheirPicturesAndCandidates) {
     const cv::Mat object(int(c->myVim.b.height), int(c->myVim.b.width), CV_8UC4, c->myVim.b.data,
                          c->myVim.b.rowBytes);
     const cv::Mat untouched = object.clone();
-
-    struct Shown {
-        FlexiCandidates candidates;
-        cv::Mat picture;
-    };
-    std::vector<Shown> shown;
-    hooks::Hooks<measure::FlexiPCBHooks>::Scoped keep;
-    measure::flexiPCBHooks().displayResult = [&](const FlexiCandidates& k, vImage_Buffer& b) {
-        shown.push_back({k, cv::Mat(int(b.height), int(b.width), CV_8UC4, b.data, b.rowBytes).clone()});
-    };
+    ShownMainWindow window(kFrame);
+    const Rect view = ShownMainWindow::viewOf(o);
+    ASSERT_EQ(view.right - view.left, object.cols);
+    ASSERT_EQ(view.bottom - view.top, object.rows);
     auto same = [](const cv::Mat& a, const cv::Mat& b) { return cv::norm(a, b, cv::NORM_INF) == 0; };
 
     // The check's own call shows nothing.
     const FlexiCandidates checked = c->test(0);
-    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(window.blank(kFrame));
     EXPECT_EQ(checked.size(), 2u);
 
     const FlexiCandidates confirmed = c->test(measure::kFlexiTestShow);
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].candidates.size(), confirmed.size());
-    EXPECT_TRUE(same(shown[0].picture, untouched));
+    EXPECT_EQ(confirmed.size(), checked.size());
+    EXPECT_TRUE(same(window.picture(view), outlined(untouched, confirmed)));
+    EXPECT_TRUE(window.blank(view, true)) << "only the object's place is drawn";
 
     // FFT candidates only: on the object image, or on the transformed one in the debug view.
+    window.clear();
     const FlexiCandidates fftOnly = c->test(measure::kFlexiTestFFTOnly | measure::kFlexiTestFFTImage);
-    ASSERT_EQ(shown.size(), 2u);
     EXPECT_GE(fftOnly.size(), confirmed.size());
-    EXPECT_TRUE(same(shown[1].picture, untouched)) << "the debug view is off";
+    EXPECT_TRUE(same(window.picture(view), outlined(untouched, fftOnly))) << "the debug view is off";
+    window.clear();
+    FlexiCandidates transformed;
     {
         ScopedValue<bool> debugView{gFlexiDebugView, true};
-        c->test(measure::kFlexiTestFFTOnly | measure::kFlexiTestFFTImage);
+        transformed = c->test(measure::kFlexiTestFFTOnly | measure::kFlexiTestFFTImage);
     }
-    ASSERT_EQ(shown.size(), 3u);
-    EXPECT_FALSE(same(shown[2].picture, untouched));
+    EXPECT_FALSE(window.blank(view));
+    EXPECT_FALSE(same(window.picture(view), outlined(untouched, transformed)));
     EXPECT_TRUE(same(object, untouched)) << "the controller's image is never drawn on";
 
-    // The mean preview searches once and keeps the FFT candidates while the panel is open.
+    // The mean preview searches once and keeps the FFT candidates while the panel is open; it shows
+    // the local mean with the blobs the FFT search backs.
+    window.clear();
     c->haveResultFFT = false;
     c->resultFFT.clear();
-    c->AM_BGW(nullptr, measure::kFlexiPreviewMean);
-    ASSERT_EQ(shown.size(), 4u);
+    const FlexiCandidates blobs = c->AM_BGW(nullptr, measure::kFlexiPreviewMean);
     EXPECT_TRUE(c->haveResultFFT);
     EXPECT_EQ(c->resultFFT.size(), fftOnly.size());
-    cv::Mat mean = untouched.clone();
-    vImage_Buffer mb{mean.data, vImagePixelCount(mean.rows), vImagePixelCount(mean.cols), mean.step[0]};
-    FlexiPCB::averageIntegralImage(mb, c->integralW, c->integralH);
-    EXPECT_TRUE(same(shown[3].picture, mean));
-    for (const FlexiCandidate& k : shown[3].candidates) {
+    FlexiCandidates backedBlobs = blobs;
+    FlexiPCB::AND_Result(backedBlobs, c->resultFFT, measure::kFlexiConfirmMarkPairs);
+    EXPECT_FALSE(backedBlobs.empty());
+    for (const FlexiCandidate& k : backedBlobs) {
         bool backed = false;
         for (const FlexiCandidate& f : c->resultFFT)
             backed = backed || (cv::Rect(int(k.rect.origin.x) - 3, int(k.rect.origin.y) - 3,
@@ -488,13 +503,17 @@ TEST_F(FlexiCheckTest, TheViewsGetTheirPicturesAndCandidates) {
                                        .area() > 0;
         EXPECT_TRUE(backed) << "a shown blob lies near an FFT candidate";
     }
+    cv::Mat mean = untouched.clone();
+    vImage_Buffer mb{mean.data, vImagePixelCount(mean.rows), vImagePixelCount(mean.cols), mean.step[0]};
+    FlexiPCB::averageIntegralImage(mb, c->integralW, c->integralH);
+    EXPECT_TRUE(same(window.picture(view), outlined(mean, backedBlobs)));
 
     // The class preview: the dark spot's middle is drawn black at half strength over the picture.
+    window.clear();
     c->AM_BGW(nullptr, measure::kFlexiPreviewClasses);
-    ASSERT_EQ(shown.size(), 5u);
     const cv::Rect nick = onCopperAt(false, 300, 22, 5, 5);
     const int x = nick.x + 2 - kObject.left, y = nick.y + 2 - kObject.top;
-    const cv::Vec4b under = untouched.at<cv::Vec4b>(y, x), seen = shown[4].picture.at<cv::Vec4b>(y, x);
+    const cv::Vec4b under = untouched.at<cv::Vec4b>(y, x), seen = window.picture(view).at<cv::Vec4b>(y, x);
     for (int ch = 1; ch < 4; ++ch) EXPECT_EQ(seen[ch], (under[ch] * 127 + 127) / 255) << ch;
 }
 

@@ -10,11 +10,14 @@
 #include <QLabel>
 #include <QObject>
 
+#include <opencv2/core.hpp>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "checks/measure/flexi_fft.h"
@@ -22,6 +25,7 @@
 #include "checks/measure/flexi_stamp.h"
 #include "checks/measure/panels/flexi_panel.h"
 #include "checks/measure/tests/flexi_wiring.h"
+#include "checks/measure/tests/shown_main_window.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/tests/scoped_live_view.h"
 #include "machine/controller_flags.h"
@@ -59,12 +63,6 @@ protected:
         ASSERT_EQ(NewGWorld(&frame_, 32, &bounds, nullptr, nullptr, 0), noErr);
         savedVD_ = gVDWorld;
         gVDWorld = frame_;
-        measure::flexiPCBHooks().displayResult = [this](const measure::FlexiCandidates& c, vImage_Buffer&) {
-            ++shows_;
-            lastShown_ = c;
-            const measure::FlexiPCB* k = measure::FlexiPCB::sharedController();
-            seen_.push_back({k->aAddBlack, k->aAddWhite, k->integralW});
-        };
     }
     void TearDown() override {
         FlexiPCBPanel::release();
@@ -170,16 +168,35 @@ protected:
         return b && b->palette().color(QPalette::Text) == QColor(Qt::blue);
     }
 
-    hooks::Hooks<measure::FlexiPCBHooks>::Scoped keepHooks_;
+    // The controller's object image (the panel holds it while it is open).
+    static cv::Mat objectImage() {
+        const vImage_Buffer& b = measure::FlexiPCB::sharedController()->myVim.b;
+        return cv::Mat(int(b.height), int(b.width), CV_8UC4, b.data, b.rowBytes).clone();
+    }
+    // The pixels of a class preview that show the bright class (white at half strength over the
+    // object image) and the dark class (black at half strength).
+    struct Classes {
+        int bright = 0, dark = 0;
+    };
+    static Classes classes(const cv::Mat& shown, const cv::Mat& object) {
+        Classes n;
+        for (int y = 0; y < shown.rows; ++y)
+            for (int x = 0; x < shown.cols; ++x) {
+                const cv::Vec4b s = shown.at<cv::Vec4b>(y, x), u = object.at<cv::Vec4b>(y, x);
+                bool dark = true, bright = true;
+                for (int c = 1; c < 4; ++c) {
+                    const int under = (u[c] * 127 + 127) / 255;
+                    dark = dark && s[c] == under;
+                    bright = bright && s[c] == 128 + under;
+                }
+                n.dark += dark;
+                n.bright += bright;
+            }
+        return n;
+    }
+
     GWorldPtr frame_ = nullptr;
     GWorldPtr savedVD_ = nullptr;
-    int shows_ = 0;
-    measure::FlexiCandidates lastShown_;
-    // The controller's thresholds and window as each display saw them.
-    struct Seen {
-        int black, white, integralW;
-    };
-    std::vector<Seen> seen_;
 };
 
 // Opening an object without a stamp over conductors of a 16-pixel period proposes a window half a
@@ -268,31 +285,73 @@ TEST_F(FlexiPanelTest, OKWritesObjectAndStamp) {
     }
 }
 
-// The previews run on the control's value with the other side switched off (Black shows only dark
-// pixels, White only bright ones), and the controller's thresholds are back after each.
+// Each change shows its preview over the object on the main window, run on the control's value
+// with the other side switched off: the Black preview shows no bright pixel, the White preview the
+// dark ones only at the least sensitive Black. The controller's thresholds are back after each.
 TEST_F(FlexiPanelTest, PreviewsOnTheControlsValues) {
     paint(Film::Columns, true);
     OBJ** o = flexi();
+    test::ShownMainWindow window(Rect{0, 0, kFrame, kFrame});
+    const Rect view = test::ShownMainWindow::viewOf(o);
     int black = 99, white = 99;
-    std::size_t shownAfterOpening = 99;
+    bool shownAtOpening = true;
+    cv::Mat object;
+    // What each change showed (empty: nothing), and what the controller shows on the values the
+    // change should have used.
+    std::vector<cv::Mat> shown, expected;
+    cv::Mat meanOnTheOldWindow, meanWithoutBlack;
     runOn(o, [&](FlexiPCBPanel& p) {
-        shownAfterOpening = seen_.size();
-        type(p, measure::kFlexiTagBlack, -9);
-        type(p, measure::kFlexiTagWhite, 3);
-        type(p, measure::kFlexiTagIntegralW, 12);
-        black = measure::FlexiPCB::sharedController()->aAddBlack;
-        white = measure::FlexiPCB::sharedController()->aAddWhite;
+        measure::FlexiPCB* k = measure::FlexiPCB::sharedController();
+        shownAtOpening = !window.blank(view);
+        const int openedW = k->integralW;
+        for (const auto& [tag, value] :
+             {std::pair{measure::kFlexiTagBlack, -9.0}, std::pair{measure::kFlexiTagWhite, 3.0},
+              std::pair{measure::kFlexiTagIntegralW, 12.0}}) {
+            window.clear();
+            type(p, tag, value);
+            shown.push_back(window.blank(view) ? cv::Mat() : window.picture(view));
+        }
+        black = k->aAddBlack;
+        white = k->aAddWhite;
+        object = objectImage();
+        const int changedW = k->integralW;
+        auto previewOf = [&](int mode, int b, int w, int integralW) {
+            k->aAddBlack = b;
+            k->aAddWhite = w;
+            k->integralW = integralW;
+            window.clear();
+            k->AM_BGW(nullptr, mode);
+            return window.picture(view);
+        };
+        expected = {previewOf(measure::kFlexiPreviewClasses, -9, measure::kFlexiPreviewOff, openedW),
+                    previewOf(measure::kFlexiPreviewClasses, measure::kFlexiPreviewOff, 3, openedW),
+                    previewOf(measure::kFlexiPreviewMean, -9, 3, 12)};
+        meanOnTheOldWindow = previewOf(measure::kFlexiPreviewMean, -9, 3, openedW);
+        meanWithoutBlack = previewOf(measure::kFlexiPreviewMean, measure::kFlexiPreviewOff, 3, 12);
+        k->aAddBlack = black;
+        k->aAddWhite = white;
+        k->integralW = changedW;
         press(p, measure::kFlexiTagCancel);
     });
-    EXPECT_EQ(shownAfterOpening, 0u);
-    ASSERT_EQ(seen_.size(), 3u) << "one preview per change";
-    EXPECT_EQ(seen_[0].black, -9);
-    EXPECT_EQ(seen_[0].white, measure::kFlexiPreviewOff) << "no bright pixel in the dark preview";
-    EXPECT_EQ(seen_[1].black, measure::kFlexiPreviewOff);
-    EXPECT_EQ(seen_[1].white, 3);
-    EXPECT_EQ(seen_[2].black, -9) << "the local-mean preview uses both";
-    EXPECT_EQ(seen_[2].white, 3);
-    EXPECT_EQ(seen_[2].integralW, 12);
+    EXPECT_FALSE(shownAtOpening);
+    ASSERT_EQ(shown.size(), 3u);
+    ASSERT_EQ(expected.size(), 3u);
+    auto same = [](const cv::Mat& a, const cv::Mat& b) {
+        return !a.empty() && a.size() == b.size() && cv::norm(a, b, cv::NORM_INF) == 0;
+    };
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_FALSE(shown[i].empty()) << "one preview per change";
+        EXPECT_TRUE(same(shown[i], expected[i]));
+    }
+    const Classes darkPreview = classes(shown[0], object), brightPreview = classes(shown[1], object);
+    EXPECT_GT(darkPreview.dark, 0);
+    EXPECT_EQ(darkPreview.bright, 0) << "no bright pixel in the dark preview";
+    EXPECT_GT(brightPreview.bright, 0);
+    EXPECT_LT(brightPreview.dark, darkPreview.dark / 10)
+        << "Black at its least sensitive in the bright preview";
+    EXPECT_FALSE(same(shown[2], meanOnTheOldWindow)) << "the local-mean preview uses the new window";
+    EXPECT_FALSE(same(shown[2], meanWithoutBlack)) << "and Black: its blobs are framed";
     EXPECT_EQ(black, -9);
     EXPECT_EQ(white, 3);
 }
@@ -322,9 +381,11 @@ TEST_F(FlexiPanelTest, BlackExOnlyWithAPair) {
 
 // The trial: without modifiers it judges the object like a check (result, message and block);
 // with Option (and Command) it shows the FFT candidates only and leaves the object's result as it
-// was. The run's picture is dropped at the end either way.
+// was. Either way the main window shows the object image over the object with the candidates
+// kept framed. The run's picture is dropped at the end either way.
 TEST_F(FlexiPanelTest, TestWithAndWithoutOption) {
     paint(Film::Columns, true);
+    test::ShownMainWindow window(Rect{0, 0, kFrame, kFrame});
     struct Case {
         const char* name;
         bool option, command;
@@ -338,15 +399,46 @@ TEST_F(FlexiPanelTest, TestWithAndWithoutOption) {
         OBJ** o = flexi();
         (**o).ngCode = 77;
         (**o).inspected = 0;
-        shows_ = 0;
+        const Rect view = test::ShownMainWindow::viewOf(o);
+        window.clear();
+        cv::Mat shown, object;
         runOn(o, [&](FlexiPCBPanel& p) {
             if (c.option) input::inputState().keyPressed(58);
             if (c.command) input::inputState().keyPressed(55);
             press(p, measure::kFlexiTagTest);
             input::inputState().allReleased();
+            if (!window.blank(view)) shown = window.picture(view);
+            object = objectImage();
             press(p, measure::kFlexiTagCancel);
         });
-        EXPECT_EQ(shows_, 1) << "the trial shows its candidates";
+        ASSERT_FALSE(shown.empty()) << "the trial shows its candidates";
+        ASSERT_TRUE(shown.size() == object.size());
+        // Every pixel is the object's but for the frames, drawn in the kinds' pure colours.
+        cv::Mat frames(shown.size(), CV_8U, cv::Scalar(0));
+        for (int y = 0; y < shown.rows; ++y)
+            for (int x = 0; x < shown.cols; ++x) {
+                const cv::Vec4b s = shown.at<cv::Vec4b>(y, x);
+                if (s == object.at<cv::Vec4b>(y, x)) continue;
+                EXPECT_TRUE(s == cv::Vec4b(255, 255, 0, 0) || s == cv::Vec4b(255, 0, 0, 255) ||
+                            s == cv::Vec4b(255, 255, 255, 0))
+                    << x << "," << y;
+                frames.at<UInt8>(y, x) = 1;
+            }
+        // The spot lies at (118, 118) to (123, 123) of the object image: when the trial keeps
+        // candidates (every FFT search does; a judgement only when it is NG), a frame passes above
+        // and below it, left and right of it; an object judged OK shows no frame.
+        const int mid = 120;
+        auto framedAlong = [&](int x0, int y0, int dx, int dy) {
+            for (int i = 1; i <= 20; ++i)
+                if (frames.at<UInt8>(y0 + i * dy, x0 + i * dx)) return true;
+            return false;
+        };
+        if (!c.judged || (**o).ngCode == measure::kFlexiNgCode)
+            EXPECT_TRUE(framedAlong(mid, 118, 0, -1) && framedAlong(mid, 122, 0, 1) &&
+                        framedAlong(118, mid, -1, 0) && framedAlong(122, mid, 1, 0))
+                << "the bright spot is framed";
+        else
+            EXPECT_EQ(cv::countNonZero(frames), 0);
         if (c.judged) {
             EXPECT_EQ((**o).inspected, 1);
             EXPECT_TRUE((**o).ngCode == measure::kFlexiOkCode || (**o).ngCode == measure::kFlexiNgCode)

@@ -22,7 +22,6 @@
 #include "checks/measure/angle_check.h"
 #include "checks/measure/angle_link.h"
 #include "checks/measure/angle_protocol.h"
-#include "checks/measure/flexi_pcb.h"
 #include "checks/measure/measure_registration.h"
 #include "checks/measure/tests/measurement_program_process.h"
 #include "files/stamp_reference_registration.h"
@@ -153,7 +152,6 @@ protected:
     hooks::Hooks<inspection::CodeReadingHooks>::Scoped codeScope;
     hooks::Hooks<review::MessageHubHooks>::Scoped hubScope;
     hooks::Hooks<measure::AngleLinkHooks>::Scoped linkScope;
-    hooks::Hooks<measure::FlexiPCBHooks>::Scoped flexiScope;
     hooks::Hooks<model::PackHooks>::Scoped packScope;
     hooks::Hooks<model::ObjectStoreHooks>::Scoped storeScope;
     hooks::Hooks<model::StampHooks>::Scoped stampScope;
