@@ -119,9 +119,10 @@ protected:
         input.buttonPressed(at);
         const std::uint32_t now = script.elapsed();
         std::uint32_t last = 0;
-        for (const auto& [tick, g] : globalMoves) {
-            script.at(now + tick, [g](input::InputFeed& f) { f.mouseMoved(g); });
-            last = tick;
+        for (const auto& move : globalMoves) {
+            const Point g = move.second;
+            script.at(now + move.first, [g](input::InputFeed& f) { f.mouseMoved(g); });
+            last = move.first;
         }
         script.at(now + last + 2, [](input::InputFeed& f) { f.buttonReleased(input::inputState().mouse()); });
         EventRecord event{};
