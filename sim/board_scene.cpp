@@ -142,6 +142,12 @@ void BoardScene::fillRamp(const cv::RotatedRect& r, const Material& m, double fr
     }
 }
 
+void BoardScene::fillMask(cv::Point at, const cv::Mat& mask, const Material& m, Slope s) {
+    const cv::Rect box = clipped(cv::Rect(at, mask.size()), albedo_.size());
+    if (box.empty()) return;
+    paint(mask(box - at), box, m, s);
+}
+
 bool writeScene(const BoardScene& scene, const std::string& albedoPath, const std::string& surfacePath) {
     return cv::imwrite(albedoPath, scene.albedo()) && cv::imwrite(surfacePath, scene.surface());
 }

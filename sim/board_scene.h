@@ -77,6 +77,9 @@ public:
     // degrees on the side it faces (`direction` degrees in the picture), as a fillet does from
     // its terminal to its pad: each pixel takes the slope at its place along that direction.
     void fillRamp(const cv::RotatedRect& r, const Material& m, double from, double to, double direction);
+    // Every set pixel of `mask` (8 bits, one channel) placed with its top-left corner at `at` takes
+    // the material and the slope: printed text, a code's modules.
+    void fillMask(cv::Point at, const cv::Mat& mask, const Material& m, Slope s = {});
 
 private:
     void paint(const cv::Mat& mask, const cv::Rect& box, const Material& m, Slope s);
