@@ -248,19 +248,19 @@ public:
         slope.direction += a.angle;
         s_.fillPolygon(corners, m, slope);
     }
-    // A mask drawn in the part's axes at `pixelsPerMicron`, centred on local (x, y): each set pixel
+    // A mask of `micronsPerPixel` µm pixels in the part's axes, centred on local (x, y): each set pixel
     // takes the material.
     void stamp(const Axes& a, double x, double y, const cv::Mat& mask, double micronsPerPixel,
                const Material& m) {
         const cv::Point2d c = a.at(x, y);
         const double k = micronsPerPixel * a.scale;
-        cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(float(mask.cols) / 2.0f, float(mask.rows) / 2.0f),
-                                               -a.angle, k);
+        cv::Mat turn = cv::getRotationMatrix2D(
+            cv::Point2f(float(mask.cols - 1) / 2.0f, float(mask.rows - 1) / 2.0f), -a.angle, k);
         const double reach = std::hypot(mask.cols, mask.rows) * k / 2.0 + 2.0;
         const cv::Point tl(int(std::floor(c.x - reach)), int(std::floor(c.y - reach)));
         const int size = int(std::ceil(2 * reach)) + 1;
-        turn.at<double>(0, 2) += c.x - tl.x - mask.cols / 2.0;
-        turn.at<double>(1, 2) += c.y - tl.y - mask.rows / 2.0;
+        turn.at<double>(0, 2) += c.x - tl.x - (mask.cols - 1) / 2.0;
+        turn.at<double>(1, 2) += c.y - tl.y - (mask.rows - 1) / 2.0;
         cv::Mat out;
         cv::warpAffine(mask, out, turn, cv::Size(size, size), cv::INTER_NEAREST, cv::BORDER_CONSTANT, 0);
         s_.fillMask(tl, out, m);
@@ -561,15 +561,20 @@ cv::Point2d thirdBoardPixel(const ThirdBoard& board, const ThirdPart& part, Boar
     return third_layout::partAxes(board, part, form).at(local.x, local.y);
 }
 
-cv::Point2d leadFoot(const ThirdPart& part, int pin) {
+cv::Point2d leadPoint(const ThirdPart& part, int pin, double along, double out) {
     const IcShape s = icShape(part.package);
     const int n = s.row.perSide, k = (pin - 1) / n, i = (pin - 1) % n;
     const int turn = third_layout::sideTurns(s.row)[std::size_t(k)];
-    const double edge = third_layout::sideEdge(part, turn);
-    const double x = (i - (n - 1) / 2.0) * s.row.pitch,
-                 y = (edge + kLeadTop + kLeadLeg + s.row.span / 2.0) / 2;
+    const double x = (i - (n - 1) / 2.0) * s.row.pitch + along;
     const double a = turn * third_layout::kPi / 180.0;
-    return {x * std::cos(a) - y * std::sin(a), x * std::sin(a) + y * std::cos(a)};
+    return {x * std::cos(a) - out * std::sin(a), x * std::sin(a) + out * std::cos(a)};
+}
+
+cv::Point2d leadFoot(const ThirdPart& part, int pin) {
+    const IcShape s = icShape(part.package);
+    const int turn = third_layout::sideTurns(s.row)[std::size_t((pin - 1) / s.row.perSide)];
+    const double edge = third_layout::sideEdge(part, turn);
+    return leadPoint(part, pin, 0, (edge + kLeadTop + kLeadLeg + s.row.span / 2.0) / 2);
 }
 
 const char* thirdFaultName(ThirdFault fault) {
@@ -721,7 +726,7 @@ ThirdBoard layBoard(std::uint32_t seed) {
                 p.length = s.length;
                 p.width = s.width;
                 p.bodyAlbedo = shaded(draw, {30, 30, 32});
-                p.filletTop = draw.within(40, 55);
+                p.filletTop = draw.within(45, 60);
                 p.filletFoot = draw.within(8, 14);
                 p.rotation =
                     p.package == ThirdPackage::Qfp48 ? 90 * draw.between(0, 3) : 180 * draw.between(0, 1);

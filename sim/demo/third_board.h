@@ -184,7 +184,10 @@ inline constexpr std::array<double, 3> kThirdNoiseLevels{0, 3, 6};
 // board picture of a form.
 cv::Point2d thirdBoardPixel(const ThirdBoard& board, const ThirdPart& part, BoardForm form,
                             cv::Point2d local);
-// The centre of a lead's foot in its part's own axes (µm), pins counted from 1.
+// A point by a lead in its part's own axes (µm), pins counted from 1: `along` from the lead's
+// centre line along its row, `out` from the part's centre away from the body.
+cv::Point2d leadPoint(const ThirdPart& part, int pin, double along, double out);
+// The centre of a lead's foot, and how far its foot reaches from the part's centre (µm).
 cv::Point2d leadFoot(const ThirdPart& part, int pin);
 
 // The third board of a seed, the same on every call.
