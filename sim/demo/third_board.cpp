@@ -273,7 +273,7 @@ public:
         s_.fillEllipse(cv::Point2f(c), cv::Size2f(float(d), float(d)), 0, kMarkerPad);
     }
 
-    void part(const ThirdPart& p, const ThirdBoard& b) {
+    void part(const ThirdPart& p) {
         const bool faulty = form_ == BoardForm::Defective;
         const ThirdFault fault = faulty ? p.fault : ThirdFault::None;
         if (p.package == ThirdPackage::Label)
@@ -281,7 +281,7 @@ public:
         else if (isIc(p.package))
             ic(p, fault);
         else
-            chip(p, fault, b);
+            chip(p, fault);
     }
 
 private:
@@ -297,8 +297,8 @@ private:
                                float(a.angle));
     }
 
-    // One end's joint: the fillet from the terminal's end face `from` µm out towards the pad's
-    // outer end (side +1 the +x end).
+    // One end's joint (side +1 the +x end): a fillet `width` wide from the terminal's end face over
+    // `reach` of the way to the pad's outer end, its slope falling from `top` to `foot` degrees.
     void fillet(const Axes& a, const ChipShape& c, int side, double top, double foot, double reach,
                 double width) {
         const double start = c.termOut, length = (c.padOut - c.termOut) * reach;
@@ -328,7 +328,7 @@ private:
         }
     }
 
-    void chip(const ThirdPart& p, ThirdFault fault, const ThirdBoard& b) {
+    void chip(const ThirdPart& p, ThirdFault fault) {
         const ChipShape c = chipShape(p.package);
         const Axes land = axesOf(p);
         pads(land, c);
@@ -347,7 +347,7 @@ private:
         double reach = 0.85;
         if (fault == ThirdFault::ShiftedChip) body = land.moved(0, p.width / 2.0);
         if (fault == ThirdFault::TurnedChip) {
-            body = land.turned(b.turnDegrees);
+            body = land.turned(b_.turnDegrees);
             reach = 0.5;
         }
         if (fault == ThirdFault::ReversedPolarity) body = land.turned(180);
@@ -367,7 +367,7 @@ private:
         chipBody(body, p, c);
         if (fault == ThirdFault::ChipBridge && p.mate >= 0) {
             // Solder from this chip's +x pad across the gap to its mate's, domed along its edges.
-            const ThirdPart& mate = b.parts[std::size_t(p.mate)];
+            const ThirdPart& mate = b_.parts[std::size_t(p.mate)];
             const Axes other = axesOf(mate);
             const cv::Point2d d = other.centre - land.centre;
             const double a = land.angle * kPi / 180.0;
@@ -780,7 +780,6 @@ ThirdBoard layBoard(std::uint32_t seed) {
             b.parts.push_back(p);
             b.parts.push_back(mate);
         }
-    // A pair member the bridge does not reach keeps its mate, and so does the bridged chip's.
     return b;
 }
 
@@ -788,7 +787,7 @@ BoardScene drawScene(const ThirdBoard& board, BoardForm form) {
     BoardScene scene(board.boardWidth, board.boardHeight, kMask);
     Painter painter(board, form, scene);
     for (const DemoMarker& m : board.markers) painter.marker(m);
-    for (const ThirdPart& p : board.parts) painter.part(p, board);
+    for (const ThirdPart& p : board.parts) painter.part(p);
     return scene;
 }
 

@@ -93,7 +93,7 @@ struct ThirdPart {
     cv::Vec3b bodyAlbedo;
     ThirdFault fault = ThirdFault::None;
     int lead = 0;     // the faulted lead, numbered from 1 as the pins are
-    int mate = -1;    // index of the chip the bridge reaches
+    int mate = -1;    // the other chip of a close pair (index), -1 none; a chip bridge reaches it
     std::string text; // the marking, or the label's payload
     std::string wrongMarking;
     bool upright() const { return rotation == 90 || rotation == 270; }

@@ -293,9 +293,16 @@ TEST_P(ThirdBoardLight, EachPartShowsUnderEachLightWhatARealBoardShows) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SeedsAndNoise, ThirdBoardLight,
-                         testing::Values(LightParam{kThirdSeed, 0}, LightParam{kThirdSeed, 3},
-                                         LightParam{kThirdSeed, 6}, LightParam{11, 3}, LightParam{424242, 6}),
+// Every noise level the board is run under on its own seed; two more seeds under noise.
+std::vector<LightParam> lightParams() {
+    std::vector<LightParam> params;
+    for (double sigma : kThirdNoiseLevels) params.push_back({kThirdSeed, sigma});
+    params.push_back({11, kThirdNoiseLevels[1]});
+    params.push_back({424242, kThirdNoiseLevels[2]});
+    return params;
+}
+
+INSTANTIATE_TEST_SUITE_P(SeedsAndNoise, ThirdBoardLight, testing::ValuesIn(lightParams()),
                          [](const testing::TestParamInfo<LightParam>& i) {
                              return "seed" + std::to_string(i.param.seed) + "_sigma" +
                                     std::to_string(int(i.param.sigma));
