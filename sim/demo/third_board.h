@@ -82,9 +82,11 @@ const char* thirdFaultName(ThirdFault fault);
 struct ThirdPart {
     std::string name; // "R1", "C4", "U2", "LBL1" ...
     ThirdPackage package = ThirdPackage::Chip0402;
-    StagePos centre;  // nominal machine position
-    StagePos cell;    // the camera field (machine position)
-    int rotation = 0; // degrees: 0 or 180 flat (x along view X), 90 or 270 upright
+    StagePos centre; // nominal machine position
+    StagePos cell;   // the camera field (machine position)
+    // Degrees: 0 or 180 flat (x along view X), 90 or 270 upright; a polarised part's band and an
+    // IC's pin 1 lie at its -x end.
+    int rotation = 0;
     // Drawn from the seed (µm, degrees, BGR).
     int length = 0; // body along x
     int width = 0;  // body across
@@ -108,6 +110,7 @@ struct LeadRow {
     int leadWidth = 450; // µm
     int span = 6000;     // lead tip to lead tip across the body, µm
 };
+
 // A two-terminal package, µm along its x (terminals) from its centre, and across.
 struct ChipShape {
     int length, width;   // the body
