@@ -27,3 +27,4 @@
 #include "checks/chip/lead_gap_entry.h"
 #include "checks/chip/lead_gap_hooks.h"
 #include "checks/chip/lead_gap_settings.h"
+#include "checks/chip/lead_teach.h"
