@@ -297,12 +297,20 @@ TEST_F(SolderBridgeSettingTest, TeachingWithoutTheWindowStoresTheEditorsBytes) {
     hooks::Hooks<camera::ZAxisPanelHooks>::Scoped zScope;
     camera::zAxisPanelHooks().PtInMainWin = [](Point) { return true; };
     const Rect frameBounds{0, 0, 960, 1280}, boardBounds{0, 0, 480, 640};
-    GWorldPtr frame = nullptr, board = nullptr;
-    ASSERT_EQ(NewGWorld(&frame, 32, &frameBounds, nullptr, nullptr, 0), noErr);
-    ASSERT_EQ(NewGWorld(&board, 32, &boardBounds, nullptr, nullptr, 0), noErr);
+    // The worlds go on every way out; the live view has its own back when the keeper ends.
+    struct Worlds {
+        GWorldPtr frame = nullptr, board = nullptr;
+        ~Worlds() {
+            for (GWorldPtr w : {frame, board})
+                if (w) DisposeGWorld(w);
+        }
+    } worlds;
+    ASSERT_EQ(NewGWorld(&worlds.frame, 32, &frameBounds, nullptr, nullptr, 0), noErr);
+    ASSERT_EQ(NewGWorld(&worlds.board, 32, &boardBounds, nullptr, nullptr, 0), noErr);
+    GWorldPtr frame = worlds.frame, board = worlds.board;
     gVDWorld = frame;
     gWorld = board;
-    // Green solder mask, two tinned pads 0.6 mm apart and a grey bridge of solder between them, in
+    // Green solder mask, two tinned pads and a grey bridge of solder between them, drawn in
     // the camera frame (twice the board view's scale) with a little grain.
     PixMapHandle pm = GetGWorldPixMap(frame);
     auto* base = reinterpret_cast<std::uint8_t*>(GetPixBaseAddr(pm));
@@ -351,8 +359,6 @@ TEST_F(SolderBridgeSettingTest, TeachingWithoutTheWindowStoresTheEditorsBytes) {
     ASSERT_TRUE(payloadOf(o).empty());
     params::teachSolderBridgeObj(o, picks);
     EXPECT_EQ(taughtBytes(o), byEditor);
-    DisposeGWorld(frame);
-    DisposeGWorld(board);
 }
 
 // With 100 colours the 101st is refused with the alert and the list keeps its 100.
