@@ -126,8 +126,6 @@ public:
 
     // The object's dictionary as the editor edits it (none: unreadable version, alert shown).
     std::optional<plist::Dict> objectToParam(OBJ** obj);
-    // The filter sets: the first made from the dictionary with lot auto-preservation.
-    void setFilterParam(plist::Dict& param);
     void initFilterParam(plist::Dict& set);
 
     void previewFilter(bool stretch);
