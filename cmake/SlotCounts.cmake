@@ -1,11 +1,20 @@
 cmake_minimum_required(VERSION 3.25)
-# Prints the figures of the calls between layers: how many hook bags and slots the tree declares,
-# how many of them still sit in the window toolkit's switchboard, which slot names more than one
-# bag declares (each copy must be filled apart at start-up), how many files outside the
-# application and the panels still include the window toolkit, and which slots are filled only from
-# their own library and layer (such a slot stands where a plain call belongs; a library below
-# cannot fill it, as it cannot include the bag). A printer only: the layering rules themselves are
-# enforced by CheckLayers.cmake.
+# The figures of the calls between layers, and their gates. Prints how many hook bags and slots the
+# tree declares, how many of them still sit in the window toolkit's switchboard and how many files
+# outside the application and the panels still include the window toolkit; fails (printing the
+# offending names) on
+# - a slot name that more than one bag declares, by member or by registered name (each copy must be
+#   filled apart at start-up; the slot belongs in the lowest port that asks it),
+# - a slot registered under a name apart from its member's (the logs and the unset-slot lists name
+#   it otherwise than the code),
+# - a slot filled only from its own library and layer (a plain call belongs there; a library below
+#   cannot fill it, as it cannot include the bag),
+# - a fill with a function at or below the slot's own layer (FillLayers.cmake's verdict),
+# - a free function of a slot's name whose body only calls that slot (the caller asks the slot or
+#   calls the answering function itself),
+# - a slot of app/unbuilt_port.h whose answer a library now declares (the subsystem has landed),
+# - more bags or slots than the ceilings of SlotBudget.cmake beside this script.
+# The layering rules themselves are enforced by CheckLayers.cmake.
 #
 # A bag is a struct naming itself with `kHookBag = "..."`; its slots are the members defined after
 # that line as `Slot<...> name{"..."`, up to the next bag of the same file.
@@ -34,8 +43,8 @@ foreach(f ${files})
     if(NOT content MATCHES "kHookBag = \"")
         continue()
     endif()
-    string(REGEX MATCHALL "kHookBag = \"[^\"]*\"|>[ \t\r\n]*[A-Za-z_][A-Za-z0-9_]*[ \t\r\n]*{[ \t\r\n]*\"" tokens
-                 "${content}")
+    string(REGEX MATCHALL "kHookBag = \"[^\"]*\"|>[ \t\r\n]*[A-Za-z_][A-Za-z0-9_]*[ \t\r\n]*{[ \t\r\n]*\"[^\"]*\""
+                 tokens "${content}")
     set(bag "")
     set(inSwitchboard FALSE)
     if(f MATCHES "^ui/services/")
@@ -50,6 +59,14 @@ foreach(f ${files})
             endif()
         elseif(NOT bag STREQUAL "")
             string(REGEX REPLACE "^>[ \t\r\n]*([A-Za-z_][A-Za-z0-9_]*).*" "\\1" name "${t}")
+            string(REGEX REPLACE "^[^\"]*\"([^\"]*)\"$" "\\1" registered "${t}")
+            if(NOT registered STREQUAL name)
+                list(APPEND namedApart "${f}: ${name}{\"${registered}\"}")
+            endif()
+            list(APPEND registeredNames "${registered}@${bag}")
+            if(f STREQUAL "app/unbuilt_port.h")
+                list(APPEND unbuiltSlots ${name})
+            endif()
             math(EXPR slots "${slots} + 1")
             if(inSwitchboard)
                 math(EXPR switchboardSlots "${switchboardSlots} + 1")
@@ -62,23 +79,33 @@ foreach(f ${files})
 endforeach()
 list(REMOVE_DUPLICATES names)
 
-# Slot names declared by more than one bag, with the number of bags.
-set(shared "")
-set(seen "")
-foreach(entry ${names})
-    string(REGEX REPLACE "@.*" "" name "${entry}")
-    if(name IN_LIST seen)
-        continue()
-    endif()
-    list(APPEND seen ${name})
-    set(matches ${names})
-    list(FILTER matches INCLUDE REGEX "^${name}@")
-    list(LENGTH matches n)
-    if(n GREATER 1)
-        list(APPEND shared "${n} ${name}")
-    endif()
-endforeach()
+list(REMOVE_DUPLICATES registeredNames)
+
+# Slot names declared by more than one bag ("<bags> <name>" each), by member or by registered name.
+function(shared_names entries out)
+    set(result "")
+    set(seen "")
+    foreach(entry ${entries})
+        string(REGEX REPLACE "@.*" "" name "${entry}")
+        if(name IN_LIST seen)
+            continue()
+        endif()
+        list(APPEND seen ${name})
+        string(REGEX REPLACE "([][.*+?^$()|\\\\])" "\\\\\\1" pattern "${name}")
+        set(matches ${entries})
+        list(FILTER matches INCLUDE REGEX "^${pattern}@")
+        list(LENGTH matches n)
+        if(n GREATER 1)
+            list(APPEND result "${n} ${name}")
+        endif()
+    endforeach()
+    set(${out} ${result} PARENT_SCOPE)
+endfunction()
+shared_names("${names}" shared)
+shared_names("${registeredNames}" sharedRegistered)
 list(LENGTH shared sharedCount)
+list(LENGTH sharedRegistered sharedRegisteredCount)
+list(LENGTH namedApart namedApartCount)
 set(sharedNames "")
 foreach(entry ${shared})
     string(REGEX REPLACE "^[0-9]+ " "" name "${entry}")
@@ -242,19 +269,108 @@ foreach(name ${fillers})
 endforeach()
 list(LENGTH filledBelow filledBelowCount)
 
-message("hook bags: ${bags}, slots: ${slots}")
+# Free functions outside the tests that share a slot's name and only forward to it: a body of one
+# statement that calls `.name(`. The caller asks the slot itself, or calls the function that
+# answers it.
+set(slotMembers ${names})
+list(TRANSFORM slotMembers REPLACE "@.*" "")
+list(REMOVE_DUPLICATES slotMembers)
+set(wrappers "")
+foreach(f ${all})
+    if(f MATCHES "(^|/)tests/")
+        continue()
+    endif()
+    file(READ ${SOURCE_DIR}/${f} content)
+    if(NOT content MATCHES "\\(\\) *\\.")
+        continue()
+    endif()
+    string(REPLACE "[" "<" content "${content}")
+    string(REPLACE "]" ">" content "${content}")
+    string(REGEX MATCHALL "\n[A-Za-z][^\n;{}()]*[ *&:]([A-Za-z_][A-Za-z0-9_]*)\\([^;{}]*\\)( const)? {\n[^;{}]*;\n}"
+                 definitions "${content}")
+    foreach(d ${definitions})
+        string(REGEX REPLACE "^\n[^\n;{}()]*[ *&:]([A-Za-z_][A-Za-z0-9_]*)\\(.*" "\\1" fn "${d}")
+        # A member function of the same name answers for its own object, not for the slot.
+        if(fn IN_LIST slotMembers AND NOT d MATCHES "::${fn}\\(")
+            string(REGEX REPLACE "^[^{]*{" "" body "${d}")
+            if(body MATCHES "\\.[ \t\r\n]*${fn}[ \t\r\n]*\\(")
+                list(APPEND wrappers "${fn} (${f})")
+            endif()
+        endif()
+    endforeach()
+endforeach()
+list(LENGTH wrappers wrapperCount)
+
+# Slots of the application's port to the unbuilt subsystems whose answer a library now declares
+# (a function of the slot's name at the start of a line in a header outside app/ and the tests):
+# the subsystem has landed, and the application calls it.
+set(declPattern "^[A-Za-z][A-Za-z0-9_:<>, *&]*[ *&]([A-Za-z_][A-Za-z0-9_]*)\\(")
+set(libraryHeaders ${files})
+list(FILTER libraryHeaders EXCLUDE REGEX "^app/")
+set(landed "")
+if(unbuiltSlots)
+    foreach(h ${libraryHeaders})
+        file(STRINGS ${SOURCE_DIR}/${h} decls REGEX "${declPattern}")
+        foreach(d ${decls})
+            string(REGEX REPLACE "${declPattern}.*" "\\1" fn "${d}")
+            if(fn IN_LIST unbuiltSlots)
+                list(APPEND landed "${fn} (${h})")
+            endif()
+        endforeach()
+    endforeach()
+    list(REMOVE_DUPLICATES landed)
+endif()
+list(LENGTH landed landedCount)
+
+# The fills with a function at or below the slot's own layer: FillLayers.cmake's own verdict.
+execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${SOURCE_DIR} -P ${CMAKE_CURRENT_LIST_DIR}/FillLayers.cmake
+                RESULT_VARIABLE fillResult OUTPUT_VARIABLE fillOut ERROR_VARIABLE fillOut)
+set(lowerFills 0)
+if(fillOut MATCHES "fills of a slot with a function at or below its own layer: ([0-9]+)")
+    set(lowerFills ${CMAKE_MATCH_1})
+endif()
+if(NOT fillResult EQUAL 0 AND lowerFills EQUAL 0)
+    # The script failed for another reason: the fill figure is unknown.
+    set(lowerFills "?")
+endif()
+
+# The ceilings of the tree, checked in beside this script.
+include(${CMAKE_CURRENT_LIST_DIR}/SlotBudget.cmake)
+
+message("hook bags: ${bags} (budget ${budgetBags}), slots: ${slots} (budget ${budgetSlots})")
 message("bags in the switchboard (ui/services): ${switchboardBags}, slots: ${switchboardSlots}")
 message("files outside app/, ui/ and the panels including the switchboard: ${switchboardIncluders}")
 message("files outside app/, ui/ and the panels including ui/: ${uiIncluders}")
-message("slot names declared by more than one bag: ${sharedCount}")
-if(shared)
-    list(SORT shared COMPARE NATURAL ORDER DESCENDING)
-    list(JOIN shared ", " text)
-    message("  ${text}")
+set(failures "")
+# Prints a gated figure with its offenders; a figure above 0 fails the run.
+function(gate title count entries)
+    message("${title}: ${count}")
+    if(entries)
+        list(SORT entries COMPARE NATURAL)
+        list(JOIN entries "\n  " text)
+        message("  ${text}")
+    endif()
+    if(NOT count STREQUAL "0")
+        set(failures ${failures} "${title}: ${count}" PARENT_SCOPE)
+    endif()
+endfunction()
+gate("slot names declared by more than one bag" ${sharedCount} "${shared}")
+gate("registered slot names declared by more than one bag" ${sharedRegisteredCount} "${sharedRegistered}")
+gate("slots registered under a name apart from their member's" ${namedApartCount} "${namedApart}")
+gate("slots filled only from their own library and layer" ${filledBelowCount} "${filledBelow}")
+gate("fills of a slot with a function at or below its own layer (FillLayers.cmake)" ${lowerFills} "")
+if(NOT lowerFills STREQUAL "0")
+    message("${fillOut}")
 endif()
-message("slots filled only from their own library and layer: ${filledBelowCount}")
-if(filledBelow)
-    list(SORT filledBelow)
-    list(JOIN filledBelow ", " text)
-    message("  ${text}")
+gate("functions of a slot's name that only forward to it" ${wrapperCount} "${wrappers}")
+gate("slots of app/unbuilt_port.h whose subsystem a library declares" ${landedCount} "${landed}")
+if(bags GREATER budgetBags)
+    list(APPEND failures "hook bags: ${bags}, above the budget of ${budgetBags}")
+endif()
+if(slots GREATER budgetSlots)
+    list(APPEND failures "slots: ${slots}, above the budget of ${budgetSlots}")
+endif()
+if(failures)
+    list(JOIN failures "\n  " text)
+    message(FATAL_ERROR "the calls between layers break their gates:\n  ${text}")
 endif()
