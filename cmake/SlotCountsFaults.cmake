@@ -1,8 +1,9 @@
 cmake_minimum_required(VERSION 3.25)
 # Shows that SlotCounts.cmake fails on the faults it gates: on a scratch copy of the tree (its
 # sources, headers, CMake lists and scripts) it is run once with a slot name that a second bag
-# declares too, and once with a slot registered under a name apart from its member's. Each run
-# must fail and name the offending slot; this script fails otherwise, and also when the text it
+# declares too, once with a slot registered under a name apart from its member's, and once with one
+# more call through a lower folder's port than the budget lists. Each run must fail and name the
+# offending slot; this script fails otherwise, and also when the text it
 # changes is no longer in the tree (so that it never passes without having tried).
 if(NOT SOURCE_DIR OR NOT WORK_DIR)
     message(FATAL_ERROR "SlotCountsFaults needs SOURCE_DIR and WORK_DIR")
@@ -24,15 +25,20 @@ function(scratch_copy dir)
     endforeach()
 endfunction()
 
-# Replaces old by new in the scratch copy's header; the old text must be there.
+# Replaces old by new in a file of the scratch copy (the bag's header unless named); the old text
+# must be there.
 function(change dir old new)
-    file(READ ${dir}/${header} content)
+    set(target ${header})
+    if(ARGC GREATER 3)
+        set(target ${ARGV3})
+    endif()
+    file(READ ${dir}/${target} content)
     string(FIND "${content}" "${old}" at)
     if(at EQUAL -1)
-        message(FATAL_ERROR "${header} no longer holds `${old}`: choose another place for the fault")
+        message(FATAL_ERROR "${target} no longer holds `${old}`: choose another place for the fault")
     endif()
     string(REPLACE "${old}" "${new}" content "${content}")
-    file(WRITE ${dir}/${header} "${content}")
+    file(WRITE ${dir}/${target} "${content}")
 endfunction()
 
 # Runs the gate on the copy: it must fail and print the expected text.
@@ -64,4 +70,11 @@ scratch_copy(${dir})
 # The slot registered under a name apart from its member's.
 change(${dir} "${anchor}" "\"arrowLine\", [](float")
 expect_failure(${dir} "a slot registered under another name" "ArrowLineAngle{\"arrowLine\"}")
+
+scratch_copy(${dir})
+# The board view's marker adjustment asks the robot marker editor's port once more.
+set(caller editor/boardview/marker_adjustment.cpp)
+set(call "    machine::roboMKEditHooks().hiliteButton(6, 0);\n")
+change(${dir} "${call}" "${call}${call}" ${caller})
+expect_failure(${dir} "an unlisted call through a lower folder's port" "${caller} hiliteButton: ")
 file(REMOVE_RECURSE ${dir})
