@@ -26,7 +26,6 @@
 #include "editor/boardview/obj_geometry.h"
 #include "editor/boardview/obj_hit_test.h"
 #include "editor/boardview/obj_selection.h"
-#include "editor/boardview/panels/boardview_panels_port.h"
 #include "editor/boardview/refind.h"
 #include "editor/boardview/result_banner.h"
 #include "editor/boardview/take_pictures.h"
@@ -101,14 +100,6 @@ void registerMainWindowAnswers() {
     };
 }
 
-// The board view's windows switch the command row's Run and Stop buttons (the full-automatic
-// repositioning panel's Start and Stop).
-void registerBoardViewPanelAnswers() {
-    auto& panels = boardview::panelsPort();
-    panels.activeRunButton = [] { activeRunButton(); };
-    panels.activeStopButton = [] { activeStopButton(); };
-}
-
 // What editing with the mouse asks of the main window: its picture view, the cell-edit button
 // that is on, the command-row buttons and the find-symbol window.
 void registerMouseEditing() {
@@ -122,7 +113,6 @@ void registerMouseEditing() {
     };
     mouse.doFindSymbol = [] { doFindSymbol(); };
     // A barcode child edited in its pack passes its filter to every child alike.
-    boardview::mouseDownHooks().doSameFilterAll = [](OBJ** child) { params::doSameFilterAll(child); };
 }
 
 } // namespace
@@ -131,7 +121,6 @@ void registerBoardviewPorts() {
     registerPictureWarnings();
     registerMatchingPorts();
     registerMainWindowAnswers();
-    registerBoardViewPanelAnswers();
     registerNCPlacementPorts();
     registerMouseEditing();
 }

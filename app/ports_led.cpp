@@ -13,8 +13,6 @@ namespace q7n::app {
 
 void registerLedPorts() {
     auto& port = led::ledPort();
-    port.drawMsg = [](std::string_view text) { drawMsg(text); };
-    port.updateMap = [] { updateMap(); };
     // Laid over the live-view rectangle of the main window wherever that window is now.
     port.Overlay_message = [](const char* text, short kind, float seconds) {
         GrafPtr saved = nullptr;

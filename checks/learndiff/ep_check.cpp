@@ -272,7 +272,7 @@ bool validLearn(OBJ** obj, UInt8 ask) {
     if (checkKey(kKeyMaskOption)) {
         Str255 prompt;
         xGetIndString(prompt, kEPLimitPromptList, kEPLimitPromptItem);
-        const long entered = epCheckHooks().InputNum(long(normalisedEPLimit()), prompt);
+        const long entered = epCheckHooks().InputNum(long(normalisedEPLimit()), Point{0, 0}, prompt);
         if (entered != kInputCancelled) {
             const long limit = entered < kEPLimitMin   ? kEPLimitMin
                                : entered > kEPLimitMax ? kEPLimitMax

@@ -22,7 +22,9 @@
 #include "checks/led/led_settings.h"
 #include "checks/led/led_terminal.h"
 #include "checks/matching/buffer_bridge.h"
+#include "files/variation_menu.h"
 #include "inspection/diff_cell_grid.h"
+#include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_record.h"
 #include "model/stamps/stamp_store.h"
@@ -380,7 +382,7 @@ SInt32 typeCheck() {
         }
     if (marked == 0) return 0;
     okAlert(q7n::led::kLedNeedsSameSize);
-    q7n::led::ledPort().updateMap();
+    q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap();
     return marked;
 }
 
@@ -436,10 +438,9 @@ SInt32 totaling() {
             if (percent <= kLightnessLow || percent >= kLightnessHigh) {
                 char line[64];
                 std::snprintf(line, sizeof line, q7n::led::kLedLightnessFormat, percent);
-                auto& port = q7n::led::ledPort();
-                port.drawMsg(line);
-                port.Overlay_message(localized(q7n::led::kLedConfirmLowAngle).c_str(), kOverlayKind,
-                                     q7n::led::kLedLightnessWarningSeconds);
+                q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().drawMsg(line);
+                q7n::led::ledPort().Overlay_message(localized(q7n::led::kLedConfirmLowAngle).c_str(),
+                                                    kOverlayKind, q7n::led::kLedLightnessWarningSeconds);
             }
         }
     }

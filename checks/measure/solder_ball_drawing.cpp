@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "camera/doal_flags.h"
+#include "checks/learndiff/hist_board.h"
 #include "checks/matching/buffer_bridge.h"
 #include "checks/matching/fills_lbp.h"
 #include "checks/measure/picture_sharpen.h"
@@ -127,7 +128,7 @@ void slblMagnifier(const Rect& spot, const Rect& m) {
 
 // The entries, in QuickDraw coordinates of the context.
 void slblDrawEntries(CGContextRef c, const std::vector<SlblBall>& balls, bool noBlink, long dx, long dy) {
-    const RGBColor frame = q7n::measure::solderBallDrawHooks().getFrameColor(1);
+    const RGBColor frame = q7n::learndiff::histBoardHooks().getFrameColor(1);
     const CGFloat fr = CGFloat(frame.red) / 65535, fg = CGFloat(frame.green) / 65535,
                   fb = CGFloat(frame.blue) / 65535;
     const Rect live = slblLiveFrame();

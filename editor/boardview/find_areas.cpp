@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "checks/measure/length_links.h"
 #include "checks/stampkinds/doughnut_stamp.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/draw_hooks.h"
@@ -363,7 +364,7 @@ void drawCrossLine(CGrafPtr port, Rect* area, unsigned char atCentre) {
 
 void drawGoldStampIcon(CGrafPtr port, Rect r) {
     const Rect box{r.top, short(r.right - 16), short(r.top + 12), r.right};
-    const short number = passHooks().GetMainMode() == 3 ? 209 : 149;
+    const short number = measure::lengthLinkHooks().GetMainMode() == 3 ? 209 : 149;
     if (port) {
         GrafPtr saved = nullptr;
         GetPort(&saved);

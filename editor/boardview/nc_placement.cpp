@@ -16,9 +16,11 @@
 #include "editor/boardview/stamp_paste.h"
 #include "editor/boardview/take_pictures.h"
 #include "editor/boardview/view_hooks.h"
+#include "imaging/cache/sleep_queue.h"
 #include "imaging/iutil/rotation.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
+#include "inspection/markers/marker_picture.h"
 #include "machine/machine_hooks.h"
 #include "machine/robo_mk_edit.h"
 #include "machine/stage_moves.h"
@@ -45,6 +47,7 @@
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/sound.h"
+#include "platform/ui/alert_services.h"
 #include "platform/ui/dialog_items.h"
 #include "platform/ui/keyboard_mouse.h"
 
@@ -314,11 +317,10 @@ void resetHistogramObjects(short partType) {
 }
 
 void endOfPlacement(bool placed) {
-    auto& h = ncModeHooks();
     if (!placed || candidateMode())
-        h.activeStopButton();
+        q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
     else
-        h.activeRunButton();
+        q7n::markers::markerSearchHooks().activeRunButton();
 }
 
 } // namespace
@@ -329,8 +331,8 @@ Boolean doDcideNCRect(WindowRef, OBJ** nc) {
     if (!h.setNcTeachObject(nc)) return false;
     h.SetMainMode(1);
     idlecount = 0;
-    h.activePauseButton();
-    h.hiliteButton(candidateMode() ? kNCButtonCandidates : kNCButtonRect, 1);
+    q7n::hooks::Hooks<q7n::ui::AlertServices>::get().activePauseButton();
+    q7n::machine::roboMKEditHooks().hiliteButton(candidateMode() ? kNCButtonCandidates : kNCButtonRect, 1);
     h.changeToTool(kToolRect);
     sendStampPalette(1);
     clearNowStampObj();
@@ -353,7 +355,7 @@ void NCIdle() {
     GetMouse(&mouse);
     const short tool = currentTool();
     if (candidateMode() && lastJob == kNCJobPlace && tool != kToolStamp)
-        ncModeHooks().hiliteButton(kNCButtonCandidates, 1);
+        q7n::machine::roboMKEditHooks().hiliteButton(kNCButtonCandidates, 1);
     const short job = commandJob();
     lastJob = job;
     if (job == kNCJobEdit || !PtInRect(mouse, &tv))
@@ -579,7 +581,7 @@ void NCHandleMouseDown(Point where, int) {
         const bool tracked = (button == kNCButtonRect && !candidateMode()) || button == kNCButtonCandidates ||
                              button == kNCButtonStop;
         if (tracked && h.trackButton(button) != 0 && button == kNCButtonStop) {
-            h.activeStopButton();
+            q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
             h.SetMainMode(0);
         }
     }

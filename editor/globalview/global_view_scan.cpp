@@ -21,6 +21,7 @@
 #include "editor/globalview/map_sets.h"
 #include "files/program_file.h"
 #include "files/program_records.h"
+#include "files/variation_menu.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixels.h"
 #include "inspection/run/board_counts.h"
@@ -31,6 +32,7 @@
 #include "machine/lighting_state.h"
 #include "machine/linear_encoder.h"
 #include "machine/machine_events.h"
+#include "machine/robo_mk_edit.h"
 #include "machine/stage_moves.h"
 #include "machine/stage_readback.h"
 #include "model/objects/move_area.h"
@@ -49,17 +51,11 @@
 #include "platform/ui/keyboard_mouse.h"
 #include "platform/ui/progress_bar.h"
 
-Q7N_HOOK_BAG(q7n::globalview::GlobalViewScanHooks)
-
 SInt32 zMoveMapflag = 0;
 
 namespace q7n::globalview {
 
 namespace scan {
-
-static GlobalViewScanHooks& up() {
-    return q7n::hooks::Hooks<GlobalViewScanHooks>::get();
-}
 
 // A button title as the older alert calls take it.
 struct PascalText {
@@ -228,7 +224,7 @@ static UInt8 askHighResolution(std::int64_t wf, std::int64_t hf, bool* hd, bool*
         *hd = true;
         return 0;
     case 2:
-        up().hiliteButton(10, 0);
+        q7n::machine::roboMKEditHooks().hiliteButton(10, 0);
         return 255;
     default:
         return 255;
@@ -319,7 +315,7 @@ UInt8 makeGlobalView(WindowRef w) {
     FWAutoCalib2(0);
     const Rect screen = globalViewUsableScreen(true);
 
-    up().doUpdate(w);
+    q7n::machine::roboMKEditHooks().doUpdate(w);
     GrafPtr savedPort = nullptr;
     GetPort(&savedPort);
     if (!getMoveAreaRect(&area)) return 255;
@@ -412,7 +408,7 @@ UInt8 makeGlobalView(WindowRef w) {
     }
 
     restore.restore();
-    up().updateMap();
+    q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap();
     ++upedconfig;
     SetPort(savedPort);
     return made ? 0 : 255;

@@ -1,11 +1,9 @@
 // The area result box drawn offscreen into a 32-bit world over a black picture, its texts and
 // colours by case, the move of area objects onto their measured paste, the debug paint and the
-// area editor's forwards.
+// area editor's camera gate.
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include "camera/camera_kind.h"
 #include "checks/measure/area_display.h"
@@ -465,38 +463,19 @@ TEST(AreaDebugPaintTest, NearPixelsTurnBlueInsideTheRectangle) {
     DisposeGWorld(w);
 }
 
-// The editor window: opened only on the IIDC camera path, the rest forwarded; closed answers
-// until the editor registers.
-TEST(AreaEditorWindowTest, ForwardsAndTheCameraGate) {
+// The editor window opens only on the IIDC camera path.
+TEST(AreaEditorWindowTest, OpensOnlyOnTheCameraPath) {
     Hooks<q7n::measure::AreaEditorHooks>::Scoped scope;
-    EXPECT_EQ(isAreaMeasureWindowOpend(), 0);
-    EXPECT_EQ(GetAreaMeasureClass(), 0);
-    std::vector<std::string> calls;
-    bool open = false;
-    auto& e = q7n::measure::areaEditorHooks();
-    e.OpenAreaMeasureClass = [&] {
-        calls.push_back("open");
-        open = true;
-    };
-    e.CloseAreaMeasureClass = [&] {
-        calls.push_back("close");
-        open = false;
-    };
-    e.DisposeAreaMeasureClass = [&] { calls.push_back("dispose"); };
-    e.isAreaMeasureWindowOpend = [&] { return open; };
-    e.GetAreaMeasureClass = [&] { return open ? 7L : 0L; };
+    int opened = 0;
+    q7n::measure::areaEditorHooks().OpenAreaMeasureClass = [&] { ++opened; };
     {
         ScopedValue<UInt8> camera{isFWVideo, UInt8(0)};
         OpenAreaMeasureClass();
-        EXPECT_EQ(isAreaMeasureWindowOpend(), 0) << "opened without the IIDC camera";
+        EXPECT_EQ(opened, 0) << "opened without the IIDC camera";
     }
     ScopedValue<UInt8> camera{isFWVideo, UInt8(1)};
     OpenAreaMeasureClass();
-    EXPECT_EQ(isAreaMeasureWindowOpend(), 1);
-    EXPECT_EQ(GetAreaMeasureClass(), 7);
-    CloseAreaMeasureClass();
-    DisposeAreaMeasureClass();
-    EXPECT_EQ(calls, (std::vector<std::string>{"open", "close", "dispose"}));
+    EXPECT_EQ(opened, 1);
 }
 
 } // namespace

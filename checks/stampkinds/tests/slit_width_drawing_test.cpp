@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "checks/chip/chip_drawing.h"
 #include "checks/stampkinds/slit_width_stamp.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/slit_width_fields.h"
@@ -46,8 +47,8 @@ protected:
         (**obj_).kind = kKindSLIT;
         obj::set<SInt16>(obj_, sl::kMin, 20);
         obj::set<SInt16>(obj_, sl::kMax, 40);
-        stampkinds::slitWidthHooks().ArrowLineAngle = [this](float x1, float y1, float x2, float y2, float,
-                                                             float, float) {
+        chip::chipDrawingHooks().ArrowLineAngle = [this](float x1, float y1, float x2, float y2, float, float,
+                                                         float) {
             arrows_.push_back({x1, y1, x2, y2});
         };
     }
@@ -69,7 +70,7 @@ protected:
     GDHandle savedDevice_ = nullptr;
     OBJ** obj_ = nullptr;
     std::vector<Arrow> arrows_;
-    hooks::Hooks<stampkinds::SlitWidthHooks>::Scoped keep_;
+    hooks::Hooks<chip::ChipDrawingHooks>::Scoped keep_;
 };
 
 // The arrows run along the axis the method measures, from the frame's edges to the slit: the slit

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "checks/learndiff/hist_board.h"
 #include "editor/boardview/draw_new_objects.h"
 #include "editor/boardview/obj_hit_test.h"
 #include "editor/boardview/obj_selection.h"
@@ -143,6 +144,7 @@ protected:
     hooks::Hooks<inspection::BoardViewPort>::Scoped savedBoardPort;
     hooks::Hooks<model::StampPaletteHooks>::Scoped savedPalette;
     hooks::Hooks<PreviewButtonsPort>::Scoped savedPreview;
+    hooks::Hooks<q7n::learndiff::HistBoardHooks>::Scoped savedHistBoard;
 };
 
 TEST_F(DrawNewObjectsTest, TheFrameGeometry) {
@@ -403,7 +405,9 @@ TEST_F(DrawNewObjectsTest, ADrawnRectangleBecomesASelectedObjectWithAPictureTake
     ScopedValue<GWorldPtr> world{gWorld, board.w};
     liveWorldOfItsOwn(false);
     std::vector<long> sliders;
-    previewButtonsPort().DrawPreviewPictureSlider = [&](OBJ**, long index) { sliders.push_back(index); };
+    q7n::learndiff::histBoardHooks().DrawPreviewPictureSlider = [&](OBJ**, long index) {
+        sliders.push_back(index);
+    };
     const std::uint32_t t = script.elapsed();
     press(Point{100, 100});
     moveAt(t + 3, Point{130, 150});

@@ -601,7 +601,7 @@ void SetLampIcon(DialogPtr dialog, short itemNumber, bool on) {
 }
 
 void doLightItem(WindowPtr window, int screen) {
-    ::choiceScreenToUse(window, screen);
+    q7n::hooks::Hooks<q7n::color::ColorWindowHooks>::get().choiceScreenToUse(window, screen);
 }
 
 } // namespace q7n::params

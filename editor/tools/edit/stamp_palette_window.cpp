@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "checks/matching/stamp_absorption.h"
+#include "checks/measure/length_links.h"
 #include "editor/boardview/cell_map.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/tools/edit/palette_command_hooks.h"
@@ -359,7 +360,7 @@ CSpList::CSpList() : minWidth(150), separator(stampFolderSeparator()) {
     window.setItemValue(kItemDescending, 0);
     window.enableItem(kItemUpdateStamp, false);
     window.setItemValue(kItemAutoSlide, autoSlide);
-    const bool copyShown = q7n::boardview::passHooks().GetMainMode() == 1;
+    const bool copyShown = q7n::measure::lengthLinkHooks().GetMainMode() == 1;
     window.showItem(kItemCopyStamp, copyShown);
     if (copyShown) window.setItemValue(kItemCopyStamp, copyStamp);
     window.setItemValue(kItemAbsorption, absorptionOn() ? 1 : 0);
@@ -805,7 +806,7 @@ bool CSpList::isVisible() {
 void CSpList::Show() {
     if (isVisible()) return;
     auto& window = paletteWindow();
-    copyButtonShown = q7n::boardview::passHooks().GetMainMode() == 1 ? 1 : 0;
+    copyButtonShown = q7n::measure::lengthLinkHooks().GetMainMode() == 1 ? 1 : 0;
     window.showItem(kItemCopyStamp, copyButtonShown != 0);
     if (copyButtonShown) window.enableItem(kItemCopyStamp, true);
     window.bringPaletteToFront();
