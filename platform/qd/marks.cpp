@@ -12,6 +12,7 @@
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/window_toolkit.h"
@@ -89,20 +90,6 @@ RgnHandle keptRgn(int i) {
     return rgns[i];
 }
 
-// The current port and device, put back when the scope ends.
-class PortSaver {
-public:
-    PortSaver() { GetGWorld(&port_, &device_); }
-    ~PortSaver() { SetGWorld(port_, device_); }
-    CGrafPtr port() const { return port_; }
-    PortSaver(const PortSaver&) = delete;
-    PortSaver& operator=(const PortSaver&) = delete;
-
-private:
-    CGrafPtr port_ = nullptr;
-    GDHandle device_ = nullptr;
-};
-
 // An offscreen world for the length of a scope.
 class ScratchWorld {
 public:
@@ -130,7 +117,7 @@ private:
 template <class Draw> void onScreen(const Rect& changed, Draw draw) {
     GDHandle gd = GetMainDevice();
     if (!gd || !*gd || !(**gd).gdPMap || !*(**gd).gdPMap) return;
-    PortSaver saved;
+    q7n::qd::SavedGWorld saved;
     CGrafPtr screen = CreateNewPort();
     if (!screen) return;
     **GetPortPixMap(screen) = **(**gd).gdPMap;
@@ -559,7 +546,7 @@ OSErr paintRgn(WindowRef window, RgnHandle rgn, short transparency) {
     Rect box;
     GetRegionBounds(rgn, &box);
     if (EmptyRect(&box)) return noErr;
-    PortSaver saved;
+    q7n::qd::SavedGWorld saved;
     RGBColor fore;
     GetForeColor(&fore);
     ScratchWorld painted(getDepth(), box);
@@ -637,7 +624,9 @@ void FrameDragTracker::released(Point p) {
 
 Boolean TrackingRectButton(WindowRef window, Point mouse, const Rect* r) {
     if (!r) return false;
-    PortSaver saved;
+    q7n::qd::SavedGWorld saved;
+    CGrafPtr callerPort = nullptr;
+    GetGWorld(&callerPort, nullptr);
     CGrafPtr windowPort = GetWindowPort(window);
     const BitMap* windowBits = unQDWinPix(window);
     ScratchWorld plain(getDepth(), *r);
@@ -655,7 +644,7 @@ Boolean TrackingRectButton(WindowRef window, Point mouse, const Rect* r) {
     OpColor(&white);
     PenMode(patCopy);
     // The mouse is read in the window's coordinates (the caller's port's without a window).
-    SetGWorld(windowPort ? windowPort : saved.port(), nullptr);
+    SetGWorld(windowPort ? windowPort : callerPort, nullptr);
     auto show = [&](const ScratchWorld& w) {
         if (windowBits) QDCopyBits(w.bits(), windowBits, r, r, srcCopy, nullptr);
     };
