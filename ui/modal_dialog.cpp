@@ -8,6 +8,7 @@
 #include "machine/pcb_sensor.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/sound.h"
 #include "platform/toolbox/window_toolkit.h"
@@ -131,11 +132,8 @@ CModalDialog::~CModalDialog() {
 }
 
 void CModalDialog::Update(EventRecord& event) {
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    if (fPort) SetPort(fPort);
+    const q7n::qd::SavedPort saved(fPort);
     CDialog::Update(event);
-    SetPort(saved);
 }
 
 void CModalDialog::Draw() {}

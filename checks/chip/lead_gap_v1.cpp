@@ -22,6 +22,7 @@
 #include "platform/geometry/rotation.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/keyboard_mouse.h"
@@ -98,10 +99,7 @@ void leadGap1Show(WindowRef window, GWorldPtr image, const Rect& r, OBJ** obj) {
 void leadGap1FrameRed(WindowRef window, const Rect& r, OBJ** obj) {
     CGrafPtr port = leadGap1Port(window);
     if (!port) return;
-    CGrafPtr saved = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&saved, &device);
-    SetGWorld(port, nullptr);
+    const q7n::qd::SavedGWorld saved(port);
     const RGBColor red{0xFFFF, 0, 0};
     RGBForeColor(&red);
     Rect view = r;
@@ -112,7 +110,6 @@ void leadGap1FrameRed(WindowRef window, const Rect& r, OBJ** obj) {
         FrameRect(&view);
     const RGBColor black{0, 0, 0};
     RGBForeColor(&black);
-    SetGWorld(saved, device);
 }
 
 // Step 9: pitches far from the mean pitch are faults at the middle of their two gaps.

@@ -216,13 +216,9 @@ PicHandle overLimitPicture(OBJ** o, vImage_Buffer& p) {
     {
         BufferWorld w(canvas.b);
         if (!w.world) return nullptr;
-        CGrafPtr port = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&port, &device);
-        SetGWorld(w.world, nullptr);
+        const q7n::qd::SavedGWorld saved(w.world);
         const Rect bounds = bufferBounds(canvas.b);
         DrawPicture(old, &bounds);
-        SetGWorld(port, device);
     }
     const bool terminals = gBubbleCheckItem == 1;
     for (std::size_t y = 0; y < big.b.height; ++y) {

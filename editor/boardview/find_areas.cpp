@@ -22,6 +22,7 @@
 #include "platform/qd/snapshot_files.h"
 #include "platform/resources/resources.h"
 #include "platform/toolbox/image_codecs.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace q7n::boardview {
@@ -324,9 +325,7 @@ void drawCrossLine(CGrafPtr port, Rect* area, unsigned char atCentre) {
         p = passHooks().crossLocked() ? last : passHooks().mouse();
     if (!PtInRect(p, area)) return;
     last = p;
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    if (port) SetPort(port);
+    const q7n::qd::SavedPort saved(port);
     ::drawCrossLine(p, area);
     if (!atCentre && gNowTool == 3 && gObjHitPart == 0) {
         Rect s{};
@@ -358,7 +357,6 @@ void drawCrossLine(CGrafPtr port, Rect* area, unsigned char atCentre) {
             }
         }
     }
-    SetPort(saved);
 }
 
 void drawGoldStampIcon(CGrafPtr port, Rect r) {

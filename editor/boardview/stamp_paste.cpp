@@ -50,6 +50,7 @@
 #include "platform/qd/view_ports.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/sound.h"
 #include "platform/toolbox/string_wrappers.h"
@@ -488,8 +489,7 @@ RgnHandle MakeStampFrame(OBJ** stamp) {
     const Point c = Rect2Center(&tv);
     UniObj** g = getGroupRecord(stamp);
     const long passes = g ? groupMemberCount(g) : 1;
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
+    const q7n::qd::SavedPort saved;
     if (gMainWin)
         if (CGrafPtr port = GetWindowPort(gMainWin)) SetPort(port);
     RgnHandle region = NewRgn();
@@ -523,7 +523,6 @@ RgnHandle MakeStampFrame(OBJ** stamp) {
         }
     }
     CloseRgn(region);
-    SetPort(saved);
     return region;
 }
 

@@ -42,6 +42,7 @@
 #include "model/settings/user_levels.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/log/debug_log.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/string_wrappers.h"
@@ -135,13 +136,10 @@ private:
 
 // Fills r of w with black (the foreground colour of an erased port).
 static void paintBlack(GWorldPtr w, const Rect& r) {
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
+    const q7n::qd::SavedGWorld saved;
     SetGWorld(w, nullptr);
     ForeColor(blackColor);
     PaintRect(&r);
-    SetGWorld(port, device);
 }
 
 // The grabbed frame moved right by dx pixels inside r of w, the uncovered strip at the left black:

@@ -24,6 +24,7 @@
 #include "platform/qd/view_ports.h"
 #include "platform/system/system_globals.h"
 #include "platform/system/text_encoding.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/keyboard_mouse.h"
@@ -647,14 +648,12 @@ BlobArray labeling(GWorldPtr world, Rect r, int threshold, BlobArray* references
     const auto& a = q7n::labelling::objectAccess();
     const bool analysis = obj && hooks.analysisOn();
     if (analysis) {
-        GrafPtr saved = nullptr;
-        GetPort(&saved);
+        const q7n::qd::SavedPort saved;
         if (WindowRef main = hooks.mainWindow()) SetPort(GetWindowPort(main));
         labeling_ng_picture(work.world(), r, obj, references, &bumps, &gold, extras);
         hooks.drawJpegPicture(a.ngPicture(obj), &o.viewRect);
         Button85();
         if (!hooks.openedC4Bump()) delay(30);
-        SetPort(saved);
     }
 
     Judgement j;

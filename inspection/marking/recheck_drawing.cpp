@@ -300,9 +300,7 @@ void drawTooManyDifferences(OBJ** obj, GWorldPtr target) {
     if (recheckHooks().canValidLearn(obj, &count)) return;
     char text[256] = {};
     recheckHooks().GetTooManyEP_Error_Str(text, sizeof text, count);
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
+    const q7n::qd::SavedGWorld savedWorld;
     SetGWorld(target, nullptr);
     Rect bounds{};
     GetPortBounds(target, &bounds);
@@ -311,7 +309,6 @@ void drawTooManyDifferences(OBJ** obj, GWorldPtr target) {
     MoveTo(short(bounds.left + 16), short(bounds.top + 16));
     DrawText(text, 0, short(std::strlen(text)));
     TextMode(srcOr);
-    SetGWorld(port, device);
 }
 
 // The reference text of a pack in its orange box centred above the frame, then its NG children's

@@ -823,13 +823,9 @@ OSErr openFlaseReportEditor(badNGList* list) {
             OffsetRect(&frame, short(-frame.left), short(-frame.top));
             if (!list->overlayWorld &&
                 NewGWorld(&list->overlayWorld, depth, &frame, nullptr, nullptr, 0) == noErr) {
-                CGrafPtr savedPort = nullptr;
-                GDHandle savedDevice = nullptr;
-                GetGWorld(&savedPort, &savedDevice);
-                SetGWorld(list->overlayWorld, nullptr);
+                const q7n::qd::SavedGWorld saved(list->overlayWorld);
                 DrawPicture(pic, &frame);
                 GetCPixel(0, 0, &list->overlayKeyColor);
-                SetGWorld(savedPort, savedDevice);
             }
         }
         if (!list->workWorld && !EmptyRect(&cam)) {

@@ -587,10 +587,7 @@ PicHandle Rgn2Picture(RgnHandle rgn, const Rect* r) {
     if (!rgn || !r) return nullptr;
     GWorldPtr world = nullptr;
     if (NewGWorld(&world, 16, r, nullptr, nullptr, 0) != noErr || !world) return nullptr;
-    CGrafPtr savedPort;
-    GDHandle savedDevice;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(world, nullptr);
+    const q7n::qd::SavedGWorld savedWorld(world);
     PenNormal();
     ForeColor(blackColor);
     BackColor(whiteColor);
@@ -598,7 +595,6 @@ PicHandle Rgn2Picture(RgnHandle rgn, const Rect* r) {
     EraseRect(r);
     paintRgn(rgn);
     if (pic) ClosePicture();
-    SetGWorld(savedPort, savedDevice);
     DisposeGWorld(world);
     return pic;
 }

@@ -255,12 +255,8 @@ void whiteIsBackColor(GWorldPtr world, const Rect* r) {
     if (!SectRect(r, &bounds, &area)) return;
     RGBColor back{};
     {
-        CGrafPtr port = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&port, &device);
-        SetGWorld(world, nullptr);
+        const q7n::qd::SavedGWorld saved(world);
         GetBackColor(&back);
-        SetGWorld(port, device);
     }
     auto* base = reinterpret_cast<UInt8*>(GetPixBaseAddr(pm));
     const long rowBytes = GetPixRowBytes(pm);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/scripted_input.h"
 #include "platform/ui/keyboard_mouse.h"
@@ -33,14 +34,11 @@ struct SliderFixture : ::testing::Test {
         ensureSliderApplication();
         window = std::make_unique<CFWindow>(999);
         // As the window's update would: its content starts on the white background.
-        CGrafPtr saved = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&saved, &device);
+        const q7n::qd::SavedGWorld saved;
         SetGWorld(win()->port, nullptr);
         Rect all{};
         GetPortBounds(win()->port, &all);
         EraseRect(&all);
-        SetGWorld(saved, device);
     }
     WindowRef win() const { return window->window(); }
 

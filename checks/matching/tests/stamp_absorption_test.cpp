@@ -13,6 +13,7 @@
 #include "platform/qd/pictures.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 
@@ -271,15 +272,12 @@ TEST_F(StampAbsorptionTest, ARealFinderSnapsTheBoxOntoTheStampsPicture) {
     (**s).rect = r;
     SetHandleSize(asHandle(s), objSizeForPictures(1));
     auto paint = [](GWorldPtr w, short left, short top) {
-        CGrafPtr port = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&port, &device);
+        const q7n::qd::SavedGWorld saved;
         SetGWorld(w, nullptr);
         const Rect outer{top, left, short(top + 40), short(left + 40)};
         const Rect inner{short(top + 10), short(left + 14), short(top + 26), short(left + 30)};
         PaintRect(&outer);
         EraseRect(&inner);
-        SetGWorld(port, device);
     };
     GWorldPtr pw = nullptr;
     ASSERT_EQ(NewGWorld(&pw, 32, &r, nullptr, nullptr, 0), noErr);

@@ -12,6 +12,7 @@
 #include "platform/qd/region_masks.h"
 #include "platform/qd/tests/gport_test_world.h"
 #include "platform/qd/view_ports.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 
@@ -224,12 +225,9 @@ GWorldPtr whiteWorld() {
     GWorldPtr w = nullptr;
     Rect bounds{0, 0, 200, 300};
     NewGWorld(&w, 32, &bounds, nullptr, nullptr, 0);
-    CGrafPtr saved = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&saved, &device);
+    const q7n::qd::SavedGWorld saved;
     SetGWorld(w, nullptr);
     EraseRect(&bounds);
-    SetGWorld(saved, device);
     return w;
 }
 

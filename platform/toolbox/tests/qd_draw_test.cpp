@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/tests/qd_test_world.h"
@@ -558,9 +559,7 @@ TEST(QDDrawOneBit, PaintAndInvertSetAndClearBits) {
 }
 
 TEST(QDDrawPort, NoCurrentPortOrNoPixelsDrawsNothing) {
-    CGrafPtr saved;
-    GDHandle dev;
-    GetGWorld(&saved, &dev);
+    const q7n::qd::SavedGWorld saved;
     SetGWorld(nullptr, nullptr);
     Rect r{0, 0, 10, 10};
     PaintRect(&r);
@@ -581,7 +580,6 @@ TEST(QDDrawPort, NoCurrentPortOrNoPixelsDrawsNothing) {
     EXPECT_EQ(bits[6], 0x00);
     SetPort(nullptr);
     DisposePort(port);
-    SetGWorld(saved, dev);
 }
 
 } // namespace

@@ -31,6 +31,7 @@
 #include "model/program_state.h"
 #include "model/settings/prefers.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "tests/support/scoped_value.h"
@@ -72,17 +73,13 @@ PolyHandle triangle() {
     // Lines are recorded in the current port.
     GWorldPtr world = nullptr;
     EXPECT_EQ(NewGWorld(&world, 32, &kObjRect, nullptr, nullptr, 0), noErr);
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
-    SetGWorld(world, nullptr);
+    const q7n::qd::SavedGWorld saved(world);
     PolyHandle poly = OpenPoly();
     MoveTo(210, 105);
     LineTo(270, 130);
     LineTo(215, 155);
     LineTo(210, 105);
     ClosePoly();
-    SetGWorld(port, device);
     DisposeGWorld(world);
     return poly;
 }
