@@ -272,9 +272,7 @@ bool blendCursorImage(OpaqueGrafPtr* port, const Rect* r, bool withImage) {
     RGBColor colour{0, 0, 0};
     const short level = Hooks<StampCursorHooks>::get().getBlendLevel(&colour);
     if (!withImage || !stampWd || level == 0) return true;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
+    const q7n::qd::SavedGWorld saved;
     SetGWorld(port, nullptr);
     RGBColor savedOp{};
     GetPortOpColor(port, &savedOp);
@@ -286,7 +284,6 @@ bool blendCursorImage(OpaqueGrafPtr* port, const Rect* r, bool withImage) {
         CopyBits(reinterpret_cast<const BitMap*>(*from), reinterpret_cast<const BitMap*>(*to), &src, r, blend,
                  nullptr);
     OpColor(&savedOp);
-    SetGWorld(savedPort, savedDevice);
     return level != kBlendImageOnly;
 }
 
@@ -324,21 +321,17 @@ PolyHandle copyCursorPoly(PolyHandle from) {
 
 class CursorPortScope {
 public:
-    explicit CursorPortScope(OpaqueGrafPtr* port) {
-        GetGWorld(&savedPort_, &savedDevice_);
-        SetGWorld(port, nullptr);
+    explicit CursorPortScope(OpaqueGrafPtr* port) : saved_(port) {
         GetPenState(&pen_);
     }
     ~CursorPortScope() {
         SetPenState(&pen_);
-        SetGWorld(savedPort_, savedDevice_);
     }
     CursorPortScope(const CursorPortScope&) = delete;
     CursorPortScope& operator=(const CursorPortScope&) = delete;
 
 private:
-    CGrafPtr savedPort_ = nullptr;
-    GDHandle savedDevice_ = nullptr;
+    const q7n::qd::SavedGWorld saved_; // the caller's world comes back after the pen
     PenState pen_{};
 };
 

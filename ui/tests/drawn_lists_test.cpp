@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/toolbox/control_data.h"
 #include "platform/toolbox/list_manager.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/dialog_items.h"
 #include "tests/support/scoped_value.h"
@@ -68,11 +70,11 @@ struct DrawnListFixture : ::testing::Test {
         owner = std::make_unique<CFWindow>(999);
         fillWindow(kListTestWhite);
         // The lists are driven as their owner's event handling drives them: its port current.
-        GetGWorld(&savedPort, &savedDevice);
+        savedWorld.emplace();
         SetGWorld(win()->port, nullptr);
     }
     void TearDown() override {
-        SetGWorld(savedPort, savedDevice);
+        savedWorld.reset();
         for (PicHandle p : pictures) KillPicture(p);
     }
     WindowRef win() const { return owner->window(); }
@@ -112,8 +114,7 @@ struct DrawnListFixture : ::testing::Test {
 
     std::unique_ptr<CFWindow> owner;
     std::vector<PicHandle> pictures;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
+    std::optional<q7n::qd::SavedGWorld> savedWorld;
 };
 
 struct PicLayoutCase {

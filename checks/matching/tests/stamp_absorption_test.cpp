@@ -1,5 +1,7 @@
 // Stamp snapping with a scripted finder: when a box is too small, when a score snaps and how
 // strongly, objects that keep snapping away, and the snapper's life with the on/off setting.
+#include <optional>
+
 #include "camera/tests/zoom_camera.h"
 #include "checks/matching/stamp_absorption.h"
 
@@ -57,8 +59,7 @@ protected:
         const Rect b{0, 0, 480, 640};
         ASSERT_EQ(NewGWorld(&world_, 32, &b, nullptr, nullptr, 0), noErr);
         gWorld = world_;
-        GetGWorld(&savedPort_, &savedDevice_);
-        SetGWorld(world_, nullptr);
+        saved_.emplace(world_);
         ::tvRect = Rect{0, 0, 480, 640};
         InitAbsorptionStampParam();
         prefs::write<SInt32>(kPrefAbsorptionFirst, 1);
@@ -66,7 +67,7 @@ protected:
     }
     void TearDown() override {
         CloseAbsorptionStamp();
-        SetGWorld(savedPort_, savedDevice_);
+        saved_.reset();
         gWorld = savedWorld_;
         DisposeGWorld(world_);
         for (PicHandle p : pictures_) KillPicture(p);
@@ -103,8 +104,7 @@ protected:
 
 private:
     GWorldPtr world_ = nullptr, savedWorld_ = nullptr;
-    CGrafPtr savedPort_ = nullptr;
-    GDHandle savedDevice_ = nullptr;
+    std::optional<q7n::qd::SavedGWorld> saved_;
     std::vector<PicHandle> pictures_;
 };
 
