@@ -175,12 +175,9 @@ short ICLeadGap1::checkLegShort(WindowRef window, GWorldPtr world, OBJ** obj) {
     auto restoreClip = [&] {
         if (!clipChanged) return;
         if (CGrafPtr port = leadGap1Port(window)) {
-            CGrafPtr saved = nullptr;
-            GDHandle device = nullptr;
-            GetGWorld(&saved, &device);
+            const q7n::qd::SavedGWorld saved;
             SetGWorld(port, nullptr);
             SetClip(savedClip);
-            SetGWorld(saved, device);
         }
         DisposeRgn(savedClip);
     };

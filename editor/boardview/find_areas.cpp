@@ -363,11 +363,8 @@ void drawGoldStampIcon(CGrafPtr port, Rect r) {
     const Rect box{r.top, short(r.right - 16), short(r.top + 12), r.right};
     const short number = passHooks().GetMainMode() == 3 ? 209 : 149;
     if (port) {
-        GrafPtr saved = nullptr;
-        GetPort(&saved);
-        SetPort(port);
+        const q7n::qd::SavedPort saved(port);
         draw::plotIcon(number, box);
-        SetPort(saved);
     } else {
         CGRect clip{};
         if (CGContextRef c = layerContext(4, &clip)) {

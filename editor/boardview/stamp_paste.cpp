@@ -544,12 +544,9 @@ void AbsorptionStamp(GWorldPtr world) {
     OBJ** stamp = getShapeRect(&r);
     if (!stamp || EmptyRect(&r)) return;
     if (zoomedObj(stamp)) InsetRect12(&r);
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    SetPort(world);
+    const q7n::qd::SavedPort saved(world);
     MoveRect(&r, mouse);
     ::AbsorptionStamp(stamp, &r);
-    SetPort(saved);
 }
 
 void ShowGoldStamp() {
@@ -557,11 +554,9 @@ void ShowGoldStamp() {
     if (!o || (**o).stampNo == 0 || (**o).changeBits == 0 || !gMainWin) return;
     const Rect preview = getPreviewRect();
     const Rect box{preview.top, short(preview.right - 16), short(preview.top + 12), preview.right};
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
+    const q7n::qd::SavedPort saved;
     if (CGrafPtr port = GetWindowPort(gMainWin)) SetPort(port);
     draw::plotIcon(kGoldStampIcon, box);
-    SetPort(saved);
 }
 
 Rect getPreviewRect() {

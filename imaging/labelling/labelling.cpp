@@ -780,9 +780,7 @@ int maskByOtherFrame(OBJ** obj, GWorldPtr first, GWorldPtr second, GWorldPtr thi
     // A count beyond what the last collection kept paints only what it kept.
     const int n = std::clamp(count, 0, int(maskList().size()));
     if (n == 0) return 0;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
+    const q7n::qd::SavedGWorld saved;
     for (GWorldPtr world : {first, second, third}) {
         if (!world) continue;
         SetGWorld(world, nullptr);
@@ -796,6 +794,5 @@ int maskByOtherFrame(OBJ** obj, GWorldPtr first, GWorldPtr second, GWorldPtr thi
                 PaintRect(&m.rect);
         }
     }
-    SetGWorld(savedPort, savedDevice);
     return n;
 }

@@ -132,8 +132,7 @@ void DrawWorld(GWorldPtr world, WindowRef window, Rect src, Rect dst) {
     if (!world || !window || hasNoArea(src) || hasNoArea(dst)) return;
     CGrafPtr port = GetWindowPort(window);
     if (!port) return;
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
+    const q7n::qd::SavedPort saved;
     SetPort(reinterpret_cast<GrafPtr>(port));
     Rect working = src;
     justRectRect(&dst, &working);
@@ -144,7 +143,6 @@ void DrawWorld(GWorldPtr world, WindowRef window, Rect src, Rect dst) {
     CopyBits(worldBitMap(world), reinterpret_cast<const BitMap*>(*GetPortPixMap(port)), &src, &working,
              srcCopy, nullptr);
     SetPixelsState(pm, state);
-    SetPort(saved);
 }
 
 float GetLightness(GWorldPtr world, Rect r) {

@@ -696,9 +696,7 @@ Point trackRect(const Rect* r, void (*callback)(Point)) {
 }
 
 short trackMouseLocation(GrafPtr port, Point* where, unsigned short* result) {
-    GrafPtr saved;
-    GetPort(&saved);
-    if (port) SetPort(port);
+    const q7n::qd::SavedPort saved(port);
     auto& in = q7n::input::inputState();
     Point start;
     GetMouse(&start);
@@ -719,6 +717,5 @@ short trackMouseLocation(GrafPtr port, Point* where, unsigned short* result) {
         }
         q7n::time::sleepTicks(1);
     }
-    SetPort(saved);
     return 0;
 }

@@ -22,6 +22,7 @@
 #include "platform/toolbox/image_codecs.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alerts.h"
@@ -576,9 +577,7 @@ void plotCIcon(GrafPtr port, short iconNumber, const Rect* rect) {
     if (!port || !rect || rect->right <= rect->left || rect->bottom <= rect->top) return;
     const auto image = colourIcon(iconNumber);
     if (!image) return; // a missing icon draws nothing
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    SetPort(port);
+    const q7n::qd::SavedPort saved(port);
     const long w = rect->right - rect->left, h = rect->bottom - rect->top;
     for (long y = 0; y < h; ++y) {
         const std::uint8_t* row = image->row(y * image->height / h);
@@ -589,7 +588,6 @@ void plotCIcon(GrafPtr port, short iconNumber, const Rect* rect) {
             SetCPixel(short(rect->left + x), short(rect->top + y), &c);
         }
     }
-    SetPort(saved);
 }
 
 void plotCIcon2(short iconNumber, const Rect* rect) {

@@ -66,24 +66,18 @@ struct ButtonListFixture : ::testing::Test {
     }
     // As the window's update would: its content starts on the white background.
     void eraseWindow() {
-        CGrafPtr saved = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&saved, &device);
+        const q7n::qd::SavedGWorld saved;
         SetGWorld(port(), nullptr);
         Rect all{};
         GetPortBounds(port(), &all);
         EraseRect(&all);
-        SetGWorld(saved, device);
     }
     GrafPtr port() const { return window->window()->port; }
 
     Point toGlobal(Point local) const {
-        CGrafPtr saved = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&saved, &device);
+        const q7n::qd::SavedGWorld saved;
         SetGWorld(port(), nullptr);
         LocalToGlobal(&local);
-        SetGWorld(saved, device);
         return local;
     }
 

@@ -39,9 +39,7 @@ void ensureDrawnListApplication() {
 
 // A picture of w × h pixels of one colour, recorded as the system records its pictures.
 PicHandle drawnListPicture(short w, short h, const RGBColor& colour) {
-    CGrafPtr saved = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&saved, &device);
+    const q7n::qd::SavedGWorld saved;
     const Rect r{0, 0, h, w};
     GWorldPtr world = nullptr;
     if (NewGWorld(&world, 32, &r, nullptr, nullptr, 0) != noErr) return nullptr;
@@ -50,7 +48,6 @@ PicHandle drawnListPicture(short w, short h, const RGBColor& colour) {
     RGBForeColor(&colour);
     PaintRect(&r);
     ClosePicture();
-    SetGWorld(saved, device);
     DisposeGWorld(world);
     return pic;
 }
@@ -80,24 +77,18 @@ struct DrawnListFixture : ::testing::Test {
     WindowRef win() const { return owner->window(); }
 
     void fillWindow(const RGBColor& colour) {
-        CGrafPtr saved = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&saved, &device);
+        const q7n::qd::SavedGWorld saved;
         SetGWorld(win()->port, nullptr);
         Rect all{};
         GetPortBounds(win()->port, &all);
         RGBForeColor(&colour);
         PaintRect(&all);
-        SetGWorld(saved, device);
     }
     RGBColor windowPixel(short h, short v) const {
-        CGrafPtr saved = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&saved, &device);
+        const q7n::qd::SavedGWorld saved;
         SetGWorld(win()->port, nullptr);
         RGBColor c{};
         GetCPixel(h, v, &c);
-        SetGWorld(saved, device);
         return c;
     }
     PicHandle picture(short w, short h, const RGBColor& colour) {

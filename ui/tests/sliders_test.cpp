@@ -44,23 +44,17 @@ struct SliderFixture : ::testing::Test {
 
     // The colour of the window port's pixel at the local point.
     RGBColor windowPixel(short h, short v) const {
-        CGrafPtr saved = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&saved, &device);
+        const q7n::qd::SavedGWorld saved;
         SetGWorld(win()->port, nullptr);
         RGBColor c{};
         GetCPixel(h, v, &c);
-        SetGWorld(saved, device);
         return c;
     }
     Point toGlobal(short h, short v) const {
-        CGrafPtr saved = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&saved, &device);
+        const q7n::qd::SavedGWorld saved;
         SetGWorld(win()->port, nullptr);
         Point p{v, h};
         LocalToGlobal(&p);
-        SetGWorld(saved, device);
         return p;
     }
 

@@ -275,11 +275,9 @@ TEST_F(NGListOnMachine, AClickOnTheScrollBarScrollsTheListAndLeavesItOpen) {
     // The down arrow, at the bar's foot.
     Point global{short(bar->bounds.bottom - 4), short(bar->bounds.left + 8)};
     {
-        GrafPtr saved = nullptr;
-        GetPort(&saved);
+        const q7n::qd::SavedPort saved;
         SetPort(GetWindowPort(v.GetWindowPtr()));
         LocalToGlobal(&global);
-        SetPort(saved);
     }
     input::inputState().mouseMoved(global);
     EventRecord click{};
