@@ -770,7 +770,15 @@ void StretchWindow(WindowRef window, short dh, short dv) {
     window->content.bottom = short(window->content.bottom + dv);
     window->structure.right = short(window->structure.right + dh);
     window->structure.bottom = short(window->structure.bottom + dv);
+    sizeWindowPort(window);
     windowChanged(window);
+}
+
+void sizeWindowPort(WindowRef window) {
+    if (!window || !window->port) return;
+    const Rect bounds{0, 0, short(window->content.bottom - window->content.top),
+                      short(window->content.right - window->content.left)};
+    UpdateGWorld(&window->port, 0, &bounds, nullptr, nullptr, 0);
 }
 
 void MoveLastWindowPos(WindowRef window, Point p) {
