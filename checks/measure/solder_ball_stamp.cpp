@@ -216,9 +216,7 @@ void slblRestoreFields(OBJ** f, const SlblSavedFields& s) {
 }
 
 double EditSloderBallModel::number(const char* key) const {
-    const auto it = values.find(key);
-    if (it == values.end()) return 0;
-    return it->second.number().value_or(0);
+    return plist::numberIn(values, key);
 }
 
 void EditSloderBallModel::set(const char* key, double value) {

@@ -228,8 +228,7 @@ plist::Color scratchReferenceColour(OBJ** o) {
 }
 
 long scratchPointNumber(const plist::Dict& entry, const char* key) {
-    const auto it = entry.find(key);
-    return it == entry.end() ? 0 : long(it->second.number().value_or(0));
+    return long(plist::numberIn(entry, key));
 }
 
 QString scratchColourName(const plist::Color* c) {

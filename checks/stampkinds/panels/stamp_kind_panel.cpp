@@ -30,9 +30,7 @@ protected:
 } // namespace
 
 double PanelValues::number(const char* key) const {
-    const auto it = values.find(key);
-    if (it == values.end()) return 0;
-    return it->second.number().value_or(0);
+    return plist::numberIn(values, key);
 }
 
 void PanelValues::set(const char* key, double value) {
