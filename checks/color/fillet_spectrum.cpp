@@ -120,12 +120,9 @@ SpectrumRed::SpectrumRed(GWorldPtr world, OBJ** obj, Rect rect) {
     MapRgn(inside, &own, &rect);
     RectRgn(outside, &rect);
     DiffRgn(outside, inside, outside);
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
+    const q7n::qd::SavedGWorld saved;
     SetGWorld(world, nullptr);
     PaintRgn(outside);
-    SetGWorld(port, device);
     DisposeRgn(outside);
     DisposeRgn(inside);
 }

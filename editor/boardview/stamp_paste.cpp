@@ -564,8 +564,7 @@ Rect getPreviewRect() {
 }
 
 void selAndUpdateDropFrame(OBJ** obj) {
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
+    const q7n::qd::SavedPort saved;
     if (gMainWin)
         if (CGrafPtr port = GetWindowPort(gMainWin)) SetPort(port);
     selObj(obj);
@@ -575,7 +574,6 @@ void selAndUpdateDropFrame(OBJ** obj) {
     PenPat(&kQDGray);
     hooks::Hooks<model::ObjectEditHooks>::get().updateDropFrame(true);
     PenNormal();
-    SetPort(saved);
     ++upeddata;
 }
 

@@ -318,8 +318,7 @@ UInt8 makeGlobalView(WindowRef w) {
     const Rect screen = globalViewUsableScreen(true);
 
     up().doUpdate(w);
-    GrafPtr savedPort = nullptr;
-    GetPort(&savedPort);
+    const q7n::qd::SavedPort saved;
     if (!getMoveAreaRect(&area)) return 255;
     ScanRestore restore;
     if (CMMCB::singleton->hasUVSideLighting()) restore.lampOn();
@@ -412,7 +411,6 @@ UInt8 makeGlobalView(WindowRef w) {
     restore.restore();
     up().updateMap();
     ++upedconfig;
-    SetPort(savedPort);
     return made ? 0 : 255;
 }
 

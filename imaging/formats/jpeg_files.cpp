@@ -583,9 +583,7 @@ OSErr SaveLargeWorld2JPEG(const FSSpec* spec, OSType creator, GWorldPtr world, s
     if (err != noErr) return err;
     short refNum = 0;
     if ((err = FSpOpenDF(spec, fsWrPerm, &refNum)) != noErr) return err;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
+    const q7n::qd::SavedGWorld saved;
     const GWorldFlags state = GetPixelsState(pm);
     LockPixels(pm);
     FileEncodeJob job{
@@ -595,6 +593,5 @@ OSErr SaveLargeWorld2JPEG(const FSSpec* spec, OSType creator, GWorldPtr world, s
     encodeFile(&job);
     const OSErr closed = FSClose(refNum);
     SetPixelsState(pm, state);
-    SetGWorld(savedPort, savedDevice);
     return job.result != noErr ? job.result : closed;
 }

@@ -598,14 +598,12 @@ void plotCIcon2(short iconNumber, const Rect* rect) {
 
 short TrackCIcon(WindowRef window, short, const Rect* rect, Point mouse) {
     if (!rect) return 0;
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
+    const q7n::qd::SavedPort saved;
     if (window && window->port) SetPort(window->port);
     Point at = mouse;
     while (StillDown()) GetMouse(&at);
     // Where the button came up decides; without a press in progress the press point stands.
     if (!Button()) GetMouse(&at);
-    SetPort(saved);
     return PtInRect(at, rect) ? short(1) : short(0);
 }
 
