@@ -81,7 +81,6 @@ std::string pascal(const unsigned char* p) {
 } // namespace
 
 CModalDialog::CModalDialog() : CDialog(gAlertDialogResNo) {
-    GetPort(&fSavedPort);
     ++gAlertDialogCount;
     gSerialReturnItem = 0;
     if (WindowRef w = fWindow) {
@@ -128,7 +127,6 @@ CModalDialog::~CModalDialog() {
     gAlertDialogPoint = Point{0, 0};
     fResult = -1;
     if (gSheetParentWindow && fWindow) fWindow->visible = false;
-    SetPort(fSavedPort);
 }
 
 void CModalDialog::Update(EventRecord& event) {

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -98,8 +99,7 @@ constexpr short kItemActivate = -9;
 
 struct ClipState {
     bool on = false;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
+    std::optional<q7n::qd::SavedGWorld> world; // the caller's, back when the clip goes
     RgnHandle savedClip = nullptr;
     RgnHandle tvRgn = nullptr;
     RgnHandle excluded = nullptr;
@@ -344,8 +344,7 @@ void clippingTv(int on) {
         CGrafPtr port = mainPort();
         if (!port) return;
         WindowRef front = frontNonFloatingWindow();
-        GetGWorld(&c.savedPort, &c.savedDevice);
-        SetGWorld(port, nullptr);
+        c.world.emplace(port);
         c.savedClip = NewRgn();
         c.tvRgn = NewRgn();
         c.excluded = NewRgn();
@@ -379,8 +378,9 @@ void clippingTv(int on) {
     DisposeRgn(c.savedClip);
     DisposeRgn(c.tvRgn);
     DisposeRgn(c.excluded);
-    SetGWorld(c.savedPort, c.savedDevice);
-    c = ClipState{};
+    c.world.reset();
+    c.savedClip = c.tvRgn = c.excluded = nullptr;
+    c.on = false;
 }
 
 // ---- The slider previews. ----
