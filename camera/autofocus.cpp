@@ -356,14 +356,12 @@ void initFocusStampType(OBJ** obj, int type) {
     const Rect local{0, 0, 59, 59};
     GWorldPtr world = nullptr;
     if (NewGWorld(&world, 32, &local, nullptr, nullptr, 0) == noErr && world != nullptr) {
-        CGrafPtr savedPort = nullptr;
-        GDHandle savedDevice = nullptr;
-        GetGWorld(&savedPort, &savedDevice);
-        SetGWorld(world, nullptr);
-        const RGBColor grey{UInt16(0.3 * 65535), UInt16(0.3 * 65535), UInt16(0.3 * 65535)};
-        RGBForeColor(&grey);
-        PaintRect(&local);
-        SetGWorld(savedPort, savedDevice);
+        {
+            const q7n::qd::SavedGWorld saved(world);
+            const RGBColor grey{UInt16(0.3 * 65535), UInt16(0.3 * 65535), UInt16(0.3 * 65535)};
+            RGBForeColor(&grey);
+            PaintRect(&local);
+        }
         if (PicHandle picture = GWorld2PicHandle(world, &local)) addPic(obj, picture);
         DisposeGWorld(world);
     }

@@ -487,12 +487,10 @@ void setBlendPictureForMorphing() {
     if (testPic == nullptr) return;
     // Only the objects are left in the blend picture: they lie over the live view while a
     // morphing edit moves the board under them.
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(testPic, nullptr);
-    PaintRect(&r);
-    SetGWorld(savedPort, savedDevice);
+    {
+        const q7n::qd::SavedGWorld saved(testPic);
+        PaintRect(&r);
+    }
     view().drawObjToWorld(testPic);
 }
 

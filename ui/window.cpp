@@ -15,6 +15,7 @@
 #include "platform/base/not_yet.h"
 #include "platform/resources/resources.h"
 #include "platform/system/display.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/window_toolkit.h"
 #include "platform/ui/alerts.h"
@@ -307,12 +308,11 @@ void CDialog::Suspend(EventRecord& event) {
     Deactivate(event);
 }
 void CDialog::Update(EventRecord& event) {
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    if (fPort) SetPort(fPort);
-    Draw();
-    (void)event;
-    SetPort(saved);
+    {
+        const q7n::qd::SavedPort saved(fPort);
+        Draw();
+        (void)event;
+    }
     host::windowDrawn(fWindow);
 }
 
@@ -444,10 +444,10 @@ void CFWindow::Suspend(EventRecord& event) {
 }
 
 void CFWindow::Update(EventRecord&) {
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    Draw();
-    SetPort(saved);
+    {
+        const q7n::qd::SavedPort saved;
+        Draw();
+    }
     host::windowDrawn(fWindow);
 }
 

@@ -154,20 +154,19 @@ short ICLeadGap1::checkLegShort(WindowRef window, GWorldPtr world, OBJ** obj) {
         if (rotated) leadGap1RecentreTurned(obj, &lead);
         if (Analysis) {
             if (CGrafPtr port = leadGap1Port(window)) {
-                CGrafPtr saved = nullptr;
-                GDHandle device = nullptr;
-                GetGWorld(&saved, &device);
-                SetGWorld(port, nullptr);
-                savedClip = NewRgn();
-                GetClip(savedClip);
-                clipChanged = true;
-                const Rect tv = q7n::inspection::viewZoomState().tvRect;
-                if (!EmptyRect(&tv)) ClipRect(&tv);
-                Rect view = lead;
-                RectToViewRect(&view, obj);
-                InvertRect(&view);
-                QDFlushPortBuffer(port, nullptr);
-                SetGWorld(saved, device);
+                {
+                    const q7n::qd::SavedGWorld saved;
+                    SetGWorld(port, nullptr);
+                    savedClip = NewRgn();
+                    GetClip(savedClip);
+                    clipChanged = true;
+                    const Rect tv = q7n::inspection::viewZoomState().tvRect;
+                    if (!EmptyRect(&tv)) ClipRect(&tv);
+                    Rect view = lead;
+                    RectToViewRect(&view, obj);
+                    InvertRect(&view);
+                    QDFlushPortBuffer(port, nullptr);
+                }
                 delay(30);
             }
         }
@@ -294,13 +293,11 @@ short ICLeadGap1::shadeLead(GWorldPtr world, const Rect& r, short shadeLevel) {
         CopyBits(reinterpret_cast<const BitMap*>(*tpm), reinterpret_cast<const BitMap*>(*pm), &blob, &blob,
                  srcCopy, nullptr);
         // Painted black, the blob is not found again.
-        CGrafPtr saved = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&saved, &device);
-        SetGWorld(temp, nullptr);
-        RGBForeColor(&black);
-        PaintRect(&blob);
-        SetGWorld(saved, device);
+        {
+            const q7n::qd::SavedGWorld saved(temp);
+            RGBForeColor(&black);
+            PaintRect(&blob);
+        }
         if (checkKey(4) && checkKey(0x8000) && gMainWin) {
             if (CGrafPtr port = GetWindowPort(gMainWin)) {
                 CopyBits(reinterpret_cast<const BitMap*>(*tpm),

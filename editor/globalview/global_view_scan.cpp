@@ -382,13 +382,11 @@ UInt8 makeGlobalView(WindowRef w) {
         PixMapHandle pm = GetGWorldPixMap(picture);
         LockPixels(pm);
         record.depth = kGlobalViewDepth;
-        CGrafPtr port = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&port, &device);
-        SetGWorld(picture, nullptr);
-        BackColor(whiteColor);
-        EraseRect(&record.viewRect);
-        SetGWorld(port, device);
+        {
+            const q7n::qd::SavedGWorld saved(picture);
+            BackColor(whiteColor);
+            EraseRect(&record.viewRect);
+        }
         closeProgressBar();
 
         long done = 0;

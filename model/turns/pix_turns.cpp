@@ -450,14 +450,12 @@ void CopyBitsAngleB(PixMapHandle source, PixMapHandle target, const Rect* sr, co
     myMapPoly(o2, &K, &D);
     RgnHandle M = NewRgn();
     if (M) {
-        CGrafPtr port = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&port, &device);
-        SetGWorld(T, nullptr);
-        OpenRgn();
-        FramePoly(o2);
-        CloseRgn(M);
-        SetGWorld(port, device);
+        {
+            const q7n::qd::SavedGWorld saved(T);
+            OpenRgn();
+            FramePoly(o2);
+            CloseRgn(M);
+        }
         if (mode != 0) {
             if (RgnHandle P = myBitMapToRegion(tp, S, mode)) {
                 RgnHandle k = NewRgn();

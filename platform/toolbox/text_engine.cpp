@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace {
@@ -246,16 +247,16 @@ void TXNDraw(TXNObject iTXNObject, GWorldPtr iDrawPort) {
     TXNObject o = liveObject(iTXNObject);
     if (!o) return;
     TERec& te = **o->te;
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    GrafPtr port = iDrawPort ? iDrawPort : te.inPort;
-    if (port) SetPort(port);
-    RGBColor back{};
-    GetBackColor(&back);
-    RGBBackColor(&o->background);
-    EraseRect(&te.viewRect);
-    RGBBackColor(&back);
-    SetPort(saved);
+    {
+        const q7n::qd::SavedPort saved;
+        GrafPtr port = iDrawPort ? iDrawPort : te.inPort;
+        if (port) SetPort(port);
+        RGBColor back{};
+        GetBackColor(&back);
+        RGBBackColor(&o->background);
+        EraseRect(&te.viewRect);
+        RGBBackColor(&back);
+    }
     TEUpdate(&te.viewRect, o->te);
 }
 

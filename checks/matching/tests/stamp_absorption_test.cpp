@@ -338,13 +338,11 @@ TEST_F(StampAbsorptionTest, TheMultiPictureSnapperTakesTheBestOfItsPictures) {
     auto drawn = [&](auto paint) {
         GWorldPtr w = nullptr;
         EXPECT_EQ(NewGWorld(&w, 32, &r, nullptr, nullptr, 0), noErr);
-        CGrafPtr port = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&port, &device);
-        SetGWorld(w, nullptr);
-        EraseRect(&r);
-        paint();
-        SetGWorld(port, device);
+        {
+            const q7n::qd::SavedGWorld saved(w);
+            EraseRect(&r);
+            paint();
+        }
         PicHandle p = getWorldPicture(w, r);
         DisposeGWorld(w);
         return p;

@@ -49,16 +49,14 @@ constexpr Rect kObjRect{100, 200, 160, 280}; // 80 x 60
 RgnHandle paintedShape(Rect r, const std::function<void()>& paintIt) {
     GWorldPtr world = nullptr;
     EXPECT_EQ(NewGWorld(&world, 32, &r, nullptr, nullptr, 0), noErr);
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
-    SetGWorld(world, nullptr);
-    const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF}, black{0, 0, 0};
-    RGBBackColor(&white);
-    EraseRect(&r);
-    RGBForeColor(&black);
-    paintIt();
-    SetGWorld(port, device);
+    {
+        const q7n::qd::SavedGWorld saved(world);
+        const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF}, black{0, 0, 0};
+        RGBBackColor(&white);
+        EraseRect(&r);
+        RGBForeColor(&black);
+        paintIt();
+    }
     RgnHandle shape = myBitMapToRegion(GetGWorldPixMap(world), r, kRgnSelectNotWhite);
     DisposeGWorld(world);
     return shape;
