@@ -575,7 +575,7 @@ short ICLeadGap2::checkLegShortSub(GWorldPtr work, OBJ** obj, Rect* lead, short 
         // The traces are drawn into a copy, which becomes the preview image.
         GWorldPtr shown = lgv2NewWorld((**pm).pixelSize, workBounds);
         if (shown) CopyBits(lgv2Bits(work), lgv2Bits(shown), &workBounds, &workBounds, srcCopy, nullptr);
-        const q7n::qd::SavedGWorld saved(shown);
+        const q7n::qd::SavedGWorld savedWorld(shown);
         const RGBColor green{0, 0xFFFF, 0};
         RGBForeColor(&green);
         for (int j = 0; j < n; ++j) {

@@ -370,7 +370,7 @@ void VolumeTrackingForVolumeSetting(short standard, short upper, short lower) {
         const long p = areaBrightnessPercent(gWorld, r);
         const ProbeLabel label = volumeProbeLabel(standard, upper, lower, p);
         {
-            const q7n::qd::SavedGWorld saved;
+            const q7n::qd::SavedGWorld savedWorld;
             SetGWorld(gWorld, nullptr);
             const RGBColor colours[] = {{0, 0, 0xFFFF}, {0, 0xC000, 0}, {0xFFFF, 0, 0xFFFF}, {0xFFFF, 0, 0}};
             RGBForeColor(&colours[int(label.colour)]);

@@ -90,7 +90,7 @@ DemoResult GPortSample_demo(GPortPtr view2, GPortPtr view4) {
     Rect tv = kTv;
     NewGWorld(&recorder, 32, &tv, nullptr, nullptr, 0);
     {
-        const q7n::qd::SavedGWorld saved;
+        const q7n::qd::SavedGWorld savedWorld;
         SetGWorld(recorder, nullptr);
         const RGBColor half{0x8000, 0x8000, 0x8000};
         Rect polyRect{100, 100, 300, 400};
