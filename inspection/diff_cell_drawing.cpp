@@ -49,7 +49,8 @@ constexpr std::size_t kPrefNGCellMargin = 28;
 // Port, pen and colour of the window for the length of one drawing.
 class WindowDrawing {
 public:
-    explicit WindowDrawing(WindowRef window) : saved_(window ? GetWindowPort(window) : nullptr) {
+    explicit WindowDrawing(WindowRef window) {
+        if (window) SetPort(GetWindowPort(window));
         GetPenState(&pen_);
         GetForeColor(&colour_);
     }

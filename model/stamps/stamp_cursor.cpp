@@ -321,12 +321,11 @@ PolyHandle copyCursorPoly(PolyHandle from) {
 
 class CursorPortScope {
 public:
-    explicit CursorPortScope(OpaqueGrafPtr* port) : saved_(port) {
+    explicit CursorPortScope(OpaqueGrafPtr* port) {
+        SetGWorld(port, nullptr);
         GetPenState(&pen_);
     }
-    ~CursorPortScope() {
-        SetPenState(&pen_);
-    }
+    ~CursorPortScope() { SetPenState(&pen_); }
     CursorPortScope(const CursorPortScope&) = delete;
     CursorPortScope& operator=(const CursorPortScope&) = delete;
 
