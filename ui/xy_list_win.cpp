@@ -750,11 +750,11 @@ void CXYListWin::Idle() {
         cursorSet = 0;
     }
     widthColumn = nullptr;
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    if (fPort) SetPort(fPort);
-    const Point m = localMouse();
-    SetPort(saved);
+    Point m{};
+    {
+        const q7n::qd::SavedPort saved(fPort);
+        m = localMouse();
+    }
     if (!(m.v > viewRect.top && m.v < viewRect.top + headerHeight)) return;
     for (CXNode* x : Columns()) {
         const SInt32 right = x->headerFrame.right;

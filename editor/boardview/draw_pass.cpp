@@ -161,13 +161,12 @@ bool nearDiagonal(int angle) {
 }
 
 void drawObjToWorld(CGrafPtr port) {
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    if (port) SetGWorld(port, nullptr);
-    if (gSensorAdjustmentMode == 0) ::drawUpDownCamButton(port);
-    const bool drawn = drawObj(port);
-    SetGWorld(savedPort, savedDevice);
+    bool drawn = false;
+    {
+        const q7n::qd::SavedGWorld saved(port);
+        if (gSensorAdjustmentMode == 0) ::drawUpDownCamButton(port);
+        drawn = drawObj(port);
+    }
     if (!drawn) drawPositionMeter(passHooks().mouse());
 }
 

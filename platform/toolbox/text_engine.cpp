@@ -229,12 +229,11 @@ void TXNClick(TXNObject iTXNObject, const EventRecord* iEvent) {
     TXNObject o = liveObject(iTXNObject);
     if (!o || !iEvent) return;
     TERec& te = **o->te;
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    if (te.inPort) SetPort(te.inPort);
     Point local = iEvent->where;
-    GlobalToLocal(&local);
-    SetPort(saved);
+    {
+        const q7n::qd::SavedPort saved(te.inPort);
+        GlobalToLocal(&local);
+    }
     TEClick(local, (iEvent->modifiers & shiftKey) != 0, o->te);
     redrawObject(*o);
 }

@@ -460,13 +460,13 @@ Boolean TrackColor(WindowRef window, Point* point) {
     MouseSteps steps;
     return trackToEnd(point, bounds, steps, 0, [port, origin](OverlayView* view, Point mouse) {
         // The colour under the mouse is read from the window's own pixels.
-        GrafPtr current = nullptr;
-        GetPort(&current);
-        SetPort(port);
         RGBColor colour{};
-        const Point local = plus(mouse, origin);
-        GetCPixel(local.h, local.v, &colour);
-        SetPort(current);
+        {
+            const q7n::qd::SavedPort kept;
+            SetPort(port);
+            const Point local = plus(mouse, origin);
+            GetCPixel(local.h, local.v, &colour);
+        }
         drawColourBubble(view, mouse, colour);
     });
 }
