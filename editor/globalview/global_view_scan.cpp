@@ -383,7 +383,7 @@ UInt8 makeGlobalView(WindowRef w) {
         LockPixels(pm);
         record.depth = kGlobalViewDepth;
         {
-            const q7n::qd::SavedGWorld saved(picture);
+            const q7n::qd::SavedGWorld savedWorld(picture);
             BackColor(whiteColor);
             EraseRect(&record.viewRect);
         }
