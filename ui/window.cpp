@@ -534,9 +534,7 @@ CFDialog::~CFDialog() {
 
 void CFDialog::Update(EventRecord& event) {
     if (!fWindow) return;
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    if (fPort) SetPort(fPort);
+    const q7n::qd::SavedPort saved(fPort);
     Draw();
     host::windowDrawn(fWindow);
     asDialogKind(fWindow, [&] {
@@ -544,22 +542,22 @@ void CFDialog::Update(EventRecord& event) {
         short item = -1;
         return myDialogSelect(&event, &found, &item);
     });
-    SetPort(saved);
 }
 
 void CFDialog::HandleClick(EventRecord& event) {
     if (!fWindow) return;
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    SelectWindow(fWindow);
-    if (fPort) SetPort(fPort);
-    short item = -1;
-    asDialogKind(fWindow, [&] {
-        DialogPtr found = nullptr;
-        return myDialogSelect(&event, &found, &item);
-    });
-    const Boolean close = HandleItemHit(item);
-    SetPort(saved);
+    Boolean close = false;
+    {
+        const q7n::qd::SavedPort saved;
+        SelectWindow(fWindow);
+        if (fPort) SetPort(fPort);
+        short item = -1;
+        asDialogKind(fWindow, [&] {
+            DialogPtr found = nullptr;
+            return myDialogSelect(&event, &found, &item);
+        });
+        close = HandleItemHit(item);
+    }
     if (close) delete this;
 }
 
