@@ -38,6 +38,7 @@
 #include "model/shell_state.h"
 #include "platform/qd/view_ports.h"
 #include "platform/system/run_loop.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "review/velkora_addin.h"
 #include "ui/message_window.h"
@@ -90,12 +91,12 @@ void registerMainWindowAnswers() {
     view.drawSideSequenceMark = [](Rect) { DrawABABsequenceX_vuzo(nullptr, QRectF()); };
     view.findButton = [](Point global) {
         if (gMainWin == nullptr) return short(0);
-        GrafPtr saved = nullptr;
-        GetPort(&saved);
-        SetPort(GetWindowPort(gMainWin));
         Point local = global;
-        GlobalToLocal(&local);
-        SetPort(saved);
+        {
+            const q7n::qd::SavedPort saved;
+            SetPort(GetWindowPort(gMainWin));
+            GlobalToLocal(&local);
+        }
         return findButton(local);
     };
 }

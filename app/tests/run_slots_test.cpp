@@ -97,6 +97,7 @@
 #include "platform/system/hooks.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_services.h"
 #include "review/message_port.h"
@@ -711,11 +712,11 @@ TEST_F(RunSlots, TheBoardViewFindsTheCommandRowsButtonAtAGlobalPoint) {
     app::getButtonRect(app::kButtonRun, &run);
     ASSERT_LT(run.left, run.right);
     Point global{short((run.top + run.bottom) / 2), short((run.left + run.right) / 2)};
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    SetPort(GetWindowPort(gMainWin));
-    LocalToGlobal(&global);
-    SetPort(saved);
+    {
+        const q7n::qd::SavedPort saved;
+        SetPort(GetWindowPort(gMainWin));
+        LocalToGlobal(&global);
+    }
     EXPECT_EQ(boardview::viewHooks().findButton(global), app::kButtonRun);
 }
 

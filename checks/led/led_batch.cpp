@@ -35,6 +35,7 @@
 #include "platform/toolbox/event_wrappers.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alerts.h"
 
@@ -115,17 +116,13 @@ struct BufferWorld {
 // Draws in red on the buffer: each rectangle framed as an oval or as a rectangle.
 struct RedPen {
     BufferWorld target;
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
+    q7n::qd::SavedGWorld saved{target.world};
     explicit RedPen(vImage_Buffer& b) : target(b) {
-        GetGWorld(&port, &device);
         if (!target.world) return;
-        SetGWorld(target.world, nullptr);
         const RGBColor red{0xFFFF, 0, 0};
         RGBForeColor(&red);
         PenSize(1, 1);
     }
-    ~RedPen() { SetGWorld(port, device); }
     RedPen(const RedPen&) = delete;
     RedPen& operator=(const RedPen&) = delete;
     void oval(const Rect& r) {
@@ -221,13 +218,9 @@ PicHandle overLimitPicture(OBJ** o, vImage_Buffer& p) {
     {
         BufferWorld w(canvas.b);
         if (!w.world) return nullptr;
-        CGrafPtr port = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&port, &device);
-        SetGWorld(w.world, nullptr);
+        const q7n::qd::SavedGWorld saved(w.world);
         const Rect bounds = bufferBounds(canvas.b);
         DrawPicture(old, &bounds);
-        SetGWorld(port, device);
     }
     const bool terminals = gBubbleCheckItem == 1;
     for (std::size_t y = 0; y < big.b.height; ++y) {

@@ -17,6 +17,7 @@
 #include "platform/cocoa/small_controls.h"
 #include "platform/qd/ns_images.h"
 #include "platform/system/clock.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/quickdraw.h"
@@ -197,16 +198,14 @@ void slblMaskAreas(CGContextRef c, RgnHandle region, double H) {
     if (!EqualRect(&frame, &box) || EmptyRect(&frame) || EmptyRect(&view)) return;
     GWorldPtr world = nullptr;
     if (NewGWorld(&world, 32, &frame, nullptr, nullptr, 0) != noErr || !world) return;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(world, nullptr);
-    const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF}, black{0, 0, 0};
-    RGBForeColor(&white);
-    PaintRect(&frame);
-    RGBForeColor(&black);
-    PaintRgn(region);
-    SetGWorld(savedPort, savedDevice);
+    {
+        const q7n::qd::SavedGWorld saved(world);
+        const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF}, black{0, 0, 0};
+        RGBForeColor(&white);
+        PaintRect(&frame);
+        RGBForeColor(&black);
+        PaintRgn(region);
+    }
 
     vImage_Buffer pixels{};
     GWorld2vImage_Buffer(world, frame, &pixels);

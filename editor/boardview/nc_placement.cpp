@@ -45,6 +45,7 @@
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/sound.h"
 #include "platform/ui/alert_services.h"
@@ -190,13 +191,10 @@ void frameRefused(const Rect& r) {
     if (!gMainWin) return;
     CGrafPtr port = GetWindowPort(gMainWin);
     if (!port) return;
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    SetPort(port);
+    const q7n::qd::SavedPort saved(port);
     PenMode(patXor);
     FrameRect(&r);
     PenNormal();
-    SetPort(saved);
 }
 
 // A copy of the palette's stamp under the placement's name, used instead of it; the palette
@@ -537,11 +535,9 @@ void NCHandleMouseDown(Point where, int) {
     OBJ** nc = h.ncTeachObject();
     Point local = where;
     if (CGrafPtr port = gMainWin ? GetWindowPort(gMainWin) : nullptr) {
-        GrafPtr saved = nullptr;
-        GetPort(&saved);
+        const q7n::qd::SavedPort saved;
         SetPort(port);
         GlobalToLocal(&local);
-        SetPort(saved);
     }
     const Rect tv = currentTvRect();
     if (PtInRect(local, &tv)) {

@@ -44,6 +44,7 @@
 #include "model/settings/user_levels.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/log/debug_log.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/string_wrappers.h"
@@ -131,13 +132,10 @@ private:
 
 // Fills r of w with black (the foreground colour of an erased port).
 static void paintBlack(GWorldPtr w, const Rect& r) {
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
+    const q7n::qd::SavedGWorld saved;
     SetGWorld(w, nullptr);
     ForeColor(blackColor);
     PaintRect(&r);
-    SetGWorld(port, device);
 }
 
 // The grabbed frame moved right by dx pixels inside r of w, the uncovered strip at the left black:
@@ -316,8 +314,7 @@ UInt8 makeGlobalView(WindowRef w) {
     const Rect screen = globalViewUsableScreen(true);
 
     q7n::machine::roboMKEditHooks().doUpdate(w);
-    GrafPtr savedPort = nullptr;
-    GetPort(&savedPort);
+    const q7n::qd::SavedPort saved;
     if (!getMoveAreaRect(&area)) return 255;
     ScanRestore restore;
     if (CMMCB::singleton->hasUVSideLighting()) restore.lampOn();
@@ -381,13 +378,11 @@ UInt8 makeGlobalView(WindowRef w) {
         PixMapHandle pm = GetGWorldPixMap(picture);
         LockPixels(pm);
         record.depth = kGlobalViewDepth;
-        CGrafPtr port = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&port, &device);
-        SetGWorld(picture, nullptr);
-        BackColor(whiteColor);
-        EraseRect(&record.viewRect);
-        SetGWorld(port, device);
+        {
+            const q7n::qd::SavedGWorld savedWorld(picture);
+            BackColor(whiteColor);
+            EraseRect(&record.viewRect);
+        }
         closeProgressBar();
 
         long done = 0;
@@ -410,7 +405,6 @@ UInt8 makeGlobalView(WindowRef w) {
     restore.restore();
     q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap();
     ++upedconfig;
-    SetPort(savedPort);
     return made ? 0 : 255;
 }
 

@@ -33,6 +33,7 @@
 #include "platform/qd/pictures.h"
 #include "platform/toolbox/image_codecs.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
 
@@ -89,12 +90,9 @@ struct Drawn {
     Drawn(PicHandle picture, int w, int h) {
         const Rect bounds{0, 0, short(h), short(w)};
         NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0);
-        CGrafPtr port = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&port, &device);
+        const q7n::qd::SavedGWorld saved;
         SetGWorld(world, nullptr);
         DrawPicture(picture, &bounds);
-        SetGWorld(port, device);
     }
     ~Drawn() { DisposeGWorld(world); }
     Drawn(const Drawn&) = delete;

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "camera/camera_kind.h"
 #include "checks/measure/area_display.h"
@@ -21,6 +24,7 @@
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "tests/support/scoped_value.h"
@@ -66,15 +70,14 @@ protected:
         gPreH = NewHandleClear(sizeof(Prefers));
         q7n::qd::registerPortContexts();
         ASSERT_EQ(NewGWorld(&world, 32, &kBounds, nullptr, nullptr, 0), 0);
-        GetGWorld(&savedPort, &savedDevice);
-        SetGWorld(world, nullptr);
+        saved.emplace(world);
         const RGBColor black{0, 0, 0};
         RGBForeColor(&black);
         PaintRect(&kBounds);
     }
     void TearDown() override {
         clearObj();
-        SetGWorld(savedPort, savedDevice);
+        saved.reset();
         DisposeGWorld(world);
         DisposeHandle(gPreH);
         gPreH = nullptr;
@@ -121,8 +124,7 @@ protected:
 
     static constexpr Rect kBounds{0, 0, 480, 640};
     GWorldPtr world = nullptr;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
+    std::optional<q7n::qd::SavedGWorld> saved;
 };
 
 // Line texts and which line is red, by the limits each one is judged against.

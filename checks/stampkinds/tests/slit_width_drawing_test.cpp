@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "model/objects/slit_width_fields.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace slit_drawing_test {
@@ -36,8 +38,7 @@ protected:
         qd::registerPortContexts();
         const Rect bounds{0, 0, kH, kW};
         ASSERT_EQ(NewGWorld(&world_, 32, &bounds, nullptr, nullptr, 0), noErr);
-        GetGWorld(&savedPort_, &savedDevice_);
-        SetGWorld(world_, nullptr);
+        saved_.emplace(world_);
         const RGBColor black{0, 0, 0}, white{0xFFFF, 0xFFFF, 0xFFFF};
         RGBForeColor(&black);
         PaintRect(&bounds);
@@ -56,7 +57,7 @@ protected:
         if (Handle h = obj::pointMem(obj_)) DisposeHandle(h);
         (**obj_).pointMem = 0;
         disposeObj(obj_);
-        SetGWorld(savedPort_, savedDevice_);
+        saved_.reset();
         DisposeGWorld(world_);
     }
     static RGBColor at(int h, int v) {
@@ -66,8 +67,7 @@ protected:
     }
 
     GWorldPtr world_ = nullptr;
-    CGrafPtr savedPort_ = nullptr;
-    GDHandle savedDevice_ = nullptr;
+    std::optional<q7n::qd::SavedGWorld> saved_;
     OBJ** obj_ = nullptr;
     std::vector<Arrow> arrows_;
     hooks::Hooks<chip::ChipDrawingHooks>::Scoped keep_;

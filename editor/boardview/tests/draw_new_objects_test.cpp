@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "model/objects/undo.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_store.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/sound.h"
 #include "platform/toolbox/tests/scripted_input.h"
 #include "tests/support/scoped_value.h"
@@ -50,8 +52,7 @@ protected:
         BoardViewTest::SetUp();
         screen =
             std::make_unique<PixelWorld>(tv, [this](int, int) { return UInt16(0x8000 | (rng() & 0x7FFF)); });
-        GetGWorld(&savedPort, &savedDevice);
-        SetGWorld(screen->w, nullptr);
+        saved.emplace(screen->w);
         auto& overlay = drawNewObjectsHooks();
         overlay.drawGrayRect_tvRect = [this](SInt16 kind, Rect) { tvKinds.push_back(kind); };
         overlay.drawGrayRect_mapRect = [this](SInt16 kind, Rect) { mapKinds.push_back(kind); };
@@ -70,7 +71,7 @@ protected:
     }
     void TearDown() override {
         gNowStampObj = nullptr;
-        SetGWorld(savedPort, savedDevice);
+        saved.reset();
         screen.reset();
         BoardViewTest::TearDown();
     }
@@ -123,8 +124,7 @@ protected:
 
     std::mt19937 rng{152};
     std::unique_ptr<PixelWorld> screen;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
+    std::optional<q7n::qd::SavedGWorld> saved;
     ScriptedInput script;
     // The active tool, the command row's.
     ScopedValue<SInt32> toolGuard{gNowTool, kToolRect};

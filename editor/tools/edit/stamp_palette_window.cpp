@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "checks/matching/stamp_absorption.h"
@@ -30,6 +31,7 @@
 #include "platform/system/user_defaults.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/keyboard_mouse.h"
@@ -159,12 +161,9 @@ constexpr unsigned long kPackFollowBit = 0x1;
 // Draws into the column's world and shows the world in the list box view.
 class ColumnWorld {
 public:
-    explicit ColumnWorld(CSpList& column) : column_(column) {
-        GetGWorld(&port_, &device_);
-        if (column_.offWorld) SetGWorld(column_.offWorld, nullptr);
-    }
+    explicit ColumnWorld(CSpList& column) : column_(column) { world_.emplace(column_.offWorld); }
     ~ColumnWorld() {
-        SetGWorld(port_, device_);
+        world_.reset(); // the caller's world first, then the column is shown
         if (column_.offWorld) paletteWindow().drawIntoListBoxView(column_.offWorld, column_.listRect);
     }
     ColumnWorld(const ColumnWorld&) = delete;
@@ -172,8 +171,7 @@ public:
 
 private:
     CSpList& column_;
-    CGrafPtr port_ = nullptr;
-    GDHandle device_ = nullptr;
+    std::optional<q7n::qd::SavedGWorld> world_;
 };
 
 // Waits while the button is held: true when it is still held after the ticks; with 0 ticks, until
