@@ -4,6 +4,7 @@
 // calibration to drop, no template window to open and no lamp level to send.
 #pragma once
 
+#include "platform/base/not_configured.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 
@@ -14,7 +15,9 @@ struct CalibrationPort {
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
     // Resets the temporary camera calibration and switches the side lamps off.
-    Slot<void()> ResetTempCalibrate{"ResetTempCalibrate", [] {}};
+    Slot<void()> ResetTempCalibrate{
+        "ResetTempCalibrate",
+        [] { q7n::notConfigured("ResetTempCalibrate", "no temporary camera setting is put back"); }};
     // Opens the camera-setting template window for the owner window with the set's index and the
     // dialog number; answers the set chosen, -1 when there is no window to open.
     Slot<int(WindowRef owner, int index, short dialog)> Open_TempCalibVuzo{

@@ -8,6 +8,7 @@
 
 #include "app/tests/started_application_fixture.h"
 #include "camera/live_hooks.h"
+#include "model/stamps/stamp_cursor.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
@@ -47,6 +48,8 @@ protected:
     }
     GWorldPtr board_ = nullptr;
     Rect tv_{};
+    // No tool chosen, as after the start: the stamp tool would draw its absorption stamp too.
+    ScopedValue<SInt32> tool_{gNowTool, 0};
 };
 
 TEST_F(LiveOverlays, TheCrossLineStandsAtTheCentreOnlyForTheCentredJob) {

@@ -148,6 +148,9 @@ protected:
     hooks::Hooks<cache::SleepHooks>::Scoped sleepScope;
     ScopedValue<long> pendProm{gPendProm, '>'};
     ScopedValue<SInt32> finished{clearFinshed, 3};
+    // Where the table stands: a test that sends it to the put position would make the next one's
+    // origin return take it out of there first.
+    ScopedValue<SInt16> tablePosition{gMyPosition, SInt16(0)};
 };
 
 // A start clears the results and arms the board; arming shows the objects hidden for the moment
