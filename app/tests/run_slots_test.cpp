@@ -333,6 +333,14 @@ TEST_F(RunSlots, EveryListedSlotIsStillUnset) {
     EXPECT_TRUE(stale.empty()) << ::testing::PrintToString(stale);
 }
 
+// The day the board view frames its judged objects, the entry that says it does not is caught.
+TEST_F(RunSlots, AListedSlotThatTheApplicationFillsIsListedButFilled) {
+    hooks::Hooks<inspection::BoardViewPort>::Scoped boardView;
+    inspection::boardViewPort().frameResult = [](OBJ**, Boolean) {};
+    EXPECT_EQ(staleEntries(kUnsetLists),
+              std::vector<std::string>{"listed but filled: inspection.boardView.frameResult"});
+}
+
 // The slots whose owners are above their callers, filled by the application.
 TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
     auto& arming = inspection::armingHooks();
