@@ -52,6 +52,7 @@
 #include "platform/toolbox/sound.h"
 #include "platform/ui/dialog_items.h"
 #include "tests/support/scoped_value.h"
+#include "tests/support/test_support.h"
 #include "ui/main_window.h"
 
 namespace q7n::app {
@@ -277,6 +278,11 @@ TEST_F(MainKeysTest, AReturnEndingACodeOfTheKeyboardReaderOpensNoEditor) {
     e.when = 101;
     MainVuzoKeyDownMain(&e);
     EXPECT_FALSE(called("editObjectFilter with 1"));
+    // The code's first digit stays the reader's menu shortcut once its window is over: taken here,
+    // so that no later pass presses that button.
+    q7n::test::FakeClock later;
+    later.advanceSeconds(3);
+    getMenuShortcutKey();
 }
 
 TEST_F(MainKeysTest, CommandMSwitchesTheGridEitherWay) {
