@@ -37,6 +37,8 @@
 #include "inspection/marking/bad_marking.h"
 #include "inspection/run_state.h"
 #include "inspection/shell_port.h"
+#include "machine/command_channel.h"
+#include "machine/controller_flags.h"
 #include "machine/loader_channel.h"
 #include "model/objects/obj_record.h"
 #include "model/program_state.h"
@@ -598,6 +600,12 @@ TEST_F(MainKeysTest, ThreeStopClicksInARowClearTheRunningMark) {
     EXPECT_EQ(gNowRun, 1);
     stopClick(kButtonStop);
     EXPECT_EQ(gNowRun, 0);
+    // A stop under a run leaves the board's error output to the next pass: given here, on a
+    // machine without a controller, so that no later test's pass sends it.
+    EXPECT_TRUE(readErrorSignal());
+    test::ScopedValue<long> noController{gContType, 0L};
+    writeErrorSignal(false);
+    EXPECT_FALSE(readErrorSignal());
 }
 
 TEST_F(MainKeysTest, MagnifierStepsOnlyFromItsIcon) {
