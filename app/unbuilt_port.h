@@ -33,6 +33,7 @@
 #include "model/settings/system_levels.h"
 #include "model/shell_state.h"
 #include "platform/base/mac_types.h"
+#include "platform/base/not_configured.h"
 #include "platform/base/not_yet.h"
 #include "platform/cocoa/find_program_file.h"
 #include "platform/geometry/geometry_types.h"
@@ -119,7 +120,9 @@ struct CameraPort {
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
     // The live view's screen map beside the board overview.
-    Slot<void()> drawScreenMap{"drawScreenMap", [] {}};
+    Slot<void()> drawScreenMap{
+        "drawScreenMap",
+        [] { q7n::notConfigured("drawScreenMap", "the whole-board map's screen map is not drawn"); }};
     // The side-camera view control.
     Slot<void(short command)> sideCamView{"sideCamView", [](short) {}};
     // A click on the board while the run's commands are on stops the trigger sequence. Every

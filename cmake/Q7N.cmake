@@ -194,6 +194,11 @@ function(q7n_add_library dir)
         q7n_target_settings(${name}_tests TEST)
         target_link_libraries(${name}_tests PRIVATE ${name} q7n_testsupport ${ARG_TEST_DEPENDS}
                               GTest::gtest GTest::gmock GTest::gtest_main)
+        # The program's per-user configuration folder is its own (tests/support/user_config_root.cpp);
+        # compiled alone, so that the batches of the program's own files stay as they were.
+        set(user_config ${PROJECT_SOURCE_DIR}/tests/support/user_config_root.cpp)
+        set_source_files_properties(${user_config} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        target_sources(${name}_tests PRIVATE ${user_config})
         # One CTest test per test program: its cases run in one process (one process per case spent
         # most of the test time starting sanitized processes). A failing case shows by name in the
         # output ("[  FAILED  ] Suite.Case"), a sanitizer report after the "[ RUN      ]" line of its case.

@@ -16,6 +16,7 @@
 
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
+#include "platform/base/not_configured.h"
 #include "platform/base/not_yet.h"
 #include "platform/geometry/geometry_types.h"
 #include "platform/system/hooks.h"
@@ -47,8 +48,14 @@ struct BoardViewPort {
     // turbo switch is on or the global view is shown. Without the board view nothing is shown.
     // (The analysis of a check is shown by the windows that register for it:
     // inspection/analysis_display.h.)
-    Slot<void(OBJ** obj, const char* text)> drawScoreText{"drawScoreText", [](OBJ**, const char*) {}};
-    Slot<void(OBJ** obj, Boolean ng)> frameResult{"frameResult", [](OBJ**, Boolean) {}};
+    Slot<void(OBJ** obj, const char* text)> drawScoreText{
+        "drawScoreText", [](OBJ**, const char*) {
+            q7n::notConfigured("drawScoreText", "the board view shows no score text of a judgement");
+        }};
+    Slot<void(OBJ** obj, Boolean ng)> frameResult{
+        "frameResult", [](OBJ**, Boolean) {
+            q7n::notConfigured("frameResult", "the board view frames no judged object in its result colour");
+        }};
     // In high-speed mode an NG object's rectangle framed in red in the main window (an object at
     // an angle that is no rotated shape and not kind 15 by a frame turned by the negated angle);
     // nothing without the board view.

@@ -22,6 +22,7 @@
 
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
+#include "platform/base/not_configured.h"
 #include "platform/system/hooks.h"
 
 inline constexpr std::size_t kBarCodeBufferSize = 4096;
@@ -80,8 +81,10 @@ struct BarcodeReaderHooks {
     static constexpr const char* kHookBag = "machine.barcodeReader";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    Slot<void(const char* code)> SetRollPrinterBarCodeNumber{"SetRollPrinterBarCodeNumber",
-                                                             [](const char*) {}};
+    Slot<void(const char* code)> SetRollPrinterBarCodeNumber{
+        "SetRollPrinterBarCodeNumber", [](const char*) {
+            q7n::notConfigured("SetRollPrinterBarCodeNumber", "no board number is kept for the roll printer");
+        }};
     Slot<std::string()> GetRollPrinterBarCodeNumber{"GetRollPrinterBarCodeNumber",
                                                     [] { return std::string(); }};
     Slot<void(short block, bool on)> ignoreBlock{"ignoreBlock", [](short, bool) {}};

@@ -4,6 +4,7 @@
 // send.
 #pragma once
 
+#include "platform/base/not_configured.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 
@@ -14,7 +15,9 @@ struct CalibrationPort {
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
     // Resets the temporary camera calibration and switches the side lamps off.
-    Slot<void()> ResetTempCalibrate{"ResetTempCalibrate", [] {}};
+    Slot<void()> ResetTempCalibrate{
+        "ResetTempCalibrate",
+        [] { q7n::notConfigured("ResetTempCalibrate", "no temporary camera setting is put back"); }};
     // The camera-setting template window is asked of the setting panels' port
     // (checks/matching/panels/barcode_gray_panel.h: Open_TempCalibVuzo).
     // Sends a side-lamp level of 0..255 to the lamp.

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/not_configured.h"
 #include "platform/system/hooks.h"
 
 namespace q7n::machine {
@@ -32,8 +33,10 @@ struct LoaderHooks {
     // the board's serial code.
     Slot<std::string(long block)> getBlockBarCodeNumber{"getBlockBarCodeNumber",
                                                         [](long) { return std::string(); }};
-    Slot<void(std::string_view text, long block)> addBlockBarCodeNumber{"addBlockBarCodeNumber",
-                                                                        [](std::string_view, long) {}};
+    Slot<void(std::string_view text, long block)> addBlockBarCodeNumber{
+        "addBlockBarCodeNumber", [](std::string_view, long) {
+            q7n::notConfigured("addBlockBarCodeNumber", "no barcode is kept for a block of the board");
+        }};
     Slot<std::string(std::string_view barcode)> BarcodeToSerialCode{
         "BarcodeToSerialCode", [](std::string_view b) { return std::string(b); }};
 

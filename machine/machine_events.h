@@ -10,6 +10,7 @@
 #pragma once
 
 #include "platform/base/mac_types.h"
+#include "platform/base/not_configured.h"
 #include "platform/system/hooks.h"
 
 // Carries out one machine event; true when it succeeded or does not apply to this machine.
@@ -32,7 +33,8 @@ struct MachineEventHooks {
     // Ticks a marking stroke may take.
     Slot<long()> getWaitBadMarkingTime{"getWaitBadMarkingTime", [] { return 0L; }};
     // The side lamp: 0 off, 1 on, 2 flip-flop; its level; its level in 255 steps.
-    Slot<void(long mode)> setSideLamp{"setSideLamp", [](long) {}};
+    Slot<void(long mode)> setSideLamp{
+        "setSideLamp", [](long) { q7n::notConfigured("setSideLamp", "the side lamp is not switched"); }};
     Slot<void(long level)> setSideLampLevel{"setSideLampLevel", [](long) {}};
     Slot<long()> getSideLampLevel{"getSideLampLevel", [] { return 0L; }};
     Slot<long()> getSideLampLevel2{"getSideLampLevel2", [] { return 0L; }};
@@ -42,7 +44,9 @@ struct MachineEventHooks {
     // A pending temporary gain set of the user (> 0), cleared with -1, and applied.
     Slot<long()> GetUserTempGainNumber{"GetUserTempGainNumber", [] { return -1L; }};
     Slot<void(long number)> SetUserTempGainNumber{"SetUserTempGainNumber", [](long) {}};
-    Slot<void(long number)> SetTempCalibrate{"SetTempCalibrate", [](long) {}};
+    Slot<void(long number)> SetTempCalibrate{
+        "SetTempCalibrate",
+        [](long) { q7n::notConfigured("SetTempCalibrate", "no temporary camera setting is made"); }};
     // The placement line hears its actions as a registered line peer (platform/ui/line_peers.h).
 };
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/base/mac_types.h"
+#include "platform/base/not_configured.h"
 #include "platform/system/hooks.h"
 
 // An origin return is required before the next move (after start-up, a step-out or an emergency
@@ -49,7 +50,9 @@ struct OriginHooks {
     // angle limit menu asks it too (and cancels while it is unset).
     Slot<int(float* value, const char* title)> inputFloatNumVuzoWithTitle{
         "inputFloatNumVuzoWithTitle", [](float*, const char*) { return 1; }};
-    Slot<void(long flag)> xml_remove_autostart{"xml_remove_autostart", [](long) {}};
+    Slot<void(long flag)> xml_remove_autostart{
+        "xml_remove_autostart",
+        [](long) { q7n::notConfigured("xml_remove_autostart", "the automatic start file is not removed"); }};
     // The periodic return's notice over the live view (the view's refresh is asked of the drawing
     // tools' bag, imaging/labelling/draw_tools.h).
     Slot<void(bool shown)> periodicNotice{"periodicNotice", [](bool) {}};

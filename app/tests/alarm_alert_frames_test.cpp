@@ -10,6 +10,7 @@
 #include "machine/tests/controller_line_fixture.h"
 #include "platform/ui/dialog_items.h"
 #include "sim/machine_sim.h"
+#include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 #include "ui/dialog_filter.h"
 
@@ -36,6 +37,10 @@ protected:
     }
 
     TempRoot root;
+    // The adapter and the in-line loader are this test's machine alone: a later test's board would
+    // be ejected through the loader.
+    ScopedValue<OSType> usbSerial{gIsUSBSerial, gIsUSBSerial};
+    ScopedValue<SInt32> inlineLoader{gVelkoraInlineType, gVelkoraInlineType};
     sim::MachineSimulator sim{*sim::findBoardProfile("MMCB")};
     DialogRef dialog = ui::newDialog(Rect{100, 100, 200, 300});
 };

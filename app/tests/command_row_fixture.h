@@ -130,6 +130,9 @@ protected:
     // The sampling switch itself: the message line reads it.
     q7n::test::ScopedValue<UInt8> samplingSwitch{q7n::learndiff::gHistSampling, UInt8(0)};
     UInt8& sampling = q7n::learndiff::gHistSampling;
+    // The tool the row's buttons choose: a later test's live view would draw the stamp tool's
+    // absorption stamp.
+    q7n::test::ScopedValue<SInt32> tool{gNowTool, gNowTool};
     std::unique_ptr<app::WinQ7NController> controller;
     bool madeStamp_ = false;
     hooks::Hooks<app::CellEditPort>::Scoped cellScope;

@@ -141,10 +141,12 @@ TEST_F(CommandRowFixture, GroupRuleTable) {
 }
 
 TEST_F(CommandRowFixture, RunSwitchedOnPostsTheHidePaletteEvent) {
+    auto& loop = runloop::RunLoop::main();
+    // What earlier tests posted and left runs first, before the palette is watched.
+    loop.fireDueTimers();
     hooks::Hooks<model::StampPaletteHooks>::Scoped palette;
     hooks::Hooks<model::StampPaletteHooks>::get().exists = [] { return true; };
     hooks::Hooks<model::StampPaletteHooks>::get().hide = [this] { calls.push_back("hide palette"); };
-    auto& loop = runloop::RunLoop::main();
     app::hiliteButton(app::kButtonRun, 0);
     loop.fireDueTimers();
     EXPECT_TRUE(calls.empty());

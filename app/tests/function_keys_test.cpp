@@ -14,6 +14,7 @@
 #include "app/program_commands.h"
 #include "app/tests/command_row_fixture.h"
 #include "app/unbuilt_port.h"
+#include "files/barcode_change.h"
 #include "files/inspection_name.h"
 #include "files/model_variation.h"
 #include "model/objects/obj_lists.h"
@@ -29,6 +30,7 @@
 #include "platform/toolbox/window_toolkit.h"
 #include "platform/ui/dialog_items.h"
 #include "tests/support/scoped_value.h"
+#include "tests/support/test_support.h"
 #include "ui/main_window.h"
 
 namespace q7n::test {
@@ -262,6 +264,11 @@ TEST_F(KeysTest, TheBarcodeReaderTakesItsKeysFirst) {
         EXPECT_EQ(gNowTool, c.taken ? kNoTool : 3);
         app::shortCutKeys('7', 0); // empties the reader's buffer
     }
+    // The lone digit the reader took stays its button's menu shortcut once the reader's window is
+    // over: taken here, so that no later pass presses that button.
+    FakeClock later;
+    later.advanceSeconds(1);
+    getMenuShortcutKey();
 }
 
 TEST_F(KeysTest, PackEditingTabWalksTheVisibleObjects) {

@@ -20,10 +20,17 @@ TEST(HeadlessResults, TheEndOfABoardIsItsResultLineVerdictAndOneLinePerNgPlace) 
     inspection::BoardResult good;
     good.resultLine = "TTL 13 NG 3 AV.8.1 LAP 7.7";
 
+    // With a display the slots stay as they were, whatever an earlier registration filled them
+    // with: the banner's answer is seen here as a count.
+    int shownOnScreen = 0;
+    inspection::shellPort().showBoardEnd = [&shownOnScreen](const inspection::BoardResult&) {
+        ++shownOnScreen;
+    };
     app::registerHeadlessResults(false);
     testing::internal::CaptureStdout();
     inspection::shellPort().showBoardEnd(ng);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "a screen shows it";
+    EXPECT_EQ(shownOnScreen, 1);
 
     app::registerHeadlessResults(true);
     testing::internal::CaptureStdout();

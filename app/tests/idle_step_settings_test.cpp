@@ -273,7 +273,8 @@ TEST_P(Barcodes, BarcodeStepsFollowTheSettings) {
     gIsTorva = 0;
     DisposeRecentListClass();
     EXPECT_EQ(between(rec.calls, "RemoteControlReceiver_SerialButton", "isOpenedMarkerEditVuzo"), c.expected);
-    EXPECT_EQ(presenter.shown.size(), c.mismatchShown ? 1u : 0u);
+    EXPECT_EQ(presenter.shown.size(), c.mismatchShown ? 1u : 0u)
+        << (presenter.shown.empty() ? std::string() : presenter.shown.front().message);
 }
 
 const BarcodeCase kBarcodes[] = {

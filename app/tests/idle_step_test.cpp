@@ -195,7 +195,8 @@ TEST_F(IdleStepTest, PassEnteredDuringAPassReturnsAtOnce) {
     const long before = app::idlePassCount();
     app::CocoaMainWindowIdle();
     EXPECT_EQ(nested, 1);
-    EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), "Stamp_palette_event(0)"), 1);
+    EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), "Stamp_palette_event(0)"), 1)
+        << ::testing::PrintToString(rec.calls);
     EXPECT_EQ(app::idlePassCount(), before + 1) << "the pass entered inside is not counted";
     // And the step runs again afterwards.
     rec.calls.clear();

@@ -206,6 +206,10 @@ TEST_P(InnerLoop, EventGivesItsCode) {
     }
     // The live view ran after the event, with the job of a moving stage.
     EXPECT_EQ(doSGIdleJob(), 1);
+    // A lone digit the reader took is its button's menu shortcut once the reader's window has
+    // passed: taken here, so that no later pass presses that button.
+    clock.advanceSeconds(1);
+    EXPECT_EQ(getMenuShortcutKey(), e.keyHandled ? char(e.character) : 0);
     setBarCodeKeyCount(0);
 }
 

@@ -219,8 +219,19 @@ TEST(AppCursors, MadeFromTheirPicturesWithTheirHotSpotsAndRetriedWhileMissing) {
     ensureApplication();
     TempRoot root;
     const std::filesystem::path real = res::folder();
+    // Whatever cursors an earlier test made are forgotten here and again at the end, so that this
+    // test sees its first calls and later tests make theirs from the real pictures.
+    struct Pictures {
+        explicit Pictures(const std::filesystem::path& folder) {
+            ui::forgetPictureCursors();
+            res::setFolder(folder);
+        }
+        ~Pictures() {
+            res::setFolder({});
+            ui::forgetPictureCursors();
+        }
+    } pictures{root.path()};
     // No pictures yet: no cursors, and a later call looks again.
-    res::setFolder(root.path());
     std::filesystem::create_directories(root.path() / "images");
     struct Case {
         const QCursor* (*make)();
@@ -251,7 +262,6 @@ TEST(AppCursors, MadeFromTheirPicturesWithTheirHotSpotsAndRetriedWhileMissing) {
         std::filesystem::remove(root.path() / "images" / (std::string(c.picture) + ".png"));
         EXPECT_EQ(c.make(), cursor) << c.picture;
     }
-    res::setFolder({});
 }
 
 } // namespace

@@ -3,11 +3,16 @@
 // only while editing (2) in the active main window, and is not drawn for the other jobs.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
 #include <cstdint>
 #include <cstring>
 
 #include "app/tests/started_application_fixture.h"
 #include "camera/live_hooks.h"
+#include "model/stamps/stamp_cursor.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
@@ -47,13 +52,20 @@ protected:
     }
     GWorldPtr board_ = nullptr;
     Rect tv_{};
+    // No tool chosen, as after the start: the stamp tool would draw its absorption stamp too.
+    ScopedValue<SInt32> tool_{gNowTool, 0};
 };
 
 TEST_F(LiveOverlays, TheCrossLineStandsAtTheCentreOnlyForTheCentredJob) {
     const int height = tv_.bottom - tv_.top;
     EXPECT_GT(redInMiddleColumn(3), height / 2) << "the centred job draws the cross through the middle";
-    // The offscreen main window is never the active one: editing draws no cross that follows the
-    // mouse, and the other jobs none at all.
+    // Another window is the key window (whichever an earlier window left active): editing draws no
+    // cross that follows the mouse, and the other jobs none at all.
+    QWidget other;
+    other.setGeometry(700, 500, 50, 50);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&other] { return QApplication::activeWindow() == &other; }, 5000));
     for (short job : {short(0), short(1), short(2), short(4)})
         EXPECT_EQ(redInMiddleColumn(job), 0) << "job " << job;
 }

@@ -22,6 +22,7 @@
 #include "editor/boardview/obj_selection.h"
 #include "files/variation_menu.h"
 #include "imaging/cache/sleep_queue.h"
+#include "inspection/marking/bad_marking.h"
 #include "inspection/run/line_port.h"
 #include "inspection/run/run_arming.h"
 #include "inspection/run_results.h"
@@ -148,6 +149,12 @@ protected:
     hooks::Hooks<cache::SleepHooks>::Scoped sleepScope;
     ScopedValue<long> pendProm{gPendProm, '>'};
     ScopedValue<SInt32> finished{clearFinshed, 3};
+    // Where the table stands: a test that sends it to the put position would make the next one's
+    // origin return take it out of there first.
+    ScopedValue<SInt16> tablePosition{gMyPosition, SInt16(0)};
+    // A machine without a marking unit, whatever an earlier start-up or identification found: the
+    // origin return would send the pen home first.
+    ScopedValue<SInt16> markingUnit{gHasMarkingUnit, SInt16(0)};
 };
 
 // A start clears the results and arms the board; arming shows the objects hidden for the moment

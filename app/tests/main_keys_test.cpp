@@ -37,6 +37,8 @@
 #include "inspection/marking/bad_marking.h"
 #include "inspection/run_state.h"
 #include "inspection/shell_port.h"
+#include "machine/command_channel.h"
+#include "machine/controller_flags.h"
 #include "machine/loader_channel.h"
 #include "model/objects/obj_record.h"
 #include "model/program_state.h"
@@ -53,6 +55,7 @@
 #include "platform/toolbox/sound.h"
 #include "platform/ui/dialog_items.h"
 #include "tests/support/scoped_value.h"
+#include "tests/support/test_support.h"
 #include "ui/main_window.h"
 
 namespace q7n::app {
@@ -276,6 +279,11 @@ TEST_F(MainKeysTest, AReturnEndingACodeOfTheKeyboardReaderOpensNoEditor) {
     e.when = 101;
     MainVuzoKeyDownMain(&e);
     EXPECT_FALSE(called("editObjectFilter with 1"));
+    // The code's first digit stays the reader's menu shortcut once its window is over: taken here,
+    // so that no later pass presses that button.
+    q7n::test::FakeClock later;
+    later.advanceSeconds(3);
+    getMenuShortcutKey();
 }
 
 TEST_F(MainKeysTest, CommandMSwitchesTheGridEitherWay) {
@@ -591,6 +599,12 @@ TEST_F(MainKeysTest, ThreeStopClicksInARowClearTheRunningMark) {
     EXPECT_EQ(gNowRun, 1);
     stopClick(kButtonStop);
     EXPECT_EQ(gNowRun, 0);
+    // A stop under a run leaves the board's error output to the next pass: given here, on a
+    // machine without a controller, so that no later test's pass sends it.
+    EXPECT_TRUE(readErrorSignal());
+    test::ScopedValue<long> noController{gContType, 0L};
+    writeErrorSignal(false);
+    EXPECT_FALSE(readErrorSignal());
 }
 
 TEST_F(MainKeysTest, MagnifierStepsOnlyFromItsIcon) {

@@ -171,6 +171,9 @@ protected:
     ScopedValue<SInt16> winHeight2_{gWinHight2, SInt16(0)};
     ScopedValue<OSType> usbSerial_{gIsUSBSerial, OSType(0)};
     ScopedValue<SInt16> zoom_{gNowDZoom2, SInt16(0)};
+    // The identification of a board with a marking unit tells the run so: a later test's origin
+    // return would move the pen.
+    ScopedValue<SInt16> markingUnit_{gHasMarkingUnit, SInt16(0)};
 
 private:
     hooks::Hooks<qd::MainWindowHooks>::Scoped mainWindowBag_;

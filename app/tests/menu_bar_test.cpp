@@ -68,6 +68,9 @@ protected:
     }
 
     ClearedPreferenceRecord preferences;
+    // The program's change counter: an item that reaches the main window's commands (Cut) marks
+    // the program changed, and a later opening would ask whether to save it.
+    ScopedValue<short> changes{upeddata, short(0)};
     std::unique_ptr<QWidget> window;
     app::MainMenuBar* bar = nullptr;
 };

@@ -94,6 +94,7 @@
 #include "model/turns/turn_hooks.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/qd/view_ports.h"
+#include "platform/system/hook_registry.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
@@ -215,36 +216,19 @@ const SlotList kNotBuiltYet = {
     {"inspection.runResults",
      {"eraseImageBuffer", "canFlushWorldListEdit", "FlushWorldListEdit", "overlayMessage",
       "ngListViewTakeKey"}},
-    // The line, MES, trace-system and remote-control links and the NG cell list editor.
+    // The line and remote-control links and the NG cell list editor.
     {"inspection.run.line",
-     {"BTQ_TCPInspectionEnd",
-      "BTQ_receiveInspectionResult",
-      "BTQ_sendInspectionResult",
-      "BarcodeReading_Reset",
-      "CheckConnectionLAN",
-      "RemoteControl_WaitInspection",
-      "RemoveLAN",
-      "SendGWorld",
-      "SetNewNGCellList",
-      "SetTorvaOrderID",
-      "SetWorldListOK",
-      "checkMES",
-      "checkTORVA",
-      "getMESEnable",
-      "getMESMode",
-      "isWorldListEdit",
-      "isWorldListEditEmpty",
-      "remotePartnerInspectionState",
-      "setMESMode",
-      "xml_write_autostart"}},
+     {"BTQ_TCPInspectionEnd", "BTQ_receiveInspectionResult", "BTQ_sendInspectionResult",
+      "BarcodeReading_Reset", "CheckConnectionLAN", "RemoteControl_WaitInspection", "RemoveLAN", "SendGWorld",
+      "SetNewNGCellList", "SetWorldListOK", "isWorldListEdit", "isWorldListEditEmpty",
+      "remotePartnerInspectionState", "xml_write_autostart"}},
     // The NG review companion, the overlay window and the review server.
     {"inspection.run.review",
      {"SendMessagePort_PCBDatas", "pushFlags", "review_IsAvailable", "writeImageBuffer", "writeNGCellImage"}},
     // The printouts, the past records and the hour meter.
     {"inspection.run.serviceTools",
-     {"GetRollPrinterBarCodeNumber", "GetRollPrinterBarCodeSheetStr", "SetRollPrinterBarCodeNumber",
-      "clearRollPrinterBarCodeSheetStr", "doPrintSerialCode", "doPrintToRollPaper", "hasUSBminPrinter",
-      "reWriteOKPast"}},
+     {"GetRollPrinterBarCodeSheetStr", "clearRollPrinterBarCodeSheetStr", "doPrintSerialCode",
+      "doPrintToRollPaper", "hasUSBminPrinter", "reWriteOKPast"}},
     // The editors without a window in this system: the filter editor's fillet editor and histogram
     // panel, the pack judge window, the 3D setting window, the angled-camera stamp window, the stamp
     // list and the 3D cell aid's image level.
@@ -266,9 +250,8 @@ const SlotList kNotWiredYet = {
     {"inspection.runResults", {"analysisButtonClicked"}},
     // The solder-ball check's picture in the main window's image area for its display modes.
     {"checks.measure.solderBall", {"showInMainWindow"}},
-    // The board view's score text and result frames of a judgement and the main window's buttons
-    // for marker objects.
-    {"inspection.boardView", {"drawScoreText", "frameResult", "frameHighSpeedNG", "mainButtonAt"}},
+    // The board view's score text and result frames of a judgement.
+    {"inspection.boardView", {"drawScoreText", "frameResult", "frameHighSpeedNG"}},
 };
 
 bool isRunBag(std::string_view bag) {
@@ -281,6 +264,47 @@ bool isRunBag(std::string_view bag) {
 bool listed(const SlotList& list, const std::string& bag, const std::string& slot) {
     const auto it = list.find(bag);
     return it != list.end() && it->second.count(slot) != 0;
+}
+
+// The lists above, each of which names slots that stay unset in the running application.
+const std::vector<const SlotList*> kUnsetLists = {&kRealFunctionSeams, &kNotBuiltYet, &kNotWiredYet};
+
+// The entries of lists that no longer hold in the program as it stands: "listed but filled: b.s"
+// for a slot an owner now fills, "listed but unknown: b.s" for a name no registered bag has (the
+// slot was renamed or removed).
+std::vector<std::string> staleEntries(const std::vector<const SlotList*>& lists) {
+    const std::vector<std::string> unset = hooks::unsetHookSlots(), filled = hooks::filledHookSlots();
+    const std::set<std::string, std::less<>> unsetSet(unset.begin(), unset.end()),
+        filledSet(filled.begin(), filled.end());
+    std::vector<std::string> stale;
+    for (const SlotList* list : lists)
+        for (const auto& [bag, names] : *list)
+            for (const std::string& slot : names) {
+                const std::string name = bag + "." + slot;
+                if (filledSet.count(name) != 0)
+                    stale.push_back("listed but filled: " + name);
+                else if (unsetSet.count(name) == 0)
+                    stale.push_back("listed but unknown: " + name);
+            }
+    return stale;
+}
+
+// A bag of the check's own: one slot a list names, filled inside the test and put back after it.
+struct ListedSampleHooks {
+    static constexpr const char* kHookBag = "test.listedSample";
+    hooks::Slot<void()> notBuilt{"notBuilt", [] {}};
+};
+
+TEST(UnsetSlotLists, AListedSlotThatAnOwnerFillsOrNoBagHasIsReported) {
+    hooks::Hooks<ListedSampleHooks>::Scoped scope;
+    const SlotList list = {{"test.listedSample", {"notBuilt"}}};
+    EXPECT_TRUE(staleEntries({&list}).empty());
+    hooks::Hooks<ListedSampleHooks>::get().notBuilt = [] {};
+    EXPECT_EQ(staleEntries({&list}),
+              std::vector<std::string>{"listed but filled: test.listedSample.notBuilt"});
+    const SlotList renamed = {{"test.listedSample", {"notBuiltAnyMore"}}};
+    EXPECT_EQ(staleEntries({&renamed}),
+              std::vector<std::string>{"listed but unknown: test.listedSample.notBuiltAnyMore"});
 }
 
 // The application before its first board.
@@ -302,6 +326,21 @@ TEST_F(RunSlots, EveryUnsetSlotOfTheRunsBagsIsASeamOrASubsystemNotBuilt) {
         unexpected.push_back(name);
     }
     EXPECT_TRUE(unexpected.empty()) << "unset without a reason: " << ::testing::PrintToString(unexpected);
+}
+
+// And the other way: a slot listed as a seam, not built or not wired is still unset once the
+// application has started, so that an entry goes when its reason does.
+TEST_F(RunSlots, EveryListedSlotIsStillUnset) {
+    const std::vector<std::string> stale = staleEntries(kUnsetLists);
+    EXPECT_TRUE(stale.empty()) << ::testing::PrintToString(stale);
+}
+
+// The day the board view frames its judged objects, the entry that says it does not is caught.
+TEST_F(RunSlots, AListedSlotThatTheApplicationFillsIsListedButFilled) {
+    hooks::Hooks<inspection::BoardViewPort>::Scoped boardView;
+    inspection::boardViewPort().frameResult = [](OBJ**, Boolean) {};
+    EXPECT_EQ(staleEntries(kUnsetLists),
+              std::vector<std::string>{"listed but filled: inspection.boardView.frameResult"});
 }
 
 // The slots whose owners are above their callers, filled by the application.

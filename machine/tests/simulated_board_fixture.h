@@ -48,6 +48,8 @@ inline void resetIdentificationState() {
     SetMMCBStoredVersion(false);
     IsUnderDevelopmentMMCB(false);
     gOriginSlowSpeed = 500;
+    MMCBOriginXSpeed = MMCBOriginYSpeed = MMCBOriginWSpeed = 0;
+    MMCBOriginXAccelerator = 0;
     fMMCBResolution = 0;
     CMMCB::singleton->initMembers();
 }

@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+#include "platform/base/not_configured.h"
+
 namespace q7n {
 namespace {
 
@@ -19,18 +21,29 @@ void emit(std::string_view line) {
     }
 }
 
+// True the first time a name is given to this set, in a process.
+bool firstTime(std::set<std::string, std::less<>>& said, std::string_view name) {
+    static std::mutex mu;
+    std::lock_guard lock(mu);
+    return said.emplace(name).second;
+}
+
 } // namespace
 
 void notYet(std::string_view name) {
-    static std::mutex mu;
     static std::set<std::string, std::less<>> said;
-    {
-        std::lock_guard lock(mu);
-        if (!said.emplace(name).second) return;
-    }
+    if (!firstTime(said, name)) return;
     std::string text = "not yet built: ";
     // The operator's log names the function; where it sits in the sources is the developers' business.
     text.append(name);
+    emit(text);
+}
+
+void notConfigured(std::string_view name, std::string_view whatIsMissed) {
+    static std::set<std::string, std::less<>> said;
+    if (!firstTime(said, name)) return;
+    std::string text = "not configured: ";
+    text.append(name).append(" (").append(whatIsMissed).append(")");
     emit(text);
 }
 

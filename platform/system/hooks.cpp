@@ -5,6 +5,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/system/hook_registry.h"
+
 namespace q7n::hooks {
 namespace {
 
@@ -46,13 +48,25 @@ Collecting::~Collecting() {
 
 } // namespace detail
 
-std::vector<std::string> unsetHookSlots() {
+namespace {
+
+std::vector<std::string> slotsSetOrNot(bool set) {
     std::lock_guard lock(registryMutex());
     std::vector<std::string> out;
     for (const Bag& bag : registry())
         for (const SlotBase* slot : bag.slots)
-            if (!slot->isSet()) out.push_back(std::string(bag.name) + "." + slot->name());
+            if (slot->isSet() == set) out.push_back(std::string(bag.name) + "." + slot->name());
     return out;
+}
+
+} // namespace
+
+std::vector<std::string> unsetHookSlots() {
+    return slotsSetOrNot(false);
+}
+
+std::vector<std::string> filledHookSlots() {
+    return slotsSetOrNot(true);
 }
 
 } // namespace q7n::hooks

@@ -10,6 +10,7 @@
 #include "platform/system/clock.h"
 #include "platform/system/display.h"
 #include "platform/system/folders.h"
+#include "platform/system/hook_registry.h"
 #include "platform/system/hooks.h"
 #include "platform/system/keyed_archive.h"
 #include "platform/system/listener_list.h"

@@ -14,6 +14,8 @@
 
 #include "checks/matching/buffer_bridge.h"
 #include "files/stamp_reference_registration.h"
+#include "model/objects/store_hooks.h"
+#include "model/stamps/stamp_hooks.h"
 #include "model/stamps/tests/stamp_fixture.h"
 #include "platform/qd/pictures.h"
 #include "platform/toolbox/pictures.h"
@@ -47,6 +49,11 @@ protected:
         StampTest::SetUp();
         files::registerStampReferencePictures();
     }
+
+    // The bags the stamp-picture code fills, put back after the test: a later test's turned stamp
+    // would otherwise be given borrowed pictures that nothing in that test releases.
+    hooks::Hooks<model::ObjectStoreHooks>::Scoped savedStore;
+    hooks::Hooks<model::StampHooks>::Scoped savedStamps;
 
     // A w x h picture of the paint with noise of +-noise on every channel.
     static PicHandle painted(short w, short h, const Paint& paint, unsigned seed, int noise = 6) {

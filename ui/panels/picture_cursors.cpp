@@ -41,9 +41,13 @@ constexpr std::array<CursorPicture, 8> kCursorPictures{{
     {"SpuitCursor+", 1, 15},
 }};
 
-const QCursor* namedCursor(CursorIndex index) {
+std::array<std::optional<QCursor>, kCursorPictures.size()>& madeCursors() {
     static std::array<std::optional<QCursor>, kCursorPictures.size()> made;
-    auto& cursor = made[std::size_t(index)];
+    return made;
+}
+
+const QCursor* namedCursor(CursorIndex index) {
+    auto& cursor = madeCursors()[std::size_t(index)];
     if (!cursor) {
         const CursorPicture& p = kCursorPictures[std::size_t(index)];
         const std::filesystem::path file = res::folder() / "images" / (std::string(p.name) + ".png");
@@ -79,6 +83,10 @@ const QCursor* spuitCursor() {
 }
 const QCursor* spuitCursorPlus() {
     return namedCursor(kSpuitPlus);
+}
+
+void forgetPictureCursors() {
+    for (auto& cursor : madeCursors()) cursor.reset();
 }
 
 } // namespace q7n::ui

@@ -17,4 +17,8 @@ const QCursor* arrowCursorM();         // "arrow16-", (6, 4)
 const QCursor* spuitCursor();          // "SpuitCursor", (1, 15)
 const QCursor* spuitCursorPlus();      // "SpuitCursor+", (1, 15)
 
+// Forgets the cursors made so far: the next call of each looks for its picture again (tests).
+// Callers keep copies of the cursors, never the pointers, so nothing shown changes.
+void forgetPictureCursors();
+
 } // namespace q7n::ui

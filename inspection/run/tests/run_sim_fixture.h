@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -26,6 +27,7 @@
 #include "machine/tests/board_safety_fixture.h"
 #include "model/program_state.h"
 #include "model/settings/prefers.h"
+#include "model/settings/sys_config.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/system/memory_budget.h"
 #include "sim/camera_sim.h"
@@ -127,6 +129,16 @@ protected:
 
     std::unique_ptr<sim::SimStage> stage;
     std::unique_ptr<sim::SimCamera> fieldCamera;
+    // The configuration table as the test found it, put back after the test: a test that starts
+    // from the machine's own settings (iniSysConfig) would choose the cell order (the shortest tour
+    // instead of list order) and more for every later test of the program.
+    struct ConfigTable {
+        ConfigTable() { std::memcpy(saved, myConfig, sizeof saved); }
+        ~ConfigTable() { std::memcpy(myConfig, saved, sizeof saved); }
+        ConfigTable(const ConfigTable&) = delete;
+        ConfigTable& operator=(const ConfigTable&) = delete;
+        SInt32 saved[kMyConfigWords];
+    } configTable;
     hooks::Hooks<camera::ShellPort>::Scoped cameraShellScope;
     q7n::test::ScopedValue<Rect> liveViewScope{::tvRect, ::tvRect};
 };

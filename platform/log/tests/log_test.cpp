@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/not_configured.h"
 #include "platform/base/not_yet.h"
 #include "platform/log/debug_log_impl.h"
 #include "platform/log/log.h"
@@ -193,10 +194,17 @@ TEST_F(LogTest, FaultLinesAndDebtsReachTheOpenLog) {
     Write2Log("open");
     q7n::reportFault("test", "bad input");
     Q7N_NOT_YET("log test debt");
+    q7n::notConfigured("log test slot", "nothing is done");
+    q7n::notConfigured("log test slot", "nothing is done");
     const std::string text = contents();
     EXPECT_NE(text.find(std::string(kStamp) + "[test] bad input\n"), std::string::npos);
     // The debt line names the function alone, never a source path.
     EXPECT_NE(text.find(std::string(kStamp) + "not yet built: log test debt\n"), std::string::npos);
+    // A slot no owner fills says so once, whatever the number of calls.
+    const std::string unfilled = std::string(kStamp) + "not configured: log test slot (nothing is done)\n";
+    const std::size_t first = text.find(unfilled);
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_EQ(text.find(unfilled, first + 1), std::string::npos);
 }
 
 TEST_F(LogTest, OperationLogFollowsThePreferenceSetting) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/system/hook_registry.h"
 #include "platform/system/hooks.h"
 
 namespace q7n::test {
@@ -23,6 +24,11 @@ bool listed(const std::string& slot) {
     return std::find(unset.begin(), unset.end(), slot) != unset.end();
 }
 
+bool listedFilled(const std::string& slot) {
+    const auto filled = hooks::filledHookSlots();
+    return std::find(filled.begin(), filled.end(), slot) != filled.end();
+}
+
 TEST(Hooks, SlotsAnswerUntilFilledAndScopesPutTheBagBack) {
     auto& h = hooks::Hooks<SampleHooks>::get();
     EXPECT_EQ(h.twice(4), 0);
@@ -33,10 +39,13 @@ TEST(Hooks, SlotsAnswerUntilFilledAndScopesPutTheBagBack) {
         h.twice = [](int v) { return 2 * v; };
         EXPECT_EQ(h.twice(4), 8);
         EXPECT_FALSE(listed("test.sample.twice"));
+        EXPECT_TRUE(listedFilled("test.sample.twice"));
         EXPECT_TRUE(listed("test.sample.ping"));
+        EXPECT_FALSE(listedFilled("test.sample.ping"));
     }
     EXPECT_EQ(h.twice(4), 0);
     EXPECT_TRUE(listed("test.sample.twice"));
+    EXPECT_FALSE(listedFilled("test.sample.twice"));
 }
 
 TEST(Hooks, AWholeBagRegistersItsFilledSlotsOnly) {
