@@ -41,7 +41,7 @@ struct OriginHooks {
     static constexpr const char* kHookBag = "machine.origin";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    Slot<void(bool shown)> preparationOverlay{"During the origin preparation", [](bool) {}};
+    Slot<void(bool shown)> preparationOverlay{"preparationOverlay", [](bool) {}};
     Slot<void()> forgetUpDownCamCalibration{"gIsUpDownCamCalibrationPosition", [] {}};
     Slot<bool(long height)> moveUpDownCamZeroPoint{"moveUpDownCamZeroPoint", [](long) { return true; }};
     // The titled number panel: 1 after OK with *value the number entered, 0 after Cancel with *value
