@@ -11,11 +11,10 @@
 # on the result line; good without markers: NG (the board lies beyond the search ranges). In normal
 # mode the markers' offset on the message line is the generator's shift within 0.07 mm. In every
 # mode the run's log (LogQ7N.log) holds no "not yet built" line and no line that reads as a fault,
-# the application's standard output
-# holds only the end of the board and the message line's texts, the run command's only the end of
-# the board and its time, its standard error the board's progress (but in high-speed mode, which
-# shows none), and the board's time from the start button to the verdict is the board's own (its
-# LAP) within 5 seconds. With "second" the run is on the
+# the application's standard output holds only the end of the board and the message line's texts,
+# the run command's only the end of the board and its time, its standard error the board's
+# progress (but in high-speed mode, which shows none), and the board's time from the start button
+# to the verdict is the board's own (its LAP) within 5 seconds. With "second" the run is on the
 # second board (scripts/demo --second, its sensor noise on) and the faults and the placement are
 # the second board's.
 # In every mode but unopened the run's figures (the markers' offset, the result line without its
