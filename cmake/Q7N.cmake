@@ -233,6 +233,7 @@ function(q7n_export_targets)
          "find_dependency(SQLite3)\nfind_dependency(nlohmann_json 3)\nfind_dependency(OpenSSL COMPONENTS Crypto)\n"
          "find_dependency(Qt6 COMPONENTS Widgets PrintSupport)\n"
          "pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)\n"
+         "pkg_check_modules(DMTX REQUIRED IMPORTED_TARGET libdmtx)\n"
          "pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)\n"
          "pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)\n"
          "pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)\n"

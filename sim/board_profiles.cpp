@@ -51,6 +51,22 @@ std::vector<BoardProfile> makeProfiles() {
                      {},
                      "mcd4 stored",
                      false});
+    // The demo's desktop machine with DOAL lighting: the same board with the second DOAL unit
+    // (word 20 bit 7: DOAL and DOAL2), its side lamp (bit 3) and the RGB LED outputs (bit 9), an
+    // RGB DOAL2 machine. Its camera fills both frames of the flip-flop from the board's scene
+    // (light_sim.h): the DOAL-lit one (the coaxial DOAL light and the side lamp, which follows the
+    // flip-flop: flat tin bright, fillets in the side lamp's colour), of which the system makes its
+    // raw, grey and side-colour DOAL worlds, and the white-lit one (the white ring), its main
+    // world. In white lighting the green and blue LEDs and the steady side lamp show each slope in
+    // the colour of the ring it mirrors.
+    table.push_back({"198-DOAL",
+                     "MMCB-T3-V1.05",
+                     "WG322",
+                     true,
+                     mmcbParameters(0x0398, 0, "198"),
+                     {},
+                     "mcd4 stored",
+                     false});
     table.push_back(mmcbProfile("mmcb-t3-v1.05", "mmcb-t3-v1.05", 0, 0));
     table.push_back(mmcbProfile("MMCB-T3_T1", "MMCB-T3_T1-V0.20", 0, 0));
     table.push_back(mmcbProfile("MMCB-T3_T2", "MMCB-T3_T2-V0.40", 0, 0));

@@ -6,7 +6,6 @@
 #include "sim/focus_blur.h"
 #include "sim/sim_clock.h"
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -91,11 +90,11 @@ std::uint8_t lit(std::uint8_t v, double factor, double noise) {
 
 // Walks the cut picture into the frame's 4-byte pixels (alpha first), turned by 180 degrees unless
 // the digitiser turns frames back upright itself; `channels` writes the three colour bytes.
-template <class Channels>
+template <class Pixel = cv::Vec3b, class Channels>
 void litFrame(const cv::Mat& cut, bool turn, int width, int height, std::uint8_t* out, Channels channels) {
     for (int y = 0; y < height; ++y) {
         const int sy = turn ? y : height - 1 - y;
-        const auto* src = cut.ptr<cv::Vec3b>(sy);
+        const auto* src = cut.ptr<Pixel>(sy);
         std::uint8_t* dst = out + std::size_t(y) * std::size_t(width) * 4;
         for (int x = 0; x < width; ++x) {
             dst[0] = 0xFF;
@@ -162,7 +161,7 @@ namespace {
 void cutBoardInto(const cv::Mat& board, StagePoint position, int resolution, int width, int height,
                   cv::Mat& out) {
     if (resolution <= 0) resolution = 200;
-    out.create(height, width, CV_8UC3);
+    out.create(height, width, board.type());
     out.setTo(cv::Scalar(0, 0, 0));
     const std::int64_t cx = floorDiv(std::int64_t(position.x) * resolution, 500);
     const std::int64_t cy = floorDiv(std::int64_t(position.y) * resolution, 500);
@@ -232,7 +231,17 @@ struct SimCamera::Impl {
     }
     bool sleepUntil(std::int64_t due); // false when stopping
     void render(int width, int height);
-    std::array<double, 3> lightForFrame();
+    void renderScene(int width, int height, std::uint32_t gain, std::uint32_t shutter, bool turn, int format);
+    FrameLights lightsForFrame();
+    // The noise table, made at the first noisy frame, and the next pixel's three picks from it.
+    void prepareNoise();
+    std::uint64_t nextPick() {
+        // xorshift64*: three 16-bit indices from the high bits of one step.
+        pick ^= pick >> 12;
+        pick ^= pick << 25;
+        pick ^= pick >> 27;
+        return pick * 0x2545F4914F6CDD1DULL;
+    }
 
     MachineSimulator& board;
     SimStage stage;
@@ -243,8 +252,11 @@ struct SimCamera::Impl {
         std::lock_guard lock(mutex);
         return focusDistance_;
     }
-    cv::Mat boardImage;
-    cv::Mat cutBuffer; // the frame being rendered, cut from the board; the serving thread's alone
+    BoardScene scene;
+    bool flatScene = true; // seen as its picture: the frame is the picture times the light
+    cv::Mat cutBuffer;     // the frame being rendered, cut from the board; the serving thread's alone
+    cv::Mat surfaceCut;    // the same for the scene's surfaces
+    cv::Mat radiance;      // a scene's frame lit, before the focus blur and the noise
     std::string segmentName;
     std::uint8_t* segment = nullptr;
     int listenFd = -1;
@@ -458,10 +470,14 @@ void SimCamera::Impl::render(int width, int height) {
         turn = turned;
         format = options.format; // the camera's own gain and shutter scales, whatever format it runs
     }
-    cutBoardInto(boardImage, stage.position(), options.resolution, width, height, cutBuffer);
+    if (!flatScene) {
+        renderScene(width, height, gain, shutter, turn, format);
+        return;
+    }
+    cutBoardInto(scene.albedo(), stage.position(), options.resolution, width, height, cutBuffer);
     cv::Mat cut = cutBuffer;
     if (std::function<double()> distance = focusDistance()) cut = defocus(cut, distance());
-    const auto light = lightForFrame();
+    const auto light = diffuseFactors(lightsForFrame());
     const double exposure = exposureFactor(format, gain, shutter);
     double f[3];
     for (int c = 0; c < 3; ++c) f[c] = light[std::size_t(c)] * exposure;
@@ -481,41 +497,87 @@ void SimCamera::Impl::render(int width, int height) {
         });
         return;
     }
-    // Three normal draws per pixel cost most of a noisy frame: the draws are made once, into a
-    // table of the noise's distribution, and each channel takes one of them at random.
-    if (noiseTable.empty()) {
-        std::normal_distribution<double> noise(0.0, options.noise);
-        noiseTable.resize(kNoiseTableSize);
-        for (double& n : noiseTable) n = noise(random);
-        pick = (std::uint64_t(random()) << 32 | random()) | 1;
-    }
+    prepareNoise();
     // Each channel's source values times its light, once per frame instead of once per pixel.
     std::array<std::array<double, 256>, 3> scaled{};
     for (int c = 0; c < 3; ++c)
         for (int v = 0; v < 256; ++v) scaled[std::size_t(c)][std::size_t(v)] = v * f[c];
     const double* noiseAt = noiseTable.data();
     litFrame(cut, turn, width, height, out, [&](const cv::Vec3b& p, std::uint8_t* dst) {
-        // xorshift64*: three 16-bit indices from the high bits of one step.
-        pick ^= pick >> 12;
-        pick ^= pick << 25;
-        pick ^= pick >> 27;
-        const std::uint64_t r = pick * 0x2545F4914F6CDD1DULL;
+        const std::uint64_t r = nextPick();
         dst[1] = litScaled(scaled[0][p[2]], noiseAt[r >> 48]);
         dst[2] = litScaled(scaled[1][p[1]], noiseAt[(r >> 32) & 0xFFFF]);
         dst[3] = litScaled(scaled[2][p[0]], noiseAt[(r >> 16) & 0xFFFF]);
     });
 }
 
-// The lighting of the frame being rendered: with the DOAL flip-flop on, odd frames (counting the
+// Three normal draws per pixel cost most of a noisy frame: the draws are made once, into a table
+// of the noise's distribution, and each channel takes one of them at random.
+void SimCamera::Impl::prepareNoise() {
+    if (!noiseTable.empty()) return;
+    std::normal_distribution<double> noise(0.0, options.noise);
+    noiseTable.resize(kNoiseTableSize);
+    for (double& n : noiseTable) n = noise(random);
+    pick = (std::uint64_t(random()) << 32 | random()) | 1;
+}
+
+// A scene with specular or sloped surfaces: each pixel's light by its surface, the focus blur on
+// the lit frame (the blur spreads what the camera sees, highlights with it), then the noise.
+void SimCamera::Impl::renderScene(int width, int height, std::uint32_t gain, std::uint32_t shutter, bool turn,
+                                  int format) {
+    cutBoardInto(scene.albedo(), stage.position(), options.resolution, width, height, cutBuffer);
+    cutBoardInto(scene.surface(), stage.position(), options.resolution, width, height, surfaceCut);
+    const FrameLights lit = lightsForFrame();
+    const double exposure = exposureFactor(format, gain, shutter);
+    // The factors of every finish and slope, once per frame; BGR order as the pixels are.
+    std::array<std::array<cv::Vec3f, 91>, 2> factors{};
+    for (int finish = 0; finish < 2; ++finish)
+        for (int slope = 0; slope <= 90; ++slope) {
+            const auto f = surfaceFactors(lit, Finish(finish), slope);
+            factors[std::size_t(finish)][std::size_t(slope)] =
+                cv::Vec3f(float(f[2] * exposure), float(f[1] * exposure), float(f[0] * exposure));
+        }
+    radiance.create(height, width, CV_32FC3);
+    for (int y = 0; y < height; ++y) {
+        const auto* a = cutBuffer.ptr<cv::Vec3b>(y);
+        const auto* s = surfaceCut.ptr<cv::Vec3b>(y);
+        auto* r = radiance.ptr<cv::Vec3f>(y);
+        for (int x = 0; x < width; ++x) {
+            const cv::Vec3f& f = factors[s[x][0] != 0 ? 1 : 0][std::min<std::size_t>(s[x][1], 90)];
+            r[x] = cv::Vec3f(a[x][0] * f[0], a[x][1] * f[1], a[x][2] * f[2]);
+        }
+    }
+    cv::Mat seen = radiance;
+    if (std::function<double()> distance = focusDistance()) seen = defocus(radiance, distance());
+    std::uint8_t* out = segment + wire::kFrameOffset;
+    if (options.noise <= 0) {
+        litFrame<cv::Vec3f>(seen, turn, width, height, out, [](const cv::Vec3f& p, std::uint8_t* dst) {
+            dst[1] = litScaled(p[2], 0.0);
+            dst[2] = litScaled(p[1], 0.0);
+            dst[3] = litScaled(p[0], 0.0);
+        });
+        return;
+    }
+    prepareNoise();
+    const double* noiseAt = noiseTable.data();
+    litFrame<cv::Vec3f>(seen, turn, width, height, out, [&](const cv::Vec3f& p, std::uint8_t* dst) {
+        const std::uint64_t r = nextPick();
+        dst[1] = litScaled(p[2], noiseAt[r >> 48]);
+        dst[2] = litScaled(p[1], noiseAt[(r >> 32) & 0xFFFF]);
+        dst[3] = litScaled(p[0], noiseAt[(r >> 16) & 0xFFFF]);
+    });
+}
+
+// The lights of the frame being rendered: with the DOAL flip-flop on, odd frames (counting the
 // skew) are DOAL-lit.
-std::array<double, 3> SimCamera::Impl::lightForFrame() {
+FrameLights SimCamera::Impl::lightsForFrame() {
     const LightState state = lights.state();
     std::int64_t frame = 0;
     {
         std::lock_guard lock(mutex);
         frame = renderedFrame;
     }
-    return frameLightFactors(state, ((frame + doalSkew.load()) & 1) != 0);
+    return frameLights(state, ((frame + doalSkew.load()) & 1) != 0);
 }
 
 // Takes the next frame; false when no reply is to be sent (stalled, or the server stops).
@@ -746,14 +808,18 @@ SimCamera::SimCamera(MachineSimulator& board, SimStage stage, SimCameraOptions o
         throw std::runtime_error("simulated camera: format must be 0 or 2");
     if (m.options.resolution <= 0) m.options.resolution = 200;
     if (m.options.boardImagePath.empty()) {
+        if (!m.options.boardSurfacePath.empty())
+            throw std::runtime_error("simulated camera: a board surface needs its board picture");
         static const cv::Mat generated = generatedBoardImage();
-        m.boardImage = generated;
+        m.scene = BoardScene::fromPicture(generated);
     } else {
-        m.boardImage = cv::imread(m.options.boardImagePath, cv::IMREAD_COLOR);
-        if (m.boardImage.empty())
-            throw std::runtime_error("simulated camera: cannot read the board picture \"" +
-                                     m.options.boardImagePath + "\"");
+        try {
+            m.scene = readScene(m.options.boardImagePath, m.options.boardSurfacePath);
+        } catch (const std::runtime_error& e) {
+            throw std::runtime_error(std::string("simulated camera: ") + e.what());
+        }
     }
+    m.flatScene = m.scene.flatMatte();
     sockaddr_un addr{};
     if (!localSocketAddress(m.options.socketPath, addr))
         throw std::runtime_error("simulated camera: no usable socket path");
@@ -822,7 +888,10 @@ const std::string& SimCamera::segmentName() const {
     return impl_->segmentName;
 }
 const cv::Mat& SimCamera::boardImage() const {
-    return impl_->boardImage;
+    return impl_->scene.albedo();
+}
+const BoardScene& SimCamera::scene() const {
+    return impl_->scene;
 }
 void SimCamera::setFocusDistance(std::function<double()> distance) {
     std::lock_guard lock(impl_->mutex);

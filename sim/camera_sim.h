@@ -2,8 +2,9 @@
 // served in the simulator's process on a Unix-domain socket (the wire of camera/sim_camera_wire.h)
 // with its frames in a POSIX shared-memory segment of its own ("/q7nSimCamera.<pid>.<n>").
 //
-// What it shows. A whole-board picture (a file given to the simulator, or a generated board that
-// is the same on every run) is cut at the stage position the machine simulator holds: one frame
+// What it shows. A whole-board scene (board_scene.h: a picture file given to the simulator with,
+// when given, its surface file, or a generated board that is the same on every run) is cut at the
+// stage position the machine simulator holds: one frame
 // pixel is 500 / R stage units, R being the camera resolution of the preference record's first
 // word (200 unless told), and the frame's centre pixel (width / 2, height / 2) is board pixel
 // (x * R / 500, y * R / 500), rounded down; board columns follow stage X and rows stage Y. Beyond
@@ -46,6 +47,7 @@
 // calls may come from any thread.
 #pragma once
 
+#include "sim/board_scene.h"
 #include "sim/light_sim.h"
 #include "sim/stage_sim.h"
 
@@ -65,11 +67,12 @@ inline constexpr std::uint32_t kCameraFlagUnplugged = 0x00020000;
 inline constexpr std::uint32_t kCameraFlagStalled = 0x00040000;
 
 struct SimCameraOptions {
-    std::string socketPath;     // where to listen; an old socket file there is replaced
-    int format = 2;             // the camera's highest IIDC format: 0 or 2
-    int resolution = 200;       // R above; 0 or less counts as 200
-    std::string boardImagePath; // a picture file; empty: the generated board
-    double noise = 0;           // standard deviation of the noise added to each channel; 0 none
+    std::string socketPath;       // where to listen; an old socket file there is replaced
+    int format = 2;               // the camera's highest IIDC format: 0 or 2
+    int resolution = 200;         // R above; 0 or less counts as 200
+    std::string boardImagePath;   // a picture file; empty: the generated board
+    std::string boardSurfacePath; // the picture's surfaces (board_scene.h); empty: flat matte
+    double noise = 0;             // standard deviation of the noise added to each channel; 0 none
     std::uint32_t noiseSeed = 1;
 };
 
@@ -96,7 +99,8 @@ public:
 
     const std::string& socketPath() const;
     const std::string& segmentName() const;
-    const cv::Mat& boardImage() const; // BGR
+    const cv::Mat& boardImage() const; // BGR: the scene's albedo
+    const BoardScene& scene() const;
     SimLights& lights();
     // The distance of the focus plane from the board (0.01 mm) at each frame; every frame is
     // blurred by it (sim/focus_blur.h). Unset: always in focus.

@@ -1,5 +1,7 @@
 #include "sim/light_sim.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -47,28 +49,69 @@ void takeLevel(const std::vector<std::string>& fields, std::size_t i, int& level
 
 } // namespace
 
-std::array<double, 3> lightFactors(const LightState& l) {
-    const double base = (l.whiteOn ? l.white / 255.0 : 0.0) + (l.doalOn ? l.doal / 255.0 : 0.0);
-    std::array<double, 3> f{base, base + (l.greenOn ? l.green / 255.0 : 0.0),
-                            base + (l.blueOn ? l.blue / 255.0 : 0.0)};
-    if (l.sideOn) f[l.sideBlue ? 2 : 0] += l.side / 255.0;
+FrameLights steadyLights(const LightState& l) {
+    FrameLights f;
+    f.white = l.whiteOn ? l.white / 255.0 : 0.0;
+    f.doal = l.doalOn ? l.doal / 255.0 : 0.0;
+    f.green = l.greenOn ? l.green / 255.0 : 0.0;
+    f.blue = l.blueOn ? l.blue / 255.0 : 0.0;
+    f.side = l.sideOn ? l.side / 255.0 : 0.0;
+    f.sideBlue = l.sideBlue;
     return f;
 }
 
-std::array<double, 3> frameLightFactors(const LightState& l, bool doalLit) {
-    if (!l.flipFlop) return lightFactors(l);
+FrameLights frameLights(const LightState& l, bool doalLit) {
+    if (!l.flipFlop) return steadyLights(l);
     const bool sideWithDoal = l.sideFlipFlop || (l.sideOn && l.sideFollows);
-    std::array<double, 3> f{};
+    FrameLights f;
+    f.sideBlue = l.sideBlue;
     if (doalLit) {
-        f.fill(l.doal / 255.0);
-        if (sideWithDoal) f[l.sideBlue ? 2 : 0] += l.side / 255.0;
+        f.doal = l.doal / 255.0;
+        if (sideWithDoal) f.side = l.side / 255.0;
         return f;
     }
-    f.fill(l.white / 255.0);
-    if (l.greenOn) f[1] += l.green / 255.0;
-    if (l.blueOn) f[2] += l.blue / 255.0;
-    if (l.sideOn && !l.sideFollows) f[l.sideBlue ? 2 : 0] += l.side / 255.0;
+    f.white = l.white / 255.0;
+    if (l.greenOn) f.green = l.green / 255.0;
+    if (l.blueOn) f.blue = l.blue / 255.0;
+    if (l.sideOn && !l.sideFollows) f.side = l.side / 255.0;
     return f;
+}
+
+double mirrorWeight(double elevation, double slope) {
+    const double seen = 90.0 - 2.0 * slope;
+    // Below the low ring nothing lights the board: the ring is the light nearest what such a
+    // mirror looks at.
+    if (elevation <= kSideLampElevation && seen <= elevation) return 1.0;
+    return std::max(0.0, 1.0 - std::abs(seen - elevation) / kMirrorSpread);
+}
+
+std::array<double, 3> diffuseFactors(const FrameLights& lit) {
+    // The sums in this order: a flat picture is seen with the very factors it always was.
+    const double base = lit.white + lit.doal;
+    std::array<double, 3> f{base, base + lit.green, base + lit.blue};
+    f[lit.sideBlue ? 2 : 0] += lit.side;
+    return f;
+}
+
+std::array<double, 3> surfaceFactors(const FrameLights& lit, Finish finish, double slope) {
+    const std::array<double, 3> d = diffuseFactors(lit);
+    if (finish == Finish::Matte) return d;
+    const double base =
+        mirrorWeight(kWhiteElevation, slope) * lit.white + mirrorWeight(kDoalElevation, slope) * lit.doal;
+    std::array<double, 3> m{base, base + mirrorWeight(kGreenElevation, slope) * lit.green,
+                            base + mirrorWeight(kBlueElevation, slope) * lit.blue};
+    m[lit.sideBlue ? 2 : 0] += mirrorWeight(kSideLampElevation, slope) * lit.side;
+    std::array<double, 3> f{};
+    for (std::size_t c = 0; c < 3; ++c) f[c] = kSpecularDiffuse * d[c] + (1.0 - kSpecularDiffuse) * m[c];
+    return f;
+}
+
+std::array<double, 3> lightFactors(const LightState& l) {
+    return diffuseFactors(steadyLights(l));
+}
+
+std::array<double, 3> frameLightFactors(const LightState& l, bool doalLit) {
+    return diffuseFactors(frameLights(l, doalLit));
 }
 
 SimLights::SimLights(MachineSimulator& board) : board_(&board), levels_(std::make_shared<Levels>()) {

@@ -3,11 +3,36 @@
 // levels of the PWM commands ("PWM,<doal>,<white>,..."; "WPWM ,<doal>,<white>,<green>,<blue>,...";
 // "2PWM <green>,<blue>,..."; an empty field leaves its level as it was).
 //
-// The light law the simulated camera applies (each colour channel on its own):
+// The light law the simulated camera applies to the board's scene (board_scene.h), pixel by pixel
+// and each colour channel on its own. A surface has an albedo a (0 to 255 a channel), a finish,
+// matte (solder mask, bodies, print) or specular (tin, pads, lead feet, fillets), and a slope s,
+// its angle from the board plane (0 to 90 degrees). The lights, each at its elevation above the
+// board plane as the field of view sees it, and the channels each one lights:
 //
-//     light(red)   = white + doal
-//     light(green) = white + doal + green
-//     light(blue)  = white + doal + blue
+//     DOAL light (output 19)     90 degrees, coaxial (through the lens)    red, green, blue
+//     main white LED (20)        60 degrees, a ring                        red, green, blue
+//     green LED (22)             50 degrees, a ring                        green
+//     blue LED (24)              40 degrees, a ring                        blue
+//     side lamp (11, 12)         30 degrees, the low ring                  red (blue when blue)
+//
+// With L a light's level / 255 while it lights the frame and 0 while it does not (below):
+//
+//     matte:     v = a x D                         D = the sum of L over the lights of the channel
+//     specular:  v = a x (0.15 x D + 0.85 x M)     M = the sum of w(s) x L over those lights
+//
+// w(s) is how much of a light a mirror sloped by s shows the camera overhead: such a mirror shows
+// what lies at elevation 90 - 2s, and w = max(0, 1 - |90 - 2s - elevation| / 10); the low ring
+// also lights every slope whose mirror looks below it (steeper than 30 degrees: w = 1). So the
+// DOAL light shows flat tin and leaves slopes dark; a slope of 15 degrees shows the white ring, 20
+// the green, 25 the blue, 30 and steeper the side lamp's colour, a slope in between the two rings
+// nearest, and one between 5 and 10 degrees nothing but the diffuse part. The rings lie all round
+// the lens, so the direction a slope faces changes nothing in a frame. Matte surfaces, whatever
+// their slope, show every light lit; a flat picture is a scene of flat matte surfaces, seen as
+// p x D. The lights lit in a frame (D per channel):
+//
+//     red   = white + doal
+//     green = white + doal + green
+//     blue  = white + doal + blue
 //
 // where each term is level / 255 while its output is on and 0 while it is off. The side lamp (output
 // 11 steady, 12 in flip-flop with the DOAL; level in the first field of "WPWM <side>,..." and
@@ -19,15 +44,15 @@
 // 20 says; DOAL-lit frames see the DOAL level on every channel plus the side lamp when it is on
 // output 12, or on output 11 with output 23 (the side lamp follows the flip-flop). Which frame
 // numbers are DOAL-lit is the camera's (camera_sim.h), whose fault switch skews the phase by one
-// frame. A board pixel p is
-// seen as p x light x exposure, rounded to the nearest integer and kept within 0 to 255 (see
-// camera_sim.h for the exposure). The machine powers on with the main white LED on at level 255,
-// so that an untouched simulator shows the board picture unchanged.
+// frame. A scene's pixel v is seen as v x exposure, rounded to the nearest integer and kept within
+// 0 to 255 (see camera_sim.h for the exposure). The machine powers on with the main white LED on
+// at level 255, so that an untouched simulator shows a flat picture unchanged.
 #pragma once
 
 #include "sim/machine_sim.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 
 namespace q7n::sim {
@@ -59,9 +84,43 @@ struct LightState {
     bool operator==(const LightState&) const = default;
 };
 
-// The light law above: the factors of red, green and blue.
+// The lights' elevations above the board plane (degrees), and the law's constants.
+inline constexpr double kDoalElevation = 90;
+inline constexpr double kWhiteElevation = 60;
+inline constexpr double kGreenElevation = 50;
+inline constexpr double kBlueElevation = 40;
+inline constexpr double kSideLampElevation = 30; // the low ring
+inline constexpr double kMirrorSpread = 10;      // degrees of elevation a mirror's w falls to 0 over
+inline constexpr double kSpecularDiffuse = 0.15; // the share of a specular surface seen as matte
+
+// A surface's finish.
+enum class Finish : std::uint8_t { Matte = 0, Specular = 1 };
+
+// The lights that light one frame, each as level / 255 (0 when it does not).
+struct FrameLights {
+    double doal = 0;
+    double white = 0;
+    double green = 0;
+    double blue = 0;
+    double side = 0;
+    bool sideBlue = false;
+};
+
+// The lights lit while the flip-flop is off.
+FrameLights steadyLights(const LightState& lights);
+// The lights of one frame: with the flip-flop on, `doalLit` chooses the frame's lighting.
+FrameLights frameLights(const LightState& lights, bool doalLit);
+
+// w above: the share of a light at `elevation` that a mirror sloped by `slope` degrees shows.
+double mirrorWeight(double elevation, double slope);
+
+// The factors of red, green and blue by which a surface's albedo is seen: D of a matte surface,
+// 0.15 x D + 0.85 x M of a specular one.
+std::array<double, 3> diffuseFactors(const FrameLights& lit);
+std::array<double, 3> surfaceFactors(const FrameLights& lit, Finish finish, double slope);
+
+// D of the steady lights, and of one frame.
 std::array<double, 3> lightFactors(const LightState& lights);
-// The factors of one frame: with the flip-flop on, `doalLit` chooses the frame's lighting.
 std::array<double, 3> frameLightFactors(const LightState& lights, bool doalLit);
 
 class SimLights {

@@ -3,6 +3,7 @@
 
 #include "sim/barcode_sim.h"
 #include "sim/board_profiles.h"
+#include "sim/board_scene.h"
 #include "sim/camera_sim.h"
 #include "sim/distortion_sim.h"
 #include "sim/encoder_sim.h"

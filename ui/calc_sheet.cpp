@@ -485,8 +485,8 @@ CYNode* SetCalcSheetData(short column, short row, char* text, long attribute) {
     return gCalcSheetWindow2 ? gCalcSheetWindow2->SetData(column, row, text, attribute) : nullptr;
 }
 
-long GetCalcSheetData(short column, short row, char* text) {
-    return gCalcSheetWindow2 ? gCalcSheetWindow2->GetData(column, row, text) : 0;
+long GetCalcSheetData(short column, short row, char* text, long size) {
+    return gCalcSheetWindow2 ? gCalcSheetWindow2->GetData(column, row, text, size) : 0;
 }
 
 short SetCalcSheetWidth(short column, short width) {

@@ -156,7 +156,8 @@ void CloseCalcSheetWindow();
 CXYListWin* IsOpenCalcSheetWindow();
 CYNode* SetCalcSheetData(short column, short row, char* text);
 CYNode* SetCalcSheetData(short column, short row, char* text, long attribute);
-long GetCalcSheetData(short column, short row, char* text);
+// At most size - 1 bytes of the cell (whole characters) and a zero, as CXYList::GetData.
+long GetCalcSheetData(short column, short row, char* text, long size);
 short SetCalcSheetWidth(short column, short width);
 short SetCalcSheetHeight(short height);
 void SetXFixWidth(short width);

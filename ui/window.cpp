@@ -118,6 +118,14 @@ void makePort(WindowRef w) {
     }
 }
 
+// The port keeps the content's size, so that a grown window draws over all of it; the port record
+// stays, for the text records and scopes that hold it.
+void sizePort(WindowRef w) {
+    if (!w || !w->port) return;
+    Rect bounds{0, 0, short(w->content.bottom - w->content.top), short(w->content.right - w->content.left)};
+    UpdateGWorld(&w->port, 0, &bounds, nullptr, nullptr, 0);
+}
+
 void dropPort(WindowRef w) {
     if (!w || !w->port) return;
     w->port->window = nullptr;
@@ -230,6 +238,7 @@ void CWindow::Resize(short width, short height) {
     fWindow->content.bottom = short(fWindow->content.top + height);
     fWindow->structure.right = fWindow->content.right;
     fWindow->structure.bottom = fWindow->content.bottom;
+    sizePort(fWindow);
     noteWindowChanged(fWindow);
 }
 void CWindow::HandleZoom(short) {}

@@ -709,7 +709,7 @@ CYNode* CXYListWin::SetSelect(long column, char* text, unsigned char select) {
     if (!found) return nullptr;
     const long columns = GetXYSize().columns;
     for (long c = 0; c < columns; ++c) {
-        GetData(short(c), short(found->row), nullptr);
+        GetData(short(c), short(found->row), nullptr, 0);
         SetSelectSelect(GetCell(c, found->row), c, select);
     }
     return found;

@@ -194,10 +194,10 @@ TEST_F(ModelAnswers, TheProgramsUndoSwapsTheOpenCalculationSheetsEditsAndClearin
     setCalcSheetUndo();
     char text[256];
     ASSERT_EQ(doUnDo(), 1);
-    GetCalcSheetData(1, 0, text);
+    GetCalcSheetData(1, 0, text, sizeof text);
     EXPECT_STREQ(text, "50");
     ASSERT_EQ(doUnDo(), 1);
-    GetCalcSheetData(1, 0, text);
+    GetCalcSheetData(1, 0, text, sizeof text);
     EXPECT_STREQ(text, "75");
     clearUndo(nullptr);
     EXPECT_EQ(cell->undoText, nullptr);

@@ -5,8 +5,10 @@
 // and never free it.
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/qd_raster_impl.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -123,6 +125,44 @@ void DisposeGWorld(GWorldPtr world) {
     std::free(world->ownedPixels);
     world->portKind = 0;
     std::free(world);
+}
+
+GWorldFlags UpdateGWorld(GWorldPtr* offscreenGWorld, short pixelDepth, const Rect* boundsRect,
+                         CTabHandle cTable, GDHandle aGDevice, GWorldFlags flags) {
+    if (!offscreenGWorld || !boundsRect) return gwFlagErr;
+    GWorldPtr world = *offscreenGWorld;
+    if (!world || world->portKind != kQDPortKind || !world->ownedPixels || !world->portPixMap ||
+        !*world->portPixMap || (flags & stretchPix))
+        return gwFlagErr;
+    const PixMap& old = **world->portPixMap;
+    const short depth = old.pixelSize;
+    if (pixelDepth != 0 && pixelDepth != depth) return gwFlagErr;
+    if (EqualRect(&old.bounds, boundsRect)) return 0;
+    // A fresh world makes the pixel memory; its pixel map then changes places with the old one.
+    GWorldPtr fresh = nullptr;
+    if (NewGWorld(&fresh, depth, boundsRect, cTable, aGDevice, 0) != noErr || !fresh) return gwFlagErr;
+    const PixMap& now = **fresh->portPixMap;
+    Rect both{};
+    if (SectRect(&old.bounds, boundsRect, &both)) {
+        if (depth == 1) {
+            CopyBits(reinterpret_cast<const BitMap*>(&old), reinterpret_cast<const BitMap*>(&now), &both,
+                     &both, srcCopy, nullptr);
+        } else {
+            const long bytes = depth / 8;
+            for (short v = both.top; v < both.bottom; ++v)
+                std::memcpy(now.baseAddr + long(v - now.bounds.top) * now.rowBytes +
+                                (both.left - now.bounds.left) * bytes,
+                            old.baseAddr + long(v - old.bounds.top) * old.rowBytes +
+                                (both.left - old.bounds.left) * bytes,
+                            std::size_t((both.right - both.left) * bytes));
+        }
+    }
+    std::swap(world->portPixMap, fresh->portPixMap);
+    std::swap(world->ownedPixels, fresh->ownedPixels);
+    DisposeGWorld(fresh);
+    world->portRect = *boundsRect;
+    RectRgn(world->visRgn, boundsRect);
+    return reallocPix;
 }
 
 // A port made here draws nothing until SetPortBits gives it pixels; its portRect and visRgn are

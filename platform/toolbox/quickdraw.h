@@ -18,6 +18,14 @@ QDErr NewGWorldFromPtr(GWorldPtr* offscreenGWorld, UInt32 pixelFormat, const Rec
                        CTabHandle cTable, GDHandle aGDevice, GWorldFlags flags, Ptr newBuffer,
                        SInt32 rowBytes);
 void DisposeGWorld(GWorldPtr offscreenGWorld);
+// Gives a world of NewGWorld new bounds in place: the record (and so every pointer to it and its
+// drawing state) stays, the pixel memory is made anew with the pixels both bounds cover kept at
+// their local coordinates (clipPix) and the rest cleared; portRect and visRgn become the bounds,
+// the clip stays. 0 when the bounds are unchanged, reallocPix after a change, gwFlagErr (nothing
+// changed) for a world without pixels of its own, another depth than its own (0 keeps it),
+// stretchPix or memory that cannot be had.
+GWorldFlags UpdateGWorld(GWorldPtr* offscreenGWorld, short pixelDepth, const Rect* boundsRect,
+                         CTabHandle cTable, GDHandle aGDevice, GWorldFlags flags);
 void GetGWorld(CGrafPtr* port, GDHandle* gdh);
 void SetGWorld(CGrafPtr port, GDHandle gdh);
 PixMapHandle GetGWorldPixMap(GWorldPtr offscreenGWorld);

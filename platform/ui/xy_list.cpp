@@ -13,6 +13,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "platform/base/pascal_strings.h"
 #include "platform/geometry/long_rect.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
@@ -129,18 +130,28 @@ CYNode* CXYList::SetData(short column, short row, char* text, long attribute) {
     return cell;
 }
 
-long CXYList::GetData(short column, short row, char* text) {
-    if (!text) text = buffer_;
-    text[0] = 0;
+long CXYList::GetData(short column, short row, char* text, long size) {
+    if (!text) {
+        text = buffer_;
+        size = long(sizeof buffer_);
+    }
+    // Texts are UTF-8, as the window draws them: a cut never leaves half a character behind.
+    auto copy = [&](const char* from) {
+        if (!from || size < 1) return;
+        const std::size_t n = q7n::utf8CutLength(from, std::size_t(size - 1));
+        std::memcpy(text, from, n);
+        text[n] = 0;
+    };
+    if (size >= 1) text[0] = 0;
     CXNode* x = GetColumn(column);
     if (!x) return 0;
     if (row == -1) {
-        if (x->title) std::strcpy(text, x->title);
+        copy(x->title);
         return -1;
     }
     CYNode* cell = GetCell(column, row);
     if (!cell) return 0;
-    if (cell->text) std::strcpy(text, cell->text);
+    copy(cell->text);
     return 1;
 }
 

@@ -110,9 +110,11 @@ public:
     virtual CYNode* SetData(short column, short row, long value);
     // The three-argument form, then the whole attribute.
     virtual CYNode* SetData(short column, short row, char* text, long attribute);
-    // Clears text (an internal buffer when null) and copies into it. 0: no such column or cell;
-    // -1: the title row (the title copied when there is one); 1: a cell (GetCell gives it).
-    virtual long GetData(short column, short row, char* text);
+    // Clears text (an internal buffer when null, size then unused) and copies into it at most
+    // size - 1 bytes, cut before a character that would not fit whole, and a zero; a size below
+    // 1 writes nothing. 0: no such column or cell; -1: the title row (the title copied when there
+    // is one); 1: a cell (GetCell gives it).
+    virtual long GetData(short column, short row, char* text, long size);
     virtual CYNode* SetPicData(short column, short row, PicHandle picture);
     virtual void SetCanBeSort(short column, unsigned char flag);
     virtual void SetTextJustification(short column, short justification);

@@ -1,5 +1,6 @@
-// The demo board and its inspection program.
+// The demo boards and the demo board's inspection program.
 #pragma once
 
 #include "sim/demo/demo_board.h"
 #include "sim/demo/demo_program.h"
+#include "sim/demo/third_board.h"

@@ -21,6 +21,13 @@
 //
 // OUTDIR/second/: the same for the second board (good.png, defective.png, demo.q7n, demo-hs.q7n,
 // faults.txt, placement.txt), taught on the same machine: its preference file is OUTDIR/root/'s.
+//
+// OUTDIR/third/: the third board's scene in each form, its albedo and its surface
+// (nominal.png, nominal-surface.png, good.png, good-surface.png, defective.png,
+// defective-surface.png: sim/board_scene.h); faults.txt, one line per seeded fault, "name x y kind
+// family" (the family of the object that should call it); objects.txt, one line per object an
+// operator frames to teach its program, "family part side cellx celly left top right bottom" and,
+// for an OCR or code object, the text it reads; placement.txt as above.
 #include <opencv2/imgcodecs.hpp>
 
 #include <cstdio>
@@ -30,6 +37,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "camera/digitiser_config.h"
 #include "machine/serial_driver.h"
@@ -148,6 +156,40 @@ const char* writeBoard(const q7n::sim::demo::DemoBoard& board, const std::filesy
     return nullptr;
 }
 
+// The third board's scenes, fault list, object list and placement in `out`; null when all were
+// written, else what failed.
+const char* writeThird(const q7n::sim::demo::ThirdBoard& board, const std::filesystem::path& out) {
+    using namespace q7n::sim::demo;
+    std::error_code ec;
+    std::filesystem::create_directories(out, ec);
+    if (ec) return "cannot make the output folder";
+    const std::pair<const char*, BoardForm> forms[] = {
+        {"nominal", BoardForm::Nominal}, {"good", BoardForm::Good}, {"defective", BoardForm::Defective}};
+    for (const auto& [name, form] : forms)
+        if (!q7n::sim::writeScene(drawThirdBoard(board, form), (out / (std::string(name) + ".png")).string(),
+                                  (out / (std::string(name) + "-surface.png")).string()))
+            return "cannot write the third board's scenes";
+    std::ofstream faults(out / "faults.txt", std::ios::trunc);
+    for (const ThirdPart* p : thirdFaultyParts(board))
+        faults << p->name << ' ' << p->centre.x << ' ' << p->centre.y << ' ' << thirdFaultName(p->fault)
+               << ' ' << objectFamilyName(faultFamily(p->fault)) << '\n';
+    if (!faults) return "cannot write faults.txt";
+    std::ofstream objects(out / "objects.txt", std::ios::trunc);
+    for (const ThirdObject& o : thirdObjects(board)) {
+        objects << objectFamilyName(o.family) << ' ' << board.parts[std::size_t(o.part)].name << ' ' << o.side
+                << ' ' << o.cell.x << ' ' << o.cell.y << ' ' << o.frame.left << ' ' << o.frame.top << ' '
+                << o.frame.right << ' ' << o.frame.bottom;
+        if (!o.text.empty()) objects << ' ' << o.text;
+        objects << '\n';
+    }
+    if (!objects) return "cannot write objects.txt";
+    std::ofstream placement(out / "placement.txt", std::ios::trunc);
+    placement << "shift " << board.placement.shift.x << ' ' << board.placement.shift.y << " turn "
+              << board.placement.turnMicroRadians << '\n';
+    if (!placement) return "cannot write placement.txt";
+    return nullptr;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -186,6 +228,7 @@ int main(int argc, char** argv) {
     if (const char* why = writeBoard(board, out, variants)) return fail(why);
     if (const char* why = writeBoard(secondBoard(), out / "second", std::span(variants).first(2)))
         return fail(why);
+    if (const char* why = writeThird(thirdBoard(), out / "third")) return fail(why);
     q7n::model::resetProgramState();
     q7n::time::setClock(nullptr);
     return 0;

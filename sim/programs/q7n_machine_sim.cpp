@@ -2,13 +2,14 @@
 // of the chosen profile, prints the slave path (one line on stdout) for the system to open as its
 // controller port, and runs until SIGTERM or SIGINT.
 //
-//     q7n_machine_sim [profile] [--camera SOCKET [--camera-format 0|2] [--board-image FILE]
-//                     [--resolution R] [--noise SIGMA]]
+//     q7n_machine_sim [profile] [--camera SOCKET [--camera-format 0|2] [--board-image FILE
+//                     [--board-surface FILE]] [--resolution R] [--noise SIGMA]]
 //
 // The profile defaults to MMCB-198; --list prints the profiles. With --camera the simulator also
 // runs its stage and the camera that looks at the board through it, listening on SOCKET (the
 // simulated digitiser connects there): format 2 (1280 x 960) unless told, the generated board
-// unless a picture file is given, resolution R (the preference record's first word, 200 unless
+// unless a picture file is given (flat matte, unless its surface file is given: board_scene.h),
+// resolution R (the preference record's first word, 200 unless
 // told), and sensor noise of standard deviation SIGMA (of 255) added to every channel of every
 // frame pixel (none unless told; 3 is a mild sensor's).
 //
@@ -34,7 +35,7 @@ int usage(const char* why) {
     std::fprintf(
         stderr,
         "q7n_machine_sim: %s\nusage: q7n_machine_sim [profile] [--camera SOCKET [--camera-format 0|2] "
-        "[--board-image FILE] [--resolution R] [--noise SIGMA]] | --list\n",
+        "[--board-image FILE [--board-surface FILE]] [--resolution R] [--noise SIGMA]] | --list\n",
         why);
     return 2;
 }
@@ -71,7 +72,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (arg == "--camera" || arg == "--camera-format" || arg == "--board-image" ||
-            arg == "--resolution" || arg == "--noise") {
+            arg == "--board-surface" || arg == "--resolution" || arg == "--noise") {
             if (!hasValue) return usage("an option without its value");
             const char* value = argv[++i];
             if (arg == "--camera") {
@@ -79,6 +80,8 @@ int main(int argc, char** argv) {
                 camera = true;
             } else if (arg == "--board-image") {
                 cameraOptions.boardImagePath = value;
+            } else if (arg == "--board-surface") {
+                cameraOptions.boardSurfacePath = value;
             } else if (arg == "--noise") {
                 const std::optional<double> sigma = noiseLevel(value);
                 if (!sigma) return usage("--noise takes a number from 0 to 255");
@@ -95,6 +98,8 @@ int main(int argc, char** argv) {
         nameGiven = true;
     }
     if (!camera && !cameraOptions.boardImagePath.empty()) return usage("--board-image needs --camera");
+    if (cameraOptions.boardImagePath.empty() && !cameraOptions.boardSurfacePath.empty())
+        return usage("--board-surface needs --board-image");
     if (!camera && cameraOptions.noise > 0) return usage("--noise needs --camera");
     const q7n::sim::BoardProfile* profile = q7n::sim::findBoardProfile(name);
     if (!profile) {

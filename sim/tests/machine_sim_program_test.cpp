@@ -112,6 +112,7 @@ TEST(MachineSimProgram, RefusesAnUnknownProfileOrAGarbledOption) {
         {"--camera"},
         {"--camera", "/tmp/x.sock", "--resolution", "2x"},
         {"--board-image", "/tmp/board.png"},
+        {"--camera", "/tmp/x.sock", "--board-surface", "/tmp/surface.png"}, // a surface of no picture
         {"--noise", "3"},
         {"--camera", "/tmp/x.sock", "--noise", "-1"},
         {"--camera", "/tmp/x.sock", "--noise", "3mm"},

@@ -339,6 +339,44 @@ TEST_F(TextWindows, TheTextWindowFillsItsContentAndReadsLines) {
     EXPECT_EQ(GetTextEditWindowOneLine(line, 1), 0);
 }
 
+TEST_F(TextWindows, ATextWindowGrownToTwiceItsSizeDrawsItsLastLine) {
+    OpenTextEditWindow("");
+    TextEditWindow* window = IsOpenedTextEditWindow();
+    ASSERT_NE(window, nullptr);
+    const short width = short(window->window()->content.right - window->window()->content.left);
+    const short height = short(window->window()->content.bottom - window->window()->content.top);
+    // As many lines as the grown view holds with the caret's empty line after them.
+    TEHandle te = window->textHandle();
+    const short lh = (*te)->lineHeight;
+    const int lines = (2 * height - 15 - (*te)->destRect.top) / lh - 1;
+    const std::string text = numberedLines(lines);
+    AddTextTextEditWindow(text.c_str());
+    window->Resize(short(2 * width), short(2 * height));
+    ASSERT_EQ(window->viewRect().bottom, 2 * height - 15);
+    const short top = (*te)->destRect.top;
+
+    // Dark pixels of the window's port in a band of rows and columns; rows the port lacks count none.
+    auto inked = [&](short v0, short v1, short h0, short h1) {
+        PixMapHandle pm = GetGWorldPixMap(window->port());
+        const Rect bounds = (*pm)->bounds;
+        auto* base = reinterpret_cast<const UInt8*>(GetPixBaseAddr(pm));
+        int n = 0;
+        for (short v = std::max(v0, bounds.top); v < std::min(v1, bounds.bottom); ++v)
+            for (short h = std::max(h0, bounds.left); h < std::min(h1, bounds.right); ++h) {
+                const UInt8* p = base + (v - bounds.top) * GetPixRowBytes(pm) + (h - bounds.left) * 4;
+                if (p[1] < 0x40 && p[2] < 0x40 && p[3] < 0x40) ++n;
+            }
+        return n;
+    };
+    const short lastTop = short(top + (lines - 1) * lh);
+    const short lastBottom = short(lastTop + lh);
+    ASSERT_GE(lastTop, height) << "the last line lies below the first size";
+    EXPECT_GT(inked(lastTop, lastBottom, 0, short(width / 2)), 0) << "the last line's text";
+    EXPECT_EQ(inked(lastTop, lastBottom, width, short(2 * width - 20)), 0) << "the background beside it";
+    char line[256];
+    EXPECT_EQ(GetTextEditWindowOneLine(line, short(lines)), long(("line " + std::to_string(lines)).size()));
+}
+
 TEST_F(TextWindows, TheInstructionsShowTheirTextResourceAndFollowTheWindowSize) {
     auto* instructions = new CInstructions;
     ASSERT_EQ(openedInstruction, instructions);

@@ -17,6 +17,7 @@
 #include "platform/system/byte_order.h"
 #include "platform/toolbox/file_manager.h"
 #include "platform/toolbox/file_wrappers.h"
+#include "tests/support/resident_peak.h"
 #include "tests/support/test_support.h"
 
 namespace q7n::learndiff {
@@ -249,7 +250,10 @@ TEST_F(LearnDiffStore, CountersNamedButNotStoredMakeNoWorld) {
     putBE16(&stored[rec::kWidth], 30000);
     putBE16(&stored[rec::kHeight], 30000);
     ULearnDiff& b = node(1);
+    const q7n::test::ResidentPeak peak;
     ASSERT_EQ(b.LoadData(stored.data(), long(stored.size())), 0);
+    EXPECT_LT(peak.grownBytes(), 100u << 20) << "a counter world was made for the record's size";
+    EXPECT_LT(peak.seconds(), 1.0);
     EXPECT_EQ(b.current.counter, nullptr);
     EXPECT_EQ(b.GetSaveSize(), long(rec::kSize));
 }

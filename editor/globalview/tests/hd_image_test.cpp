@@ -32,6 +32,7 @@
 #include "platform/ui/control_utilities.h"
 #include "platform/ui/progress_bar.h"
 #include "sim/camera_sim.h"
+#include "tests/support/resident_peak.h"
 #include "tests/support/test_support.h"
 
 namespace q7n::test {
@@ -382,7 +383,10 @@ TEST_F(HDImageTest, DamagedArchivesLeaveNoImage) {
         c.damage(d);
         writeArchive(archive("P", 'A'), d);
         fs::remove(supportFile("A_SIDE_GV_IMAGE"));
+        const q7n::test::ResidentPeak peak;
         EXPECT_EQ(Read_BigGVFiler(&p, 0), 0);
+        EXPECT_LT(peak.grownBytes(), 100u << 20);
+        EXPECT_LT(peak.seconds(), 1.0);
         // No working file is left of an archive that could not be unpacked.
         EXPECT_FALSE(fs::exists(supportFile("A_SIDE_GV_IMAGE")));
         EXPECT_EQ(gRefNum[0], -1);

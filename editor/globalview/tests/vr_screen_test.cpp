@@ -32,6 +32,7 @@
 #include "platform/system/tests/scripted_presenter.h"
 #include "platform/toolbox/input_state.h"
 #include "tests/support/kill_during_saves.h"
+#include "tests/support/resident_peak.h"
 #include "tests/support/test_support.h"
 
 using namespace q7n::globalview;
@@ -952,7 +953,10 @@ TEST_F(MapFile, JpegMapRoundTripsWithItsResources) {
                     res.data[std::size_t(vrh::kPortRect + k + 1)] = std::uint8_t(20000 & 0xFF);
                 }
         ASSERT_EQ(q7n::fm::writeResourceFork(j, q7n::files::buildResourceFork(edited)), noErr);
+        const q7n::test::ResidentPeak peak;
         EXPECT_EQ(loadVirtualScreen(&j), memFullErr);
+        EXPECT_LT(peak.grownBytes(), 100u << 20) << "the header's world was made before it was refused";
+        EXPECT_LT(peak.seconds(), 1.0);
         EXPECT_EQ(GetVRScreenPtr(), nullptr);
         EXPECT_EQ(alerts().back(), "JPEG File read error or memory less");
         ASSERT_EQ(q7n::fm::writeResourceFork(j, *fork), noErr);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -536,6 +538,51 @@ TEST_P(QDDraw, RaggedRegionPaintsThroughARaggedClipExactly) {
     DisposeRgn(clip);
 }
 
+// New bounds in place: the record stays, the pixels both bounds cover stay, drawing reaches the
+// whole new area and nothing outside it.
+TEST_P(QDDraw, UpdateGWorldGivesNewBoundsKeepingTheRecordAndThePixels) {
+    const Rect old = GetParam().bounds;
+    Rect mark = at(2, 3, 12, 9);
+    PaintRect(&mark);
+    GWorldPtr world = w().world();
+    // The helper's own walks know only the first bounds.
+    auto each = [&](const Rect& r, const std::function<void(int, int)>& f) {
+        for (int v = r.top; v < r.bottom; ++v)
+            for (int h = r.left; h < r.right; ++h) f(h, v);
+    };
+    for (const Rect& bounds : {Rect{old.top, old.left, short(old.bottom + 30), short(old.right + 50)},
+                               Rect{old.top, old.left, short(old.top + 10), short(old.left + 8)}}) {
+        GWorldPtr same = world;
+        ASSERT_EQ(UpdateGWorld(&same, 0, &bounds, nullptr, nullptr, 0), reallocPix);
+        EXPECT_EQ(same, world);
+        Rect portBounds{};
+        GetPortBounds(world, &portBounds);
+        EXPECT_TRUE(EqualRect(&portBounds, &bounds));
+        EXPECT_TRUE(EqualRect(&(*GetGWorldPixMap(world))->bounds, &bounds));
+        Rect kept{};
+        SectRect(&old, &bounds, &kept);
+        each(kept, [&](int h, int v) {
+            EXPECT_EQ(w().px(h, v), inRect(h, v, mark) ? w().black() : w().white()) << h << "," << v;
+        });
+        // The world is still current and draws over all of its new bounds.
+        EraseRect(&bounds);
+        Rect corner{short(bounds.bottom - 4), short(bounds.right - 4), bounds.bottom, bounds.right};
+        PaintRect(&corner);
+        int black = 0;
+        each(bounds, [&](int h, int v) { black += w().px(h, v) == w().black(); });
+        EXPECT_EQ(black, 16);
+        EXPECT_EQ(UpdateGWorld(&same, 0, &bounds, nullptr, nullptr, 0), 0u) << "unchanged bounds";
+        PaintRect(&mark);
+    }
+    // What it does not do changes nothing.
+    const Rect bigger{old.top, old.left, short(old.bottom + 4), short(old.right + 4)};
+    const Rect before = (*GetGWorldPixMap(world))->bounds;
+    EXPECT_EQ(UpdateGWorld(&world, short(w().depth() == 32 ? 16 : 32), &bigger, nullptr, nullptr, 0),
+              gwFlagErr);
+    EXPECT_EQ(UpdateGWorld(&world, 0, &bigger, nullptr, nullptr, stretchPix), gwFlagErr);
+    EXPECT_TRUE(EqualRect(&(*GetGWorldPixMap(world))->bounds, &before));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Depths, QDDraw,
     ::testing::Values(WorldCase{16, Rect{0, 0, 32, 40}}, WorldCase{32, Rect{0, 0, 32, 40}},
@@ -555,6 +602,28 @@ TEST(QDDrawOneBit, PaintAndInvertSetAndClearBits) {
     w.forEach([&](int h, int v) { EXPECT_EQ(w.px(h, v), inRect(h, v, r) ? 1u : 0u); });
     InvertRect(&all);
     w.forEach([&](int h, int v) { EXPECT_EQ(w.px(h, v), inRect(h, v, r) ? 0u : 1u); });
+}
+
+TEST(QDDrawOneBit, UpdateGWorldKeepsTheBitsBothBoundsCover) {
+    TestWorld w(1, Rect{0, 0, 10, 20});
+    ASSERT_TRUE(w.ok());
+    Rect all{0, 0, 10, 20};
+    EraseRect(&all);
+    Rect r{2, 3, 6, 13};
+    PaintRect(&r);
+    GWorldPtr world = w.world();
+    const Rect grown{0, 0, 30, 41};
+    ASSERT_EQ(UpdateGWorld(&world, 1, &grown, nullptr, nullptr, 0), reallocPix);
+    EXPECT_EQ(world, w.world());
+    w.forEach([&](int h, int v) { EXPECT_EQ(w.px(h, v), inRect(h, v, r) ? 1u : 0u); });
+    // A world that draws into its caller's block cannot have it made anew.
+    std::uint8_t bits[4 * 10] = {};
+    GWorldPtr borrowed = nullptr;
+    ASSERT_EQ(NewGWorldFromPtr(&borrowed, k1MonochromePixelFormat, &all, nullptr, nullptr, 0,
+                               reinterpret_cast<Ptr>(bits), 4),
+              noErr);
+    EXPECT_EQ(UpdateGWorld(&borrowed, 0, &grown, nullptr, nullptr, 0), gwFlagErr);
+    DisposeGWorld(borrowed);
 }
 
 TEST(QDDrawPort, NoCurrentPortOrNoPixelsDrawsNothing) {

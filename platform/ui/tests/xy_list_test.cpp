@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,7 @@ namespace {
 
 std::string textAt(CXYList& grid, short column, short row) {
     char buffer[256];
-    grid.GetData(column, row, buffer);
+    grid.GetData(column, row, buffer, sizeof buffer);
     return buffer;
 }
 
@@ -64,9 +65,9 @@ TEST(TableCells, WritingACellMakesColumnsAndOnlyThatColumnsCells) {
     EXPECT_EQ(size.rows, 6);
     for (short c = 0; c < 4; ++c) EXPECT_EQ(grid.GetWidth(c), kXYNewColumnWidth);
     char buffer[256] = "stale";
-    EXPECT_EQ(grid.GetData(2, 0, buffer), 0);
+    EXPECT_EQ(grid.GetData(2, 0, buffer, sizeof buffer), 0);
     EXPECT_STREQ(buffer, "");
-    EXPECT_EQ(grid.GetData(3, 5, buffer), 1);
+    EXPECT_EQ(grid.GetData(3, 5, buffer, sizeof buffer), 1);
     EXPECT_STREQ(buffer, "x");
     EXPECT_EQ(grid.GetCell(3, 5), cell);
     EXPECT_EQ(grid.GetCell(3, 0)->text, nullptr);
@@ -78,7 +79,7 @@ TEST(TableCells, WritingACellMakesColumnsAndOnlyThatColumnsCells) {
     // Outside the grid nothing is addressed and nothing is made.
     EXPECT_EQ(grid.SetData(-1, 0, text), nullptr);
     EXPECT_EQ(grid.SetData(0, -2, text), nullptr);
-    EXPECT_EQ(grid.GetData(9, 0, nullptr), 0);
+    EXPECT_EQ(grid.GetData(9, 0, nullptr, 0), 0);
     EXPECT_EQ(grid.GetXYSize().columns, 4);
 }
 
@@ -87,13 +88,65 @@ TEST(TableCells, TitlesLiveAtRowMinusOne) {
     char title[] = "Name";
     EXPECT_EQ(grid.SetData(2, -1, title), nullptr);
     char buffer[256] = "stale";
-    EXPECT_EQ(grid.GetData(2, -1, buffer), -1);
+    EXPECT_EQ(grid.GetData(2, -1, buffer, sizeof buffer), -1);
     EXPECT_STREQ(buffer, "Name");
     std::strcpy(buffer, "stale");
-    EXPECT_EQ(grid.GetData(1, -1, buffer), -1) << "an existing column without a title";
+    EXPECT_EQ(grid.GetData(1, -1, buffer, sizeof buffer), -1) << "an existing column without a title";
     EXPECT_STREQ(buffer, "");
-    EXPECT_EQ(grid.GetData(3, -1, buffer), 0) << "past the last column";
+    EXPECT_EQ(grid.GetData(3, -1, buffer, sizeof buffer), 0) << "past the last column";
     EXPECT_EQ(grid.GetXYSize().rows, 0);
+}
+
+// Each read goes into a block of exactly the buffer's size, so a byte written past it is a fault.
+TEST(TableCells, AReadStopsAtTheCallersBufferBetweenWholeCharacters) {
+    const std::string a = "\xE3\x81\x82"; // three bytes
+    const std::string e = "\xC3\xA9";     // two bytes
+    auto padded = [](std::string s) {
+        s.resize(300, 'z');
+        return s;
+    };
+    std::string wide;
+    while (wide.size() < 300) wide += a;
+    struct Case {
+        const char* what;
+        std::string text;
+        long size;
+        std::size_t kept;
+    } cases[] = {
+        {"plain", std::string(300, 'p'), 16, 15},
+        {"plain", std::string(300, 'p'), 128, 127},
+        {"plain", std::string(300, 'p'), 256, 255},
+        {"a character across the 16th byte", padded(std::string(13, 'p') + a), 16, 13},
+        {"a character ending at the 15th byte", padded(std::string(12, 'p') + a), 16, 15},
+        {"a character across the 128th byte", padded(std::string(126, 'p') + e), 128, 126},
+        {"a character across the 256th byte", padded(std::string(254, 'p') + a), 256, 254},
+        {"three-byte characters only", wide, 16, 15},
+        {"three-byte characters only", wide, 128, 126},
+        {"three-byte characters only", wide, 256, 255},
+        {"a buffer of one byte", std::string(300, 'p'), 1, 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.text.size(), 300u) << c.what;
+        CXYList grid;
+        grid.SetData(0, 0, const_cast<char*>(c.text.c_str()));
+        grid.SetData(0, -1, const_cast<char*>(c.text.c_str()));
+        for (short row : {short(0), short(-1)}) {
+            auto buffer = std::make_unique<char[]>(std::size_t(c.size));
+            std::memset(buffer.get(), '#', std::size_t(c.size));
+            EXPECT_EQ(grid.GetData(0, row, buffer.get(), c.size), row == 0 ? 1 : -1);
+            EXPECT_EQ(std::strlen(buffer.get()), c.kept) << c.what << ", " << c.size << " bytes, row " << row;
+            EXPECT_EQ(std::string(buffer.get()), c.text.substr(0, c.kept)) << c.what << ", row " << row;
+        }
+        // Without a buffer the read goes into the grid's own and stays inside it.
+        EXPECT_EQ(grid.GetData(0, 0, nullptr, c.size), 1);
+    }
+    // A size of 0 writes nothing at all, not even the cleared text.
+    CXYList grid;
+    char text[] = "x";
+    grid.SetData(0, 0, text);
+    char untouched = '#';
+    EXPECT_EQ(grid.GetData(0, 0, &untouched, 0), 1);
+    EXPECT_EQ(untouched, '#');
 }
 
 TEST(TableCells, NumbersAndAttributes) {

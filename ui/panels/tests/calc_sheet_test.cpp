@@ -119,9 +119,10 @@ protected:
         input.buttonPressed(at);
         const std::uint32_t now = script.elapsed();
         std::uint32_t last = 0;
-        for (const auto& [tick, g] : globalMoves) {
-            script.at(now + tick, [g](input::InputFeed& f) { f.mouseMoved(g); });
-            last = tick;
+        for (const auto& move : globalMoves) {
+            const Point g = move.second;
+            script.at(now + move.first, [g](input::InputFeed& f) { f.mouseMoved(g); });
+            last = move.first;
         }
         script.at(now + last + 2, [](input::InputFeed& f) { f.buttonReleased(input::inputState().mouse()); });
         EventRecord event{};
@@ -142,7 +143,7 @@ protected:
     CXYListWin2& sheet() { return *dynamic_cast<CXYListWin2*>(IsOpenCalcSheetWindow()); }
     std::string cell(short column, short row) {
         char text[256];
-        GetCalcSheetData(column, row, text);
+        GetCalcSheetData(column, row, text, sizeof text);
         return text;
     }
 
@@ -158,7 +159,7 @@ protected:
 
 TEST_F(CalcSheet, OneSheetAtATimeAndItsPlaceAndEditSwitchComeBack) {
     EXPECT_EQ(IsOpenCalcSheetWindow(), nullptr);
-    EXPECT_EQ(GetCalcSheetData(0, -1, nullptr), 0) << "no sheet: nothing to read";
+    EXPECT_EQ(GetCalcSheetData(0, -1, nullptr, 0), 0) << "no sheet: nothing to read";
     OpenCalcSheetWindow();
     CXYListWin* first = IsOpenCalcSheetWindow();
     ASSERT_NE(first, nullptr);
@@ -177,9 +178,9 @@ TEST_F(CalcSheet, OneSheetAtATimeAndItsPlaceAndEditSwitchComeBack) {
     EXPECT_EQ(sheet().checkBox->bounds.right, sheet().button->bounds.left - 15);
     // The writer finds the titles: non-zero for every column, 0 past the last.
     char title[256];
-    EXPECT_NE(GetCalcSheetData(0, -1, title), 0);
-    EXPECT_NE(GetCalcSheetData(1, -1, title), 0);
-    EXPECT_EQ(GetCalcSheetData(2, -1, title), 0);
+    EXPECT_NE(GetCalcSheetData(0, -1, title, sizeof title), 0);
+    EXPECT_NE(GetCalcSheetData(1, -1, title, sizeof title), 0);
+    EXPECT_EQ(GetCalcSheetData(2, -1, title, sizeof title), 0);
     EXPECT_EQ(GetCalcSheetXYSize().rows, 3);
 
     // Editing off: a click on an editable cell opens no box.
