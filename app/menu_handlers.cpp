@@ -39,6 +39,7 @@
 #include "checks/matching/auto_paste.h"
 #include "checks/matching/change_pic.h"
 #include "checks/measure/area_display.h"
+#include "checks/measure/area_editor_bag.h"
 #include "checks/measure/length_links.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/board_sides.h"
@@ -1064,12 +1065,12 @@ void hourCounter(MenuItem&) {
         tools.OpenHourMeterWindow();
 }
 bool solderPasteValidation(MenuItem& item) {
-    item.state = ::isAreaMeasureWindowOpend() ? 1 : 0;
+    item.state = q7n::measure::areaEditorHooks().isAreaMeasureWindowOpend() ? 1 : 0;
     return isFWVideo != 0;
 }
 void solderPasteCheck(MenuItem&) {
-    if (::isAreaMeasureWindowOpend())
-        ::CloseAreaMeasureClass();
+    if (q7n::measure::areaEditorHooks().isAreaMeasureWindowOpend())
+        q7n::measure::areaEditorHooks().CloseAreaMeasureClass();
     else
         ::OpenAreaMeasureClass();
 }

@@ -10,7 +10,6 @@ void registerMapSetPorts();
 void registerCellRecordPorts();
 void registerVirtualCameraPort();
 void registerGlobalViewPorts();
-void registerGlobalViewScanPorts();
 void registerHdImagePorts();
 void registerProgramFolderPorts();
 

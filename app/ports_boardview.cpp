@@ -26,7 +26,6 @@
 #include "editor/boardview/obj_geometry.h"
 #include "editor/boardview/obj_hit_test.h"
 #include "editor/boardview/obj_selection.h"
-#include "editor/boardview/panels/boardview_panels_port.h"
 #include "editor/boardview/refind.h"
 #include "editor/boardview/result_banner.h"
 #include "editor/boardview/take_pictures.h"
@@ -39,6 +38,7 @@
 #include "model/shell_state.h"
 #include "platform/qd/view_ports.h"
 #include "platform/system/run_loop.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "review/velkora_addin.h"
 #include "ui/message_window.h"
@@ -91,22 +91,14 @@ void registerMainWindowAnswers() {
     view.drawSideSequenceMark = [](Rect) { DrawABABsequenceX_vuzo(nullptr, QRectF()); };
     view.findButton = [](Point global) {
         if (gMainWin == nullptr) return short(0);
-        GrafPtr saved = nullptr;
-        GetPort(&saved);
-        SetPort(GetWindowPort(gMainWin));
         Point local = global;
-        GlobalToLocal(&local);
-        SetPort(saved);
+        {
+            const q7n::qd::SavedPort saved;
+            SetPort(GetWindowPort(gMainWin));
+            GlobalToLocal(&local);
+        }
         return findButton(local);
     };
-}
-
-// The board view's windows switch the command row's Run and Stop buttons (the full-automatic
-// repositioning panel's Start and Stop).
-void registerBoardViewPanelAnswers() {
-    auto& panels = boardview::panelsPort();
-    panels.activeRunButton = [] { activeRunButton(); };
-    panels.activeStopButton = [] { activeStopButton(); };
 }
 
 // What editing with the mouse asks of the main window: its picture view, the cell-edit button
@@ -122,7 +114,6 @@ void registerMouseEditing() {
     };
     mouse.doFindSymbol = [] { doFindSymbol(); };
     // A barcode child edited in its pack passes its filter to every child alike.
-    boardview::mouseDownHooks().doSameFilterAll = [](OBJ** child) { params::doSameFilterAll(child); };
 }
 
 } // namespace
@@ -131,7 +122,6 @@ void registerBoardviewPorts() {
     registerPictureWarnings();
     registerMatchingPorts();
     registerMainWindowAnswers();
-    registerBoardViewPanelAnswers();
     registerNCPlacementPorts();
     registerMouseEditing();
 }

@@ -68,7 +68,6 @@ void registerLiveOverlays() {
 
 void registerABContinuousCheck() {
     auto& button = camera::abSideButtonHooks();
-    button.hiliteSideButton = [](short number, short state) { hiliteButton(number, state); };
     button.displaySwitchSideButton = [] { displaySwitchSideButton(); };
     button.switchProgramSide = [](short side) { SwitchSide(side); };
     // The layers below the camera ask the mode and the side of a check in progress.

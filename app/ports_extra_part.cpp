@@ -28,8 +28,8 @@ void registerExtraPartPorts() {
     hooks::Hooks<files::LearnedDifferenceFileHooks>::get().disposeExtraPartList = [] {
         learndiff::disposeExtraPartList();
     };
-    learndiff::epCheckHooks().InputNum = [](long value, const unsigned char* prompt) {
-        return InputNum(value, Point{0, 0}, prompt);
+    learndiff::epCheckHooks().InputNum = [](long value, Point where, const unsigned char* title) {
+        return InputNum(value, where, title);
     };
 }
 

@@ -6,6 +6,7 @@
 #include "checks/led/led_port.h"
 #include "model/shell_state.h"
 #include "platform/qd/view_ports.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "ui/panels/overlay_window.h"
 
@@ -13,16 +14,12 @@ namespace q7n::app {
 
 void registerLedPorts() {
     auto& port = led::ledPort();
-    port.drawMsg = [](std::string_view text) { drawMsg(text); };
-    port.updateMap = [] { updateMap(); };
     // Laid over the live-view rectangle of the main window wherever that window is now.
     port.Overlay_message = [](const char* text, short kind, float seconds) {
-        GrafPtr saved = nullptr;
-        GetPort(&saved);
+        const q7n::qd::SavedPort saved;
         if (gMainWin) SetPort(reinterpret_cast<GrafPtr>(GetWindowPort(gMainWin)));
         const Rect live = tvRect;
         ui::Overlay_message(text, &live, kind, seconds);
-        SetPort(saved);
     };
 }
 

@@ -53,7 +53,6 @@ void registerMeasurePorts() {
         return ::drawFlexiPCBTypeCGContext(obj, r);
     };
     marking::markingHooks().SolderBall_InitDrawResult = [] { ::SolderBall_InitDrawResult(); };
-    measure::solderBallDrawHooks().getFrameColor = [](short kind) { return boardview::getFrameColor(kind); };
     measure::solderBallDrawHooks().mainWindowMouse = [] { return mouseInMainWindow(); };
     // The length-measurement links are placed in the field shown and get the board view's arrows.
     measure::lengthDrawHooks().AdjustZoomUnZoomFramePosition = [](OBJ** obj, Rect* r, short toZoomed) {
@@ -65,8 +64,6 @@ void registerMeasurePorts() {
     // The corner reference's stage offsets go when a program is created or loaded.
     hooks::Hooks<files::MeasurementFileHooks>::get().razuruvClearOffset = [] { ::Razuruv_ClearOffset(); };
     // The block arrangement the solder-ball check asks for before a run.
-    measure::solderBallHooks().GetMainMode = [] { return app::GetMainMode(); };
-    measure::solderBallHooks().arrangeBlock = [] { return boardview::arrangeBlock(); };
     // The brightness band of the basic and fillet checks.
     inspection::measurePort().VolumeCheck = [](OBJ** obj, GWorldPtr world, Rect area, long* score) {
         return ::VolumeCheck(obj, world, area, score);

@@ -25,12 +25,8 @@ void registerNCPlacementPorts() {
         gMainWindowClass->setNcTeachObject(reinterpret_cast<Handle>(obj));
         return true;
     };
-    mode.activeRunButton = [] { activeRunButton(); };
-    mode.activeStopButton = [] { activeStopButton(); };
-    mode.activePauseButton = [] { activePauseButton(); };
-    mode.hiliteButton = [](short number, short state) { hiliteButton(number, state); };
     mode.trackButton = [](short number) { return trackButton(number); };
-    mode.changeToTool = [](short tool) { changeToTool(tool); };
+    mode.changeToTool = [](short tool) { return changeToTool(tool); };
     mode.selectClickedWindow = [](Point global) {
         WindowRef window = nullptr;
         FindWindow(global, &window);

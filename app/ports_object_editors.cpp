@@ -22,7 +22,6 @@
 #include "editor/params/filter_params.h"
 #include "editor/params/panels/edit_filter.h"
 #include "model/panels/stamp_dock.h"
-#include "teach/panels/candidacy_obj.h"
 #include "ui/modal_dialog.h"
 #include "ui/panels/input_panels.h"
 #include "ui/panels/my_ditl.h"
@@ -41,9 +40,7 @@ void registerObjectEditors() {
     p.getFilterMemObj = [] { return params::getFilterMemObj(); };
     p.EditFilter_Close = [](int code) { params::EditFilter_Close(code); };
     p.isEditFilter_debuggingMode = [] { return params::isEditFilter_debuggingMode(); };
-    p.Open_CandidacyObj_Win = [](OBJ** obj, const char* name, SInt32 zData, long ncMode) {
-        return teach::Open_CandidacyObj_Win(obj, name, zData, ncMode);
-    };
+    // The stamp candidates window is filled by the teaching panels (registerTeachPanels).
 
     p.Open_Doughnut_Win = [](OBJ** obj) { return Open_Doughnut_Win(obj); };
     p.Open_SlitWidth_Win = [](OBJ** obj) { return Open_SlitWidth_Win(obj); };
@@ -72,9 +69,6 @@ void registerObjectEditors() {
     p.SetMarkPenLiftUpStroke = [](OBJ** obj) { return ui::SetMarkPenLiftUpStroke(obj); };
 
     p.InPutNumber = [](long value, Point where) { return ui::InPutNumber(value, where); };
-    p.InputNum = [](long value, Point where, const unsigned char* title) {
-        return InputNum(value, where, title);
-    };
     p.doPopUpMenu_cocoa = [](const char* items, SInt32 ticked) {
         return ui::doPopUpMenu_cocoa(items, ticked);
     };

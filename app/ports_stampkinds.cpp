@@ -8,7 +8,6 @@
 #include "checks/stampkinds/slit_width_check.h"
 #include "checks/stampkinds/slit_width_stamp.h"
 #include "checks/stampkinds/through_hole_check.h"
-#include "editor/boardview/find_areas.h"
 #include "imaging/labelling/bump_objects.h"
 #include "inspection/shell_port.h"
 
@@ -17,11 +16,6 @@ namespace q7n::app {
 void registerStampKindCheckPorts() {
     // The bump labelling shortens its analysis pause while the bump panel runs its trials.
     labelling::labellingHooks().openedC4Bump = [] { return stampkinds::Opened_C4Bump() ? 1 : 0; };
-    // The slit's measuring arrows are the board view's arrow.
-    stampkinds::slitWidthHooks().ArrowLineAngle = [](float x1, float y1, float x2, float y2, float cx,
-                                                     float cy, float angle) {
-        boardview::ArrowLineAngle(x1, y1, x2, y2, cx, cy, angle);
-    };
     // The analysis overlay over the camera view is the one the Doughnut check opens for a turned
     // object: the run hides it before the next object and the other checks before they show.
     inspection::shellPort().overlayTVWindowShown = [] {

@@ -4,17 +4,14 @@
 #include "app/main_window_functions.h"
 #include "editor/params/panels/edit_filter.h"
 #include "model/shell_state.h"
-#include "teach/candidacy_search_hooks.h"
 #include "teach/teach_hooks.h"
 
 namespace q7n::app {
 
 void registerTeachPorts() {
-    teach::candidacySearchHooks().changeToTool = [](short tool) { return changeToTool(tool); };
-    // The candidates window hides the object filter editor and lights the main window's buttons.
+    // The candidates window hides the object filter editor and redraws the main window.
     auto& teach = teach::teachHooks();
     teach.closeFilterEditor = [] { params::EditFilter_Close(2); };
-    teach.hiliteButton = [](short number, short state) { hiliteButton(number, state); };
     teach.invalMainWindow = [] { invalidateMainWindow(); };
 }
 

@@ -26,6 +26,7 @@
 #include "camera/up_down_cam.h"
 #include "checks/color/replace_colour_edit.h"
 #include "checks/measure/area_display.h"
+#include "checks/measure/area_editor_bag.h"
 #include "editor/boardview/object_clipboard.h"
 #include "editor/globalview/real_pos.h"
 #include "editor/globalview/vr_screen.h"
@@ -163,14 +164,6 @@ void packTab() {
     }
 }
 
-std::string windowTitle(WindowRef window) {
-    return hooks::Hooks<WindowToolkitHooks>::get().windowTitle(window);
-}
-
-void setWindowTitle(WindowRef window, std::string_view title) {
-    hooks::Hooks<WindowToolkitHooks>::get().setWindowTitle(window, title);
-}
-
 // The side the side switch button shows (above 1: the one-stamp view); without the button (a
 // headless run) the side stays as it was set.
 short sideShown() {
@@ -231,7 +224,7 @@ short saveBefor(WindowRef window) {
     if (upeddata == 0 && upedconfig == 0) return 1;
     Str255 title{};
     Str255 question{};
-    q7n::toPascal(windowTitle(window), title, 255);
+    q7n::toPascal(hooks::Hooks<WindowToolkitHooks>::get().windowTitle(window), title, 255);
     q7n::toPascal(getCStrings(129, 8), question, 255);
     if (doCaution2(title, question) != 1) return 2;
     UpdateProg(&gFs);
@@ -247,7 +240,7 @@ void doNew(WindowRef window) {
     boardview::clearAllObj();
     files::closeVariationFile();
     gFs.name[0] = 0;
-    setWindowTitle(window, getCStrings(131, 1));
+    hooks::Hooks<WindowToolkitHooks>::get().setWindowTitle(window, getCStrings(131, 1));
     doFlush(window);
     gVmem2G = false;
     hooks::Hooks<files::InspectionFileHooks>::get().updateInspectionInfo();
@@ -334,7 +327,7 @@ void doFlush(WindowRef window) {
     boardMapPort().refreshObjectTypeList();
     boardMapPort().closeGlobalDp();
     // The world-list editor has nothing to close in this system; the area measurement closes.
-    ::CloseAreaMeasureClass();
+    q7n::measure::areaEditorHooks().CloseAreaMeasureClass();
     color::CloseReplaceColorEditClass();
     UpdateFindSymbol();
     hiliteButton(kSideButton, short(gSide));
@@ -730,7 +723,7 @@ short OpenFromBarcodeInput(WindowRef window, const char* barcode, short* count) 
     if (count != nullptr) *count = short(wildcards);
     if (node != nullptr) {
         const std::string name = FilenameFromFullPath(node->param.fullPath);
-        if (name == windowTitle(window)) return 3;
+        if (name == hooks::Hooks<WindowToolkitHooks>::get().windowTitle(window)) return 3;
         // The node may go while the program opens (a moved file dropped from the list).
         const std::string number(node->param.number, strnlen(node->param.number, sizeof node->param.number));
         if (getHasUpDownCam() != 0 ||
@@ -791,7 +784,7 @@ bool DoMenuItemProg(const ScratchMenu& menu, short item) {
     for (const ScratchMenuItem& entry : menu)
         items.push_back({entry.text, entry.enabled, entry.checked, entry.italic});
     char current[256] = {};
-    const std::string title = windowTitle(gMainWin);
+    const std::string title = hooks::Hooks<WindowToolkitHooks>::get().windowTitle(gMainWin);
     std::strncpy(current, title.c_str(), sizeof current - 1);
     return ::DoMenuItemProg(items, item, current);
 }

@@ -15,6 +15,7 @@
 #include "checks/measure/angle_link.h"
 #include "checks/measure/area_check.h"
 #include "checks/measure/area_display.h"
+#include "checks/measure/area_editor_bag.h"
 #include "checks/measure/area_rendering.h"
 #include "editor/boardview/object_clipboard.h"
 #include "editor/globalview/global_view.h"
@@ -148,7 +149,7 @@ void exitAppl() {
 
     // 3.
     ::DisposeVRWorlds();
-    ::DisposeAreaMeasureClass();
+    q7n::measure::areaEditorHooks().DisposeAreaMeasureClass();
 
     // 4.
     doSavePrefer();

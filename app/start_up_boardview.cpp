@@ -43,7 +43,6 @@ namespace q7n::app {
 // The board view's drawing pass reads the shell's state.
 void registerDrawPassState() {
     auto& pass = boardview::passHooks();
-    pass.GetMainMode = [] { return short(GetMainMode()); };
     pass.crossLocked = [] { return aLockCross != 0; };
 }
 
@@ -54,7 +53,6 @@ void registerRefinding() {
     buttons.getEnabled2 = [](short number) { return getEnabled2(number); };
     buttons.hiliteButton2 = [](short number, bool on) { hiliteButton2(number, on); };
     buttons.dropHilite = [](Point where, short limit) { return dropHilite(where, limit); };
-    buttons.DrawPreviewPictureSlider = [](OBJ** obj, long index) { DrawPreviewPictureSlider(obj, index); };
     buttons.TrackPreviewPictureSlider = [](OBJ** obj, long value) {
         return TrackPreviewPictureSlider(obj, value);
     };

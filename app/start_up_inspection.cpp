@@ -165,7 +165,6 @@ void registerInspectionRunServices() {
     auto& cellMap = boardview::cellMapHooks();
     cellMap.getButtonInactive = [](short n) { return getButtonInactive(n); };
     cellMap.setButtonInactive = [](short n, bool inactive) { setButtonInactive(n, inactive); };
-    cellMap.hiliteButton2 = [](short n, bool on) { hiliteButton2(n, on); };
     cellMap.getCellEditGroupHiliteItem = [] { return getCellEditGroupHiliteItem(); };
     cellMap.MapEditButton = [](Point where) { return MapEditButton(where); };
     cellMap.hiliteGroupButton = [](short n) { hiliteButton(n, 1); };

@@ -136,7 +136,6 @@ void registerStartUp() {
     registerCellRecordPorts();
     registerVirtualCameraPort();
     registerGlobalViewPorts();
-    registerGlobalViewScanPorts();
     registerHdImagePorts();
     registerProgramFolderPorts();
     stampkinds::registerICBodyPorts();

@@ -46,8 +46,9 @@ void registerMainWindowStartUp() {
         drawGrayRect_tvRect(kGrayNone, tvRect, 0);
     };
     boardview::moveAreaHooks().hasWalkArea = [] { return hasWalkArea() != 0; };
-    // The drawing of new objects shows its rubber bands on the outline layers, lights the group
-    // button of a missed press and offers placed stamps in the stamp dock.
+    // The drawing of new objects shows its rubber bands on the outline layers and offers placed
+    // stamps in the stamp dock (the group button of a missed press is lit through the loader's
+    // port).
     auto& drawing = boardview::drawNewObjectsHooks();
     drawing.drawGrayRect_tvRect = [](SInt16 kind, Rect r) { drawGrayRect_tvRect(kind, r, 0); };
     drawing.drawGrayRect_mapRect = [](SInt16 kind, Rect r) { drawGrayRect_mapRect(kind, r, 0); };
@@ -55,7 +56,6 @@ void registerMainWindowStartUp() {
         drawGrayPoly_tvRect(points, count, 0);
         if (count == 0) drawGrayRect_tvRect(kGrayNone, tvRect, 0);
     };
-    drawing.hiliteGpButton = [](SInt16 number, SInt16 state) { hiliteGpButton(number, state); };
     drawing.addMyDock = [](const char* name) { ::addMyDock(name); };
     // The idle cursor: the tool's job cursor over the TV picture, the map zoom's over the cell map.
     auto& navigation = boardview::navigationHooks();

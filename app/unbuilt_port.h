@@ -334,7 +334,7 @@ struct ReviewPort {
     Slot<void()> resetReviewSentFlags{"resetReviewSentFlags", [] {}};
     Slot<void()> resetGroupJudgeSerial{"resetGroupJudgeSerial", [] {}};
     // The overlay application: its flashing of objects stopped (none running: nothing to do).
-    Slot<void()> stopFlashing{"stopFlashingObjects", [] {}};
+    Slot<void()> stopFlashing{"stopFlashing", [] {}};
     // The NG-kind show/hide window open, opened, hidden (no review: never open).
     Slot<bool()> Is_VuzoShowHide_OpenWin{"Is_VuzoShowHide_OpenWin", [] { return false; }};
     Slot<void()> Open_VuzoShowHide{"Open_VuzoShowHide", [] {}};

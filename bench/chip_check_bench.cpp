@@ -24,6 +24,7 @@
 #include "model/objects/universal_handle.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace {
@@ -73,13 +74,9 @@ GWorldPtr ccbField() {
 }
 
 PicHandle ccbPicture(GWorldPtr world, Rect at) {
-    CGrafPtr port = nullptr;
-    GDHandle gd = nullptr;
-    GetGWorld(&port, &gd);
-    SetGWorld(world, nullptr);
+    const q7n::qd::SavedGWorld saved(world);
     PicHandle p = OpenPicture(&at);
     ClosePicture();
-    SetGWorld(port, gd);
     return p;
 }
 

@@ -58,7 +58,6 @@ Boolean ABContinuousPutPCBPosition() {
 }
 
 Boolean ABContinuousCheckButton() {
-    auto& button = q7n::camera::abSideButtonHooks();
     const short wasLit = q7n::machine::roboMKEditHooks().getHilite(q7n::camera::kSideButtonNumber);
     if (abInlineLoaderForbids()) return false;
     const auto& keys = q7n::input::inputState();
@@ -71,7 +70,7 @@ Boolean ABContinuousCheckButton() {
         abStoreBit(true);
 
     // The button's state turns over after Cancel too: the click was the gesture's.
-    button.hiliteSideButton(q7n::camera::kSideButtonNumber, wasLit ? 0 : 1);
+    q7n::machine::roboMKEditHooks().hiliteButton(q7n::camera::kSideButtonNumber, wasLit ? 0 : 1);
     DrawABContinuousButton(nullptr, nullptr);
     return true;
 }

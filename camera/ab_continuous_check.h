@@ -47,14 +47,12 @@ struct ABContinuousSideButtonHooks {
     static constexpr const char* kHookBag = "camera.abSideButton";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // The state of a button of the main window's row is asked of the machine's bag
-    // (machine::RoboMKEditHooks::getHilite).
-    // Lights (1) or darkens (0) a button of the row.
-    Slot<void(short number, short state)> hiliteSideButton{"hiliteButton", [](short, short) {}};
+    // The state of a button of the main window's row is asked of the machine's bag, and the
+    // button lit or darkened through it (machine::RoboMKEditHooks::getHilite and hiliteButton).
     // The side button drawn again.
     Slot<void()> displaySwitchSideButton{"displaySwitchSideButton", [] {}};
     // Shows a side of the program in the main window.
-    Slot<void(short side)> switchProgramSide{"SwitchSide", defaultSwitchSide};
+    Slot<void(short side)> switchProgramSide{"switchProgramSide", defaultSwitchSide};
 
     static void defaultSwitchSide(short side);
 };

@@ -18,6 +18,7 @@
 #include "platform/qd/pictures.h"
 #include "platform/system/folders.h"
 #include "platform/system/property_list.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/string_wrappers.h"
 
@@ -301,10 +302,7 @@ void focusTest() {
     GWorldPtr copy = nullptr;
     if (NewGWorld(&copy, 32, &frame, nullptr, nullptr, 0) != noErr || copy == nullptr) return;
     CopyGWorld(gVDWorld, copy);
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(copy, nullptr);
+    const q7n::qd::SavedGWorld saved(copy);
     const RGBColor red{0xFFFF, 0, 0}, blue{0, 0, 0xFFFF};
     const int n = std::min(g.n, kMaxFocusColumns);
     for (int r = 0; r < 3; ++r)
@@ -318,7 +316,6 @@ void focusTest() {
             afDrawValue(cell.left, cell.top, l, red);
             afDrawValue(cell.left, short(cell.top - 36), second, blue);
         }
-    SetGWorld(savedPort, savedDevice);
     DisposeGWorld(copy);
 }
 
@@ -359,14 +356,12 @@ void initFocusStampType(OBJ** obj, int type) {
     const Rect local{0, 0, 59, 59};
     GWorldPtr world = nullptr;
     if (NewGWorld(&world, 32, &local, nullptr, nullptr, 0) == noErr && world != nullptr) {
-        CGrafPtr savedPort = nullptr;
-        GDHandle savedDevice = nullptr;
-        GetGWorld(&savedPort, &savedDevice);
-        SetGWorld(world, nullptr);
-        const RGBColor grey{UInt16(0.3 * 65535), UInt16(0.3 * 65535), UInt16(0.3 * 65535)};
-        RGBForeColor(&grey);
-        PaintRect(&local);
-        SetGWorld(savedPort, savedDevice);
+        {
+            const q7n::qd::SavedGWorld saved(world);
+            const RGBColor grey{UInt16(0.3 * 65535), UInt16(0.3 * 65535), UInt16(0.3 * 65535)};
+            RGBForeColor(&grey);
+            PaintRect(&local);
+        }
         if (PicHandle picture = GWorld2PicHandle(world, &local)) addPic(obj, picture);
         DisposeGWorld(world);
     }

@@ -20,10 +20,6 @@ void send(const char* command) {
     sendToRobot(command);
 }
 
-void setSideLamp(long mode) {
-    hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp(mode);
-}
-
 // Sends the level in the board's form when it differs from the copy last sent.
 void sendLevel(SInt32 level, SInt32& lastSent, const char* wpwm, const char* pwm) {
     if (level == lastSent) return;
@@ -67,7 +63,7 @@ void whiteLightOutputs() {
     }
     if (rgb) {
         send("O-20\r");
-        setSideLamp(1);
+        hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp(1);
         if (gHML_GREEN_STAT == 0) {
             send("O22\r");
             gHML_GREEN_STAT = 1;
@@ -88,7 +84,7 @@ void whiteLightSequence() {
     if (isRGBDOAL2())
         gSideLampFF_Mode = 0;
     else
-        setSideLamp(0);
+        hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp(0);
 }
 
 void doalOnSequence() {
@@ -100,7 +96,7 @@ void doalOnSequence() {
     }
     if (rgb) {
         send("O-20\r");
-        setSideLamp(0);
+        hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp(0);
         if (gHML_GREEN_STAT != 0) {
             send("O-22\r");
             gHML_GREEN_STAT = 0;
@@ -115,7 +111,7 @@ void doalOnSequence() {
     }
     send("O21\r");
     if (rgb) {
-        setSideLamp(1);
+        hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp(1);
         send("O23\r");
     }
     gDOAL_FF_Stat = 1;

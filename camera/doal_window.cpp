@@ -31,6 +31,7 @@
 #include "model/stamps/pack_hooks.h"
 #include "platform/system/clock.h"
 #include "platform/system/system_globals.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/sound.h"
 #include "platform/toolbox/string_wrappers.h"
@@ -649,10 +650,7 @@ void TDOALWin::OperationDOAL(GWorldPtr world) {
                 const short h0 = short(bounds.left + 24), v0 = short(bounds.top + 24);
                 const Rect under{short(v0 - 24), h0, v0, short(h0 + 240)};
                 const bool dark = GetLightness(world, under) < 0.2f;
-                CGrafPtr keptPort = nullptr;
-                GDHandle keptDevice = nullptr;
-                GetGWorld(&keptPort, &keptDevice);
-                SetGWorld(world, nullptr);
+                const q7n::qd::SavedGWorld saved(world);
                 const short keptSize = GetPortTextSize(world);
                 RGBColor keptColour{};
                 GetForeColor(&keptColour);
@@ -665,7 +663,6 @@ void TDOALWin::OperationDOAL(GWorldPtr world) {
                 DrawString(p);
                 TextSize(keptSize);
                 RGBForeColor(&keptColour);
-                SetGWorld(keptPort, keptDevice);
             }
         } else {
             RemoveDOALColor();

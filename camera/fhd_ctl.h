@@ -62,7 +62,7 @@ struct FHDctlPanelHooks {
 
     // Builds the "HS_FHDctl" panel for the model; none without a window toolkit.
     Slot<std::unique_ptr<FHDctlFace>(HS_FHDctl& owner)> loadPanel{
-        "loadHS_FHDctlNib", [](HS_FHDctl&) { return std::unique_ptr<FHDctlFace>(); }};
+        "loadPanel", [](HS_FHDctl&) { return std::unique_ptr<FHDctlFace>(); }};
 };
 
 inline FHDctlPanelHooks& fhdCtlPanelHooks() {

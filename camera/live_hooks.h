@@ -25,7 +25,7 @@ struct LiveViewHooks {
     // The customer display is asked of the program files (files/barcode_change.h).
     // The video settings dialog over the digitiser's picture controls: 0 confirmed, -128 cancelled,
     // any other value a failure. Without a window toolkit there is no dialog: cancelled.
-    Slot<OSErr()> videoSettingsDialog{"SGSettingDialog", [] { return OSErr(-128); }};
+    Slot<OSErr()> videoSettingsDialog{"videoSettingsDialog", [] { return OSErr(-128); }};
     // Whether the fillet system editor's sheet is shown, and the board view's cell-aid debug
     // switch, are read of gFilletSysEditOpened and gDebugCellAid2 (camera/live_view_step.h).
     // The cell-aid debugger that shows an object's debug picture for a frame world. Until
@@ -56,17 +56,17 @@ struct LiveOverlayHooks {
     // The frame is in the board world: the overlays under the blend picture, in this order: the
     // absorption stamp (job 2), the step's extras, the grid, the objects, the stereo area and the
     // cross line (jobs 2 and 3).
-    Slot<void(short job)> frameInBoard{"liveFrameInBoard", [](short) {}};
+    Slot<void(short job)> frameInBoard{"frameInBoard", [](short) {}};
     // The blend picture is over the frame: the screen map and the inspection result, in this
     // order.
-    Slot<void(short job)> frameBlended{"liveFrameBlended", [](short) {}};
+    Slot<void(short job)> frameBlended{"frameBlended", [](short) {}};
     // The objects alone, when the board world is shown again over the editing screen.
-    Slot<void(short job)> objects{"drawObjects", [](short) {}};
+    Slot<void(short job)> objects{"objects", [](short) {}};
     // The board world is shown: the pack being edited or the filter editor's selection outlined.
     Slot<void(short job)> outlinePackOrSelection{"outlinePackOrSelection", [](short) {}};
     // Whether the red frame of the side-lamp fixed-frame mode becomes the primary one (the
     // channel-pick window's choice).
-    Slot<bool()> redFrameIsPrimary{"gSideLampFF_Mode_PicUpRed", [] { return false; }};
+    Slot<bool()> redFrameIsPrimary{"redFrameIsPrimary", [] { return false; }};
 };
 
 } // namespace q7n::camera

@@ -35,6 +35,7 @@
 #include "platform/qd/view_ports.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 
 SInt16 gPassDoSGIdle = 0;
@@ -160,16 +161,12 @@ void blendOverlay() {
         CopyMask(bitsOf(testPic), bitsOf(testBlendMask), bitsOf(gWorld), &pic, &mask, &to);
         return;
     }
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(gWorld, nullptr);
+    const q7n::qd::SavedGWorld saved(gWorld);
     RGBColor op{0x5555, 0x5555, 0x5555};
     OpColor(&op);
     CopyBits(bitsOf(testPic), bitsOf(gWorld), &pic, &to, blend, nullptr);
     RGBColor after{0x001D, 0x001D, 0x001D};
     OpColor(&after);
-    SetGWorld(savedPort, savedDevice);
 }
 
 // Steps 5 to 7 of the live-view step: the side-lamp frames, the overlays and the show. False when
@@ -399,15 +396,11 @@ short aidBrightnessIrregularity() {
         DisposeGWorld(turned);
     }
     // The angle is printed at the frame's left edge so that the operator sees the frame is turned.
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(gVDWorld, nullptr);
+    const q7n::qd::SavedGWorld saved(gVDWorld);
     char text[16];
     const int n = std::snprintf(text, sizeof text, "%d", int(gFullAngle));
     MoveTo(b.left, short(b.top + 12));
     DrawText(text, 0, short(n));
-    SetGWorld(savedPort, savedDevice);
     return status;
 }
 
@@ -440,12 +433,8 @@ void doSwitchTestPicture() {
         makeBlendMask(&r);
     }
     // No test picture ships with the system: the picture is the port's pen over its rectangle.
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(testPic, nullptr);
+    const q7n::qd::SavedGWorld savedWorld(testPic);
     PaintRect(&r);
-    SetGWorld(savedPort, savedDevice);
 }
 
 void setBlendPicture(const Rect* rect) {
@@ -498,12 +487,10 @@ void setBlendPictureForMorphing() {
     if (testPic == nullptr) return;
     // Only the objects are left in the blend picture: they lie over the live view while a
     // morphing edit moves the board under them.
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(testPic, nullptr);
-    PaintRect(&r);
-    SetGWorld(savedPort, savedDevice);
+    {
+        const q7n::qd::SavedGWorld saved(testPic);
+        PaintRect(&r);
+    }
     view().drawObjToWorld(testPic);
 }
 

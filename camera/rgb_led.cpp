@@ -23,6 +23,7 @@
 #include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alerts.h"
 #include "platform/ui/keyboard_mouse.h"
@@ -412,12 +413,10 @@ GWorldPtr GetRGBMeterImage() {
     if (NewGWorld(&faceWorld, 32, &faceRect, nullptr, nullptr, 0) != noErr) faceWorld = nullptr;
     if (NewGWorld(&strip, 32, &stripRect, nullptr, nullptr, 0) != noErr) strip = nullptr;
     if (faceWorld && strip) {
-        CGrafPtr port = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&port, &device);
-        SetGWorld(faceWorld, nullptr);
-        DrawPicture(face, &faceRect);
-        SetGWorld(port, device);
+        {
+            const q7n::qd::SavedGWorld saved(faceWorld);
+            DrawPicture(face, &faceRect);
+        }
         PixMapHandle from = GetGWorldPixMap(faceWorld), to = GetGWorldPixMap(strip);
         const auto* src = reinterpret_cast<const std::uint8_t*>(GetPixBaseAddr(from));
         auto* dst = reinterpret_cast<std::uint8_t*>(GetPixBaseAddr(to));

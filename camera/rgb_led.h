@@ -74,10 +74,9 @@ struct RgbLedWindowHooks {
     static constexpr const char* kHookBag = "camera.rgbLedWindow";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    Slot<bool(panels::RgbLedModel& model)> openRgbLedWindow{"Open_VuzoRGB_LED_Win",
+    Slot<bool(panels::RgbLedModel& model)> openRgbLedWindow{"openRgbLedWindow",
                                                             [](panels::RgbLedModel&) { return false; }};
-    Slot<void(double red, double green, double blue)> showLevels{"show_RGBLevel",
-                                                                 [](double, double, double) {}};
+    Slot<void(double red, double green, double blue)> showLevels{"showLevels", [](double, double, double) {}};
 };
 
 // The window was closed: the next idle refresh finds it shut.

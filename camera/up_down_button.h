@@ -47,7 +47,7 @@ struct UpDownButtonHooks {
     // The text-input panel with the prompt, pre-filled with the initial text: the text typed, or
     // empty when the panel was cancelled or cannot be shown.
     Slot<std::string(const char* prompt, const char* initial)> inputStringWithText{
-        "Open_InputString_Win with initial text", [](const char*, const char*) { return std::string(); }};
+        "inputStringWithText", [](const char*, const char*) { return std::string(); }};
 };
 
 UpDownButtonHooks& upDownButtonHooks();

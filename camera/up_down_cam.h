@@ -103,7 +103,7 @@ struct UpDownCamHooks {
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
     // One idle step of the shell (its controller event code: -16 to -18 stop conditions).
-    Slot<short()> idleStep{"Idling", [] { return short(0); }};
+    Slot<short()> idleStep{"idleStep", [] { return short(0); }};
 };
 
 UpDownCamHooks& upDownCamHooks();

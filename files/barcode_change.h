@@ -51,9 +51,8 @@ struct BarcodeInputHooks {
 struct CustomerDisplayHooks {
     static constexpr const char* kHookBag = "files.customerDisplay";
     q7n::hooks::Slot<void(WindowRef window, const std::string& message, bool textOption)> draw{
-        "drawCustomerDisplay", [](WindowRef, const std::string&, bool) {}};
-    q7n::hooks::Slot<bool(WindowRef window)> buttonPressed{"customerDisplayButtonPressed",
-                                                           [](WindowRef) { return false; }};
+        "draw", [](WindowRef, const std::string&, bool) {}};
+    q7n::hooks::Slot<bool(WindowRef window)> buttonPressed{"buttonPressed", [](WindowRef) { return false; }};
 };
 
 // The line controller as the product-number check sees it: the trace system's verify and JM

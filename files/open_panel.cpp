@@ -10,6 +10,7 @@
 #include "platform/base/pascal_strings.h"
 #include "platform/qd/snapshot_files.h"
 #include "platform/qd/view_ports.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alerts.h"
@@ -42,14 +43,12 @@ Boolean doSaveWindowScreenPict(CGrafPtr port, const Rect* rect, FSSpec* spec) {
     Rect bounds{0, 0, short(rect->bottom - rect->top), short(rect->right - rect->left)};
     GWorldPtr world = nullptr;
     if (NewGWorld(&world, depth, &bounds, nullptr, nullptr, 0) != noErr || !world) return false;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(world, nullptr);
-    const BitMap* src = reinterpret_cast<const BitMap*>(*GetPortPixMap(port));
-    const BitMap* dst = reinterpret_cast<const BitMap*>(*GetGWorldPixMap(world));
-    CopyBits(src, dst, rect, &bounds, srcCopy, nullptr);
-    SetGWorld(savedPort, savedDevice);
+    {
+        const q7n::qd::SavedGWorld saved(world);
+        const BitMap* src = reinterpret_cast<const BitMap*>(*GetPortPixMap(port));
+        const BitMap* dst = reinterpret_cast<const BitMap*>(*GetGWorldPixMap(world));
+        CopyBits(src, dst, rect, &bounds, srcCopy, nullptr);
+    }
     FSSpec local{};
     FSSpec* out = spec ? spec : &local;
     doSaveImage(world, &bounds, out);

@@ -56,6 +56,7 @@
 #include "platform/system/atomic_file.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/window_toolkit.h"
@@ -433,14 +434,12 @@ PicHandle grayPicture(const Rect& rect) {
                 SInt16(std::max(1, rect.right - rect.left))};
     GWorldPtr world = nullptr;
     if (MyNewGWorld(&world, 32, &bounds) != noErr || !world) return nullptr;
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
-    SetGWorld(world, nullptr);
-    const RGBColor gray{19661, 19661, 19661}; // 0.3 of full scale
-    RGBForeColor(&gray);
-    PaintRect(&bounds);
-    SetGWorld(port, device);
+    {
+        const q7n::qd::SavedGWorld saved(world);
+        const RGBColor gray{19661, 19661, 19661}; // 0.3 of full scale
+        RGBForeColor(&gray);
+        PaintRect(&bounds);
+    }
     PicHandle pic = GWorld2PicHandle(world, &bounds);
     MyDisposeGWorld(world);
     return pic;
@@ -1104,14 +1103,12 @@ long remakeMaskHandle(OBJ** obj) {
         own = true;
     }
     if (!world) return GetRegionSize_mm(mask);
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
-    SetGWorld(world, nullptr);
-    EraseRect(&bounds);
-    ForeColor(blackColor);
-    PaintRgn(mask);
-    SetGWorld(port, device);
+    {
+        const q7n::qd::SavedGWorld saved(world);
+        EraseRect(&bounds);
+        ForeColor(blackColor);
+        PaintRgn(mask);
+    }
     RgnHandle rebuilt = myBitMapToRegion(GetGWorldPixMap(world), bounds, kRgnSelectNotWhite);
     if (own) MyDisposeGWorld(world);
     // A rebuild that lost the painted area would erase the mask: the stored one is kept then.

@@ -61,17 +61,17 @@ struct VariationShellHooks {
     // Runs the variation editor modally; returns when it is closed.
     Slot<void()> openEditor{"openEditor", [] {}};
     // Opens the file through the shell's open command in the main window.
-    Slot<void(const FSSpec& file)> openFile{"doOpen", [](const FSSpec&) {}};
+    Slot<void(const FSSpec& file)> openFile{"openFile", [](const FSSpec&) {}};
     // The editor's needs: the object's real board position, the selection, the highlighted object
     // (null: none), the live view and the board map refreshed. The main window's mode is asked of
     // PackHooks (model/stamps/pack_hooks.h), the stage move of ImageDebugHooks
     // (imaging/numeric/image_debug.h), clearing the side's results of InspectionFileHooks
     // (files/file_hooks.h), the cursor left alone while the editor is open of UiInputHooks
     // (platform/ui/keyboard_mouse.h).
-    Slot<LongPoint(OBJ** obj)> realPosition{"getObjRealLongPoint", [](OBJ**) { return LongPoint{}; }};
+    Slot<LongPoint(OBJ** obj)> realPosition{"realPosition", [](OBJ**) { return LongPoint{}; }};
     Slot<void(OBJ** obj)> selObj{"selObj", [](OBJ**) {}};
     Slot<void(OBJ** obj)> setPackInObj{"setPackInObj", [](OBJ**) {}};
-    Slot<void()> refreshLiveView{"doSGIdle", [] {}};
+    Slot<void()> refreshLiveView{"refreshLiveView", [] {}};
     Slot<void()> updateMap{"updateMap", [] {}};
 };
 

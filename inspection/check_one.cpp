@@ -14,6 +14,7 @@
 #include "model/stamps/stamp_hooks.h"
 #include "model/stamps/stamp_merge.h"
 #include "platform/qd/view_ports.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 
@@ -23,9 +24,7 @@ long checkObjOne(OBJ** obj) {
     if (gWorld != gVDWorld) {
         if (GWorldPtr zoomed = q7n::camera::SwitchZoomUnZoomV3(obj)) world = zoomed;
     }
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
+    const q7n::qd::SavedGWorld saved;
     RgnHandle savedClip = nullptr;
     if (gMainWin) {
         // The main window's port, clipped to the live view while the object is judged.
@@ -40,7 +39,6 @@ long checkObjOne(OBJ** obj) {
         SetClip(savedClip);
         DisposeRgn(savedClip);
     }
-    SetGWorld(savedPort, savedDevice);
     return judged;
 }
 

@@ -10,6 +10,7 @@
 #include "model/settings/prefers.h"
 #include "platform/qd/view_ports.h"
 #include "platform/system/clock.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace q7n::inspection {
@@ -49,7 +50,6 @@ constexpr std::size_t kPrefNGCellMargin = 28;
 class WindowDrawing {
 public:
     explicit WindowDrawing(WindowRef window) {
-        GetPort(&saved_);
         if (window) SetPort(GetWindowPort(window));
         GetPenState(&pen_);
         GetForeColor(&colour_);
@@ -57,13 +57,12 @@ public:
     ~WindowDrawing() {
         SetPenState(&pen_);
         RGBForeColor(&colour_);
-        SetPort(saved_);
     }
     WindowDrawing(const WindowDrawing&) = delete;
     WindowDrawing& operator=(const WindowDrawing&) = delete;
 
 private:
-    GrafPtr saved_ = nullptr;
+    const q7n::qd::SavedPort saved_; // the caller's port comes back after the pen and colour
     PenState pen_{};
     RGBColor colour_{};
 };

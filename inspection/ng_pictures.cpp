@@ -5,15 +5,13 @@
 #include "inspection/run_state.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/sys_config.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 Boolean registErrorPic2(OBJ** obj, GWorldPtr world) {
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
+    const q7n::qd::SavedGWorld saved;
     PicHandle pic = world ? MakeErrPic(world, (**obj).rect) : nullptr;
     const Boolean added = pic ? addErrPic(obj, pic) : Boolean(false);
-    SetGWorld(port, device);
     return added;
 }
 

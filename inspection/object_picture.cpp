@@ -203,9 +203,7 @@ Boolean addObjPicture(GWorldPtr world, OBJ** o, Boolean with180) {
 
 Boolean GetObjectPicture(GWorldPtr world, OBJ** obj) {
     if ((**obj).picNum > 0) return true;
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
+    const q7n::qd::SavedGWorld saved;
     Boolean answer = false;
     bool learnt = false;
     if ((**obj).stampNo != 0 && ((**obj).flags & kObjFlagStampPicLocked) && (**obj).kind != kKindCELLA) {
@@ -214,7 +212,6 @@ Boolean GetObjectPicture(GWorldPtr world, OBJ** obj) {
             // A locked picture whose stamp is gone: the object is passed, never taught anew.
             (**obj).inspected = 1;
             (**obj).inspectTime = SInt32(stop_timer());
-            SetGWorld(port, device);
             return true;
         }
         if ((**stamp).picNum > 0) {
@@ -225,7 +222,6 @@ Boolean GetObjectPicture(GWorldPtr world, OBJ** obj) {
     if (!learnt) answer = q7n::inspection::addObjPicture(world, obj, false);
     if (answer == 1) (**obj).inspected = 1;
     (**obj).inspectTime = SInt32(stop_timer());
-    SetGWorld(port, device);
     return answer;
 }
 

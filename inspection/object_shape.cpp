@@ -1,13 +1,12 @@
 #include "inspection/object_shape.h"
 
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace q7n::inspection {
 
 void paintObjShape(OBJ** obj, GWorldPtr world, const Rect& rect) {
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
+    const q7n::qd::SavedGWorld saved;
     SetGWorld(world, nullptr);
     BackColor(whiteColor);
     ForeColor(blackColor);
@@ -19,7 +18,6 @@ void paintObjShape(OBJ** obj, GWorldPtr world, const Rect& rect) {
     } else if (PolyHandle poly = q7n::obj::poly(obj)) {
         PaintPoly(poly);
     }
-    SetGWorld(port, device);
 }
 
 } // namespace q7n::inspection

@@ -75,8 +75,7 @@ struct AutoAdjustHooks {
     // Clears the board's measured offsets (corner reference, position aid, cell aid, markers).
     Slot<void()> ClearOffsets{"ClearOffsets", [] {}};
     // The adjustment's window, made on first use; null without the window toolkit.
-    Slot<AutoAdjustMovePointView*()> window{"AutoAdjustMovePointWindow",
-                                            []() -> AutoAdjustMovePointView* { return nullptr; }};
+    Slot<AutoAdjustMovePointView*()> window{"window", []() -> AutoAdjustMovePointView* { return nullptr; }};
 };
 
 inline AutoAdjustHooks& autoAdjustHooks() {

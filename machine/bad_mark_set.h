@@ -73,7 +73,7 @@ struct BadMarkSetWindowHooks {
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
     // Shows gBadMarkSet floating, key and in front; false when no window could be made.
-    Slot<bool()> showBadMarkSetWindow{"BadMarkSet.show", [] { return false; }};
+    Slot<bool()> showBadMarkSetWindow{"showBadMarkSetWindow", [] { return false; }};
 };
 
 // Tags of the panel.

@@ -1,7 +1,7 @@
 // What the machine and the checks above it ask of the camera calibration: the temporary calibration
-// dropped when the stage goes home or to a fixed place, the camera-setting template window and the
-// side lamp's level in 255 steps. Until the calibration registers, there is no temporary
-// calibration to drop, no template window to open and no lamp level to send.
+// dropped when the stage goes home or to a fixed place and the side lamp's level in 255 steps.
+// Until the calibration registers, there is no temporary calibration to drop and no lamp level to
+// send.
 #pragma once
 
 #include "platform/system/hooks.h"
@@ -15,10 +15,8 @@ struct CalibrationPort {
 
     // Resets the temporary camera calibration and switches the side lamps off.
     Slot<void()> ResetTempCalibrate{"ResetTempCalibrate", [] {}};
-    // Opens the camera-setting template window for the owner window with the set's index and the
-    // dialog number; answers the set chosen, -1 when there is no window to open.
-    Slot<int(WindowRef owner, int index, short dialog)> Open_TempCalibVuzo{
-        "Open_TempCalibVuzo", [](WindowRef, int, short) { return -1; }};
+    // The camera-setting template window is asked of the setting panels' port
+    // (checks/matching/panels/barcode_gray_panel.h: Open_TempCalibVuzo).
     // Sends a side-lamp level of 0..255 to the lamp.
     Slot<void(long level)> setSideLampLevel255{"setSideLampLevel255", [](long) {}};
     // Applies the user's current gain set to a rectangle of a world as a brightness preview. No

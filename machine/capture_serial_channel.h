@@ -29,10 +29,9 @@ struct CaptureSerialHooks {
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
     // The capture board's digitizer component is open.
-    Slot<bool()> componentOpen{"gVDcompo", [] { return false; }};
+    Slot<bool()> componentOpen{"componentOpen", [] { return false; }};
     // One channel call; the words are read and written in place.
-    Slot<void(short code, void* pointer, short words[4])> call{"captureSerialCall",
-                                                               [](short, void*, short*) {}};
+    Slot<void(short code, void* pointer, short words[4])> call{"call", [](short, void*, short*) {}};
 };
 
 } // namespace q7n::machine

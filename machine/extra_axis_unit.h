@@ -179,7 +179,7 @@ struct ExtraAxisHooks {
 
     // One idle step of a move's end wait: copies at most one controller line into line (256
     // bytes). Until the shell registers its idle step, the line is read here.
-    Slot<void(char* line)> idleLine{"Idling2", defaultIdleLine};
+    Slot<void(char* line)> idleLine{"idleLine", defaultIdleLine};
     // The live-view refresh after the Z axis reached its origin is asked of the variation shell's
     // bag (files/variation_menu.h).
 

@@ -42,19 +42,19 @@ struct LoaderHooks {
     // serial number; the remote-control partner's key.
     Slot<void(std::string_view barcode)> WVD_TCPSendData{"WVD_TCPSendData", [](std::string_view) {}};
     Slot<bool()> BTQ_setMultiBarcode{"BTQ_setMultiBarcode", [] { return false; }};
-    Slot<void(std::string_view serial)> ZUREdorivSetSerialNumber{"ZUREdorivInterface::SetSerialNumber",
+    Slot<void(std::string_view serial)> ZUREdorivSetSerialNumber{"ZUREdorivSetSerialNumber",
                                                                  [](std::string_view) {}};
-    Slot<void(char key)> RemoteControlSendKey{"RemoteControl_SendPacket", [](char) {}};
+    Slot<void(char key)> RemoteControlSendKey{"RemoteControlSendKey", [](char) {}};
 
     // Whether the code keyed in at the keyboard barcode panel (files/barcode_change.h, called
     // directly) still needs confirming.
-    Slot<bool()> barcodeNeedOk{"gBarcodeNeedOk", [] { return false; }};
+    Slot<bool()> barcodeNeedOk{"barcodeNeedOk", [] { return false; }};
     Slot<void()> clearBarcodeNeedOk{"clearBarcodeNeedOk", [] {}};
 
     // The message line of a long wait: its text, blink interval in ticks and colour; cleared with
     // an empty text. Without a main window it reaches nothing.
     Slot<void(std::string_view text, short blinkTicks, bool blue)> waitMessage{
-        "CMessage", [](std::string_view, short, bool) {}};
+        "waitMessage", [](std::string_view, short, bool) {}};
 
     // Review server: an error line shown there (empty clears). Whether its LAN link is connected
     // is the model's gConnected (model/shell_state.h).

@@ -46,8 +46,8 @@ struct LoaderPanelHooks {
     Slot<short(bool flag)> Open_InLineOption{"Open_InLineOption", [](bool) { return short(0); }};
     // The floating warning of a loader stop, shown for ticks and marked as a serial stop.
     Slot<void(const std::string& text, long ticks)> LoaderPanel_OpenWarningMessage{
-        "LoaderPanel::OpenWarningMessage", [](const std::string&, long) {}};
-    Slot<bool()> LoaderPanel_NeximInterface_isAvailable{"LoaderPanel::NeximInterface::isAvailable",
+        "LoaderPanel_OpenWarningMessage", [](const std::string&, long) {}};
+    Slot<bool()> LoaderPanel_NeximInterface_isAvailable{"LoaderPanel_NeximInterface_isAvailable",
                                                         [] { return false; }};
 };
 

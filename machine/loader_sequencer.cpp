@@ -9,6 +9,7 @@
 #include "model/settings/prefers.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/system/text_encoding.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace {
@@ -147,9 +148,7 @@ bool moveBackUpPlateOrigin() {
 
 void drawInlinePassMode(GrafPtr port, const unsigned char* text) {
     if (port == nullptr || text == nullptr) return;
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    SetPort(port);
+    const q7n::qd::SavedPort saved(port);
     const short size = GetPortTextSize(port);
     const short font = GetPortTextFont(port);
     TextSize(72);
@@ -166,7 +165,6 @@ void drawInlinePassMode(GrafPtr port, const unsigned char* text) {
     RGBForeColor(&black);
     TextSize(size);
     TextFont(font);
-    SetPort(saved);
 }
 
 void InitVelkoraInlineParam() {

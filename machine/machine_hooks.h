@@ -25,8 +25,8 @@ struct CameraKindHooks {
 
     // One idle turn of the live video; one live view refresh. A frame grabbed is asked of the red
     // world's bag (imaging/filters/red_world.h).
-    Slot<void()> sgIdle{"SGIdleSonyDV", [] {}};
-    Slot<void()> sgIdleIdle2{"doSGIdleIdle2", [] {}};
+    Slot<void()> sgIdle{"sgIdle", [] {}};
+    Slot<void()> sgIdleIdle2{"sgIdleIdle2", [] {}};
     // The live video, paused around a stage move (machine/camera_kind_flag.h), resumed with up to
     // `grabs` grabs when the move failed; when the stage arrived, the wait until a fresh frame can
     // be trusted, then the same resume.
@@ -55,7 +55,7 @@ struct ShellHooks {
     // Lighting the Pause and Stop buttons is asked of the alert services
     // (platform/ui/alert_services.h) and the sleep notice (imaging/cache/sleep_queue.h).
     // The mouse button is down on the main window's Stop button.
-    Slot<bool()> stopButtonPressed{"checkStopButtonArea", [] { return false; }};
+    Slot<bool()> stopButtonPressed{"stopButtonPressed", [] { return false; }};
     // The idle step's key reader: non-zero when it reports a key; may set *code.
     Slot<short(long* code)> termEvent{"termEvent", [](long*) { return short(0); }};
     // One turn of the wait-loop idle is asked of the alert services (platform/ui/alert_services.h),
@@ -70,7 +70,7 @@ struct SerialMonitorHooks {
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
     // Opens the window when it is not open; true when it is open afterwards.
-    Slot<bool()> open{"Open_Serial_Monitor", [] { return false; }};
+    Slot<bool()> open{"open", [] { return false; }};
     Slot<bool()> serialMonitorExists{"serialMonitorExists", [] { return false; }};
     // The rows are the monitor's own (machine/monitors.h), added directly.
 };

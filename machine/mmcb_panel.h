@@ -59,7 +59,7 @@ struct MMCBPanelHooks {
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
     // Shows gMMCB and runs it modally; the panel's result.
-    Slot<int()> runPanel{"Open_MMCB", [] { return 2; }};
+    Slot<int()> runPanel{"runPanel", [] { return 2; }};
     // Moves the stage to robot marker n (0 to 3); true when the move succeeded.
     Slot<bool(short n)> moveToRoboMarker{"moveToRoboMarker", [](short) { return false; }};
     // Draws the cross line on the main window's live view.

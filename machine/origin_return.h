@@ -42,16 +42,17 @@ struct OriginHooks {
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
     Slot<void(bool shown)> preparationOverlay{"preparationOverlay", [](bool) {}};
-    Slot<void()> forgetUpDownCamCalibration{"gIsUpDownCamCalibrationPosition", [] {}};
+    Slot<void()> forgetUpDownCamCalibration{"forgetUpDownCamCalibration", [] {}};
     Slot<bool(long height)> moveUpDownCamZeroPoint{"moveUpDownCamZeroPoint", [](long) { return true; }};
     // The titled number panel: 1 after OK with *value the number entered, 0 after Cancel with *value
-    // untouched. Without a panel the operator cannot be asked, and the value shown stays: 1.
+    // untouched. Without a panel the operator cannot be asked, and the value shown stays: 1. The
+    // angle limit menu asks it too (and cancels while it is unset).
     Slot<int(float* value, const char* title)> inputFloatNumVuzoWithTitle{
         "inputFloatNumVuzoWithTitle", [](float*, const char*) { return 1; }};
     Slot<void(long flag)> xml_remove_autostart{"xml_remove_autostart", [](long) {}};
     // The periodic return's notice over the live view (the view's refresh is asked of the drawing
     // tools' bag, imaging/labelling/draw_tools.h).
-    Slot<void(bool shown)> periodicNotice{"periodicOriginNotice", [](bool) {}};
+    Slot<void(bool shown)> periodicNotice{"periodicNotice", [](bool) {}};
 };
 
 } // namespace q7n::machine

@@ -32,7 +32,7 @@ struct PenLiftUpHooks {
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
     // Shows gSetMarkPenLiftUpStroke and runs it modally; the modal result (1 OK, 2 Cancel).
-    Slot<int()> runPenLiftUpPanel{"SetMarkPenLiftUpStroke.run", [] { return int(kLiftUpCancel); }};
+    Slot<int()> runPenLiftUpPanel{"runPenLiftUpPanel", [] { return int(kLiftUpCancel); }};
 };
 
 class SetMarkPenLiftUpStroke {

@@ -110,16 +110,16 @@ struct PlateSamplingHooks {
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
     // The caution "Do you sample the standard palette coordinate?"; true for OK.
-    Slot<bool()> askSampling{"askSampleStdPalette", [] { return false; }};
+    Slot<bool()> askSampling{"askSampling", [] { return false; }};
     // The edge profiles of the sampling rectangle of the board picture just grabbed.
-    Slot<MarkProfiles()> markProfiles{"sampleMarkProfiles", [] { return MarkProfiles{}; }};
+    Slot<MarkProfiles()> markProfiles{"markProfiles", [] { return MarkProfiles{}; }};
     // Shows the mark just sampled in the main window (edge image, cross lines).
     Slot<void()> showSampledMark{"showSampledMark", [] {}};
     // The modal adjustment window over the marks; it may change dx and dy.
     Slot<void(int n, int rows, int* x, int* y, int* dx, int* dy)> adjust{
-        "Open_AdjustMappingMovePoint", [](int, int, int*, int*, int*, int*) {}};
+        "adjust", [](int, int, int*, int*, int*, int*) {}};
     // Starts the map viewer beside the system when it does not run.
-    Slot<void()> startViewer{"startMappingViewer", [] {}};
+    Slot<void()> startViewer{"startViewer", [] {}};
 };
 
 } // namespace q7n::machine

@@ -47,10 +47,10 @@ struct RoboMKEditHooks {
 
     // The editor's window: shown floating, key and in front (false: no window could be made);
     // hidden; its progress indicator (1 to 4) and its NEXT button.
-    Slot<bool()> showRoboMKEdit{"RoboMKEdit.show", [] { return false; }};
-    Slot<void()> hideRoboMKEdit{"RoboMKEdit.hide", [] {}};
-    Slot<void(short value)> setRoboMKProgress{"RoboMKEdit.progress", [](short) {}};
-    Slot<void(bool enabled)> enableRoboMKNext{"RoboMKEdit.next", [](bool) {}};
+    Slot<bool()> showRoboMKEdit{"showRoboMKEdit", [] { return false; }};
+    Slot<void()> hideRoboMKEdit{"hideRoboMKEdit", [] {}};
+    Slot<void(short value)> setRoboMKProgress{"setRoboMKProgress", [](short) {}};
+    Slot<void(bool enabled)> enableRoboMKNext{"enableRoboMKNext", [](bool) {}};
 
     // The main window's buttons: the on state, setting it under the group rule, enabled or not.
     Slot<short(short button)> getHilite{"getHilite", [](short) { return short(0); }};
@@ -60,14 +60,14 @@ struct RoboMKEditHooks {
     // Pending updates of the window drawn now (null: every window).
     Slot<void(WindowRef window)> doUpdate{"doUpdate", [](WindowRef) {}};
     // The live view's rectangle in screen pixels.
-    Slot<Rect()> liveViewRect{"tvRect", [] { return Rect{0, 0, 0, 0}; }};
+    Slot<Rect()> liveViewRect{"liveViewRect", [] { return Rect{0, 0, 0, 0}; }};
     // The board overview after move points have changed, and the board view's selection, are asked
     // of the program file shell (files::VariationShellHooks).
 
     // The marker code's current marker record, its new-marker size, and the markers redrawn.
-    Slot<MarkerRec*()> getMkp{"mkp", []() -> MarkerRec* { return nullptr; }};
+    Slot<MarkerRec*()> getMkp{"getMkp", []() -> MarkerRec* { return nullptr; }};
     Slot<void(MarkerRec* record)> setMkp{"setMkp", [](MarkerRec*) {}};
-    Slot<void(SInt32 size)> setForNewMarkerCm{"gForNewMarkerCm", [](SInt32) {}};
+    Slot<void(SInt32 size)> setForNewMarkerCm{"setForNewMarkerCm", [](SInt32) {}};
     Slot<void()> updateMarker{"updateMarker", [] {}};
     // The marker edit panel: open or not, closed, and its centring switch.
     Slot<bool()> isOpenedMarkerEditVuzo{"isOpenedMarkerEditVuzo", [] { return false; }};

@@ -133,7 +133,7 @@ struct ServiceSetupHooks {
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
     // Runs dialog 155 modally until item 1.
-    Slot<void()> runQvlStaffDialog{"forQvlStaff", [] {}};
+    Slot<void()> runQvlStaffDialog{"runQvlStaffDialog", [] {}};
 };
 ServiceSetupHooks& serviceSetupHooks();
 

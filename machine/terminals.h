@@ -35,7 +35,7 @@ struct TerminalHooks {
 
     // Creates and opens a simple terminal, or a loader channel monitor; null when none opened.
     Slot<TTY_View*()> Open_MyTextView{"Open_MyTextView", []() -> TTY_View* { return nullptr; }};
-    Slot<TTYCh2*()> Open_TTYCh2{"_Open_TTYCh2", []() -> TTYCh2* { return nullptr; }};
+    Slot<TTYCh2*()> Open_TTYCh2{"Open_TTYCh2", []() -> TTYCh2* { return nullptr; }};
     // The loader panel opened (0 when it could not be), and whether its window exists already.
     Slot<int()> Open_LoaderPanel{"Open_LoaderPanel", [] { return 0; }};
     Slot<bool()> loaderPanelHasWindow{"loaderPanelHasWindow", [] { return false; }};

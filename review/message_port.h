@@ -54,15 +54,14 @@ struct MessageHubHooks {
     using Bytes = std::span<const std::uint8_t>;
 
     // Packing application: 'RDIM', 'tpck', 'tpop'.
-    Slot<void(Bytes message)> packingAction{"Measurei_Raru45Zaded_Action",
+    Slot<void(Bytes message)> packingAction{"packingAction",
                                             [](Bytes) { Q7N_NOT_YET("Measurei_Raru45Zaded_Action"); }};
     // Barcode process application: a decoded text ('iQ7B'), a request for the system's data ('iQ7D').
-    Slot<void(Bytes message)> barcodeText{"Measureiq7n_Action",
-                                          [](Bytes) { Q7N_NOT_YET("Measureiq7n_Action"); }};
-    Slot<void()> sendBarcodeInfo{"iQ7NSendInfo", [] { Q7N_NOT_YET("iQ7NSendInfo"); }};
+    Slot<void(Bytes message)> barcodeText{"barcodeText", [](Bytes) { Q7N_NOT_YET("Measureiq7n_Action"); }};
+    Slot<void()> sendBarcodeInfo{"sendBarcodeInfo", [] { Q7N_NOT_YET("iQ7NSendInfo"); }};
     // Overlay window application: marking it open ('open' while gOpenedOverLayWinQ7N,
     // review/review_windows.h, is not set).
-    Slot<void()> markOverlayOpen{"setOpenedOverLayWinQ7N", [] { Q7N_NOT_YET("setOpenedOverLayWinQ7N"); }};
+    Slot<void()> markOverlayOpen{"markOverlayOpen", [] { Q7N_NOT_YET("setOpenedOverLayWinQ7N"); }};
     // Overlay window application: a rendered NG image and a board's flush message, from the drain.
     Slot<void(Bytes message)> SendNGCellImage{"SendNGCellImage",
                                               [](Bytes) { Q7N_NOT_YET("SendNGCellImage"); }};
@@ -72,15 +71,14 @@ struct MessageHubHooks {
     // other message, which then goes to the side-camera review's handler. Without the measurement
     // checks no message is theirs.
     Slot<void(std::vector<std::uint8_t>& message)> angleAction{
-        "Measureq7n_MessageAction", [](std::vector<std::uint8_t>& message) {
+        "angleAction", [](std::vector<std::uint8_t>& message) {
             std::fill_n(message.begin(), std::min<std::size_t>(4, message.size()), std::uint8_t(0));
         }};
-    Slot<void(Bytes message)> reviewAction{"HS_MessageAction",
-                                           [](Bytes) { Q7N_NOT_YET("HS_MessageAction"); }};
+    Slot<void(Bytes message)> reviewAction{"reviewAction", [](Bytes) { Q7N_NOT_YET("HS_MessageAction"); }};
     // Main window (which 'show' brings to the front by a plain call): its key handler ('char')
     // and its message line. Without a main window nothing happens.
     Slot<void(EventRecord& event)> handleKeyDown{"handleKeyDown", [](EventRecord&) {}};
-    Slot<void(const char* text)> messageLine{"drawMsg", [](const char*) {}};
+    Slot<void(const char* text)> messageLine{"messageLine", [](const char*) {}};
 };
 
 inline MessageHubHooks& messageHubHooks() {

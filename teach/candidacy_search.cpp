@@ -31,11 +31,8 @@
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/pictures.h"
 #include "teach/candidacy_scores.h"
-#include "teach/candidacy_search_hooks.h"
 #include "teach/pic_analysis.h"
 #include "teach/stamp_array.h"
-
-Q7N_HOOK_BAG(q7n::teach::CandidacySearchHooks)
 
 namespace q7n::teach {
 

@@ -161,7 +161,7 @@ long CandidancySelectionSub(Rect& r, int nc, const char* name, SInt32 zData, int
     boardview::selAndUpdateDropFrame(obj);
     ::doSGIdle();
 
-    const long c = teachHooks().Open_CandidacyObj_Win(obj, name, zData, nc);
+    const long c = boardview::editorDispatchPort().Open_CandidacyObj_Win(obj, name, zData, nc);
     if (c == kCandidacyNothing) {
         disposeObj(obj);
         return kCandidacyNothing;

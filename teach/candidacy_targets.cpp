@@ -6,6 +6,7 @@
 #include "camera/doal_worlds.h"
 #include "camera/live_view_step.h"
 #include "checks/matching/template_diff.h"
+#include "editor/boardview/nc_placement.h"
 #include "editor/boardview/object_clipboard.h"
 #include "editor/boardview/stamp_paste.h"
 #include "imaging/pixels/live_view_worlds.h"
@@ -14,7 +15,6 @@
 #include "model/stamps/stamp_store.h"
 #include "platform/toolbox/pictures.h"
 #include "teach/candidacy_search.h"
-#include "teach/candidacy_search_hooks.h"
 #include "teach/pic_analysis.h"
 
 namespace q7n::teach {
@@ -60,7 +60,7 @@ short replaceObj_formStamp(OBJ** obj, const StampCandidate* chosen, bool ncMode)
     if (!stamp) return 0;
     if (ncMode) {
         setgNowStampObj(stamp);
-        candidacySearchHooks().changeToTool(kStampTool);
+        boardview::ncModeHooks().changeToTool(kStampTool);
     } else {
         const Rect view = objViewRect(obj);
         const DoublePoint at{double((view.top + view.bottom) / 2), double((view.left + view.right) / 2)};

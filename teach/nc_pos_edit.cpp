@@ -18,6 +18,7 @@
 #include "editor/boardview/view_navigation.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/markers/marker_map.h"
+#include "machine/robo_mk_edit.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
 #include "model/shell_state.h"
@@ -173,9 +174,9 @@ short Open_NCPosEdit_Win(Handle records) {
     one_opend = 1;
     nchd = records;
     TeachHooks& hooks = teachHooks();
-    hooks.hiliteButton(3, 1);
+    q7n::machine::roboMKEditHooks().hiliteButton(3, 1);
     const short result = hooks.open_NCPosEdit_Win(records);
-    hooks.hiliteButton(1, 1);
+    q7n::machine::roboMKEditHooks().hiliteButton(1, 1);
     // Cleared here rather than by the window's closing alone, so that a window that could not be
     // built does not refuse every later opening.
     one_opend = 0;

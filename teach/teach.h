@@ -6,7 +6,6 @@
 #include "teach/candidacy_rules.h"
 #include "teach/candidacy_scores.h"
 #include "teach/candidacy_search.h"
-#include "teach/candidacy_search_hooks.h"
 #include "teach/candidacy_selection.h"
 #include "teach/candidacy_sources.h"
 #include "teach/nc_data.h"

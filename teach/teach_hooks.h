@@ -16,14 +16,12 @@ struct TeachHooks {
     static constexpr const char* kHookBag = "teach.selection";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // The stamp candidates window for a new object (name: the NC part's or null; zData: the stamp
-    // number for a new stamp, kNoZData for none; ncMode non-zero in NC teaching). Its result code.
-    Slot<long(OBJ** obj, const char* name, SInt32 zData, long ncMode)> Open_CandidacyObj_Win{
-        "Open_CandidacyObj_Win", [](OBJ**, const char*, SInt32, long) { return 0L; }};
+    // The stamp candidates window for a new object is asked of the board view's editor port
+    // (editor/boardview/editor_dispatch.h: Open_CandidacyObj_Win), which the teaching panels fill.
     // The object's parameter editor is the board view's own editObjectFilter
     // (editor/boardview/editor_dispatch.h).
     // Hides the object filter editor (EditFilter_Close with 2).
-    Slot<void()> closeFilterEditor{"EditFilter_Close", [] {}};
+    Slot<void()> closeFilterEditor{"closeFilterEditor", [] {}};
     // Marks that solder-ball objects must be arranged into blocks.
     Slot<void()> solderBallNeedArrangeBlock{"solderBallNeedArrangeBlock", [] {}};
     // The NC position edit window on the records, run modally: the form result, 0 when cancelled
@@ -31,10 +29,10 @@ struct TeachHooks {
     Slot<short(Handle records)> open_NCPosEdit_Win{"open_NCPosEdit_Win", [](Handle) { return short(0); }};
     // The open position edit window ordered out (non-zero) or back to the front.
     Slot<void(short hide)> showHide_NCPosEdit_Win{"showHide_NCPosEdit_Win", [](short) {}};
-    // A button of the main window's command row switched on or off.
-    Slot<void(short number, short state)> hiliteButton{"hiliteButton", [](short, short) {}};
+    // A button of the main window's command row is switched on or off through the machine's
+    // robot marker editor port (machine/robo_mk_edit.h: hiliteButton).
     // The whole main window drawn again.
-    Slot<void()> invalMainWindow{"invalidateMainWindow", [] {}};
+    Slot<void()> invalMainWindow{"invalMainWindow", [] {}};
     // The stamp-information check of a text the NC import read: -128 when it is no
     // stamp-information file (the text stays the caller's); otherwise the check took the text and
     // answers 0 when it read it. Until the stamp-information file registers, no text is one.

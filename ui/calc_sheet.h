@@ -42,7 +42,7 @@ struct StampInfoPort {
     // Sets a parameter, or a geometry key (the _Danger form), of one object; true when the key
     // applies to the object.
     Slot<Boolean(OBJ** obj, const char* key, const char* value)> changeObjStampValue{
-        "changeStampValue(OBJ**)", [](OBJ**, const char*, const char*) -> Boolean {
+        "changeObjStampValue", [](OBJ**, const char*, const char*) -> Boolean {
             Q7N_NOT_YET("changeStampValue(OBJ**)");
             return false;
         }};

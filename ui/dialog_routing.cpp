@@ -8,6 +8,7 @@
 #include "platform/toolbox/event_wrappers.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/ui/dialog_items.h"
@@ -105,8 +106,7 @@ Boolean routeKey(const EventRecord& event, DialogPtr* dialog, short* item) {
             break;
         }
     if (!w) return false;
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
+    const q7n::qd::SavedPort saved;
     if (w->port) SetPort(w->port);
     Boolean result = false;
     DialogPtr d = w->dialog;
@@ -147,7 +147,6 @@ Boolean routeKey(const EventRecord& event, DialogPtr* dialog, short* item) {
         }
     }
     *dialog = d;
-    SetPort(saved);
     return result;
 }
 

@@ -23,6 +23,7 @@
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
@@ -49,18 +50,6 @@ constexpr short kDrawnListPatCopy = 8;
 constexpr short kDrawnListThumbLength = 16;
 // Picture frame used for a cell without a picture.
 constexpr Rect kMissingPictureFrame{0, 0, 20, 20};
-
-class DrawnListPort {
-public:
-    DrawnListPort() { GetGWorld(&port_, &device_); }
-    ~DrawnListPort() { SetGWorld(port_, device_); }
-    DrawnListPort(const DrawnListPort&) = delete;
-    DrawnListPort& operator=(const DrawnListPort&) = delete;
-
-private:
-    CGrafPtr port_ = nullptr;
-    GDHandle device_ = nullptr;
-};
 
 bool drawnListEmpty(const Rect& r) {
     return r.right <= r.left || r.bottom <= r.top;
@@ -222,7 +211,7 @@ void drawDrawnListBoxFrame(const Rect& r) {
 // Copies the list area of the world into the window's port and tells the window's widget.
 void copyDrawnListToWindow(WindowRef window, GWorldPtr world, const Rect& area) {
     if (window == nullptr || window->port == nullptr || world == nullptr) return;
-    DrawnListPort saved;
+    q7n::qd::SavedGWorld saved;
     SetGWorld(window->port, nullptr);
     RGBColor back{};
     GetBackColor(&back);
@@ -453,7 +442,7 @@ CPicNode* CPicList::SelectPicture(Point where) {
 }
 
 CPicNode* CPicList::Click(Point where) {
-    DrawnListPort saved;
+    q7n::qd::SavedGWorld saved;
     if (window != nullptr && window->port != nullptr) SetGWorld(window->port, nullptr);
     if (!PtInRect(where, &listArea)) return nullptr;
     CPicNode* node = SelectPicture(where);
@@ -499,7 +488,7 @@ void CPicList::DrawPicList(CPicNode* node, Rect* cell) {
 void CPicList::DrawList() {
     if (world == nullptr) return;
     {
-        DrawnListPort saved;
+        q7n::qd::SavedGWorld saved;
         startDrawnListPass(world, listArea);
         Rect base{listArea.top, listArea.left, short(listArea.top + cellHeight),
                   short(listArea.left + cellWidth)};
@@ -572,7 +561,7 @@ void CPicList2::SetMask(Rect pictureBounds, Rect maskRect, long angle) {
 void CPicList2::DrawList() {
     if (world == nullptr) return;
     {
-        DrawnListPort saved;
+        q7n::qd::SavedGWorld saved;
         SetGWorld(world, nullptr);
         ColorPenState worldState{};
         GetColorAndPenState(&worldState);
@@ -798,7 +787,7 @@ void CTextList::trackScrollBar(Point where) {
 }
 
 CTextNode* CTextList::GetClickNode(Point where) {
-    DrawnListPort saved;
+    q7n::qd::SavedGWorld saved;
     if (window != nullptr && window->port != nullptr) SetGWorld(window->port, nullptr);
     if (scrollBar != nullptr && PtInRect(where, &scrollBar->bounds)) {
         trackScrollBar(where);
@@ -810,7 +799,7 @@ CTextNode* CTextList::GetClickNode(Point where) {
 }
 
 CTextNode* CTextList::Click(Point where) {
-    DrawnListPort saved;
+    q7n::qd::SavedGWorld saved;
     if (window != nullptr && window->port != nullptr) SetGWorld(window->port, nullptr);
     if (scrollBar != nullptr && PtInRect(where, &scrollBar->bounds)) {
         trackScrollBar(where);
@@ -839,7 +828,7 @@ void CTextList::SortAZ() {
 
 void CTextList::FontSize(short size) {
     if (world == nullptr) return;
-    DrawnListPort saved;
+    q7n::qd::SavedGWorld saved;
     SetGWorld(world, nullptr);
     TextSize(size);
 }
@@ -870,7 +859,7 @@ void CTextList::drawShownRows(const std::function<void(CTextNode& node, Rect row
 void CTextList::DrawList() {
     if (world == nullptr) return;
     {
-        DrawnListPort saved;
+        q7n::qd::SavedGWorld saved;
         startDrawnListPass(world, listArea);
         drawShownRows([](CTextNode& node, Rect row) {
             RGBForeColor(&kDrawnListBlack);
@@ -911,7 +900,7 @@ void CTextList2::DelTextNode2(CTextNode2* node) {
 void CTextList2::DrawList() {
     if (world == nullptr) return;
     {
-        DrawnListPort saved;
+        q7n::qd::SavedGWorld saved;
         startDrawnListPass(world, listArea);
         ColorPenState state{};
         GetColorAndPenState(&state);

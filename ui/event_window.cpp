@@ -14,6 +14,7 @@
 #include "platform/log/debug_log.h"
 #include "platform/system/run_loop.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/ui/control_utilities.h"
@@ -41,21 +42,6 @@ template <class F> OSStatus evGuarded(const char* where, F&& body) {
     }
     return eventNotHandledErr;
 }
-
-// The port of the window current for the lifetime of the object (when the window has one).
-class WindowPortScope {
-public:
-    explicit WindowPortScope(WindowRef window) {
-        GetPort(&fSaved);
-        if (window && window->port) SetPort(window->port);
-    }
-    ~WindowPortScope() { SetPort(fSaved); }
-    WindowPortScope(const WindowPortScope&) = delete;
-    WindowPortScope& operator=(const WindowPortScope&) = delete;
-
-private:
-    GrafPtr fSaved = nullptr;
-};
 
 Point evToLocal(WindowRef window, Point global) {
     return Point{short(global.v - window->content.top), short(global.h - window->content.left)};
@@ -141,7 +127,7 @@ OSStatus TWin::setWindowTimer(double interval) {
     if (interval == 0) return noErr;
     fTimer = loop.addTimer(interval, 0, true, [this] {
         evGuarded("doInterval", [this] {
-            WindowPortScope port(fWindow);
+            q7n::qd::SavedPort port(fWindow ? fWindow->port : nullptr);
             doInterval();
             return OSStatus(noErr);
         });
@@ -239,7 +225,7 @@ OSStatus TWin::dispatch(EventRef event) {
 }
 
 OSStatus TWin::controlEvent(WindowRef window, EventRef event) {
-    WindowPortScope port(window);
+    q7n::qd::SavedPort port(window ? window->port : nullptr);
     Point where{};
     if (event->hasMouse)
         where = evToLocal(window, event->mouse);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/base/pascal_strings.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 
@@ -41,8 +42,7 @@ short moveSelectedCell(ListHandle list, short step) {
 
 void myLSetCell(const char* text, short length, Cell cell, ListHandle list) {
     if (list == nullptr || *list == nullptr) return;
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
+    const q7n::qd::SavedPort saved;
     if ((*list)->port != nullptr) SetPort((*list)->port);
     RgnHandle previousClip = NewRgn();
     if (previousClip != nullptr) GetClip(previousClip);
@@ -55,7 +55,6 @@ void myLSetCell(const char* text, short length, Cell cell, ListHandle list) {
         SetClip(previousClip);
         DisposeRgn(previousClip);
     }
-    SetPort(saved);
 }
 
 void myLGetCell(char* buffer, short* length, Cell cell, ListHandle list) {

@@ -8,6 +8,7 @@
 #include "machine/pcb_sensor.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/sound.h"
 #include "platform/toolbox/window_toolkit.h"
@@ -80,7 +81,6 @@ std::string pascal(const unsigned char* p) {
 } // namespace
 
 CModalDialog::CModalDialog() : CDialog(gAlertDialogResNo) {
-    GetPort(&fSavedPort);
     ++gAlertDialogCount;
     gSerialReturnItem = 0;
     if (WindowRef w = fWindow) {
@@ -127,15 +127,11 @@ CModalDialog::~CModalDialog() {
     gAlertDialogPoint = Point{0, 0};
     fResult = -1;
     if (gSheetParentWindow && fWindow) fWindow->visible = false;
-    SetPort(fSavedPort);
 }
 
 void CModalDialog::Update(EventRecord& event) {
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    if (fPort) SetPort(fPort);
+    const q7n::qd::SavedPort saved(fPort);
     CDialog::Update(event);
-    SetPort(saved);
 }
 
 void CModalDialog::Draw() {}

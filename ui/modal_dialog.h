@@ -7,6 +7,7 @@
 // with 2 whatever HandleItemHit answers; the controller's return code 67 ends any of them.
 #pragma once
 
+#include "platform/toolbox/port_scopes.h"
 #include "ui/window.h"
 
 struct OBJ;
@@ -49,7 +50,7 @@ public:
     short command() const { return fCommand; }
 
 protected:
-    GrafPtr fSavedPort = nullptr;
+    const q7n::qd::SavedPort fSavedPort; // the port current when the dialog opened, back when it goes
     short fCommand = 0;
     short fResult = 0; // 0 while running; the ending item; -1 once destroyed
 };

@@ -21,6 +21,7 @@
 #include "platform/geometry/rect_geometry.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 Q7N_HOOK_BAG(q7n::ui::ObjectMarkHooks)
@@ -153,14 +154,12 @@ template <class Sum> SInt32 bestCentre(PixMapHandle pm, const SeekArea& a, std::
 bool pictureBrightness(OBJ** object, const Rect& frame, std::uint64_t* sum) {
     GWorldPtr world = nullptr;
     if (NewGWorld(&world, 16, &frame, nullptr, nullptr, 0) != noErr || world == nullptr) return false;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(world, nullptr);
-    EraseRect(&frame);
-    if (obj::picSlotCapacity(object) > 0)
-        if (PicHandle picture = obj::picSlot(object, 0)) DrawPicture(picture, &frame);
-    SetGWorld(savedPort, savedDevice);
+    {
+        const q7n::qd::SavedGWorld saved(world);
+        EraseRect(&frame);
+        if (obj::picSlotCapacity(object) > 0)
+            if (PicHandle picture = obj::picSlot(object, 0)) DrawPicture(picture, &frame);
+    }
     *sum = brightnessSum(GetGWorldPixMap(world), frame);
     DisposeGWorld(world);
     return true;

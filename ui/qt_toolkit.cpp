@@ -25,6 +25,7 @@
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/window_toolkit.h"
 #include "platform/ui/dialog_items.h"
@@ -395,13 +396,11 @@ QImage pictureImage(PicHandle picture, int width, int height) {
     const Rect bounds{0, 0, short(height), short(width)};
     GWorldPtr world = nullptr;
     if (NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0) != noErr || !world) return image;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(world, nullptr);
-    EraseRect(&bounds);
-    DrawPicture(picture, &bounds);
-    SetGWorld(savedPort, savedDevice);
+    {
+        const q7n::qd::SavedGWorld saved(world);
+        EraseRect(&bounds);
+        DrawPicture(picture, &bounds);
+    }
     PixMapHandle pm = GetGWorldPixMap(world);
     const auto* base = reinterpret_cast<const UInt8*>(GetPixBaseAddr(pm));
     const SInt32 rowBytes = GetPixRowBytes(pm);

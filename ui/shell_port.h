@@ -36,8 +36,7 @@ struct ShellPort {
     // One pass of the shell's own event loop (the older windows' loop); false when no event came.
     Slot<Boolean()> eventLoop2{"eventLoop2", [] { return Boolean(false); }};
     // Text of the controller's last error report, as the wait-loop idle kept it (empty: none).
-    Slot<std::string_view()> idlingErrorMessage{"gSerialIdling_ErrorMessage",
-                                                [] { return std::string_view{}; }};
+    Slot<std::string_view()> idlingErrorMessage{"idlingErrorMessage", [] { return std::string_view{}; }};
     // Runs the global view's result settings panel; non-zero when it was confirmed.
     Slot<long()> setGVResultSet_Vuzo{"setGVResultSet_Vuzo", [] {
                                          Q7N_NOT_YET("setGVResultSet_Vuzo");

@@ -18,6 +18,7 @@
 #include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/dialog_items.h"
@@ -36,18 +37,6 @@ constexpr RGBColor kSliderBlack{0, 0, 0};
 constexpr RGBColor kTickGrey{0xC000, 0xC000, 0xC000};
 constexpr RGBColor kFadeWeight{0x7FFF, 0x7FFF, 0x7FFF};
 
-class SliderSavedPort {
-public:
-    SliderSavedPort() { GetGWorld(&port_, &device_); }
-    ~SliderSavedPort() { SetGWorld(port_, device_); }
-    SliderSavedPort(const SliderSavedPort&) = delete;
-    SliderSavedPort& operator=(const SliderSavedPort&) = delete;
-
-private:
-    CGrafPtr port_ = nullptr;
-    GDHandle device_ = nullptr;
-};
-
 const BitMap* sliderBits(GWorldPtr world) {
     return reinterpret_cast<const BitMap*>(*GetGWorldPixMap(world));
 }
@@ -57,7 +46,7 @@ GWorldPtr newSliderWorld(const Rect& r) {
     if (r.right <= r.left || r.bottom <= r.top) return nullptr;
     GWorldPtr world = nullptr;
     if (NewGWorld(&world, kSliderWorldDepth, &r, nullptr, nullptr, 0) != noErr) return nullptr;
-    SliderSavedPort saved;
+    q7n::qd::SavedGWorld saved;
     SetGWorld(world, nullptr);
     RGBBackColor(&kSliderWhite);
     EraseRect(&r);
@@ -198,7 +187,7 @@ void CSlider::MakeThumb() {
     thumbRect = pictureFrame;
     thumbWorld = newSliderWorld(pictureFrame);
     if (thumbWorld == nullptr) return;
-    SliderSavedPort saved;
+    q7n::qd::SavedGWorld saved;
     SetGWorld(thumbWorld, nullptr);
     DrawPicture(thumbPicture, &pictureFrame);
     thumbMask = myBitMapToRegion(GetGWorldPixMap(thumbWorld), pictureFrame, kRgnSelectNotWhite);
@@ -236,14 +225,14 @@ void CSlider::MakeWorld() {
     CGrafPtr port = ownerWin != nullptr ? ownerWin->port : nullptr;
     backColor = kSliderWhite;
     if (port != nullptr) {
-        SliderSavedPort saved;
+        q7n::qd::SavedGWorld saved;
         SetGWorld(port, nullptr);
         GetBackColor(&backColor);
         backPattern = copyBackPattern(port);
     }
     backWorld = newSliderWorld(frame);
     if (backWorld != nullptr) {
-        SliderSavedPort saved;
+        q7n::qd::SavedGWorld saved;
         SetGWorld(backWorld, nullptr);
         if (backPattern != nullptr) {
             FillCRect(&frame, backPattern);
@@ -275,7 +264,7 @@ static GWorldPtr railPictureWorld(short pictureId, Rect* pic) {
     OffsetRect(pic, short(-pic->left), short(-pic->top));
     GWorldPtr source = newSliderWorld(*pic);
     if (source == nullptr) return nullptr;
-    SliderSavedPort saved;
+    q7n::qd::SavedGWorld saved;
     SetGWorld(source, nullptr);
     DrawPicture(picture, pic);
     return source;
@@ -285,7 +274,7 @@ static GWorldPtr railPictureWorld(short pictureId, Rect* pic) {
 // world (a middle place of no length is left out) and frees the picture's world.
 static void copyRailThirds(GWorldPtr source, GWorldPtr world, const Rect (&from)[3], const Rect (&to)[3]) {
     {
-        SliderSavedPort saved;
+        q7n::qd::SavedGWorld saved;
         SetGWorld(source, nullptr);
         for (int i = 0; i < 3; ++i) {
             if (i == 1 && (to[1].right <= to[1].left || to[1].bottom <= to[1].top)) continue;
@@ -377,7 +366,7 @@ void CSlider::CalcThumbRect() {
 void CSlider::Draw() {
     if (sliderWorld == nullptr) return;
     CGrafPtr port = ownerWin != nullptr ? ownerWin->port : nullptr;
-    SliderSavedPort saved;
+    q7n::qd::SavedGWorld saved;
     if (!visible) {
         if (port != nullptr) {
             SetGWorld(port, nullptr);
@@ -523,7 +512,7 @@ short CSlider::Traking(Point p) {
     while (Button()) {
         Point mouse{};
         {
-            SliderSavedPort saved;
+            q7n::qd::SavedGWorld saved;
             if (port != nullptr) SetGWorld(port, nullptr);
             GetMouse(&mouse);
         }

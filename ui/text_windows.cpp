@@ -12,6 +12,7 @@
 #include "platform/resources/resources.h"
 #include "platform/system/text_encoding.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/toolbox/window_toolkit.h"
@@ -35,21 +36,6 @@ std::map<ControlRef, CTextEdit*>& scrollOwners() {
     static std::map<ControlRef, CTextEdit*> owners;
     return owners;
 }
-
-// Makes the port of a window current for the scope and puts the previous one back.
-class TextPortScope {
-public:
-    explicit TextPortScope(WindowRef window) {
-        GetPort(&saved_);
-        if (window && window->port) SetPort(window->port);
-    }
-    ~TextPortScope() { SetPort(saved_); }
-    TextPortScope(const TextPortScope&) = delete;
-    TextPortScope& operator=(const TextPortScope&) = delete;
-
-private:
-    GrafPtr saved_ = nullptr;
-};
 
 void whiteBackground() {
     const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
@@ -111,7 +97,7 @@ CTextEdit::~CTextEdit() {
 void CTextEdit::SetUp(WindowRef window, Rect* frame, short size, short face, short fontSelector) {
     if (!window || !frame) return;
     fTextWindow = window;
-    TextPortScope scope(window);
+    q7n::qd::SavedPort scope(window ? window->port : nullptr);
     fScrollRect = Rect{frame->top, short(frame->right - kScrollBarWidth), frame->bottom, frame->right};
     fViewRect = *frame;
     if (fWithScrollBar) fViewRect.right = short(frame->right - 17);
@@ -168,7 +154,7 @@ long CTextEdit::GetText(char* buffer, long size) {
 
 void CTextEdit::SetSelect(long start, long end) {
     if (!fTE) return;
-    TextPortScope scope(fTextWindow);
+    q7n::qd::SavedPort scope(fTextWindow ? fTextWindow->port : nullptr);
     xTESetSelect(start, end == 0 ? (*fTE)->teLength : end, fTE);
 }
 
@@ -191,7 +177,7 @@ long CTextEdit::AddStr(const char* text) {
 }
 
 void CTextEdit::typeKey(char c) {
-    TextPortScope scope(fTextWindow);
+    q7n::qd::SavedPort scope(fTextWindow ? fTextWindow->port : nullptr);
     whiteBackground();
     xTEKey(static_cast<unsigned char>(c), fTE);
     dialogBackground();
@@ -273,7 +259,7 @@ void CTextEdit::AdjustScrollBar() {
     }
     setControlViewSize(fScrollBar, fLinesPerPage);
     if (fTextWindow) {
-        TextPortScope scope(fTextWindow);
+        q7n::qd::SavedPort scope(fTextWindow ? fTextWindow->port : nullptr);
         drawScrollBar();
     }
 }
@@ -307,7 +293,7 @@ void CTextEdit::ScrollFeedbackProc(ControlRef control, short part) {
         return;
     }
     control->value = value;
-    TextPortScope scope(text.fTextWindow);
+    q7n::qd::SavedPort scope(text.fTextWindow ? text.fTextWindow->port : nullptr);
     Rect dest = text.fDestRect;
     OffsetRect(&dest, 0, short(-value * text.fLineHeight));
     (*text.fTE)->destRect = dest;
@@ -329,7 +315,7 @@ void CTextEdit::AdjustView() {
 void CTextEdit::MyTEUpdate() {
     if (!fTE || !fTextWindow) return;
     {
-        TextPortScope scope(fTextWindow);
+        q7n::qd::SavedPort scope(fTextWindow ? fTextWindow->port : nullptr);
         whiteBackground();
         EraseRect(&fViewRect);
         xTEUpdate(&fViewRect, fTE);
@@ -340,7 +326,7 @@ void CTextEdit::MyTEUpdate() {
 
 void CTextEdit::Draw() {
     if (!fTextWindow) return;
-    TextPortScope scope(fTextWindow);
+    q7n::qd::SavedPort scope(fTextWindow ? fTextWindow->port : nullptr);
     Rect frame = fViewRect;
     InsetRect(&frame, -1, -1);
     myDrawThemeSecondaryGroup(&frame, 1);
@@ -350,7 +336,7 @@ void CTextEdit::Update(EventRecord&) {
     if (!fTextWindow) return;
     Draw();
     MyTEUpdate();
-    TextPortScope scope(fTextWindow);
+    q7n::qd::SavedPort scope(fTextWindow ? fTextWindow->port : nullptr);
     drawScrollBar();
 }
 
@@ -359,7 +345,7 @@ Boolean CTextEdit::HandleKeyDown(EventRecord& event) {
     char c = char(event.message & 0xFF);
     if (!fTE) return true;
     if (event.modifiers & cmdKey) {
-        TextPortScope scope(fTextWindow);
+        q7n::qd::SavedPort scope(fTextWindow ? fTextWindow->port : nullptr);
         whiteBackground();
         switch (c) {
         case 'c':
@@ -450,7 +436,7 @@ void CTextEdit::HandleClick(EventRecord& event) {
     }
     if (!PtInRect(local, &fViewRect)) return;
     {
-        TextPortScope scope(fTextWindow);
+        q7n::qd::SavedPort scope(fTextWindow ? fTextWindow->port : nullptr);
         whiteBackground();
         xTEClick(local, false, fTE);
         dialogBackground();
@@ -466,7 +452,7 @@ Boolean CTextEdit::ViewClick(EventRecord& event) {
 void CTextEdit::Idle() {
     if (!fTE || !fTextWindow) return;
     {
-        TextPortScope scope(fTextWindow);
+        q7n::qd::SavedPort scope(fTextWindow ? fTextWindow->port : nullptr);
         xTEIdle(fTE);
     }
     host::windowDrawn(fTextWindow);
@@ -545,7 +531,7 @@ TextEditWindow::~TextEditWindow() {
 void TextEditWindow::Draw() {
     CTextEdit::Draw();
     if (!window()) return;
-    TextPortScope scope(window());
+    q7n::qd::SavedPort scope(window() ? window()->port : nullptr);
     const short height = short(window()->content.bottom - window()->content.top);
     const short width = short(window()->content.right - window()->content.left);
     Rect placard{short(height - 15), 0, height, short(width - 15)};
@@ -584,7 +570,7 @@ void TextEditWindow::HandleZoom(short part) {
 void TextEditWindow::Update() {
     if (!window()) return;
     {
-        TextPortScope scope(window());
+        q7n::qd::SavedPort scope(window() ? window()->port : nullptr);
         Rect content{0, 0, short(window()->content.bottom - window()->content.top),
                      short(window()->content.right - window()->content.left)};
         EraseRect(&content);
@@ -606,7 +592,7 @@ CInstructions::CInstructions() : CTextEdit(), CFDialog(179) {
     if (!dialog()) return;
     recenterWindow(window());
     showWindow(window());
-    TextPortScope scope(window());
+    q7n::qd::SavedPort scope(window() ? window()->port : nullptr);
     TextSize(9);
     Rect frame{};
     getDPItemRect(dialog(), 1, &frame);
@@ -653,7 +639,7 @@ void CInstructions::Resize(short width, short height) {
     SetUp(window(), &frame, 9, 0, 0);
     setDPItemRect(dialog(), 1, &frame);
     if (fTextResource) SetText(*fTextResource, GetHandleSize(fTextResource));
-    TextPortScope scope(window());
+    q7n::qd::SavedPort scope(window() ? window()->port : nullptr);
     Rect content{0, 0, height, width};
     EraseRect(&content);
     host::windowDrawn(window());
@@ -761,7 +747,7 @@ CTXN::CTXN() {
     if (!w) return;
     recenterWindow(w);
     SelectWindow(w);
-    TextPortScope scope(w);
+    q7n::qd::SavedPort scope(w ? w->port : nullptr);
     if (xTXNNewObject(nullptr, w, &content,
                       kTXNDrawGrowIconMask | kTXNWantHScrollBarMask | kTXNWantVScrollBarMask,
                       kTXNTextEditStyleFrameType, kTXNTextData, kTXNSystemDefaultEncoding, &fObject,

@@ -15,6 +15,7 @@
 #include "platform/base/not_yet.h"
 #include "platform/resources/resources.h"
 #include "platform/system/display.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/window_toolkit.h"
 #include "platform/ui/alerts.h"
@@ -116,14 +117,6 @@ void makePort(WindowRef w) {
         world->window = w;
         w->port = world;
     }
-}
-
-// The port keeps the content's size, so that a grown window draws over all of it; the port record
-// stays, for the text records and scopes that hold it.
-void sizePort(WindowRef w) {
-    if (!w || !w->port) return;
-    Rect bounds{0, 0, short(w->content.bottom - w->content.top), short(w->content.right - w->content.left)};
-    UpdateGWorld(&w->port, 0, &bounds, nullptr, nullptr, 0);
 }
 
 void dropPort(WindowRef w) {
@@ -238,7 +231,7 @@ void CWindow::Resize(short width, short height) {
     fWindow->content.bottom = short(fWindow->content.top + height);
     fWindow->structure.right = fWindow->content.right;
     fWindow->structure.bottom = fWindow->content.bottom;
-    sizePort(fWindow);
+    sizeWindowPort(fWindow);
     noteWindowChanged(fWindow);
 }
 void CWindow::HandleZoom(short) {}
@@ -315,12 +308,11 @@ void CDialog::Suspend(EventRecord& event) {
     Deactivate(event);
 }
 void CDialog::Update(EventRecord& event) {
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    if (fPort) SetPort(fPort);
-    Draw();
-    (void)event;
-    SetPort(saved);
+    {
+        const q7n::qd::SavedPort saved(fPort);
+        Draw();
+        (void)event;
+    }
     host::windowDrawn(fWindow);
 }
 
@@ -452,10 +444,10 @@ void CFWindow::Suspend(EventRecord& event) {
 }
 
 void CFWindow::Update(EventRecord&) {
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    Draw();
-    SetPort(saved);
+    {
+        const q7n::qd::SavedPort saved;
+        Draw();
+    }
     host::windowDrawn(fWindow);
 }
 
@@ -542,9 +534,7 @@ CFDialog::~CFDialog() {
 
 void CFDialog::Update(EventRecord& event) {
     if (!fWindow) return;
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    if (fPort) SetPort(fPort);
+    const q7n::qd::SavedPort saved(fPort);
     Draw();
     host::windowDrawn(fWindow);
     asDialogKind(fWindow, [&] {
@@ -552,22 +542,22 @@ void CFDialog::Update(EventRecord& event) {
         short item = -1;
         return myDialogSelect(&event, &found, &item);
     });
-    SetPort(saved);
 }
 
 void CFDialog::HandleClick(EventRecord& event) {
     if (!fWindow) return;
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    SelectWindow(fWindow);
-    if (fPort) SetPort(fPort);
-    short item = -1;
-    asDialogKind(fWindow, [&] {
-        DialogPtr found = nullptr;
-        return myDialogSelect(&event, &found, &item);
-    });
-    const Boolean close = HandleItemHit(item);
-    SetPort(saved);
+    Boolean close = false;
+    {
+        const q7n::qd::SavedPort saved;
+        SelectWindow(fWindow);
+        if (fPort) SetPort(fPort);
+        short item = -1;
+        asDialogKind(fWindow, [&] {
+            DialogPtr found = nullptr;
+            return myDialogSelect(&event, &found, &item);
+        });
+        close = HandleItemHit(item);
+    }
     if (close) delete this;
 }
 

@@ -19,6 +19,7 @@
 #include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/window_toolkit.h"
@@ -749,11 +750,11 @@ void CXYListWin::Idle() {
         cursorSet = 0;
     }
     widthColumn = nullptr;
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    if (fPort) SetPort(fPort);
-    const Point m = localMouse();
-    SetPort(saved);
+    Point m{};
+    {
+        const q7n::qd::SavedPort saved(fPort);
+        m = localMouse();
+    }
     if (!(m.v > viewRect.top && m.v < viewRect.top + headerHeight)) return;
     for (CXNode* x : Columns()) {
         const SInt32 right = x->headerFrame.right;
@@ -770,9 +771,7 @@ void CXYListWin::Idle() {
 void CXYListWin::HandleClick(EventRecord& event) {
     if (!fWindow) return;
     SelectWindow(fWindow);
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    if (fPort) SetPort(fPort);
+    const q7n::qd::SavedPort saved(fPort);
     Point p = event.where;
     GlobalToLocal(&p);
     if (canClearContents && controlHeld()) {
@@ -787,7 +786,6 @@ void CXYListWin::HandleClick(EventRecord& event) {
     } else if (!TrackWidth(p) && !TrackScrollBar(p) && !TrackWindowHeader(p)) {
         TrackContents(p);
     }
-    SetPort(saved);
 }
 
 long CXYListWin::TrackWidth(Point p) {

@@ -24,6 +24,7 @@
 #include "model/stamps/stamp_cursor.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/window_toolkit.h"
 #include "platform/ui/dialog_items.h"
@@ -171,12 +172,12 @@ TEST_F(KeysTest, RepositionKeysNeedShift) {
 TEST_F(KeysTest, F15ShowsTheMainWindowsBoundsWithShift) {
     ASSERT_NE(gMainWin, nullptr);
     const ScopedValue<Rect> structure(gMainWin->structure, Rect{1, 2, 3, 4}); // top, left, bottom, right
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    SetPort(GetWindowPort(gMainWin));
-    const Rect clip{5, 6, 7, 8};
-    ClipRect(&clip);
-    SetPort(saved);
+    {
+        const q7n::qd::SavedPort saved;
+        SetPort(GetWindowPort(gMainWin));
+        const Rect clip{5, 6, 7, 8};
+        ClipRect(&clip);
+    }
     app::functionKeyJob(kF15);
     EXPECT_TRUE(messages.empty());
     holdShift();

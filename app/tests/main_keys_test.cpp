@@ -48,6 +48,7 @@
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/sound.h"
 #include "platform/ui/dialog_items.h"
@@ -158,11 +159,9 @@ protected:
     }
     // The mouse over a point of the main window's own, read with the window's port current.
     static Point mouseInWindow(Point local) {
-        GrafPtr saved = nullptr;
-        GetPort(&saved);
+        const q7n::qd::SavedPort saved;
         SetPort(GetWindowPort(gMainWin));
         const Point global = mouseAt(local);
-        SetPort(saved);
         return global;
     }
     // A click on a button of the row (0: on the board), after the row took it.

@@ -23,6 +23,7 @@
 #include "platform/qd/view_ports.h"
 #include "platform/resources/resources.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_services.h"
 #include "tests/support/scoped_value.h"
@@ -53,8 +54,7 @@ TEST_F(MessageLineTest, ModelInformationLineAndLoaderMessagesReachTheMessageView
 }
 
 TEST_F(MessageLineTest, ColourIsThePortsForegroundAndTheBlueInformationLineLeavesThePortAsItWas) {
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
+    const q7n::qd::SavedPort saved;
     SetPort(GetWindowPort(gMainWin));
     const RGBColor red{0xFFFF, 0, 0};
     RGBForeColor(&red);
@@ -68,7 +68,6 @@ TEST_F(MessageLineTest, ColourIsThePortsForegroundAndTheBlueInformationLineLeave
     GetForeColor(&after);
     EXPECT_EQ(after.red, 0xFFFF);
     EXPECT_EQ(after.blue, 0);
-    SetPort(saved);
 }
 
 TEST_F(MessageLineTest, ReCheckResultLineIsBlueWhenGoodAndRedWhenNGAndThePortTurnsBlackAgain) {

@@ -20,6 +20,7 @@
 #include "platform/qd/cg_context.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
 
@@ -47,12 +48,10 @@ protected:
         obj_ = newObj();
         (**obj_).viewRect = Rect{short(pad_.top - 20), short(pad_.left - 20), short(pad_.bottom + 20),
                                  short(pad_.right + 20)};
-        GrafPtr saved = nullptr;
-        GetPort(&saved);
+        const q7n::qd::SavedPort saved;
         SetPort(GetWindowPort(gMainWin));
         input::inputState().mouseMoved(Point{0, 0});
         GetMouse(&origin_);
-        SetPort(saved);
     }
     void TearDown() override {
         disposeObj(obj_);

@@ -66,6 +66,7 @@
 #include "inspection/board_view_port.h"
 #include "inspection/judge/code_reading.h"
 #include "inspection/judge/dispatch.h"
+#include "inspection/markers/marker_picture.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/marking/bad_marking.h"
 #include "inspection/marking/recheck_hooks.h"
@@ -96,6 +97,7 @@
 #include "platform/system/hooks.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_services.h"
 #include "review/message_port.h"
@@ -112,13 +114,13 @@ using SlotList = std::map<std::string, std::set<std::string>, std::less<>>;
 // Seams whose default is the owner's own function, in the caller's layer or below.
 const SlotList kRealFunctionSeams = {
     // The review editor's declared functions (the editor itself is not built yet).
-    {"inspection.marking", {"openFlaseReportEditor", "getCommandFlaseReportEditor"}},
+    {"inspection.marking", {"openReviewEditor", "reviewCommand"}},
 };
 
 // "Not configured" answers of subsystems not built yet.
 const SlotList kNotBuiltYet = {
     // The channel-pick window.
-    {"camera.liveOverlays", {"gSideLampFF_Mode_PicUpRed"}},
+    {"camera.liveOverlays", {"redFrameIsPrimary"}},
     // The channel-pick window of the camera and lighting calibration.
     {"checks.color", {"Open_RorGorB", "isOpened_RorGorB", "getRorGorB_CocoaValues"}},
     // The NG kind table of the review subsystem, whose names the histogram extra settings list.
@@ -152,9 +154,9 @@ const SlotList kNotBuiltYet = {
     // printer's barcode store.
     {"inspection.codeReading",
      {"getMESEnable", "getMESMode", "checkTORVA", "setMESMode", "checkMES", "SetTorvaOrderID",
-      "clearRollPrinterBarCodeNumberLast", "has_iQ7N", "iQ7NSendBarcodeImage_read", "SendCodePicture",
-      "GetTCPIPStrings_ForBarCode", "SendJPEG32", "gSendPicID", "DOVA_InquirySerialCode",
-      "iTacSystem::getInstance", "iTacSystem::machineIN", "RemoteControl_SendPacket"}},
+      "clearRollPrinterBarCodeNumberLast", "has_iQ7N", "iQ7NSendBarcodeImage_read", "sendCodePicture",
+      "GetTCPIPStrings_ForBarCode", "SendJPEG32", "setSendPicID", "DOVA_InquirySerialCode", "hasITac",
+      "machineIN", "RemoteControl_SendPacket"}},
     // The loader panel, the hold view, the review
     // server and false-NG window and the global view.
     {"inspection.endOfBoard",
@@ -175,37 +177,37 @@ const SlotList kNotBuiltYet = {
     {"inspection.shell", {"Open_EditCellAidArea"}},
     // The marking settings panel (no record offsets are known for its options), the loader
     // panel's demonstration mode and the 3D review view.
-    {"inspection.marking", {"markingOptions", "set3DReturnPoint", "open3DReviewView", "close3DReviewView"}},
+    {"inspection.marking", {"options", "set3DReturnPoint", "open3DReviewView", "close3DReviewView"}},
     // The review subsystem's verification and group-judgement windows, the 3D view, the
     // LAN link and the remote-control partner, the customer's password, the histogram filter's
     // adjustment, the review settings window, the overlay review application and the check of
     // Good with the picture.
     {"inspection.reviewEditor",
-     {"review_DrawVerificationWindow",
-      "review_IsAllowedToClickGood",
-      "openGroupJudgeWindow",
-      "setGroupJudgeObject",
+     {"drawVerificationWindow",
+      "allowsGoodClick",
+      "openGroupJudge",
+      "groupJudgeObject",
       "groupJudgeRecord",
       "groupJudgeComplete",
       "groupJudgeClick",
-      "is3DReviewViewOpen",
-      "switch3DReviewView",
-      "isReviewLanConnected",
-      "lanReconnectButtonLit",
-      "reconnectReviewLan",
-      "clearReviewRemoteKeys",
-      "sendReviewPicture",
-      "remoteControlReceiverKey",
-      "RemoteControl_SendReviewPacket",
-      "reviewAutoTraceOn",
-      "customerGoodPasswordRefused",
+      "view3DOpen",
+      "switch3DView",
+      "lanConnected",
+      "lanReconnectLit",
+      "reconnectLan",
+      "clearRemoteKeys",
+      "sendPicture",
+      "remoteControlKey",
+      "tellRemotePartner",
+      "autoTraceOn",
+      "goodPasswordRefused",
       "HistogramAutoAdjust",
-      "openReviewSettingsWindow",
+      "openReviewSettings",
       "reviewOverlayMessage",
-      "reviewOverlayRecoveryKey",
-      "clearReviewRecoveryFlag",
-      "reviewMarkedCancelled",
-      "recheckObjectForGood",
+      "recoveryKey",
+      "clearRecovery",
+      "reviewCancelled",
+      "recheckForGood",
       "copyPicturesToStamp"}},
     // The comment list, the board view's picture strip and the review side.
     {"inspection.results", {"GetInspectCommnet", "SendJPEG_5"}},
@@ -315,8 +317,7 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &boardview::ncModeHooks().SetMainMode,
         &boardview::ncModeHooks().ncTeachObject,
         &boardview::ncModeHooks().setNcTeachObject,
-        &boardview::ncModeHooks().activeRunButton,
-        &boardview::ncModeHooks().activeStopButton,
+        &markers::markerSearchHooks().activeRunButton,
         &boardview::ncModeHooks().trackButton,
         &boardview::ncModeHooks().changeToTool,
         &boardview::ncModeHooks().copyStampButton,
@@ -324,9 +325,7 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &camera::boardPositionHooks().unAidPosition,
         &camera::zFocusHooks().gNowScreenPoint,
         &led::lotControlHooks().invalgMainRect,
-        // The LED check's message line, board map and overlay over the live view.
-        &led::ledPort().drawMsg,
-        &led::ledPort().updateMap,
+        // The LED check's overlay over the live view.
         &led::ledPort().Overlay_message,
         &counts.SwitchSide,
         &counts.lightRunButton,
@@ -713,11 +712,11 @@ TEST_F(RunSlots, TheBoardViewFindsTheCommandRowsButtonAtAGlobalPoint) {
     app::getButtonRect(app::kButtonRun, &run);
     ASSERT_LT(run.left, run.right);
     Point global{short((run.top + run.bottom) / 2), short((run.left + run.right) / 2)};
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    SetPort(GetWindowPort(gMainWin));
-    LocalToGlobal(&global);
-    SetPort(saved);
+    {
+        const q7n::qd::SavedPort saved;
+        SetPort(GetWindowPort(gMainWin));
+        LocalToGlobal(&global);
+    }
     EXPECT_EQ(boardview::viewHooks().findButton(global), app::kButtonRun);
 }
 

@@ -22,6 +22,7 @@
 #include "platform/qd/cg_context.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
 
@@ -51,12 +52,10 @@ protected:
         view_ = object_;
         RectToViewRect(&view_, short(1));
         // Window coordinates of the port the pipette reads, from global positions.
-        GrafPtr saved = nullptr;
-        GetPort(&saved);
+        const q7n::qd::SavedPort saved;
         SetPort(GetWindowPort(gMainWin));
         input::inputState().mouseMoved(Point{0, 0});
         GetMouse(&origin_);
-        SetPort(saved);
     }
     void TearDown() override {
         gVDWorld = savedWorld_;

@@ -37,9 +37,7 @@ int kpdfTypeOfModel(const char* name) {
 }
 
 double kpdfNumber(const plist::Dict& d, const char* key) {
-    const auto it = d.find(key);
-    if (it == d.end()) return 0;
-    return it->second.number().value_or(0);
+    return plist::numberIn(d, key);
 }
 
 std::string kpdfName(const plist::Dict& d) {

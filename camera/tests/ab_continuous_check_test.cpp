@@ -40,7 +40,7 @@ protected:
             calls.push_back("getHilite " + std::to_string(number));
             return lit;
         };
-        button.hiliteSideButton = [this](short number, short state) {
+        q7n::machine::roboMKEditHooks().hiliteButton = [this](short number, short state) {
             calls.push_back("hiliteButton " + std::to_string(number) + " " + std::to_string(state));
             lit = state;
         };

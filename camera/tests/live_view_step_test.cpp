@@ -27,6 +27,7 @@
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/window_toolkit.h"
 #include "tests/support/rect_compare.h"
@@ -383,14 +384,11 @@ TEST_F(LiveStepWindow, MorphingOverlayHoldsTheObjects) {
     hooks::Hooks<camera::LiveViewHooks>::get().drawObjToWorld = [&](GWorldPtr w) {
         drawnInto = w;
         Rect frame{10, 10, 30, 40};
-        CGrafPtr savedPort = nullptr;
-        GDHandle savedDevice = nullptr;
-        GetGWorld(&savedPort, &savedDevice);
+        const q7n::qd::SavedGWorld saved;
         SetGWorld(w, nullptr);
         const RGBColor green{0, 0xFFFF, 0};
         RGBForeColor(&green);
         FrameRect(&frame);
-        SetGWorld(savedPort, savedDevice);
     };
     setBlendPictureForMorphing();
     ASSERT_NE(testPic, nullptr);

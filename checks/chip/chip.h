@@ -12,6 +12,7 @@
 #include "checks/chip/chip_pixels.h"
 #include "checks/chip/chip_pole_images.h"
 #include "checks/chip/chip_record.h"
+#include "checks/chip/chip_teach.h"
 #include "checks/chip/ic_body.h"
 #include "checks/chip/ic_body_editor.h"
 #include "checks/chip/ic_body_hooks.h"
@@ -26,3 +27,4 @@
 #include "checks/chip/lead_gap_entry.h"
 #include "checks/chip/lead_gap_hooks.h"
 #include "checks/chip/lead_gap_settings.h"
+#include "checks/chip/lead_teach.h"

@@ -11,6 +11,7 @@
 #include "platform/cocoa/cocoa_geometry.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/geometry/rotation.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 Q7N_HOOK_BAG(q7n::chip::ChipDrawingHooks)
@@ -86,9 +87,7 @@ void DrawChipParts_NGDisp(OBJ** obj, CGrafPtr port, const Rect* viewRect, int an
     if (!chip) return;
     RGBColor savedColour;
     GetForeColor(&savedColour);
-    GrafPtr savedPort = nullptr;
-    GetPort(&savedPort);
-    if (port) SetPort(port);
+    const q7n::qd::SavedPort saved(port);
 
     Rect origin = (**obj).rect;
     OffsetRect(&origin, short(-origin.left), short(-origin.top));
@@ -147,7 +146,6 @@ void DrawChipParts_NGDisp(OBJ** obj, CGrafPtr port, const Rect* viewRect, int an
     }
 
     RGBForeColor(&savedColour);
-    SetPort(savedPort);
 }
 
 void drawSamplingInfo0(OBJ** obj) {

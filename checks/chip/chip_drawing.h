@@ -16,7 +16,7 @@ struct ChipDrawingHooks {
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
     // Board view: an arrow from (x1, y1) to (x2, y2) in the current port's colour, turned by the
-    // angle (degrees) about (cx, cy).
+    // angle (degrees) about (cx, cy). The slit width's measuring arrows are drawn with it too.
     Slot<void(float x1, float y1, float x2, float y2, float cx, float cy, float angle)> ArrowLineAngle{
         "ArrowLineAngle", [](float, float, float, float, float, float, float) {}};
 };

@@ -37,6 +37,7 @@
 #include "platform/system/text_encoding.h"
 #include "platform/system/typed_stream.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "platform/ui/sounds.h"
@@ -119,9 +120,7 @@ void iccShowFound(WindowRef window, OBJ** obj, const Rect& found) {
             OffsetRect(&view, short(d.h), short(d.v));
         }
         RectToViewRect(&view, obj);
-        CGrafPtr saved = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&saved, &device);
+        const q7n::qd::SavedGWorld saved;
         SetGWorld(port, nullptr);
         RGBColor fore{};
         GetForeColor(&fore);
@@ -129,7 +128,6 @@ void iccShowFound(WindowRef window, OBJ** obj, const Rect& found) {
         RGBForeColor(&red);
         FrameRectAngle(view, short(-angle));
         RGBForeColor(&fore);
-        SetGWorld(saved, device);
     }
     (void)Button85();
     delay(kIccFoundTicks);

@@ -22,6 +22,7 @@
 #include "model/turns/pix_turns.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alerts.h"
 
@@ -237,13 +238,9 @@ SInt32 ICLeadGap::findLeadBlockAngle(GWorldPtr world, OBJ** obj, Rect* r) {
     UnionRect(&centred, r, &both);
     GapWorldOwner drawn;
     if (NewGWorld(&drawn.world, depth, &both, nullptr, nullptr, 0) == noErr) {
-        CGrafPtr port;
-        GDHandle device;
-        GetGWorld(&port, &device);
-        SetGWorld(drawn.world, nullptr);
+        const q7n::qd::SavedGWorld saved(drawn.world);
         EraseRect(&both);
         DrawPicture(pic, &centred);
-        SetGWorld(port, device);
     }
     GapWorldOwner upright;
     if (drawn.world) NewGWorld(&upright.world, depth, r, nullptr, nullptr, 0);

@@ -22,6 +22,7 @@
 #include "platform/geometry/rotation.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/keyboard_mouse.h"
@@ -98,10 +99,7 @@ void leadGap1Show(WindowRef window, GWorldPtr image, const Rect& r, OBJ** obj) {
 void leadGap1FrameRed(WindowRef window, const Rect& r, OBJ** obj) {
     CGrafPtr port = leadGap1Port(window);
     if (!port) return;
-    CGrafPtr saved = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&saved, &device);
-    SetGWorld(port, nullptr);
+    const q7n::qd::SavedGWorld saved(port);
     const RGBColor red{0xFFFF, 0, 0};
     RGBForeColor(&red);
     Rect view = r;
@@ -112,7 +110,6 @@ void leadGap1FrameRed(WindowRef window, const Rect& r, OBJ** obj) {
         FrameRect(&view);
     const RGBColor black{0, 0, 0};
     RGBForeColor(&black);
-    SetGWorld(saved, device);
 }
 
 // Step 9: pitches far from the mean pitch are faults at the middle of their two gaps.
@@ -157,20 +154,19 @@ short ICLeadGap1::checkLegShort(WindowRef window, GWorldPtr world, OBJ** obj) {
         if (rotated) leadGap1RecentreTurned(obj, &lead);
         if (Analysis) {
             if (CGrafPtr port = leadGap1Port(window)) {
-                CGrafPtr saved = nullptr;
-                GDHandle device = nullptr;
-                GetGWorld(&saved, &device);
-                SetGWorld(port, nullptr);
-                savedClip = NewRgn();
-                GetClip(savedClip);
-                clipChanged = true;
-                const Rect tv = q7n::inspection::viewZoomState().tvRect;
-                if (!EmptyRect(&tv)) ClipRect(&tv);
-                Rect view = lead;
-                RectToViewRect(&view, obj);
-                InvertRect(&view);
-                QDFlushPortBuffer(port, nullptr);
-                SetGWorld(saved, device);
+                {
+                    const q7n::qd::SavedGWorld saved;
+                    SetGWorld(port, nullptr);
+                    savedClip = NewRgn();
+                    GetClip(savedClip);
+                    clipChanged = true;
+                    const Rect tv = q7n::inspection::viewZoomState().tvRect;
+                    if (!EmptyRect(&tv)) ClipRect(&tv);
+                    Rect view = lead;
+                    RectToViewRect(&view, obj);
+                    InvertRect(&view);
+                    QDFlushPortBuffer(port, nullptr);
+                }
                 delay(30);
             }
         }
@@ -178,12 +174,9 @@ short ICLeadGap1::checkLegShort(WindowRef window, GWorldPtr world, OBJ** obj) {
     auto restoreClip = [&] {
         if (!clipChanged) return;
         if (CGrafPtr port = leadGap1Port(window)) {
-            CGrafPtr saved = nullptr;
-            GDHandle device = nullptr;
-            GetGWorld(&saved, &device);
+            const q7n::qd::SavedGWorld saved;
             SetGWorld(port, nullptr);
             SetClip(savedClip);
-            SetGWorld(saved, device);
         }
         DisposeRgn(savedClip);
     };
@@ -300,13 +293,11 @@ short ICLeadGap1::shadeLead(GWorldPtr world, const Rect& r, short shadeLevel) {
         CopyBits(reinterpret_cast<const BitMap*>(*tpm), reinterpret_cast<const BitMap*>(*pm), &blob, &blob,
                  srcCopy, nullptr);
         // Painted black, the blob is not found again.
-        CGrafPtr saved = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&saved, &device);
-        SetGWorld(temp, nullptr);
-        RGBForeColor(&black);
-        PaintRect(&blob);
-        SetGWorld(saved, device);
+        {
+            const q7n::qd::SavedGWorld saved(temp);
+            RGBForeColor(&black);
+            PaintRect(&blob);
+        }
         if (checkKey(4) && checkKey(0x8000) && gMainWin) {
             if (CGrafPtr port = GetWindowPort(gMainWin)) {
                 CopyBits(reinterpret_cast<const BitMap*>(*tpm),

@@ -35,6 +35,7 @@
 #include "model/turns/pix_turns.h"
 #include "model/turns/turn_geometry.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -574,10 +575,7 @@ short ICLeadGap2::checkLegShortSub(GWorldPtr work, OBJ** obj, Rect* lead, short 
         // The traces are drawn into a copy, which becomes the preview image.
         GWorldPtr shown = lgv2NewWorld((**pm).pixelSize, workBounds);
         if (shown) CopyBits(lgv2Bits(work), lgv2Bits(shown), &workBounds, &workBounds, srcCopy, nullptr);
-        CGrafPtr oldPort = nullptr;
-        GDHandle oldDevice = nullptr;
-        GetGWorld(&oldPort, &oldDevice);
-        if (shown) SetGWorld(shown, nullptr);
+        const q7n::qd::SavedGWorld savedWorld(shown);
         const RGBColor green{0, 0xFFFF, 0};
         RGBForeColor(&green);
         for (int j = 0; j < n; ++j) {
@@ -644,7 +642,6 @@ short ICLeadGap2::checkLegShortSub(GWorldPtr work, OBJ** obj, Rect* lead, short 
             CopyBits(lgv2Bits(shown), lgv2Bits(work), &workBounds, &workBounds, srcCopy, nullptr);
         }
         ForeColor(blackColor);
-        SetGWorld(oldPort, oldDevice);
         if (shown) DisposeGWorld(shown);
     }
     debugRevisionGap(work);

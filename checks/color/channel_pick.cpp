@@ -12,6 +12,7 @@
 #include "imaging/tasks/mp_tasks.h"
 #include "model/objects/obj_record.h"
 #include "model/settings/prefers.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -105,12 +106,9 @@ void drawSpectra(GWorldPtr world, OBJ** obj) {
         return;
     CopyBits(reinterpret_cast<const BitMap*>(*GetGWorldPixMap(world)),
              reinterpret_cast<const BitMap*>(*GetGWorldPixMap(copy)), &area, &area, srcCopy, nullptr);
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
+    const q7n::qd::SavedGWorld saved;
     SetGWorld(world, nullptr);
     FilletSpectrumCheckView(obj, copy, nullptr, area, 0);
-    SetGWorld(savedPort, savedDevice);
     DisposeGWorld(copy);
 }
 

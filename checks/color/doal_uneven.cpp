@@ -178,10 +178,6 @@ long chip3Ddebug(void*) {
     return 0;
 }
 
-long choiceScreenToUse(WindowRef window, long kindOfWorld) {
-    return q7n::hooks::Hooks<q7n::color::ColorWindowHooks>::get().choiceScreenToUse(window, kindOfWorld);
-}
-
 void PaintWorld_RoundRect(GWorldPtr world, Rect area, Rect shape, float angle, short radius, float factor) {
     using namespace q7n::color;
     PixMapHandle pm = directMap(world, area);

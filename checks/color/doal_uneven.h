@@ -61,9 +61,6 @@ void PaintWorld(GWorldPtr world, Rect rect, unsigned long colour);
 // The debugging hook of the 3-D chip view: does nothing.
 long chip3Ddebug(void* obj);
 
-// Opens the DOAL item selection for the kind of world and returns the choice (the window hook).
-long choiceScreenToUse(WindowRef window, long kindOfWorld);
-
 // Highlights an object in a whole-board view: a mask over area holds the shape (a round rectangle
 // of corner size radius, turned by angle degrees about its centre) in black on white, blurred by a
 // 3 x 3 mean around the shape; every pixel of area outside the shape is scaled by factor, the

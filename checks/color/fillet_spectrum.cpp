@@ -13,6 +13,7 @@
 #include "platform/cocoa/small_controls.h"
 #include "platform/qd/marks.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/string_wrappers.h"
@@ -119,12 +120,9 @@ SpectrumRed::SpectrumRed(GWorldPtr world, OBJ** obj, Rect rect) {
     MapRgn(inside, &own, &rect);
     RectRgn(outside, &rect);
     DiffRgn(outside, inside, outside);
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
+    const q7n::qd::SavedGWorld saved;
     SetGWorld(world, nullptr);
     PaintRgn(outside);
-    SetGWorld(port, device);
     DisposeRgn(outside);
     DisposeRgn(inside);
 }
@@ -570,9 +568,7 @@ void FilletSpectrumForEdit(OBJ** obj, GWorldPtr world, Rect rect, Rect xPanel, R
     setUpCapture(s, settings);
     s.spectrumRed();
 
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
+    const q7n::qd::SavedGWorld saved;
     SetGWorld(world, nullptr);
     // Each spectrum fills its panel: the X bars start at the panel's left edge, the Y bars at its
     // top edge.
@@ -586,5 +582,4 @@ void FilletSpectrumForEdit(OBJ** obj, GWorldPtr world, Rect rect, Rect xPanel, R
     OffsetRect(&yr, 0, short(-panelHeight));
     s.SetLineScale(double(panelHeight) / double(rect.bottom - rect.top));
     s.DrawY(yr);
-    SetGWorld(port, device);
 }

@@ -8,6 +8,7 @@
 #include "platform/services/machine_info.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace {
@@ -31,13 +32,11 @@ OSErr importClipping(const FSSpec& spec, GWorldPtr* world) {
         const QDErr err = NewGWorld(&made, getColorDepth(), &bounds, nullptr, nullptr, 0);
         if (err != noErr || made == nullptr) return err != noErr ? err : OSErr(memFullErr);
         Handle picture = q7n::qd::newHandleWith(r.data);
-        CGrafPtr savedPort = nullptr;
-        GDHandle savedDevice = nullptr;
-        GetGWorld(&savedPort, &savedDevice);
-        SetGWorld(made, nullptr);
-        EraseRect(&bounds);
-        if (picture) DrawPicture(reinterpret_cast<PicHandle>(picture), &bounds);
-        SetGWorld(savedPort, savedDevice);
+        {
+            const q7n::qd::SavedGWorld saved(made);
+            EraseRect(&bounds);
+            if (picture) DrawPicture(reinterpret_cast<PicHandle>(picture), &bounds);
+        }
         if (picture) DisposeHandle(picture);
         *world = made;
         return noErr;

@@ -33,6 +33,7 @@
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/keyboard_mouse.h"
 
@@ -351,12 +352,8 @@ void CReplaceColorEdit::PaintPreviewPic() {
             const short bits = depth == 32 ? 32 : 16;
             if (NewGWorld(&work, bits, &bounds, nullptr, nullptr, 0) != noErr || !work) continue;
             {
-                CGrafPtr keptPort = nullptr;
-                GDHandle keptDevice = nullptr;
-                GetGWorld(&keptPort, &keptDevice);
-                SetGWorld(work, nullptr);
+                const q7n::qd::SavedGWorld saved(work);
                 DrawPicture(original, &frame);
-                SetGWorld(keptPort, keptDevice);
             }
             // The sample square and fill area of the object lie in the picture drawn at its place.
             makeInsideRect();
@@ -428,9 +425,7 @@ void CReplaceColorEdit::DrawObjFrame() {
     if (!boardWorldIsLiveFrame() && editObj && *editObj) {
         for (Rect* r : {&object, &area, &sample}) colorHooks().Scratch_RectToViewRect(r, editObj);
     }
-    GrafPtr kept = nullptr;
-    GetPort(&kept);
-    SetPort(port);
+    const q7n::qd::SavedPort saved(port);
     const RGBColor frame{0xFFFF, 0x8000, 0x8000};
     RGBForeColor(&frame);
     const Point centre = Rect2Center(&object);
@@ -440,7 +435,6 @@ void CReplaceColorEdit::DrawObjFrame() {
     rceFrameTurned(area, short(editorWord), centre);
     FrameOval(&sample);
     PenNormal();
-    SetPort(kept);
 }
 
 short CReplaceColorEdit::FindObj() {
@@ -485,9 +479,7 @@ void CReplaceColorEdit::runTestStep() {
         selectWithIndex(matchIndex);
         if (window_) window_->showNode(matchIndex);
     } else {
-        GrafPtr kept = nullptr;
-        GetPort(&kept);
-        SetPort(world);
+        const q7n::qd::SavedPort savedPort(world);
         TextSize(14);
         const unsigned char mark[] = "\x01?";
         const Point centre = Rect2Center(&objectRect);
@@ -500,7 +492,6 @@ void CReplaceColorEdit::runTestStep() {
         MoveTo(short(h + 1), v);
         DrawString(mark);
         TextSize(0);
-        SetPort(kept);
     }
     replaceColorEditHooks().showWorldInMainWindow(world);
 }

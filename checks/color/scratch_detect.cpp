@@ -28,6 +28,7 @@
 #include "platform/cocoa/small_controls.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/keyboard_mouse.h"
@@ -275,12 +276,9 @@ std::unique_ptr<WorkImage> taughtImage(OBJ** obj, const Rect& r) {
     auto img = std::make_unique<WorkImage>(r);
     if (!img->ok()) return nullptr;
     img->fill(kScratchWhite);
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
+    const q7n::qd::SavedGWorld saved;
     SetGWorld(img->world(), nullptr);
     DrawPicture(pic, &r);
-    SetGWorld(port, device);
     return img;
 }
 

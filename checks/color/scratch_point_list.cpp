@@ -16,9 +16,7 @@ constexpr long kGroupWide = 25;
 constexpr long kGroupWider = 40;
 
 long numberOf(const plist::Dict& entry, const char* key) {
-    auto it = entry.find(key);
-    if (it == entry.end()) return 0;
-    return long(it->second.number().value_or(0));
+    return long(plist::numberIn(entry, key));
 }
 
 // The swatch: the colour inside a 1-pixel white line inside a 1-pixel black frame.

@@ -3,7 +3,10 @@
 
 #include <vector>
 
+#include "camera/doal_lighting.h"
+#include "camera/live_view_step.h"
 #include "checks/color/solder_bridge.h"
+#include "checks/color/spuit_tool.h"
 #include "machine/lighting_state.h"
 #include "model/objects/universal_handle.h"
 #include "platform/system/keyed_archive.h"
@@ -17,6 +20,8 @@ constexpr UInt8 kLampColourChannel = 3;
 constexpr SInt8 kDefaultLessSensitive = 16;
 constexpr UInt8 kDoalDetectionLighting = 4;
 constexpr UInt8 kDoalReductionLighting = 1;
+// The pick blurs the picture before it samples it.
+constexpr int kPickBlurFirst = 4;
 
 } // namespace
 
@@ -31,6 +36,35 @@ void initSolderBridgeObj(OBJ** obj) {
     q7n::obj::set<UInt8>(obj, kSBExpandPixelV, 0);
     q7n::obj::set<UInt8>(obj, kSBKindOfWorld, doal ? kDoalDetectionLighting : 0);
     q7n::obj::set<UInt8>(obj, kSBKindOfWorld2, doal ? kDoalReductionLighting : 0);
+}
+
+void SolderBridge_switchWorld(int kind, bool update) {
+    if (SwitchWorld(UInt8(kind)) != 0) doSGIdleIdle();
+    if (update) doSGIdle();
+}
+
+UInt8 SolderBridge_pickLighting(OBJ** obj) {
+    const UInt8 reduction = q7n::obj::get<UInt8>(obj, kSBKindOfWorld2);
+    return reduction == 0 ? 1 : reduction;
+}
+
+q7n::plist::Value SolderBridge_colourEntry(int red, int green, int blue, int range) {
+    return q7n::plist::Value(
+        q7n::plist::Dict{{"red", red}, {"green", green}, {"blue", blue}, {"group", range}});
+}
+
+bool SolderBridge_pickColour(OBJ** o, q7n::plist::Array& list, Point click, Point release) {
+    if (!o || !*o) return false;
+    const UInt8 kind = SolderBridge_pickLighting(o);
+    SolderBridge_switchWorld(kind, true);
+    static const SpuitProc kScratchProc{scratch_rgb2hsl};
+    SpuitColor spuit;
+    spuit.setMyProc(&kScratchProc);
+    const bool zoomed = ((**o).flags & kObjFlagZoomed) != 0;
+    if (!spuit.spuitInPicture((**o).rect, (**o).rollAngle, kind, zoomed, kPickBlurFirst, click, release))
+        return false;
+    list.push_back(SolderBridge_colourEntry(spuit.red(), spuit.green(), spuit.blue(), spuit.range()));
+    return true;
 }
 
 bool SolderBridge_storeColourList(OBJ** obj, const q7n::plist::Value& list) {

@@ -201,15 +201,8 @@ void SpuitColor::show(const SpuitTracker& tracker, Rect tv) const {
     }
 }
 
-bool SpuitColor::spuitInRect(Rect rect, int angle, int kind, bool zoom, int option) {
-    SpuitMainPort port;
-    const SpuitClick c = takeClick();
-    const Point click = c.at;
-    const Rect tv = c.tv;
-    if (!c.clicked || !c.inMain || !PtInRect(click, &tv)) return false;
-
-    doSGIdleIdle();
-    const double z = spuitViewScale(zoom ? 1 : 0, camera::getNowDZoom2());
+void SpuitColor::startTracker(SpuitTracker& tracker, Point click, Rect rect, int angle, int kind, bool zoom,
+                              int option, bool viewIsPicture, double scale) const {
     Rect work{};
     Point corners[4];
     spuitQuadrilateral(rect, short(angle), &work, corners);
@@ -225,10 +218,22 @@ bool SpuitColor::spuitInRect(Rect rect, int angle, int kind, bool zoom, int opti
                         std::size_t(width) * 4, source.data() + std::size_t(y * width) * 4);
     }
     Rect view = work;
-    spuitHooks().Spuit_RectToViewRect(&view, short(zoom ? 1 : 0));
-    SpuitTracker tracker;
-    tracker.start(click, work, corners, view, z, std::move(source), width, height, myProc_, paintColor_,
+    if (!viewIsPicture) spuitHooks().Spuit_RectToViewRect(&view, short(zoom ? 1 : 0));
+    tracker.start(click, work, corners, view, scale, std::move(source), width, height, myProc_, paintColor_,
                   option);
+}
+
+bool SpuitColor::spuitInRect(Rect rect, int angle, int kind, bool zoom, int option) {
+    SpuitMainPort port;
+    const SpuitClick c = takeClick();
+    const Point click = c.at;
+    const Rect tv = c.tv;
+    if (!c.clicked || !c.inMain || !PtInRect(click, &tv)) return false;
+
+    doSGIdleIdle();
+    const double z = spuitViewScale(zoom ? 1 : 0, camera::getNowDZoom2());
+    SpuitTracker tracker;
+    startTracker(tracker, click, rect, angle, kind, zoom, option, false, z);
 
     bool result = false;
     while (ButtonX()) {
@@ -241,12 +246,25 @@ bool SpuitColor::spuitInRect(Rect rect, int angle, int kind, bool zoom, int opti
         show(tracker, tv);
         const SpuitSample& s = tracker.sample();
         red_ = s.red, green_ = s.green, blue_ = s.blue, range_ = s.range;
-        point_x_ = click.h - work.left;
-        point_y_ = click.v - work.top;
+        point_x_ = click.h - tracker.work().left;
+        point_y_ = click.v - tracker.work().top;
         tracker.clearOverlay();
         result = true;
     }
     return result;
+}
+
+bool SpuitColor::spuitInPicture(Rect rect, int angle, int kind, bool zoom, int option, Point click,
+                                Point release) {
+    red_ = green_ = blue_ = point_x_ = point_y_ = range_ = 0;
+    SpuitTracker tracker;
+    startTracker(tracker, click, rect, angle, kind, zoom, option, true, 1.0);
+    if (!tracker.move(release)) return false;
+    const SpuitSample& s = tracker.sample();
+    red_ = s.red, green_ = s.green, blue_ = s.blue, range_ = s.range;
+    point_x_ = click.h - tracker.work().left;
+    point_y_ = click.v - tracker.work().top;
+    return true;
 }
 
 bool SpuitColor::spuitAtPoint(Rect rect, int option) {

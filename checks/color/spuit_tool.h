@@ -113,6 +113,10 @@ public:
     // angle its turn in degrees, kind the lighting picture sampled, zoom the object's zoom
     // attribute; option bit 4 blurs the picture (kernel 7) first.
     bool spuitInRect(Rect rect, int angle, int kind, bool zoom, int option);
+    // The same sampling without the live view: the press at click and the release at release, both
+    // in the picture's own coordinates, as a view showing the picture at its own scale samples it.
+    // True when the release took a sample.
+    bool spuitInPicture(Rect rect, int angle, int kind, bool zoom, int option, Point click, Point release);
     // Modal: the colour of the one pixel clicked in the work world; always false. Option bit 4
     // reads a blurred copy, bit 1 keeps that copy to rect.
     bool spuitAtPoint(Rect rect, int option);
@@ -149,6 +153,10 @@ private:
     // button was down on entry.
     SpuitClick takeClick();
     bool waitClick(Point* click, bool* inMain) const;
+    // The tracker started on the object's picture of the lighting kind for a click shown in
+    // viewRect at the scale.
+    void startTracker(SpuitTracker& tracker, Point click, Rect rect, int angle, int kind, bool zoom,
+                      int option, bool viewIsPicture, double scale) const;
     void show(const SpuitTracker& tracker, Rect tv) const;
 
     int red_ = 0, green_ = 0, blue_ = 0, point_x_ = 0, point_y_ = 0, range_ = 0;

@@ -19,6 +19,7 @@
 #include "platform/log/debug_log.h"
 #include "platform/system/text_encoding.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/sound.h"
 #include "platform/toolbox/string_wrappers.h"
@@ -217,27 +218,25 @@ short EPNoise(OBJ** obj, GWorldPtr image, UInt8 defer) {
     if (!node) node = newExtraPartNode(obj);
     if (!node) return 0;
 
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-
-    if (sizeDiffers(node, image)) {
-        node->ResetLearn();
-        xSysBeep(1);
-        std::fputs("EP was reset because size was different.\n", stdout);
-        std::fflush(stdout);
-    }
-    const bool learning = node->NowLearning();
-    const UInt8 found = doCalc(*node, image, learnFormCR, 1.0F, kMatchingNodeRects, 0);
     short result = 0;
-    if (learning) {
-        validLearn(obj, 0);
-        result = -1;
-    } else {
-        result = found ? 1 : 0;
-        if (result == 0 && defer == 0) validLearn(obj, 0);
+    {
+        const q7n::qd::SavedGWorld saved;
+        if (sizeDiffers(node, image)) {
+            node->ResetLearn();
+            xSysBeep(1);
+            std::fputs("EP was reset because size was different.\n", stdout);
+            std::fflush(stdout);
+        }
+        const bool learning = node->NowLearning();
+        const UInt8 found = doCalc(*node, image, learnFormCR, 1.0F, kMatchingNodeRects, 0);
+        if (learning) {
+            validLearn(obj, 0);
+            result = -1;
+        } else {
+            result = found ? 1 : 0;
+            if (result == 0 && defer == 0) validLearn(obj, 0);
+        }
     }
-    SetGWorld(savedPort, savedDevice);
 
     // A calculation that failed has judged nothing: the object must not pass.
     if (const short error = node->GetdoCalcError(); error != 0) {
@@ -272,7 +271,7 @@ bool validLearn(OBJ** obj, UInt8 ask) {
     if (checkKey(kKeyMaskOption)) {
         Str255 prompt;
         xGetIndString(prompt, kEPLimitPromptList, kEPLimitPromptItem);
-        const long entered = epCheckHooks().InputNum(long(normalisedEPLimit()), prompt);
+        const long entered = epCheckHooks().InputNum(long(normalisedEPLimit()), Point{0, 0}, prompt);
         if (entered != kInputCancelled) {
             const long limit = entered < kEPLimitMin   ? kEPLimitMin
                                : entered > kEPLimitMax ? kEPLimitMax

@@ -7,6 +7,7 @@
 #include "checks/learndiff/learndiff_node.h"
 #include "platform/base/mac_types.h"
 #include "platform/system/hooks.h"
+#include "platform/toolbox/quickdraw_types.h"
 
 namespace q7n::learndiff {
 
@@ -20,9 +21,10 @@ struct EPCheckHooks {
     // without effect.
     Slot<short(ULearnDiff* node)> ParamSetup{"ParamSetup", [](ULearnDiff*) { return short(0); }};
     Slot<short(ULearnDiff* node)> PaintDiffPanel{"PaintDiffPanel", [](ULearnDiff*) { return short(0); }};
-    // A number asked for under the prompt; 2,147,483,647 when cancelled.
-    Slot<long(long value, const unsigned char* prompt)> InputNum{
-        "InputNum", [](long, const unsigned char*) { return 2147483647L; }};
+    // A number asked for under the title at a global point; 2,147,483,647 when cancelled. The board
+    // view's object editors ask it here too.
+    Slot<long(long value, Point where, const unsigned char* title)> InputNum{
+        "InputNum", [](long, Point, const unsigned char*) { return 2147483647L; }};
 };
 
 EPCheckHooks& epCheckHooks();

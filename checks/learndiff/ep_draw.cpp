@@ -13,6 +13,7 @@
 #include "model/objects/obj_lists.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/qd/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/keyboard_mouse.h"
 
@@ -30,19 +31,6 @@ bool drawsEPFrames(OBJ** obj) {
 bool keysHeld(UInt32 mask) {
     return checkKey(mask) == mask;
 }
-
-// The port and device of the moment, given back when the keeper goes.
-class EPPortKeeper {
-public:
-    EPPortKeeper() { GetGWorld(&port_, &device_); }
-    ~EPPortKeeper() { SetGWorld(port_, device_); }
-    EPPortKeeper(const EPPortKeeper&) = delete;
-    EPPortKeeper& operator=(const EPPortKeeper&) = delete;
-
-private:
-    CGrafPtr port_ = nullptr;
-    GDHandle device_ = nullptr;
-};
 
 class EPForeColourKeeper {
 public:
@@ -122,7 +110,7 @@ Boolean RegistEP_ErrorPic(OBJ** obj, GWorldPtr world) {
     GetPortBounds(world, &bounds);
     Rect picture = bounds;
     InsetRectPercent(&picture, kEPErrorPicPercent);
-    EPPortKeeper keep;
+    q7n::qd::SavedGWorld keep;
     GWorldPtr thumb = nullptr;
     if (NewGWorld(&thumb, 32, &picture, nullptr, nullptr, 0) != 0 || !thumb) return addErrPic(obj, nullptr);
     myCopyBits(GetPortPixMap(world), GetPortPixMap(thumb), &bounds, &picture, srcCopy, nullptr);
@@ -136,7 +124,7 @@ void DrawEP_ErrorLavel(OBJ** obj, CGrafPtr port, const Rect* src, const Rect* ds
     if (!drawsEPFrames(obj) || !port) return;
     const ULearnDiff* node = getExtraPartNode(obj);
     if (!node) return;
-    EPPortKeeper keep;
+    q7n::qd::SavedGWorld keep;
     SetGWorld(port, nullptr);
     DrawEP_ErrorLavel(node, src, dst);
 }

@@ -33,6 +33,7 @@
 #include "platform/log/debug_log.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alerts.h"
 
@@ -442,12 +443,10 @@ void loadObjPics() {
         if (area.bottom <= 0 || area.right <= 0 ||
             NewGWorld(&world, 32, &area, nullptr, nullptr, 0) != noErr || !world)
             continue;
-        CGrafPtr port = nullptr;
-        GDHandle gd = nullptr;
-        GetGWorld(&port, &gd);
-        SetGWorld(world, nullptr);
-        DrawPicture(pic, &area);
-        SetGWorld(port, gd);
+        {
+            const q7n::qd::SavedGWorld saved(world);
+            DrawPicture(pic, &area);
+        }
         applyFilters(world, area, objPreFilter(gParam), objContrast(gParam));
         e.pictures.addPictsImage(GWorldToNSImage(world), 0,
                                  isHistNGSamplePicture(pic) ? kPictNGSample : kPictOrdinary, 0);

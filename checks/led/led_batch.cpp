@@ -22,7 +22,9 @@
 #include "checks/led/led_settings.h"
 #include "checks/led/led_terminal.h"
 #include "checks/matching/buffer_bridge.h"
+#include "files/variation_menu.h"
 #include "inspection/diff_cell_grid.h"
+#include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_record.h"
 #include "model/stamps/stamp_store.h"
@@ -33,6 +35,7 @@
 #include "platform/toolbox/event_wrappers.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alerts.h"
 
@@ -113,17 +116,13 @@ struct BufferWorld {
 // Draws in red on the buffer: each rectangle framed as an oval or as a rectangle.
 struct RedPen {
     BufferWorld target;
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
+    q7n::qd::SavedGWorld saved{target.world};
     explicit RedPen(vImage_Buffer& b) : target(b) {
-        GetGWorld(&port, &device);
         if (!target.world) return;
-        SetGWorld(target.world, nullptr);
         const RGBColor red{0xFFFF, 0, 0};
         RGBForeColor(&red);
         PenSize(1, 1);
     }
-    ~RedPen() { SetGWorld(port, device); }
     RedPen(const RedPen&) = delete;
     RedPen& operator=(const RedPen&) = delete;
     void oval(const Rect& r) {
@@ -219,13 +218,9 @@ PicHandle overLimitPicture(OBJ** o, vImage_Buffer& p) {
     {
         BufferWorld w(canvas.b);
         if (!w.world) return nullptr;
-        CGrafPtr port = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&port, &device);
-        SetGWorld(w.world, nullptr);
+        const q7n::qd::SavedGWorld saved(w.world);
         const Rect bounds = bufferBounds(canvas.b);
         DrawPicture(old, &bounds);
-        SetGWorld(port, device);
     }
     const bool terminals = gBubbleCheckItem == 1;
     for (std::size_t y = 0; y < big.b.height; ++y) {
@@ -380,7 +375,7 @@ SInt32 typeCheck() {
         }
     if (marked == 0) return 0;
     okAlert(q7n::led::kLedNeedsSameSize);
-    q7n::led::ledPort().updateMap();
+    q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap();
     return marked;
 }
 
@@ -436,10 +431,9 @@ SInt32 totaling() {
             if (percent <= kLightnessLow || percent >= kLightnessHigh) {
                 char line[64];
                 std::snprintf(line, sizeof line, q7n::led::kLedLightnessFormat, percent);
-                auto& port = q7n::led::ledPort();
-                port.drawMsg(line);
-                port.Overlay_message(localized(q7n::led::kLedConfirmLowAngle).c_str(), kOverlayKind,
-                                     q7n::led::kLedLightnessWarningSeconds);
+                q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().drawMsg(line);
+                q7n::led::ledPort().Overlay_message(localized(q7n::led::kLedConfirmLowAngle).c_str(),
+                                                    kOverlayKind, q7n::led::kLedLightnessWarningSeconds);
             }
         }
     }

@@ -33,6 +33,7 @@
 #include "platform/resources/resources.h"
 #include "platform/system/text_encoding.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/ui/keyboard_mouse.h"
 
 namespace q7n::led {
@@ -267,17 +268,16 @@ void reportBubbles(const LedBubbleStage& s, const Rect& area, const std::vector<
     OBJ** o = s.object;
     if (s.hasObject) {
         disposeErrPic(o);
-        CGrafPtr port = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&port, &device);
-        SetGWorld(s.colour, nullptr);
-        const RGBColor red{0xFFFF, 0, 0};
-        RGBForeColor(&red);
-        for (const Rect& b : bubbles) {
-            const Rect oval = bandGrown(b, kOvalGrowth);
-            FrameOval(&oval);
+        {
+            const q7n::qd::SavedGWorld saved;
+            SetGWorld(s.colour, nullptr);
+            const RGBColor red{0xFFFF, 0, 0};
+            RGBForeColor(&red);
+            for (const Rect& b : bubbles) {
+                const Rect oval = bandGrown(b, kOvalGrowth);
+                FrameOval(&oval);
+            }
         }
-        SetGWorld(port, device);
         (**o).errPic = HandleToId(reinterpret_cast<Handle>(getWorldPicture(s.colour, area)));
     }
     for (const Rect& b : bubbles) {

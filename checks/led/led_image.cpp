@@ -30,6 +30,7 @@
 #include "model/turns/pix_turns.h"
 #include "platform/cocoa/bitmap_image.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 
 using namespace q7n::led;
 
@@ -327,10 +328,7 @@ void exclusion_color(GWorldPtr destination, OBJ** object, Rect r) {
     if (!destination || !object || !*object) return;
     auto picture = reinterpret_cast<PicHandle>(q7n::obj::errPic(object));
     if (!picture || q7n::obj::get<SInt16>(object, kObjLedPictureMark) != kLedPictureMark) return;
-    CGrafPtr oldPort = nullptr;
-    GDHandle oldDevice = nullptr;
-    GetGWorld(&oldPort, &oldDevice);
-    SetGWorld(destination, nullptr);
+    const q7n::qd::SavedGWorld saved(destination);
     const bool upright = gBubbleCheckItem == 0 || (gLEDItem & 1) != 0;
     const bool wide = r.right - r.left > r.bottom - r.top;
     if (upright && (wide || (gLEDItem & 1) != 0)) {
@@ -352,7 +350,6 @@ void exclusion_color(GWorldPtr destination, OBJ** object, Rect r) {
     } else {
         DrawPicture(picture, &r);
     }
-    SetGWorld(oldPort, oldDevice);
 }
 
 int NSImage2VImageA(NSImage* image, vImage_Buffer* out) {

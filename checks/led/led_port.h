@@ -1,6 +1,7 @@
-// What the LED check's whole-board operations ask of the main window above them: the message
-// line, the board map and the large message over the live view (texts in UTF-8). Unset, nothing
-// is shown.
+// What the LED check's whole-board operations ask of the main window above them: the large
+// message over the live view (texts in UTF-8). The message line and the board map are asked of
+// the lowest ports that ask them (model/objects/edit_hooks.h: drawMsg, files/variation_menu.h:
+// updateMap). Unset, nothing is shown.
 #pragma once
 
 #include <string_view>
@@ -13,10 +14,6 @@ struct LedPort {
     static constexpr const char* kHookBag = "checks.led";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Shows the text in the main window's message line.
-    Slot<void(std::string_view text)> drawMsg{"drawMsg", [](std::string_view) {}};
-    // Redraws the board map after objects changed their marks.
-    Slot<void()> updateMap{"updateMap", [] {}};
     // A large message of the kind (1 blue, 2 green, any other red) over the live-view rectangle,
     // left for the seconds or until the mouse leaves it.
     Slot<void(const char* text, short kind, float seconds)> Overlay_message{"Overlay_message",

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "checks/led/led_batch.h"
@@ -22,6 +23,7 @@
 #include "platform/resources/resources.h"
 #include "platform/toolbox/event_wrappers.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace q7n::led {
@@ -44,7 +46,7 @@ Rect movedBy(Rect r, short dh, short dv) {
 class RedPen {
 public:
     explicit RedPen(vImage_Buffer& b) {
-        GetGWorld(&port_, &device_);
+        saved_.emplace();
         const Rect bounds = bufferBounds(b);
         if (!b.data || NewGWorldFromPtr(&world_, k32ARGBPixelFormat, &bounds, nullptr, nullptr, 0,
                                         static_cast<Ptr>(b.data), SInt32(b.rowBytes)) != noErr) {
@@ -57,7 +59,7 @@ public:
         PenSize(1, 1);
     }
     ~RedPen() {
-        SetGWorld(port_, device_);
+        saved_.reset();
         if (world_) DisposeGWorld(world_);
     }
     RedPen(const RedPen&) = delete;
@@ -71,8 +73,7 @@ public:
 
 private:
     GWorldPtr world_ = nullptr;
-    CGrafPtr port_ = nullptr;
-    GDHandle device_ = nullptr;
+    std::optional<q7n::qd::SavedGWorld> saved_; // the caller's world: back before the pen's world goes
 };
 
 // The bubble records of the object's point memory.

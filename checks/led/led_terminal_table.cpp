@@ -11,6 +11,7 @@
 
 #include "checks/led/led_port.h"
 #include "checks/led/led_terminal.h"
+#include "files/variation_menu.h"
 #include "model/objects/obj_lists.h"
 #include "platform/resources/resources.h"
 #include "platform/system/property_list.h"
@@ -196,7 +197,7 @@ void LedTerminalTable::addNGRows() {
         rows_.push_back(std::move(row));
     }
     ng_show_hide_carryOut(kLedResultMask, false, true);
-    ledPort().updateMap();
+    q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap();
     ng_show_hide_flag_ = 1;
 }
 
@@ -211,7 +212,7 @@ bool LedTerminalTable::ng_show_hide(std::span<const int> selectedRows) {
         if (row.item == kind.name) mask = kind.bit;
     if (mask != 0 && row.result.value_or(0) != 0) {
         ng_show_hide_carryOut(mask, row.limit == 1.0f, row.limit == 0.0f);
-        ledPort().updateMap();
+        q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap();
     }
     return true;
 }
@@ -223,7 +224,7 @@ void LedTerminalTable::pop_ng_show_hide_flag() {
         const std::size_t end = std::min(rows_.size(), kFirstNGRow + kLedResultNames.size());
         rows_.erase(rows_.begin() + std::ptrdiff_t(kFirstNGRow), rows_.begin() + std::ptrdiff_t(end));
     }
-    ledPort().updateMap();
+    q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap();
     ng_show_hide_flag_ = 0;
 }
 

@@ -16,9 +16,9 @@ struct LotControlHooks {
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
     // The lot control window: shown, hidden, whether it is shown, and its lot-end button title.
-    Slot<void()> showWindow{"showLotControlWindow", [] {}};
-    Slot<void()> hideWindow{"hideLotControlWindow", [] {}};
-    Slot<bool()> windowVisible{"lotControlWindowVisible", [] { return false; }};
+    Slot<void()> showWindow{"showWindow", [] {}};
+    Slot<void()> hideWindow{"hideWindow", [] {}};
+    Slot<bool()> windowVisible{"windowVisible", [] { return false; }};
     Slot<void()> updateLotEndTitle{"updateLotEndTitle", [] {}};
     // The modal lot end window; its closing result (1: the lot end was accepted).
     Slot<short()> runLotEndWindow{"runLotEndWindow", [] { return short(0); }};

@@ -17,6 +17,7 @@
 #include "imaging/tasks/mp_tasks.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/file_wrappers.h"
+#include "platform/toolbox/port_scopes.h"
 
 namespace q7n::adjust {
 
@@ -620,10 +621,7 @@ AdjustPosList** GetAdjustPosOffset(GWorldPtr world, AdjustPosList** list, long p
                                    long extraRange, Boolean showWave) {
     using namespace q7n::adjust;
     if (!world) return list;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(world, nullptr);
+    const q7n::qd::SavedGWorld saved(world);
     const Rect bounds = (**GetGWorldPixMap(world)).bounds;
     bool teaching = false;
     if (!list || isModifyAdjustPosList(list, bounds, pitch, moveX, moveY)) {
@@ -631,7 +629,6 @@ AdjustPosList** GetAdjustPosOffset(GWorldPtr world, AdjustPosList** list, long p
         list = newAdjustPosListPtr(bounds, pitch, moveX, moveY);
         teaching = true;
         if (!list) {
-            SetGWorld(savedPort, savedDevice);
             return nullptr;
         }
     }
@@ -667,7 +664,6 @@ AdjustPosList** GetAdjustPosOffset(GWorldPtr world, AdjustPosList** list, long p
                     GetAdjustWaveViewRemember(world, field<Rect>(asHandle(r), kRecArea), r, true);
         }
     }
-    SetGWorld(savedPort, savedDevice);
     return list;
 }
 

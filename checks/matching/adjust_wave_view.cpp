@@ -8,6 +8,7 @@
 
 #include "checks/matching/adjust_pos.h"
 #include "checks/matching/adjust_pos_impl.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/regions.h"
 
 namespace q7n::adjust {
@@ -134,10 +135,7 @@ void GetAdjustWaveViewRemember(GWorldPtr world, Rect area, AdjustPosRec** record
     const Rect inset{short(area.top + p), short(area.left + p), short(area.bottom - p),
                      short(area.right - p)};
     if (inset.right <= inset.left || inset.bottom <= inset.top) return;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(world, nullptr);
+    const q7n::qd::SavedGWorld saved(world);
     RgnHandle savedClip = NewRgn();
     if (savedClip) GetClip(savedClip);
     RGBColor savedColour;
@@ -153,5 +151,4 @@ void GetAdjustWaveViewRemember(GWorldPtr world, Rect area, AdjustPosRec** record
         SetClip(savedClip);
         DisposeRgn(savedClip);
     }
-    SetGWorld(savedPort, savedDevice);
 }

@@ -17,6 +17,7 @@
 #include "model/stamps/pack_hooks.h"
 #include "platform/base/not_yet.h"
 #include "platform/system/run_loop.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 Q7N_HOOK_BAG(q7n::matching::AutoPasteHooks)
@@ -78,9 +79,7 @@ long AutomaticPasteObjCell(OBJ** obj) {
     if (MyNewGWorld(&saved, (**GetGWorldPixMap(gWorld)).pixelSize, &bounds) != noErr || !saved) return 0;
     CopyWorld(gWorld, saved);
 
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
+    const q7n::qd::SavedGWorld savedWorld;
     VDWorld2World();
     auto& pack = q7n::hooks::Hooks<q7n::model::PackHooks>::get();
     pack.DZoom2(0);
@@ -90,7 +89,6 @@ long AutomaticPasteObjCell(OBJ** obj) {
 
     if (zoom >= 0) pack.DZoom2(UInt8(zoom));
     CopyWorld(saved, gWorld);
-    SetGWorld(port, device);
     MyDisposeGWorld(saved);
     return result;
 }

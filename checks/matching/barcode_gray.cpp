@@ -26,6 +26,7 @@
 #include "model/objects/obj_record.h"
 #include "platform/log/debug_log.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -235,16 +236,12 @@ void binariseRect(GWorldPtr world, const Rect& r) {
     }
     const BitMap* worldBits = reinterpret_cast<const BitMap*>(*GetGWorldPixMap(world));
     const BitMap* workBits = reinterpret_cast<const BitMap*>(*GetGWorldPixMap(work));
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(work, nullptr);
+    const q7n::qd::SavedGWorld saved(work);
     CopyBits(worldBits, workBits, &r, &r, srcCopy, nullptr);
     vImage_Buffer buffer{};
     GWorld2vImage_Buffer(work, r, &buffer);
     cvThreshold(&buffer);
     CopyBits(workBits, worldBits, &r, &r, srcCopy, nullptr);
-    SetGWorld(savedPort, savedDevice);
     DisposeGWorld(work);
 }
 

@@ -14,6 +14,9 @@ Boolean isOpenQRPicEdit() {
 
 namespace {
 
+// The change mark of a stamp's object whose filter values changed.
+constexpr SInt16 kCodeFilterChange = 0x2;
+
 constexpr int kSheetNumbers = 256;
 
 void bgeSetNumber(OBJ** obj, UInt8 number) {
@@ -91,6 +94,48 @@ bool setBlockSheetNumber(OBJ** obj, UInt8 number) {
     for (OBJ** o = getHeadObj(); o; o = obj::next(o))
         if (o != obj && isBarcodeObject(o) && blockSheetNumber(o) == number) bgeSetNumber(o, old);
     return true;
+}
+
+BarCodeGrayValues barCodeGrayValuesOf(OBJ** obj) {
+    BarCodeGrayValues v;
+    if (!obj || !*obj) return v;
+    v.grayFlags = obj::get<UInt16>(obj, kObjCodeGrayFlags);
+    v.gainSet = (**obj).gainSet;
+    v.lighting = (**obj).worldNo;
+    v.options = obj::get<UInt16>(obj, kObjCodeOptions);
+    v.blockSheetNo = blockSheetNumber(obj);
+    v.useForIndividualSheet = v.blockSheetNo != 0;
+    return v;
+}
+
+bool storeBarCodeGrayOK(OBJ** o, const BarCodeGrayValues& edited, const BarCodeGrayValues& opened) {
+    if (!o || !*o) return false;
+    bool stampChanged = false;
+    if (edited.grayFlags != opened.grayFlags || edited.gainSet != opened.gainSet ||
+        edited.lighting != opened.lighting || edited.options != opened.options) {
+        obj::set<UInt16>(o, kObjCodeGrayFlags, edited.grayFlags);
+        (**o).gainSet = edited.gainSet;
+        (**o).worldNo = edited.lighting;
+        obj::set<UInt16>(o, kObjCodeOptions, edited.options);
+        if ((**o).stampNo != 0) {
+            (**o).changeBits = SInt16((**o).changeBits | kCodeFilterChange);
+            stampChanged = true;
+        }
+    }
+    UInt8 number = edited.useForIndividualSheet ? UInt8(edited.blockSheetNo & 0xFF) : UInt8(0);
+    if (obj::get<UInt16>(o, kObjCodeOptions) & kObjCodeUseForPartsNo) number = 0;
+    setBlockSheetNumber(o, number);
+    return stampChanged;
+}
+
+void teachCodeObj(OBJ** o, SInt16 kind, Rect frame, const std::function<void(BarCodeGrayValues&)>& edits) {
+    if (!o || !*o) return;
+    (**o).kind = kind;
+    (**o).rect = frame;
+    const BarCodeGrayValues opened = barCodeGrayValuesOf(o);
+    BarCodeGrayValues edited = opened;
+    if (edits) edits(edited);
+    storeBarCodeGrayOK(o, edited, opened);
 }
 
 } // namespace q7n::matching

@@ -12,6 +12,7 @@
 #include "platform/qd/copy_bits.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 
 const unsigned char kNotYetMakedPicworld[] = "\027 Not yet maked picworld";
 
@@ -206,13 +207,11 @@ void FindPic::NewFindPic(GWorldPtr search, PicHandle picture, Rect sRect, Rect p
 
 void FindPic::ChangeFindPic(PicHandle picture) {
     if (!pictureWorld) fpthrowNoPicture();
-    CGrafPtr port = nullptr;
-    GDHandle gd = nullptr;
-    GetGWorld(&port, &gd);
-    SetGWorld(pictureWorld, nullptr);
-    const Rect b = fpboundsOf(pictureWorld);
-    if (picture) DrawPicture(picture, &b);
-    SetGWorld(port, gd);
+    {
+        const q7n::qd::SavedGWorld saved(pictureWorld);
+        const Rect b = fpboundsOf(pictureWorld);
+        if (picture) DrawPicture(picture, &b);
+    }
     fpdispose(pictureBackup);
 }
 
@@ -280,14 +279,12 @@ void FindPic::SetMask(RgnHandle region, Rect frame) {
     fpdispose(workMaskWorld);
     GWorldPtr temp = fpnewWorld(depth, frame);
     if (!temp) return;
-    CGrafPtr port = nullptr;
-    GDHandle gd = nullptr;
-    GetGWorld(&port, &gd);
-    SetGWorld(temp, nullptr);
-    EraseRect(&frame);
-    ForeColor(blackColor);
-    PaintRgn(region);
-    SetGWorld(port, gd);
+    {
+        const q7n::qd::SavedGWorld saved(temp);
+        EraseRect(&frame);
+        ForeColor(blackColor);
+        PaintRgn(region);
+    }
     SetMask(temp);
     DisposeGWorld(temp);
 }

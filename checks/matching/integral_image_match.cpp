@@ -13,6 +13,7 @@
 #include "checks/matching/integral_image.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 
 namespace {
 
@@ -295,12 +296,10 @@ Point vImageDeSearch(PicHandle picture, Rect pictureRect, GWorldPtr world, Rect 
     const Rect frame{0, 0, th, tw};
     GWorldPtr t = nullptr;
     if (NewGWorld(&t, 32, &frame, nullptr, nullptr, 0) != noErr || !t) return none;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(t, nullptr);
-    DrawPicture(picture, &frame);
-    SetGWorld(savedPort, savedDevice);
+    {
+        const q7n::qd::SavedGWorld saved(t);
+        DrawPicture(picture, &frame);
+    }
     vImage_Buffer tb{};
     GWorld2vImage_Buffer(t, frame, &tb);
     vImageEdge(&tb, kDeSearchEdge);

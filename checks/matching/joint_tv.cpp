@@ -18,6 +18,7 @@
 #include "model/settings/settings_hooks.h"
 #include "model/settings/sys_config.h"
 #include "platform/cocoa/small_controls.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -54,13 +55,10 @@ Rect joinedBounds(const Rect& tv, short nx, short ny) {
 GWorldPtr newJoinedWorld(const Rect& bounds) {
     GWorldPtr world = nullptr;
     if (NewGWorld(&world, 16, &bounds, nullptr, nullptr, 0) != 0 || !world) return nullptr;
-    CGrafPtr savePort;
-    GDHandle saveDevice;
-    GetGWorld(&savePort, &saveDevice);
+    const q7n::qd::SavedGWorld saved;
     SetGWorld(world, nullptr);
     ForeColor(blackColor);
     PaintRect(&bounds);
-    SetGWorld(savePort, saveDevice);
     return world;
 }
 

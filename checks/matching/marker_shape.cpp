@@ -20,6 +20,7 @@
 #include "imaging/numeric/fft2d.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/qd/marks.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 DoublePoint gAutoCenter{0, 0};
@@ -335,25 +336,24 @@ Rect autoBWLevel_DrawResultCenter(MarkerRec* record, GWorldPtr world, Rect* area
     OffsetRect(&target, area->left, area->top);
     SInt16 style = 0;
     if (record) std::memcpy(&style, reinterpret_cast<const char*>(record) + kMarkerDrawStyle, sizeof style);
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(work.world(), nullptr);
-    const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF}, red{0xFFFF, 0, 0}, black{0, 0, 0};
-    if (style == 1) {
-        RGBForeColor(&white);
-        PaintRect(&target);
+    {
+        const q7n::qd::SavedGWorld saved;
+        SetGWorld(work.world(), nullptr);
+        const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF}, red{0xFFFF, 0, 0}, black{0, 0, 0};
+        if (style == 1) {
+            RGBForeColor(&white);
+            PaintRect(&target);
+        }
+        RGBForeColor(&red);
+        DrawCross(&target);
+        if (style == 1) {
+            MoveTo(target.left, target.top);
+            LineTo(SInt16(target.right - 1), SInt16(target.bottom - 1));
+            MoveTo(SInt16(target.right - 1), target.top);
+            LineTo(target.left, SInt16(target.bottom - 1));
+        }
+        RGBForeColor(&black);
     }
-    RGBForeColor(&red);
-    DrawCross(&target);
-    if (style == 1) {
-        MoveTo(target.left, target.top);
-        LineTo(SInt16(target.right - 1), SInt16(target.bottom - 1));
-        MoveTo(SInt16(target.right - 1), target.top);
-        LineTo(target.left, SInt16(target.bottom - 1));
-    }
-    RGBForeColor(&black);
-    SetGWorld(savedPort, savedDevice);
     work.drawBack();
     return target;
 }

@@ -34,6 +34,7 @@
 #include "checks/matching/ocr_client.h"
 #include "checks/matching/ocr_format.h"
 #include "checks/matching/ocr_param.h"
+#include "checks/matching/ocr_teach.h"
 #include "checks/matching/ocr_texts.h"
 #include "checks/matching/open_cv_utility.h"
 #include "checks/matching/picture_port.h"

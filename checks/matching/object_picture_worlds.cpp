@@ -6,6 +6,7 @@
 #include "files/stamp_reference_pictures.h"
 #include "imaging/pixels/pixels.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace q7n::matching {
@@ -20,12 +21,8 @@ ObjectPictureWorlds::ObjectPictureWorlds(OBJ** obj, const Rect& rect, short dept
         PixMapHandle pm = GetGWorldPixMap(w);
         std::memset((**pm).baseAddr, 0,
                     std::size_t((**pm).rowBytes & 0x3FFF) * std::size_t(rect.bottom - rect.top));
-        CGrafPtr port = nullptr;
-        GDHandle gd = nullptr;
-        GetGWorld(&port, &gd);
-        SetGWorld(w, nullptr);
+        const q7n::qd::SavedGWorld saved(w);
         DrawPicture(picture, &rect);
-        SetGWorld(port, gd);
         worlds_.push_back(w);
         index_.push_back(i);
     }

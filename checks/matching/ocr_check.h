@@ -87,8 +87,8 @@ struct OCRRunHooks {
     static constexpr const char* kHookBag = "matching.ocrRun";
     template <class Sig> using Slot = hooks::Slot<Sig>;
     // The result table's message slots (read, and written).
-    Slot<std::string(int slot)> resultMessage{"OCR_getResultMessage", [](int) { return std::string(); }};
-    Slot<void(int slot, const char* text)> setResultMessage{"OCR_setResultMessage", [](int, const char*) {}};
+    Slot<std::string(int slot)> resultMessage{"resultMessage", [](int) { return std::string(); }};
+    Slot<void(int slot, const char* text)> setResultMessage{"setResultMessage", [](int, const char*) {}};
     // The main window's mode (0 without a main window): in mode 1 a new dictionary is not marked new.
     Slot<short()> OCR_GetMainMode{"OCR_GetMainMode", [] { return short(0); }};
     // The print-out's last non-empty barcode text and its barcode sheet text, which the key input
@@ -105,7 +105,7 @@ struct OCRRunHooks {
     // The board view's arrow at a point of the current port, in a direction, scaled (no board
     // view: no arrow).
     Slot<void(Point at, short angle, short distance, float scale)> drawArrow{
-        "OCR_drawArrow2", [](Point, short, short, float) {}};
+        "drawArrow", [](Point, short, short, float) {}};
     // The run's upright copy of an object placed at an angle (disposed with DisposeGWorld); none:
     // the object is read in the world itself.
     Slot<GWorldPtr(OBJ** obj, GWorldPtr world, short dh, short dv)> OCR_ForAngleWorld{
@@ -130,13 +130,12 @@ struct OCREditorHooks {
     static constexpr const char* kHookBag = "matching.ocrEditor";
     template <class Sig> using Slot = hooks::Slot<Sig>;
     // The object the open editor edits; null when it is not open.
-    Slot<OBJ**()> current_obj{"OCRSetting_current_obj", [] { return static_cast<OBJ**>(nullptr); }};
+    Slot<OBJ**()> current_obj{"current_obj", [] { return static_cast<OBJ**>(nullptr); }};
     // The selected filter set while lot auto-preservation is on; INT_MAX when none.
-    Slot<int()> selectedFilterIndex{"OCRSetting_selectedFilterIndex", [] { return INT_MAX; }};
+    Slot<int()> selectedFilterIndex{"selectedFilterIndex", [] { return INT_MAX; }};
     // The editor's debug log cleared, and showing the results of a read.
-    Slot<void()> clearDebugLog{"OCRSetting_clearDebugLog", [] {}};
-    Slot<void(const plist::Array& results)> showDebugLog{"OCRSetting_showDebugLog",
-                                                         [](const plist::Array&) {}};
+    Slot<void()> clearDebugLog{"clearDebugLog", [] {}};
+    Slot<void(const plist::Array& results)> showDebugLog{"showDebugLog", [](const plist::Array&) {}};
 };
 inline OCREditorHooks& ocrEditorHooks() {
     return hooks::Hooks<OCREditorHooks>::get();

@@ -15,6 +15,7 @@
 #include "imaging/pixels/pixels.h"
 #include "platform/base/not_yet.h"
 #include "platform/resources/resources.h"
+#include "platform/toolbox/port_scopes.h"
 
 namespace {
 
@@ -60,14 +61,6 @@ void turnCells(double* cells, int rows) {
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < rows; ++c) cells[r * rows + c] = old[std::size_t((rows - 1 - c) * rows + r)];
 }
-
-// The former port and device, put back when the holder goes.
-struct PortSaver {
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    PortSaver() { GetGWorld(&port, &device); }
-    ~PortSaver() { SetGWorld(port, device); }
-};
 
 struct WorldOwner {
     GWorldPtr world = nullptr;
@@ -253,7 +246,7 @@ void CShapeList::paintShapes(PixMapHandle map, Rect r, const bool (&which)[8]) {
 }
 
 void CShapeList::SampleShape(Rect r) {
-    PortSaver port;
+    q7n::qd::SavedGWorld port;
     WorldOwner owner;
     if (!openSampleWorld(owner, r)) return;
     PixMapHandle map = GetGWorldPixMap(owner.world);
@@ -267,7 +260,7 @@ void CShapeList::SampleShape(Rect r) {
 void CSimpleShape::SampleShape(Rect r) {
     const int w = r.right - r.left, h = r.bottom - r.top;
     if (w <= 0 || h <= 0) return;
-    PortSaver port;
+    q7n::qd::SavedGWorld port;
     WorldOwner owner;
     if (!openSampleWorld(owner, r)) return;
     const int m = std::min(w, h), ratio = std::max(w, h) / m;

@@ -26,6 +26,7 @@
 #include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/keyboard_mouse.h"
 
@@ -61,13 +62,11 @@ Rect snapStampRect(OBJ** stamp) {
 PicHandle snapPictureOver(PicHandle picture, const Rect& r) {
     GWorldPtr world = nullptr;
     if (NewGWorld(&world, 16, &r, nullptr, nullptr, 0) != noErr || !world) return nullptr;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(world, nullptr);
-    EraseRect(&r);
-    DrawPicture(picture, &r);
-    SetGWorld(savedPort, savedDevice);
+    {
+        const q7n::qd::SavedGWorld saved(world);
+        EraseRect(&r);
+        DrawPicture(picture, &r);
+    }
     PicHandle taken = getWorldPicture(world, r);
     DisposeGWorld(world);
     return taken;

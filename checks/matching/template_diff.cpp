@@ -24,6 +24,7 @@
 #include "model/stamps/pack_hooks.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 
 namespace {
 
@@ -365,12 +366,8 @@ bool tdDrawPicture(PicHandle picture, Rect pattern, TdWorld* into) {
     if (MyNewGWorld(&into->w, 32, &local) != noErr || !into->w) return false;
     PixMapHandle pm = GetGWorldPixMap(into->w);
     std::memset((**pm).baseAddr, 0, std::size_t((**pm).rowBytes & 0x3FFF) * std::size_t(local.bottom));
-    CGrafPtr port = nullptr;
-    GDHandle gd = nullptr;
-    GetGWorld(&port, &gd);
-    SetGWorld(into->w, nullptr);
+    const q7n::qd::SavedGWorld saved(into->w);
     DrawPicture(picture, &local);
-    SetGWorld(port, gd);
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "files/stamp_identity.h"
 #include "inspection/angle_world.h"
 #include "machine/lighting_state.h"
+#include "machine/origin_return.h"
 #include "model/objects/angle_fields.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_info.h"
@@ -25,8 +26,6 @@
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/keyboard_mouse.h"
-
-Q7N_HOOK_BAG(q7n::measure::AngleCheckHooks)
 
 namespace q7n::measure {
 
@@ -96,10 +95,6 @@ std::string angleMenuTitle(const char* title) {
 }
 
 } // namespace
-
-AngleCheckHooks& angleCheckHooks() {
-    return hooks::Hooks<AngleCheckHooks>::get();
-}
 
 SInt16 angleTenths(float degrees) {
     if (!std::isfinite(degrees) || std::fabs(degrees) > 360.0f) return af::kNoAngle;
@@ -312,7 +307,10 @@ Boolean angleMenuSelect(OBJ** obj, Boolean withDOAL) {
     if (tag < 1) return false;
     if (tag == kAngleMenuMyLimit) {
         float value = float(limit) / 10.0f;
-        if (angleCheckHooks().inputFloatNumVuzoWithTitle(&value, kMyLimitTitle) != 1) return false;
+        // The titled number panel is asked of the origin return's port, the lowest that asks it.
+        // Without the panel the operator cannot be asked, and the menu's own limit is cancelled.
+        const auto& panel = hooks::Hooks<machine::OriginHooks>::get().inputFloatNumVuzoWithTitle;
+        if (!panel.isSet() || panel(&value, kMyLimitTitle) != 1) return false;
         const SInt16 chosen = SInt16(std::clamp(std::rint(double(value) * 10.0), -32768.0, 32767.0));
         if (chosen != limit) {
             setAngleLimit(obj, chosen);

@@ -25,18 +25,6 @@
 
 namespace q7n::measure {
 
-// What the angle limit menu asks of the windows above: the float input panel titled title,
-// starting from *value; 1 after OK with *value the number typed, 0 when cancelled. Without the
-// panel the operator cannot be asked: cancelled.
-struct AngleCheckHooks {
-    static constexpr const char* kHookBag = "measure.angleCheck";
-    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
-
-    Slot<int(float* value, const char* title)> inputFloatNumVuzoWithTitle{
-        "inputFloatNumVuzoWithTitle", [](float*, const char*) { return 0; }};
-};
-AngleCheckHooks& angleCheckHooks();
-
 // The returned angle in tenths of a degree, truncated towards zero. Values the program cannot
 // mean (not a number, beyond ±360°) read as −3600, no angle measured.
 SInt16 angleTenths(float degrees);
@@ -97,5 +85,3 @@ Boolean Send_Angle_Measure_Image(OBJ** obj, GWorldPtr world, int analysis);
 // The angle limit menu on an object of the board view (the current port): true when something was
 // chosen (the object's modification day set, the program marked modified).
 Boolean angleCheckMenuSelect(OBJ** obj, Boolean withDOAL);
-
-extern template class q7n::hooks::Hooks<q7n::measure::AngleCheckHooks>;

@@ -31,6 +31,7 @@
 #include "platform/resources/resources.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
@@ -99,19 +100,6 @@ public:
 
 private:
     RgnHandle h_;
-};
-
-// The current port and device, put back on every way out.
-class AreaPortKeeper {
-public:
-    AreaPortKeeper() { GetGWorld(&port_, &device_); }
-    ~AreaPortKeeper() { SetGWorld(port_, device_); }
-    AreaPortKeeper(const AreaPortKeeper&) = delete;
-    AreaPortKeeper& operator=(const AreaPortKeeper&) = delete;
-
-private:
-    CGrafPtr port_ = nullptr;
-    GDHandle device_ = nullptr;
 };
 
 bool regionsMeet(RgnHandle a, RgnHandle b) {
@@ -288,7 +276,7 @@ void showAnalysis(RgnHandle mismatch, Rect v, GWorldPtr world, SInt16 flag) {
     GWorldPtr picture = nullptr;
     if (NewGWorld(&picture, 32, &at, nullptr, nullptr, 0) != noErr || !picture) return;
     {
-        AreaPortKeeper keep;
+        q7n::qd::SavedGWorld keep;
         SetGWorld(picture, nullptr);
         const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF}, red{0xFFFF, 0, 0}, black{0, 0, 0};
         RGBBackColor(&white);
@@ -335,7 +323,7 @@ bool renderField(AreaVariantState& st, OBJ** obj, GWorldPtr world, SInt16 flag) 
     st.wd = target;
     st.rectListCount = 0;
     if (st.wd) {
-        AreaPortKeeper keep;
+        q7n::qd::SavedGWorld keep;
         SetGWorld(st.wd, nullptr);
         const RGBColor yellow{0xFFFF, 0xFFFF, 0};
         RGBForeColor(&yellow);

@@ -396,19 +396,3 @@ void OpenAreaMeasureClass() {
     if (!isFWVideo) return;
     areaEditorHooks().OpenAreaMeasureClass();
 }
-
-void CloseAreaMeasureClass() {
-    areaEditorHooks().CloseAreaMeasureClass();
-}
-
-void DisposeAreaMeasureClass() {
-    areaEditorHooks().DisposeAreaMeasureClass();
-}
-
-long GetAreaMeasureClass() {
-    return areaEditorHooks().GetAreaMeasureClass();
-}
-
-short isAreaMeasureWindowOpend() {
-    return areaEditorHooks().isAreaMeasureWindowOpend() ? 1 : 0;
-}

@@ -72,9 +72,6 @@ void DebugSolderPaint(GrafPtr world, Rect rect, short color, short tolerance);
 // Changes nothing and answers false, so callers take their normal path.
 Boolean ConvertRedToGray(OBJ** obj, GrafPtr world, Rect rect, short a, short b);
 
-// The area editor window. Opening needs the IIDC camera path; the rest forward as they are.
+// Opens the area editor window, which needs the IIDC camera path (without it nothing opens); the
+// window's other questions are asked of areaEditorHooks() itself.
 void OpenAreaMeasureClass();
-void CloseAreaMeasureClass();
-void DisposeAreaMeasureClass();
-long GetAreaMeasureClass();
-short isAreaMeasureWindowOpend();

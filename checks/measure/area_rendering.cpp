@@ -29,6 +29,7 @@
 #include "platform/geometry/rect_geometry.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
@@ -41,19 +42,6 @@ GWorldPtr gAreaMeasureWorld9 = nullptr;
 SInt16 gLocalRenderingInSet = -16;
 
 namespace {
-
-// The port and device of the caller, given back at scope end.
-class AreaSavedPort {
-public:
-    AreaSavedPort() { GetGWorld(&port_, &device_); }
-    ~AreaSavedPort() { SetGWorld(port_, device_); }
-    AreaSavedPort(const AreaSavedPort&) = delete;
-    AreaSavedPort& operator=(const AreaSavedPort&) = delete;
-
-private:
-    CGrafPtr port_ = nullptr;
-    GDHandle device_ = nullptr;
-};
 
 // A region owned for the length of a scope.
 class AreaOwnedRgn {
@@ -131,7 +119,7 @@ bool areaRgnsMeet(RgnHandle a, RgnHandle b, RgnHandle scratch) {
 // The rejected places inside r painted yellow; the foreground is black again afterwards.
 void areaPaintRejects(GWorldPtr world, Rect r, const Rect* rejects, SInt32 count) {
     if (!rejects || count <= 0) return;
-    AreaSavedPort saved;
+    q7n::qd::SavedGWorld saved;
     SetGWorld(world, nullptr);
     const RGBColor yellow{0xFFFF, 0xFFFF, 0};
     RGBForeColor(&yellow);
@@ -307,7 +295,7 @@ SInt32 areaCountBlack(GWorldPtr world, Rect r) {
 
 // Erases box of the measuring canvas and paints the region black in it.
 void areaDrawOnCanvas(GWorldPtr world, RgnHandle rgn, const Rect& box) {
-    AreaSavedPort saved;
+    q7n::qd::SavedGWorld saved;
     SetGWorld(world, nullptr);
     ForeColor(blackColor);
     BackColor(whiteColor);
@@ -330,7 +318,7 @@ void areaSearchFeedback(OBJ** obj) {
     CGrafPtr port = GetWindowPort(gMainWin);
     if (!port) return;
     {
-        AreaSavedPort saved;
+        q7n::qd::SavedGWorld saved;
         SetGWorld(port, nullptr);
         InvertRect(&view);
         QDFlushPortBuffer(port, nullptr);

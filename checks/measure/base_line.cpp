@@ -37,6 +37,7 @@
 #include "model/shell_state.h"
 #include "platform/geometry/rotation.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace bl = q7n::obj::baseline;
@@ -166,19 +167,6 @@ std::vector<float> baseLineProfile(const vImage_Buffer& buffer, int direction) {
 }
 
 namespace {
-
-// The current port and device, put back on leaving.
-class BaseLinePortKeeper {
-public:
-    BaseLinePortKeeper() { GetGWorld(&port_, &device_); }
-    ~BaseLinePortKeeper() { SetGWorld(port_, device_); }
-    BaseLinePortKeeper(const BaseLinePortKeeper&) = delete;
-    BaseLinePortKeeper& operator=(const BaseLinePortKeeper&) = delete;
-
-private:
-    CGrafPtr port_ = nullptr;
-    GDHandle device_ = nullptr;
-};
 
 // A world that is disposed of on leaving.
 struct BaseLineWorld {
@@ -328,7 +316,7 @@ long getBarCodeMatchingOffset(GWorldPtr world, OBJ** obj) {
     const Rect areaBounds = boundsOfWorld(area.w), pictureBounds = boundsOfWorld(picture.w);
     copyArea(world, search, area.w, areaBounds);
     {
-        BaseLinePortKeeper keep;
+        q7n::qd::SavedGWorld keep;
         SetGWorld(picture.w, nullptr);
         DrawPicture(first, &pictureBounds);
     }
@@ -416,7 +404,7 @@ void turnSource(BaseLineSource* src, OBJ** obj, Rect O, Rect S) {
 void displayCheck(OBJ** obj, const vImage_Buffer& area, Rect S, bool noLine, float strength) {
     CGrafPtr port = gMainWin ? GetWindowPort(gMainWin) : nullptr;
     if (!port) return;
-    BaseLinePortKeeper keep;
+    q7n::qd::SavedGWorld keep;
     SetGWorld(port, nullptr);
     Rect at = S;
     RectToViewRect(&at, obj);

@@ -26,6 +26,7 @@
 #include "checks/matching/buffer_bridge.h"
 #include "checks/matching/filters.h"
 #include "checks/matching/point_ops.h"
+#include "checks/measure/length_links.h"
 #include "checks/measure/solder_ball_measures.h"
 #include "imaging/labelling/colour_groups.h"
 #include "imaging/pixels/live_view_worlds.h"
@@ -972,12 +973,12 @@ unsigned char sloderBall_test(OBJ** obj) {
 }
 
 void solderBallNeedArrangeBlock() {
-    gSolderBallNeedArrange = solderBallHooks().GetMainMode() == 0 ? 1 : 0;
+    gSolderBallNeedArrange = lengthLinkHooks().GetMainMode() == 0 ? 1 : 0;
 }
 
 short arrangeForSloderBallType() {
-    if (solderBallHooks().GetMainMode() != 0 || gSolderBallNeedArrange == 0) return 0;
-    const short r = solderBallHooks().arrangeBlock();
+    if (lengthLinkHooks().GetMainMode() != 0 || gSolderBallNeedArrange == 0) return 0;
+    const short r = model::dupHooks().arrangeBlock();
     gSolderBallNeedArrange = 0;
     return r;
 }

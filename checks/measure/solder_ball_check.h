@@ -102,9 +102,9 @@ struct SolderBallHooks {
     static constexpr const char* kHookBag = "checks.measure.solderBall";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    Slot<long()> GetMainMode{"GetMainMode", [] { return 0L; }};
-    // The block arrangement of the board view (solder-ball objects last in their block).
-    Slot<short()> arrangeBlock{"arrangeBlock", [] { return short(0); }};
+    // The main mode is asked of the length links' bag (length_links.h), the block arrangement of
+    // the board view (solder-ball objects last in their block) of the duplicates' bag
+    // (model/objects/dup_hooks.h).
     // Copies the image into the main window's image area; wait: then waits 120 ticks.
     Slot<void(const vImage_Buffer& image, bool wait)> showInMainWindow{"showInMainWindow",
                                                                        [](const vImage_Buffer&, bool) {}};

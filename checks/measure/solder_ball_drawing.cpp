@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "camera/doal_flags.h"
+#include "checks/learndiff/hist_board.h"
 #include "checks/matching/buffer_bridge.h"
 #include "checks/matching/fills_lbp.h"
 #include "checks/measure/picture_sharpen.h"
@@ -16,6 +17,7 @@
 #include "platform/cocoa/small_controls.h"
 #include "platform/qd/ns_images.h"
 #include "platform/system/clock.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/quickdraw.h"
@@ -127,7 +129,7 @@ void slblMagnifier(const Rect& spot, const Rect& m) {
 
 // The entries, in QuickDraw coordinates of the context.
 void slblDrawEntries(CGContextRef c, const std::vector<SlblBall>& balls, bool noBlink, long dx, long dy) {
-    const RGBColor frame = q7n::measure::solderBallDrawHooks().getFrameColor(1);
+    const RGBColor frame = q7n::learndiff::histBoardHooks().getFrameColor(1);
     const CGFloat fr = CGFloat(frame.red) / 65535, fg = CGFloat(frame.green) / 65535,
                   fb = CGFloat(frame.blue) / 65535;
     const Rect live = slblLiveFrame();
@@ -196,16 +198,14 @@ void slblMaskAreas(CGContextRef c, RgnHandle region, double H) {
     if (!EqualRect(&frame, &box) || EmptyRect(&frame) || EmptyRect(&view)) return;
     GWorldPtr world = nullptr;
     if (NewGWorld(&world, 32, &frame, nullptr, nullptr, 0) != noErr || !world) return;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(world, nullptr);
-    const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF}, black{0, 0, 0};
-    RGBForeColor(&white);
-    PaintRect(&frame);
-    RGBForeColor(&black);
-    PaintRgn(region);
-    SetGWorld(savedPort, savedDevice);
+    {
+        const q7n::qd::SavedGWorld saved(world);
+        const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF}, black{0, 0, 0};
+        RGBForeColor(&white);
+        PaintRect(&frame);
+        RGBForeColor(&black);
+        PaintRgn(region);
+    }
 
     vImage_Buffer pixels{};
     GWorld2vImage_Buffer(world, frame, &pixels);

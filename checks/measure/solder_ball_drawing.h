@@ -30,11 +30,8 @@ struct SolderBallDrawHooks {
     static constexpr const char* kHookBag = "checks.measure.solderBallDraw";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    // The board view's frame colour of a kind (1: NG).
-    Slot<RGBColor(short kind)> getFrameColor{
-        "getFrameColor", [](short kind) {
-            return kind == 1 ? RGBColor{0xFFFF, 0, 0} : RGBColor{0, 0xFFFF, 0};
-        }};
+    // The board view's frame colour of a kind is asked of the histogram board's port, the lowest
+    // that asks it (checks/learndiff/hist_board.h: getFrameColor).
     // The mouse position in the main window's coordinates.
     Slot<Point()> mainWindowMouse{"mainWindowMouse", [] { return Point{-32768, -32768}; }};
 };

@@ -18,6 +18,7 @@
 #include "platform/qd/pictures.h"
 #include "platform/resources/resources.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace {
@@ -109,14 +110,12 @@ void initSloderBallStamp(OBJ** obj) {
     const Rect square{0, 0, kSlblStampSide, kSlblStampSide};
     GWorldPtr world = nullptr;
     if (NewGWorld(&world, 32, &square, nullptr, nullptr, 0) == noErr && world) {
-        CGrafPtr savedPort = nullptr;
-        GDHandle savedDevice = nullptr;
-        GetGWorld(&savedPort, &savedDevice);
-        SetGWorld(world, nullptr);
-        const RGBColor grey{kSlblStampGrey, kSlblStampGrey, kSlblStampGrey};
-        RGBForeColor(&grey);
-        PaintRect(&square);
-        SetGWorld(savedPort, savedDevice);
+        {
+            const q7n::qd::SavedGWorld saved(world);
+            const RGBColor grey{kSlblStampGrey, kSlblStampGrey, kSlblStampGrey};
+            RGBForeColor(&grey);
+            PaintRect(&square);
+        }
         if (PicHandle picture = getWorldPicture(world, square)) {
             if (!addPic(obj, picture)) KillPicture(picture);
         }
@@ -216,9 +215,7 @@ void slblRestoreFields(OBJ** f, const SlblSavedFields& s) {
 }
 
 double EditSloderBallModel::number(const char* key) const {
-    const auto it = values.find(key);
-    if (it == values.end()) return 0;
-    return it->second.number().value_or(0);
+    return plist::numberIn(values, key);
 }
 
 void EditSloderBallModel::set(const char* key, double value) {

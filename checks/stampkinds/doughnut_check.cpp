@@ -43,6 +43,7 @@
 #include "platform/qd/view_ports.h"
 #include "platform/system/text_encoding.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_forwarders.h"
@@ -116,12 +117,8 @@ UInt8* at(GWorldPtr w, int x, int y) {
 
 // Runs the drawing with the world as the current port.
 template <class Draw> void drawIn(GWorldPtr w, Draw draw) {
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
-    SetGWorld(w, nullptr);
+    const q7n::qd::SavedGWorld saved(w);
     draw();
-    SetGWorld(port, device);
 }
 
 void foreColour(UInt16 r, UInt16 g, UInt16 b) {

@@ -32,6 +32,7 @@
 #include "model/objects/obj_pictures.h"
 #include "platform/log/debug_log.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace q7n::stampkinds::content {
@@ -59,22 +60,6 @@ struct WorldDisposer {
 };
 using OwnedWorld = std::unique_ptr<OpaqueGrafPtr, WorldDisposer>;
 
-// Draws into a world while it lives; the caller's port and device come back after.
-class DrawingInto {
-public:
-    explicit DrawingInto(GWorldPtr world) {
-        GetGWorld(&port_, &device_);
-        SetGWorld(world, nullptr);
-    }
-    ~DrawingInto() { SetGWorld(port_, device_); }
-    DrawingInto(const DrawingInto&) = delete;
-    DrawingInto& operator=(const DrawingInto&) = delete;
-
-private:
-    CGrafPtr port_ = nullptr;
-    GDHandle device_ = nullptr;
-};
-
 OwnedWorld newWorld32(const Rect& bounds) {
     GWorldPtr w = nullptr;
     if (NewGWorld(&w, 32, &bounds, nullptr, nullptr, 0) != noErr) return nullptr;
@@ -101,7 +86,7 @@ Rect centreZone(const Rect& area, short dh, short dv) {
 void drawZoneMask(GWorldPtr mask, int w, int h, bool rectangle, short dh, short dv) {
     constexpr RGBColor kBlack{0, 0, 0}, kRed{0xFFFF, 0, 0}, kBlue{0, 0, 0xFFFF};
     const Rect area{0, 0, short(h), short(w)};
-    DrawingInto drawing(mask);
+    q7n::qd::SavedGWorld drawing(mask);
     paintShape(area, true, kBlack);
     paintShape(area, rectangle, kRed);
     paintShape(centreZone(area, dh, dv), rectangle, kBlue);
@@ -216,7 +201,7 @@ void display(GWorldPtr world, ContentVariant variant, const Rect& at, bool recta
     const RGBColor centreColour{colour ? shareColour(share(centre.red, centre.total)) : UInt16(0), 0,
                                 shareColour(share(centre.blue, centre.total))};
     {
-        DrawingInto drawing(world);
+        q7n::qd::SavedGWorld drawing(world);
         paintShape(at, rectangle, rimColour);
         paintShape(centreZone(at, 0, 0), rectangle, centreColour);
         ForeColor(blackColor);

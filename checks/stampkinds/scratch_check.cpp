@@ -41,6 +41,7 @@
 #include "platform/base/pascal_strings.h"
 #include "platform/system/text_encoding.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_forwarders.h"
 
@@ -128,15 +129,14 @@ void scMaskWorld(GWorldPtr mask, RgnHandle region) {
         for (int y = r.top; y < r.bottom; ++y) std::memset(m.row(y), 0xFF, std::size_t(r.right - r.left) * 4);
         return;
     }
-    CGrafPtr port = nullptr;
-    GDHandle gd = nullptr;
-    GetGWorld(&port, &gd);
-    SetGWorld(mask, nullptr);
-    EraseRect(&r);
-    ForeColor(blackColor);
-    PaintRgn(region);
-    ForeColor(blackColor);
-    SetGWorld(port, gd);
+    {
+        const q7n::qd::SavedGWorld saved;
+        SetGWorld(mask, nullptr);
+        EraseRect(&r);
+        ForeColor(blackColor);
+        PaintRgn(region);
+        ForeColor(blackColor);
+    }
     // The painted region turns white, the rest black.
     for (int y = r.top; y < r.bottom; ++y)
         for (int x = r.left; x < r.right; ++x) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "checks/chip/chip_drawing.h"
 #include "checks/stampkinds/slit_width_check.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/quartz/quartz_drawing.h"
@@ -16,8 +17,6 @@
 #include "platform/geometry/rotation.h"
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/quickdraw.h"
-
-Q7N_HOOK_BAG(q7n::stampkinds::SlitWidthHooks)
 
 namespace q7n::stampkinds {
 
@@ -60,10 +59,6 @@ Rect slitRectOf(OBJ** obj) {
 }
 
 } // namespace
-
-SlitWidthHooks& slitWidthHooks() {
-    return hooks::Hooks<SlitWidthHooks>::get();
-}
 
 bool slitMeasuresVertically(const Rect& view, bool colourMethod) {
     const int w = view.right - view.left, h = view.bottom - view.top;
@@ -132,7 +127,8 @@ void DrawSlitWidth(OBJ** obj, Rect view, short angle, short offsetH, short offse
     }
     const bool colour = slitColourMethod(obj);
     const float cx = float(view.left + view.right) / 2.0f, cy = float(view.top + view.bottom) / 2.0f;
-    auto& arrow = slitWidthHooks().ArrowLineAngle;
+    // The board view's arrow, asked as the chip check asks it (unset: no arrows are drawn).
+    auto& arrow = q7n::chip::chipDrawingHooks().ArrowLineAngle;
     if (slitMeasuresVertically(view, colour)) {
         const float top = float(std::min<int>(view.top, slit.top - 1));
         arrow(cx, top, cx, float(slit.top), cx, cy, float(angle));

@@ -7,23 +7,9 @@
 
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
-#include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 
 namespace q7n::stampkinds {
-
-// What the outline asks of the board view above it: its arrow. Unset, no arrows are drawn.
-struct SlitWidthHooks {
-    static constexpr const char* kHookBag = "checks.stampkinds.slitWidth";
-    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
-
-    // An arrow from (x1, y1) to (x2, y2) in the current port's colour, turned by the angle
-    // (degrees) about (cx, cy).
-    Slot<void(float x1, float y1, float x2, float y2, float cx, float cy, float angle)> ArrowLineAngle{
-        "ArrowLineAngle", [](float, float, float, float, float, float, float) {}};
-};
-
-SlitWidthHooks& slitWidthHooks();
 
 // The limits a new object starts with, before its first trial sets them around what it measured.
 inline constexpr SInt16 kSlitStartMin = 1;
@@ -55,5 +41,3 @@ void initSlitWidth(OBJ** obj);
 // slit, the NG lines of the colour method and "?" while a limit is 0. Objects of other kinds are
 // not drawn.
 void DrawSlitWidth(OBJ** obj, Rect view, short angle, short offsetH, short offsetV);
-
-extern template class q7n::hooks::Hooks<q7n::stampkinds::SlitWidthHooks>;

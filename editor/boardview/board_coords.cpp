@@ -23,6 +23,7 @@
 #include "platform/qd/copy_bits.h"
 #include "platform/resources/resources.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 UInt8 gGridEnable = 0;
@@ -134,8 +135,7 @@ void drawGrid(CGrafPtr port, const Rect* r, long pitch) {
     if (getNowDZoom2() == 1) pitch *= 2;
     GridPatterns& pats = gridPatterns();
 
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
+    const q7n::qd::SavedPort saved;
     SetPort(port);
     PenState pen{};
     GetPenState(&pen);
@@ -157,7 +157,6 @@ void drawGrid(CGrafPtr port, const Rect* r, long pitch) {
         vLine(short(std::int32_t(double(c.h) - d)), r->top, r->bottom);
     }
     SetPenState(&pen);
-    SetPort(saved);
 }
 
 void ScaleLine::line() const {

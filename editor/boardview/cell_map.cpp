@@ -14,6 +14,7 @@
 #include "editor/boardview/cell_capture.h"
 #include "editor/boardview/frame_colors.h"
 #include "editor/boardview/object_state.h"
+#include "editor/boardview/preview_port.h"
 #include "editor/boardview/refind.h"
 #include "editor/boardview/view_hooks.h"
 #include "files/program_records.h"
@@ -719,7 +720,7 @@ OBJ** findCellPoint(Point click, Rect* map) {
         enableBlockSel(true);
         if (anyActiveCell()) {
             h.setButtonInactive(kCellEditButton, false);
-            h.hiliteButton2(kCellEditButton, false);
+            previewButtonsPort().hiliteButton2(kCellEditButton, false);
             return kCellsChosen;
         }
     } else {

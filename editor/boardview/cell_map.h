@@ -41,15 +41,14 @@ struct CellMapHooks {
     // its return to the normal text.
     Slot<void()> drawNormalMsg{"drawNormalMsg", [] {}};
     // Inspection run: a cell with at least one judged object is drawn as judged.
-    Slot<bool()> finishedCellsJudged{"gDrawCellByBlueAtLeastOneFinsh", [] { return false; }};
+    Slot<bool()> finishedCellsJudged{"finishedCellsJudged", [] { return false; }};
 
     // The main window's cell buttons (numbers as the main window counts them: 9 cell edit, 10 the
     // normal map, 11 the map tool, 12 the blend level). Without a main window there are no
-    // buttons: every one reads as inactive, none is active in the group, and setting or
-    // highlighting one does nothing.
+    // buttons: every one reads as inactive, none is active in the group, and setting one does
+    // nothing. A button is highlighted through the preview buttons' port (preview_port.h).
     Slot<bool(short number)> getButtonInactive{"getButtonInactive", [](short) { return true; }};
     Slot<void(short number, bool inactive)> setButtonInactive{"setButtonInactive", [](short, bool) {}};
-    Slot<void(short number, bool on)> hiliteButton2{"hiliteButton2", [](short, bool) {}};
     Slot<short()> getCellEditGroupHiliteItem{"getCellEditGroupHiliteItem", [] { return short(0); }};
     // The map-side buttons take a click in window coordinates (true when one was there).
     Slot<bool(Point where)> MapEditButton{"MapEditButton", [](Point) { return false; }};

@@ -40,12 +40,12 @@ struct DragOverlayHooks {
 
     // Lays the overlay over the window's content area and shows it, making it the first time; it
     // lets the mouse through and stays above the window. False when none could be shown.
-    Slot<bool(WindowRef window)> showOverlay{"showOverlayWindow", [](WindowRef) { return false; }};
+    Slot<bool(WindowRef window)> showOverlay{"showOverlay", [](WindowRef) { return false; }};
     // The outlines were redrawn: the overlay shows `pixels` now, a 32-bit world of the window's
     // port bounds (bytes alpha, red, green, blue; alpha 0 transparent) that lives for one drag.
     Slot<void(GWorldPtr pixels)> flushOverlay{"flushOverlay", [](GWorldPtr) {}};
     // Hides the overlay until the next drag.
-    Slot<void()> hideOverlay{"hideOverlayWindow", [] {}};
+    Slot<void()> hideOverlay{"hideOverlay", [] {}};
 };
 
 inline DragOverlayHooks& dragOverlayHooks() {

@@ -99,13 +99,12 @@ struct DrawPassHooks {
     // Whether a side camera is fitted is asked of the machine's camera bag
     // (machine/machine_hooks.h); whether the review LAN link is connected is the model's
     // gConnected (model/shell_state.h).
-    // Application shell: the main mode, the locked cross, the mouse in the
-    // main window (the part code under the mouse is the board view's own gObjHitPart,
-    // view_navigation.h). The current tool is asked of the stamp cursor's
-    // bag (model/stamps/stamp_cursor.h).
-    Slot<short()> GetMainMode{"GetMainMode", [] { return short(0); }};
-    Slot<bool()> crossLocked{"aLockCross", [] { return false; }};
-    Slot<Point()> mouse{"mainMouse", [] { return Point{-32768, -32768}; }};
+    // Application shell: the locked cross, the mouse in the main window (the part code under the
+    // mouse is the board view's own gObjHitPart, view_navigation.h). The current tool is asked of
+    // the stamp cursor's bag (model/stamps/stamp_cursor.h), the main mode of the length links' bag
+    // (checks/measure/length_links.h).
+    Slot<bool()> crossLocked{"crossLocked", [] { return false; }};
+    Slot<Point()> mouse{"mouse", [] { return Point{-32768, -32768}; }};
     // The preview strip's area and the gold stamp's "drawn" mark are the board view's own
     // (preview_strip.h). The main window's port bounds are its own port's (model/shell_state.h's
     // gMainWin).

@@ -15,6 +15,7 @@
 #include "camera/live_view_step.h"
 #include "camera/up_down_cam.h"
 #include "camera/z_focus.h"
+#include "checks/learndiff/hist_board.h"
 #include "checks/matching/adjust_pos.h"
 #include "checks/measure/corner_reference.h"
 #include "checks/measure/solder_ball_check.h"
@@ -36,6 +37,7 @@
 #include "inspection/cellaid/cell_aid_correction.h"
 #include "inspection/markers/marker_objects.h"
 #include "machine/calibration_port.h"
+#include "machine/loader_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
@@ -602,13 +604,13 @@ Boolean putBlanceRect(WindowRef window, Point where) {
         const bool showsStampPictures = ((**o).flags & kObjFlagStampPicLocked) && (**o).picNum > 0;
         if ((**o).groupNo == 0 && !showsStampPictures) doCapture(window, o);
         selObj(o);
-        previewButtonsPort().DrawPreviewPictureSlider(o, gSelPicNum);
+        learndiff::histBoardHooks().DrawPreviewPictureSlider(o, gSelPicNum);
         if ((**o).kind == kKindCELLA && getUniversalHandle(o, kCellAid2TypeUniversal))
             CellAidFineTuningByCellAidPic(o, ((**o).flags & kObjFlagZoomed) ? gVDWorld : gWorld);
     } else {
         const Rect map = ::viewMapRect();
         if (PtInRect(where, &map)) {
-            drawNewObjectsHooks().hiliteGpButton(1, 1);
+            machine::loaderHooks().hiliteGpButton(1, 1);
             SysBeep(1);
         }
         if (gSelObj) {

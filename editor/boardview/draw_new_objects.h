@@ -52,8 +52,8 @@ struct DrawNewObjectsHooks {
     // A polygon over the TV picture; no points clears it.
     Slot<void(const Point* points, int count)> drawGrayPoly_tvRect{"drawGrayPoly_tvRect",
                                                                    [](const Point*, int) {}};
-    // Highlights button `number` of the main window's button group.
-    Slot<void(SInt16 number, SInt16 state)> hiliteGpButton{"hiliteGpButton", [](SInt16, SInt16) {}};
+    // A button of the main window's button group is highlighted through the loader's port
+    // (machine/loader_hooks.h: hiliteGpButton).
     // The stamp dock takes a placed stamp's name (when the preference's stamp dock is on).
     Slot<void(const char* name)> addMyDock{"addMyDock", [](const char*) {}};
 };

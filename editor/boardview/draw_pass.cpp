@@ -30,6 +30,7 @@
 #include "platform/geometry/long_rect.h"
 #include "platform/qd/marks.h"
 #include "platform/resources/resources.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/keyboard_mouse.h"
 
@@ -160,13 +161,12 @@ bool nearDiagonal(int angle) {
 }
 
 void drawObjToWorld(CGrafPtr port) {
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    if (port) SetGWorld(port, nullptr);
-    if (gSensorAdjustmentMode == 0) ::drawUpDownCamButton(port);
-    const bool drawn = drawObj(port);
-    SetGWorld(savedPort, savedDevice);
+    bool drawn = false;
+    {
+        const q7n::qd::SavedGWorld saved(port);
+        if (gSensorAdjustmentMode == 0) ::drawUpDownCamButton(port);
+        drawn = drawObj(port);
+    }
     if (!drawn) drawPositionMeter(passHooks().mouse());
 }
 
@@ -182,17 +182,13 @@ bool drawObj(CGrafPtr port) {
     gExist3DInspectionFrame = 0;
 
     if (gSide > 1) return false;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    if (port) SetGWorld(port, nullptr);
+    const q7n::qd::SavedGWorld saved(port);
     const Rect tv = currentTvRect();
     if (checkKey(kCapsLockMask)) {
         const RGBColor red{0xFFFF, 0, 0}, black{0, 0, 0};
         RGBForeColor(&red);
         draw::drawText(Point{short(tv.top + 12), short(tv.left + 3)}, suppressed.c_str());
         RGBForeColor(&black);
-        SetGWorld(savedPort, savedDevice);
         return false;
     }
 
@@ -328,7 +324,6 @@ bool drawObj(CGrafPtr port) {
     frameColor(-1);
     SetClip(savedClip);
     DisposeRgn(savedClip);
-    SetGWorld(savedPort, savedDevice);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "camera/live_view_step.h"
 #include "checks/chip/lead_gap.h"
 #include "checks/learndiff/ep_check.h"
+#include "checks/learndiff/ep_check_hooks.h"
 #include "checks/measure/angle_check.h"
 #include "checks/measure/area_display.h"
 #include "checks/measure/corner_reference.h"
@@ -202,7 +203,7 @@ void editCaptureLighting(OBJ** obj) {
     }
     const PascalString title("Temp gain for capture");
     const long answer =
-        editorDispatchPort().InputNum(get<SInt16>(obj, kObjGainSet), mouseGlobal(), title.p());
+        learndiff::epCheckHooks().InputNum(get<SInt16>(obj, kObjGainSet), mouseGlobal(), title.p());
     // The box's cancel value read as 16 bits is -1: cancelling stores the standard lighting.
     const SInt16 index = SInt16(UInt16(UInt32(answer) & 0xFFFF));
     set<SInt16>(obj, kObjGainSet, std::clamp<SInt16>(index, 0, kMaxLightingIndex));

@@ -80,12 +80,12 @@ struct EditorDispatchPort {
                                                                 [](OBJ**) {}};
 
     // The window toolkit: the number box at a global point (the value kept when it cannot show),
-    // the number box with a title (cancelled), the main window's pop-up menu of ";"-separated
+    // the main window's pop-up menu of ";"-separated
     // items with one ticked (counted from 0): the chosen item counted from 1, -1 without a main
     // window.
     Slot<long(long value, Point where)> InPutNumber{"InPutNumber", [](long value, Point) { return value; }};
-    Slot<long(long value, Point where, const unsigned char* title)> InputNum{
-        "InputNum", [](long, Point, const unsigned char*) { return kInputNumCancelledValue; }};
+    // The number box with a title is asked of the Extra Part check's port, the lowest that asks
+    // it (checks/learndiff/ep_check_hooks.h: InputNum; kInputNumCancelledValue when cancelled).
     Slot<SInt32(const char* items, SInt32 tickedItem)> doPopUpMenu_cocoa{
         "doPopUpMenu_cocoa", [](const char*, SInt32) { return SInt32(-1); }};
     // The stamp list window told that a stamp changed (no list: nothing to tell).

@@ -20,6 +20,7 @@
 #include "camera/live_view_step.h"
 #include "camera/up_down_cam.h"
 #include "camera/vd_video.h"
+#include "checks/learndiff/hist_board.h"
 #include "checks/matching/ocr_check.h"
 #include "checks/measure/length_measure.h"
 #include "checks/measure/solder_ball_check.h"
@@ -101,9 +102,6 @@ bool rgbDOAL() {
 bool sideWhiteWithMain() {
     return ::IsSideWLEDSimultaneousLighting() != 0;
 }
-void setSideLamp(long mode) {
-    hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp(mode);
-}
 bool analysing() {
     return analyzeFromVuzo != 0;
 }
@@ -149,10 +147,10 @@ void idleForLighting() {
 }
 void sideLampForFullField() {
     if (rgbDOAL()) {
-        setSideLamp(1);
+        hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp(1);
         gSideLampFF_Mode = true;
     } else {
-        setSideLamp(2);
+        hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp(2);
     }
 }
 // The DOAL full-field light on, the steady lights off first; each state follows the command sent.
@@ -164,7 +162,7 @@ void fullFieldOn() {
     }
     if (rgbDOAL()) {
         sendToRobot("O-20\r");
-        setSideLamp(0);
+        hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp(0);
         if (gHML_GREEN_STAT) {
             sendToRobot("O-22\r");
             gHML_GREEN_STAT = 0;
@@ -180,7 +178,7 @@ void fullFieldOn() {
     }
     sendToRobot("O21\r");
     if (rgbDOAL()) {
-        setSideLamp(1);
+        hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp(1);
         sendToRobot("O23\r");
     }
     if (sideWhiteWithMain()) SIDE_WLED_FF_ON();
@@ -287,7 +285,7 @@ bool prepareColourGrab(SelectedRecheck& r) {
                 ::CaptureRedScreen(r.window);
                 DZoom2(static_cast<unsigned char>(zoom));
             }
-            setSideLamp(0);
+            hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp(0);
             if (rgbDOAL()) gSideLampFF_Mode = false;
             r.captured = r.everCaptured = true;
             r.capturedIndex = 0;
@@ -300,7 +298,8 @@ bool prepareColourGrab(SelectedRecheck& r) {
 void showSelectedResult(const SelectedRecheck& r, OBJ** lastNG, OBJ** lastGood) {
     if (OBJ** sel = r.selected) {
         gSelPicNum = SInt16((**sel).refCon & 0xFFFF);
-        if (obj::next(sel) || obj::prev(sel)) previewButtonsPort().DrawPreviewPictureSlider(sel, gSelPicNum);
+        if (obj::next(sel) || obj::prev(sel))
+            learndiff::histBoardHooks().DrawPreviewPictureSlider(sel, gSelPicNum);
         rechekResultMessage(sel);
         return;
     }
@@ -527,7 +526,7 @@ SInt16 addPicture(WindowRef window, OBJ** o, SInt16 command) {
     gSelPicNum = SInt16((**o).picNum - 1);
     if (gSelPicNum < 0) gSelPicNum = 0;
     drawCurrentPicture(window, o);
-    previewButtonsPort().DrawPreviewPictureSlider(o, gSelPicNum);
+    learndiff::histBoardHooks().DrawPreviewPictureSlider(o, gSelPicNum);
     ++upeddata;
     return command;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "checks/measure/length_links.h"
 #include "checks/stampkinds/doughnut_stamp.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/draw_hooks.h"
@@ -22,6 +23,7 @@
 #include "platform/qd/snapshot_files.h"
 #include "platform/resources/resources.h"
 #include "platform/toolbox/image_codecs.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace q7n::boardview {
@@ -324,9 +326,7 @@ void drawCrossLine(CGrafPtr port, Rect* area, unsigned char atCentre) {
         p = passHooks().crossLocked() ? last : passHooks().mouse();
     if (!PtInRect(p, area)) return;
     last = p;
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    if (port) SetPort(port);
+    const q7n::qd::SavedPort saved(port);
     ::drawCrossLine(p, area);
     if (!atCentre && gNowTool == 3 && gObjHitPart == 0) {
         Rect s{};
@@ -358,18 +358,14 @@ void drawCrossLine(CGrafPtr port, Rect* area, unsigned char atCentre) {
             }
         }
     }
-    SetPort(saved);
 }
 
 void drawGoldStampIcon(CGrafPtr port, Rect r) {
     const Rect box{r.top, short(r.right - 16), short(r.top + 12), r.right};
-    const short number = passHooks().GetMainMode() == 3 ? 209 : 149;
+    const short number = measure::lengthLinkHooks().GetMainMode() == 3 ? 209 : 149;
     if (port) {
-        GrafPtr saved = nullptr;
-        GetPort(&saved);
-        SetPort(port);
+        const q7n::qd::SavedPort saved(port);
         draw::plotIcon(number, box);
-        SetPort(saved);
     } else {
         CGRect clip{};
         if (CGContextRef c = layerContext(4, &clip)) {

@@ -14,6 +14,7 @@
 #include "platform/base/not_yet.h"
 #include "platform/qd/view_ports.h"
 #include "platform/resources/resources.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace q7n::boardview {
@@ -54,10 +55,8 @@ Rect mainPortBounds() {
 }
 
 template <class F> void keepingPort(F f) {
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
+    const q7n::qd::SavedPort saved;
     f();
-    SetPort(saved);
 }
 
 } // namespace

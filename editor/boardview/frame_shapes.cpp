@@ -41,6 +41,7 @@
 #include "platform/geometry/rect_geometry.h"
 #include "platform/qd/marks.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_forwarders.h"
@@ -294,11 +295,9 @@ void packOutline(CGrafPtr port, OBJ** o, Rect r, int angle, int dh, int dv) {
         drawThetaLine(r, obj::get<SInt16>(o, kObjCellAidTheta));
     if ((flags & kFlagCurrentField) && (**o).inspected == 1) {
         // The base line draws into the current port.
-        GrafPtr saved = nullptr;
-        GetPort(&saved);
+        const q7n::qd::SavedPort saved;
         SetPort(port);
         ::drawRect2BaseLine(o);
-        SetPort(saved);
     }
 }
 
@@ -365,11 +364,9 @@ void rectangleFamily(CGrafPtr port, OBJ** o, short kind, Rect r, unsigned char m
 
 // The cell aid draws its symbol in the current port, from the frame world of the view.
 void drawCellAidShape(CGrafPtr port, OBJ** o, Rect r) {
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
+    const q7n::qd::SavedPort saved;
     SetPort(port);
     drawCellType(o, gWorld, r);
-    SetPort(saved);
 }
 
 void drawShape(CGrafPtr port, OBJ** o, short kind, Rect r, unsigned char mode, int angle, int dh, int dv) {

@@ -30,7 +30,7 @@ void CloseMarkerEdit() {
 }
 
 Boolean isOpenedMarkerEdit() {
-    return markerSettingPort().isOpenedMarkerEditVuzo();
+    return machine::roboMKEditHooks().isOpenedMarkerEditVuzo();
 }
 
 void MarkerEditResizeMarker(Rect r) {
@@ -48,7 +48,6 @@ void registerMarkerEditEntries() {
         if (obj && *obj) MarkerEditResizeMarker((**obj).rect);
     };
     auto& robot = machine::roboMKEditHooks();
-    robot.isOpenedMarkerEditVuzo = [] { return isOpenedMarkerEdit() != 0; };
     robot.closeMarkerEdit = [] { CloseMarkerEdit(); };
     // Only switching it off is asked for; the panel turns it back on itself when it opens.
     robot.setMarkerEditCentring = [](bool enabled) {

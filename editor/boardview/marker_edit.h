@@ -17,7 +17,8 @@ struct MarkerSettingPort {
     Slot<short(OBJ** obj, long option)> MarkerSettingVuzo{"MarkerSettingVuzo",
                                                           [](OBJ**, long) { return short(0); }};
     Slot<void()> CloseMarkerEditVuzo{"CloseMarkerEditVuzo", [] {}};
-    Slot<bool()> isOpenedMarkerEditVuzo{"isOpenedMarkerEditVuzo", [] { return false; }};
+    // Whether the panel is open is asked of the machine's robot marker editor port, the lowest
+    // that asks it (machine/robo_mk_edit.h: isOpenedMarkerEditVuzo).
     // The marker frame the panel shows, resized.
     Slot<void(Rect r)> MarkerEditResizeMarkerVuzo{"MarkerEditResizeMarkerVuzo", [](Rect) {}};
     // The panel's centering switched off.

@@ -8,6 +8,9 @@
 #include "camera/live_hooks.h"
 #include "camera/live_view_step.h"
 #include "checks/color/replace_colour_edit.h"
+#include "checks/learndiff/hist_board.h"
+#include "checks/learndiff/hist_editor_entry.h"
+#include "checks/measure/length_links.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/drag_apply.h"
 #include "editor/boardview/drag_tracking.h"
@@ -130,7 +133,7 @@ Boolean doubleClick(WindowPtr window, Point pt, bool* handled) {
                                (**child).kind, (**child).picNum);
             const bool changed = mouseDownHooks().editObjectFilter_PackInObj(child);
             OutputOperationLog("<---- editObjectFilter_PackInObj() change:%d", changed ? 1 : 0);
-            if (changed && isBarcodeObject(child)) mouseDownHooks().doSameFilterAll(child);
+            if (changed && isBarcodeObject(child)) learndiff::histEditorHooks().doSameFilterAll(child);
             return changed;
         }
         return editObjectFilter(sel, window, 0);
@@ -168,7 +171,7 @@ void pictureMenu(WindowPtr window, OBJ** sel) {
         if ((**sel).picNum > 0) {
             gSelPicNum = SInt16((**sel).picNum - 1);
             filterTestHooks().preViewPic(sel, gSelPicNum);
-            previewButtonsPort().DrawPreviewPictureSlider(sel, gSelPicNum);
+            learndiff::histBoardHooks().DrawPreviewPictureSlider(sel, gSelPicNum);
         }
         ++upeddata;
         break;
@@ -179,7 +182,7 @@ void pictureMenu(WindowPtr window, OBJ** sel) {
             if (downUsesStampPics(sel)) (**sel).changeBits |= 0x8;
             ++upeddata;
             extenButton(window, sel, 100);
-            previewButtonsPort().DrawPreviewPictureSlider(sel, gSelPicNum);
+            learndiff::histBoardHooks().DrawPreviewPictureSlider(sel, gSelPicNum);
         } else {
             hitTrashBox(Point{-32768, -32768});
             SysBeep(1);
@@ -381,7 +384,7 @@ Boolean moveRect(WindowPtr window, Point pt, unsigned char clicks, unsigned char
     if (sel && (**sel).picNum > 0 && (**sel).stampNo != 0 && (**sel).changeBits != 0) {
         const Rect box = previewGoldStampBox(gPreviewRect);
         if (PtInRect(pt, &box)) {
-            const short icon = passHooks().GetMainMode() == 3 ? 209 : 149;
+            const short icon = measure::lengthLinkHooks().GetMainMode() == 3 ? 209 : 149;
             if (TrackCIcon(window, icon, &box, pt) == kIconReleasedOn) {
                 auto line = [sel](const char* format) {
                     OutputOperationLog(format, (**sel).stampNo, (**sel).kind,

@@ -31,8 +31,8 @@ struct MouseDownHooks {
     // The filter editor of a pack child found by the last search; true when it changed the child.
     Slot<bool(OBJ** child)> editObjectFilter_PackInObj{"editObjectFilter_PackInObj",
                                                        [](OBJ**) { return false; }};
-    // A barcode child's filter passed to every child alike.
-    Slot<void(OBJ** child)> doSameFilterAll{"doSameFilterAll", [](OBJ**) {}};
+    // A barcode child's filter is passed to every child alike through the histogram editor's
+    // port (checks/learndiff/hist_editor_entry.h: doSameFilterAll), the lowest that asks it.
 };
 
 inline MouseDownHooks& mouseDownHooks() {

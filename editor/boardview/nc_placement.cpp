@@ -16,9 +16,11 @@
 #include "editor/boardview/stamp_paste.h"
 #include "editor/boardview/take_pictures.h"
 #include "editor/boardview/view_hooks.h"
+#include "imaging/cache/sleep_queue.h"
 #include "imaging/iutil/rotation.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
+#include "inspection/markers/marker_picture.h"
 #include "machine/machine_hooks.h"
 #include "machine/robo_mk_edit.h"
 #include "machine/stage_moves.h"
@@ -43,8 +45,10 @@
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/sound.h"
+#include "platform/ui/alert_services.h"
 #include "platform/ui/dialog_items.h"
 #include "platform/ui/keyboard_mouse.h"
 
@@ -187,13 +191,10 @@ void frameRefused(const Rect& r) {
     if (!gMainWin) return;
     CGrafPtr port = GetWindowPort(gMainWin);
     if (!port) return;
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    SetPort(port);
+    const q7n::qd::SavedPort saved(port);
     PenMode(patXor);
     FrameRect(&r);
     PenNormal();
-    SetPort(saved);
 }
 
 // A copy of the palette's stamp under the placement's name, used instead of it; the palette
@@ -314,11 +315,10 @@ void resetHistogramObjects(short partType) {
 }
 
 void endOfPlacement(bool placed) {
-    auto& h = ncModeHooks();
     if (!placed || candidateMode())
-        h.activeStopButton();
+        q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
     else
-        h.activeRunButton();
+        q7n::markers::markerSearchHooks().activeRunButton();
 }
 
 } // namespace
@@ -329,8 +329,8 @@ Boolean doDcideNCRect(WindowRef, OBJ** nc) {
     if (!h.setNcTeachObject(nc)) return false;
     h.SetMainMode(1);
     idlecount = 0;
-    h.activePauseButton();
-    h.hiliteButton(candidateMode() ? kNCButtonCandidates : kNCButtonRect, 1);
+    q7n::hooks::Hooks<q7n::ui::AlertServices>::get().activePauseButton();
+    q7n::machine::roboMKEditHooks().hiliteButton(candidateMode() ? kNCButtonCandidates : kNCButtonRect, 1);
     h.changeToTool(kToolRect);
     sendStampPalette(1);
     clearNowStampObj();
@@ -353,7 +353,7 @@ void NCIdle() {
     GetMouse(&mouse);
     const short tool = currentTool();
     if (candidateMode() && lastJob == kNCJobPlace && tool != kToolStamp)
-        ncModeHooks().hiliteButton(kNCButtonCandidates, 1);
+        q7n::machine::roboMKEditHooks().hiliteButton(kNCButtonCandidates, 1);
     const short job = commandJob();
     lastJob = job;
     if (job == kNCJobEdit || !PtInRect(mouse, &tv))
@@ -535,11 +535,9 @@ void NCHandleMouseDown(Point where, int) {
     OBJ** nc = h.ncTeachObject();
     Point local = where;
     if (CGrafPtr port = gMainWin ? GetWindowPort(gMainWin) : nullptr) {
-        GrafPtr saved = nullptr;
-        GetPort(&saved);
+        const q7n::qd::SavedPort saved;
         SetPort(port);
         GlobalToLocal(&local);
-        SetPort(saved);
     }
     const Rect tv = currentTvRect();
     if (PtInRect(local, &tv)) {
@@ -579,7 +577,7 @@ void NCHandleMouseDown(Point where, int) {
         const bool tracked = (button == kNCButtonRect && !candidateMode()) || button == kNCButtonCandidates ||
                              button == kNCButtonStop;
         if (tracked && h.trackButton(button) != 0 && button == kNCButtonStop) {
-            h.activeStopButton();
+            q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
             h.SetMainMode(0);
         }
     }

@@ -46,26 +46,26 @@ struct NCModeHooks {
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
     // The main window's NC state: the main mode (1 while the mode is on) and the object placed
-    // (false when there is no main window to keep it). The mode is read through the drawing
-    // pass's GetMainMode (draw_hooks.h).
+    // (false when there is no main window to keep it). The mode is read through the length
+    // links' GetMainMode (checks/measure/length_links.h).
     Slot<void(long mode)> SetMainMode{"SetMainMode", [](long) {}};
     Slot<OBJ**()> ncTeachObject{"ncTeachObject", []() -> OBJ** { return nullptr; }};
     Slot<bool(OBJ** obj)> setNcTeachObject{"setNcTeachObject", [](OBJ**) { return false; }};
-    // The toolbar: the active one of Run, Stop and Pause, a button's highlight, the follow-up of a
-    // press on a button (1 when it completed), the drawing tool chosen. The active command is the
-    // machine shell's findCommandJob (machine/machine_hooks.h), the button under a point the view's
-    // findButton (view_hooks.h).
-    Slot<void()> activeRunButton{"activeRunButton", [] {}};
-    Slot<void()> activeStopButton{"activeStopButton", [] {}};
-    Slot<void()> activePauseButton{"activePauseButton", [] {}};
-    Slot<void(short number, short state)> hiliteButton{"hiliteButton", [](short, short) {}};
+    // The toolbar: the follow-up of a press on a button (1 when it completed), the drawing tool
+    // chosen; a button's highlight is the machine's (machine/robo_mk_edit.h: hiliteButton). The active
+    // command is the machine shell's findCommandJob (machine/machine_hooks.h), the button under a point the
+    // view's findButton (view_hooks.h). The active one of Run, Stop and Pause is switched through the lowest
+    // ports that ask it: the marker search's Run (inspection/markers/marker_picture.h), the sleep queue's
+    // Stop (imaging/cache/sleep_queue.h) and the alerts' Pause (platform/ui/alert_services.h).
     Slot<short(short number)> trackButton{"trackButton", [](short) { return short(0); }};
-    Slot<void(short tool)> changeToTool{"changeToTool", [](short) {}};
+    // The main window's tool becomes the tool (3: the stamp tool); false when it cannot. The
+    // candidate search of the teaching asks it here too.
+    Slot<bool(short tool)> changeToTool{"changeToTool", [](short) { return false; }};
     // The window under a global point brought forward (when the main window is not in front).
-    Slot<void(Point global)> selectClickedWindow{"SelectReferencedWindow", [](Point) {}};
+    Slot<void(Point global)> selectClickedWindow{"selectClickedWindow", [](Point) {}};
     // The stamp palette's copy-stamp button.
-    Slot<bool()> copyStampButton{"GetCopyStampButtonStat_", [] { return false; }};
-    Slot<void(bool on)> setCopyStampButton{"SetCopyStampButtonStat", [](bool) {}};
+    Slot<bool()> copyStampButton{"copyStampButton", [] { return false; }};
+    Slot<void(bool on)> setCopyStampButton{"setCopyStampButton", [](bool) {}};
 };
 
 inline NCModeHooks& ncModeHooks() {

@@ -403,7 +403,7 @@ OBJ** findObjSub(Point pt, short* part) {
     const LongRect window = fieldWindow(stage);
     const bool live = boardWorldIsLiveFrame();
     const bool markingEdit = (::getMarkingEdit() != 0);
-    const bool mode3 = passHooks().GetMainMode() == 3;
+    const bool mode3 = measure::lengthLinkHooks().GetMainMode() == 3;
     const bool linkEdit = isLinkEditMode();
     OBJ** remembered = nullptr;
     short rememberedPart = kPartNone;

@@ -18,6 +18,7 @@
 #include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alerts.h"
@@ -168,14 +169,12 @@ void stop_spendtime_measurement() {
 
 void DebugForPicture(PicHandle pic) {
     if (!pic || !*pic || !gMainWin) return;
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
+    const q7n::qd::SavedPort saved;
     SetPort(reinterpret_cast<GrafPtr>(GetWindowPort(gMainWin)));
     gPicBounds = (**pic).picFrame;
     OffsetRect(&gPicBounds, short(20 - gPicBounds.left), short(20 - gPicBounds.top));
     DrawPicture(pic, &gPicBounds);
     time::sleepTicks(60);
-    SetPort(saved);
 }
 
 void DebugForCaptue() {

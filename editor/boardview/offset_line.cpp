@@ -28,6 +28,7 @@
 #include "platform/qd/view_ports.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/keyboard_mouse.h"
 
@@ -207,17 +208,15 @@ void drawLinkArrow(WindowRef window, Point start, Point mouse) {
     doSGIdle(window, 1);
     ReturnCGImage2gWorld();
     if (!gWorld) return;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(gWorld, nullptr);
-    RGBColor saved{};
-    GetForeColor(&saved);
-    const RGBColor yellow{0xFFFF, 0xFFFF, 0};
-    RGBForeColor(&yellow);
-    ArrowLine(float(start.h), float(start.v), float(mouse.h), float(mouse.v));
-    RGBForeColor(&saved);
-    SetGWorld(savedPort, savedDevice);
+    {
+        const q7n::qd::SavedGWorld savedWorld(gWorld);
+        RGBColor saved{};
+        GetForeColor(&saved);
+        const RGBColor yellow{0xFFFF, 0xFFFF, 0};
+        RGBForeColor(&yellow);
+        ArrowLine(float(start.h), float(start.v), float(mouse.h), float(mouse.v));
+        RGBForeColor(&saved);
+    }
     if (!window) return;
     if (CGrafPtr port = GetWindowPort(window)) {
         const Rect tv = currentTvRect();

@@ -8,6 +8,7 @@
 
 #include "camera/doal_lighting.h"
 #include "camera/live_view_step.h"
+#include "checks/learndiff/hist_board.h"
 #include "editor/boardview/exten_buttons.h"
 #include "editor/boardview/filter_chain.h"
 #include "editor/boardview/preview_port.h"
@@ -91,7 +92,7 @@ void redrawPreview(OBJ** obj) {
     filterTestHooks().preViewPic(obj, gSelPicNum);
 }
 void redrawSlider(OBJ** obj) {
-    previewButtonsPort().DrawPreviewPictureSlider(obj, gSelPicNum);
+    learndiff::histBoardHooks().DrawPreviewPictureSlider(obj, gSelPicNum);
 }
 
 // The extension button under a local point, nothing highlighted.

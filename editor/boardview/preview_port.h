@@ -1,7 +1,8 @@
 // What the preview area's editing asks of the main window above it: its extension buttons (enabled,
-// highlighted, the one under a point) and the picture slider. Until the main window registers,
-// every button counts as enabled so that the setting panels' commands still run, none is under a
-// point, and highlighting or the slider change nothing.
+// highlighted, the one under a point) and the picture slider's tracking (the slider itself is set
+// through the histogram board's learndiff::HistBoardHooks::DrawPreviewPictureSlider, the lowest
+// port that asks it). Until the main window registers, every button counts as enabled so that the
+// setting panels' commands still run, none is under a point, and highlighting changes nothing.
 #pragma once
 
 #include "model/objects/obj_record.h"
@@ -20,9 +21,6 @@ struct PreviewButtonsPort {
     Slot<void(short number, bool on)> hiliteButton2{"hiliteButton2", [](short, bool) {}};
     // The extension button under a local point, among buttons 1 to limit (0: none).
     Slot<short(Point where, short limit)> dropHilite{"dropHilite", [](Point, short) { return short(0); }};
-    // Sets the picture slider for the object's pictures and selects index.
-    Slot<void(OBJ** object, long index)> DrawPreviewPictureSlider{"DrawPreviewPictureSlider",
-                                                                  [](OBJ**, long) {}};
     // Follows the mouse on the picture slider while the button is held, showing each picture
     // passed; the last value (the given one when nothing moved).
     Slot<long(OBJ** object, long value)> TrackPreviewPictureSlider{"TrackPreviewPictureSlider",

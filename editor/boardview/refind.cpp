@@ -36,6 +36,7 @@
 #include "model/shell_state.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/ui/keyboard_mouse.h"
@@ -163,10 +164,7 @@ void drawOKInckudeCell() {
     if (EmptyRect(&map) || !gMainWin) return;
     CGrafPtr port = GetWindowPort(gMainWin);
     if (!port) return;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(port, nullptr);
+    const q7n::qd::SavedGWorld saved(port);
     RGBColor savedColour{};
     GetForeColor(&savedColour);
     RgnHandle savedClip = NewRgn();
@@ -183,7 +181,6 @@ void drawOKInckudeCell() {
         DisposeRgn(savedClip);
     }
     RGBForeColor(&savedColour);
-    SetGWorld(savedPort, savedDevice);
 }
 
 long SelectAll() {

@@ -30,6 +30,7 @@
 #include "platform/system/clock.h"
 #include "platform/system/text_encoding.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "platform/ui/line_peers.h"
@@ -87,29 +88,28 @@ void drawBannerText(const std::string& text, bool unicode, float angle, float sc
 
 // One frame of the banner's text at a baseline; the world then goes to the main window.
 void drawFrame(const Banner& b, short baseline, float angle, float scale) {
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(b.world, nullptr);
-    const short oldSize = GetPortTextSize(b.world);
-    const short oldFont = GetPortTextFont(b.world);
-    RGBColor oldColour{};
-    GetForeColor(&oldColour);
-    if (b.paintBlack) {
-        Rect bounds;
-        GetPortBounds(b.world, &bounds);
-        ForeColor(blackColor);
-        PaintRect(&bounds);
+    {
+        const q7n::qd::SavedGWorld saved;
+        SetGWorld(b.world, nullptr);
+        const short oldSize = GetPortTextSize(b.world);
+        const short oldFont = GetPortTextFont(b.world);
+        RGBColor oldColour{};
+        GetForeColor(&oldColour);
+        if (b.paintBlack) {
+            Rect bounds;
+            GetPortBounds(b.world, &bounds);
+            ForeColor(blackColor);
+            PaintRect(&bounds);
+        }
+        TextSize(kBannerTextSize);
+        if (b.romanFont) TextFont(kBannerFont);
+        RGBForeColor(&b.colour);
+        MoveTo(b.rect.left, baseline);
+        drawBannerText(b.text, b.unicode, angle, scale);
+        RGBForeColor(&oldColour);
+        TextSize(oldSize);
+        TextFont(oldFont);
     }
-    TextSize(kBannerTextSize);
-    if (b.romanFont) TextFont(kBannerFont);
-    RGBForeColor(&b.colour);
-    MoveTo(b.rect.left, baseline);
-    drawBannerText(b.text, b.unicode, angle, scale);
-    RGBForeColor(&oldColour);
-    TextSize(oldSize);
-    TextFont(oldFont);
-    SetGWorld(savedPort, savedDevice);
     gWorld2gMainWin(b.world);
 }
 

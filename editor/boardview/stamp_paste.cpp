@@ -50,6 +50,7 @@
 #include "platform/qd/view_ports.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/sound.h"
 #include "platform/toolbox/string_wrappers.h"
@@ -488,8 +489,7 @@ RgnHandle MakeStampFrame(OBJ** stamp) {
     const Point c = Rect2Center(&tv);
     UniObj** g = getGroupRecord(stamp);
     const long passes = g ? groupMemberCount(g) : 1;
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
+    const q7n::qd::SavedPort saved;
     if (gMainWin)
         if (CGrafPtr port = GetWindowPort(gMainWin)) SetPort(port);
     RgnHandle region = NewRgn();
@@ -523,7 +523,6 @@ RgnHandle MakeStampFrame(OBJ** stamp) {
         }
     }
     CloseRgn(region);
-    SetPort(saved);
     return region;
 }
 
@@ -545,12 +544,9 @@ void AbsorptionStamp(GWorldPtr world) {
     OBJ** stamp = getShapeRect(&r);
     if (!stamp || EmptyRect(&r)) return;
     if (zoomedObj(stamp)) InsetRect12(&r);
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    SetPort(world);
+    const q7n::qd::SavedPort saved(world);
     MoveRect(&r, mouse);
     ::AbsorptionStamp(stamp, &r);
-    SetPort(saved);
 }
 
 void ShowGoldStamp() {
@@ -558,11 +554,9 @@ void ShowGoldStamp() {
     if (!o || (**o).stampNo == 0 || (**o).changeBits == 0 || !gMainWin) return;
     const Rect preview = getPreviewRect();
     const Rect box{preview.top, short(preview.right - 16), short(preview.top + 12), preview.right};
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
+    const q7n::qd::SavedPort saved;
     if (CGrafPtr port = GetWindowPort(gMainWin)) SetPort(port);
     draw::plotIcon(kGoldStampIcon, box);
-    SetPort(saved);
 }
 
 Rect getPreviewRect() {
@@ -570,8 +564,7 @@ Rect getPreviewRect() {
 }
 
 void selAndUpdateDropFrame(OBJ** obj) {
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
+    const q7n::qd::SavedPort saved;
     if (gMainWin)
         if (CGrafPtr port = GetWindowPort(gMainWin)) SetPort(port);
     selObj(obj);
@@ -581,7 +574,6 @@ void selAndUpdateDropFrame(OBJ** obj) {
     PenPat(&kQDGray);
     hooks::Hooks<model::ObjectEditHooks>::get().updateDropFrame(true);
     PenNormal();
-    SetPort(saved);
     ++upeddata;
 }
 

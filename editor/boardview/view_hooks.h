@@ -58,7 +58,7 @@ struct BoardViewHooks {
     // redrawn through the machine's bag, machine::RoboMKEditHooks): give buttons 6 and 7 their red mask or
     // take it away; the main-window button under a global point (0 none). The stage follows the mouse near
     // the edge of the live view through the marking's bag (marking::MarkingHooks::walkRoundForNCEdit).
-    Slot<void(bool on)> buttonRedMask{"button_redMask", [](bool) {}};
+    Slot<void(bool on)> buttonRedMask{"buttonRedMask", [](bool) {}};
     Slot<short(Point global)> findButton{"findButton", [](Point) { return short(0); }};
     // Global views: the bytes of a side's global view; a side's record reset with its picture
     // dropped (iniGlobalView; without the global view, the program file's picture bytes dropped).
@@ -79,7 +79,7 @@ struct BoardViewHooks {
     Slot<void()> clearStampMyDock{"clearStampMyDock", [] {}};
     Slot<void()> sideButtonDraw{"sideButtonDraw", [] {}};
     Slot<void(short flag)> SwitchSideMain{"SwitchSideMain", [](short) {}};
-    Slot<void(Rect r)> drawSideSequenceMark{"DrawABABsequenceX_vuzo", [](Rect) {}};
+    Slot<void(Rect r)> drawSideSequenceMark{"drawSideSequenceMark", [](Rect) {}};
     // Printout store: the board barcode the result is reported under; without the store no
     // barcode was kept, so the text is empty.
     Slot<std::string()> GetBarcodeForInspectionResult{"GetBarcodeForInspectionResult",

@@ -79,7 +79,7 @@ struct NavigationHooks {
     // window no map lies under the mouse.
     Slot<void(SInt16 mode)> setJobCus{"setJobCus", [](SInt16) {}};
     Slot<Rect()> cellMapRect{"cellMapRect", [] { return Rect{}; }};
-    Slot<SInt16()> cellEditHiliteItem{"getCellEditGroupHiliteItem", [] { return SInt16(0); }};
+    Slot<SInt16()> cellEditHiliteItem{"cellEditHiliteItem", [] { return SInt16(0); }};
 };
 
 inline NavigationHooks& navigationHooks() {

@@ -22,6 +22,7 @@
 #include "platform/qd/copy_bits.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/window_toolkit.h"
 
@@ -352,9 +353,7 @@ long drawScalingGV(GWorldPtr target, LongRect* a, Rect* d, long level) {
     dest.top = short(long(d->top - double(farY + a->top) * s));
     dest.right = short(long(fitted.right - double(a->right + v->startX) * s));
     dest.bottom = short(long(fitted.bottom - double(a->bottom + v->startY) * s));
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
+    const q7n::qd::SavedGWorld saved;
     const Rect from = v->viewRect;
     if (target) {
         SetGWorld(target, nullptr);
@@ -368,7 +367,6 @@ long drawScalingGV(GWorldPtr target, LongRect* a, Rect* d, long level) {
         QDCopyBits(gvrecord::bitsOf(picture), reinterpret_cast<const BitMap*>(*GetPortPixMap(port)), &from,
                    &dest, blend, nullptr);
     }
-    SetGWorld(savedPort, savedDevice);
     return 1;
 }
 

@@ -21,6 +21,7 @@
 #include "editor/globalview/map_sets.h"
 #include "files/program_file.h"
 #include "files/program_records.h"
+#include "files/variation_menu.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixels.h"
 #include "inspection/run/board_counts.h"
@@ -31,6 +32,7 @@
 #include "machine/lighting_state.h"
 #include "machine/linear_encoder.h"
 #include "machine/machine_events.h"
+#include "machine/robo_mk_edit.h"
 #include "machine/stage_moves.h"
 #include "machine/stage_readback.h"
 #include "model/objects/move_area.h"
@@ -42,6 +44,7 @@
 #include "model/settings/user_levels.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/log/debug_log.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/string_wrappers.h"
@@ -49,17 +52,11 @@
 #include "platform/ui/keyboard_mouse.h"
 #include "platform/ui/progress_bar.h"
 
-Q7N_HOOK_BAG(q7n::globalview::GlobalViewScanHooks)
-
 SInt32 zMoveMapflag = 0;
 
 namespace q7n::globalview {
 
 namespace scan {
-
-static GlobalViewScanHooks& up() {
-    return q7n::hooks::Hooks<GlobalViewScanHooks>::get();
-}
 
 // A button title as the older alert calls take it.
 struct PascalText {
@@ -135,13 +132,10 @@ private:
 
 // Fills r of w with black (the foreground colour of an erased port).
 static void paintBlack(GWorldPtr w, const Rect& r) {
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
+    const q7n::qd::SavedGWorld saved;
     SetGWorld(w, nullptr);
     ForeColor(blackColor);
     PaintRect(&r);
-    SetGWorld(port, device);
 }
 
 // The grabbed frame moved right by dx pixels inside r of w, the uncovered strip at the left black:
@@ -228,7 +222,7 @@ static UInt8 askHighResolution(std::int64_t wf, std::int64_t hf, bool* hd, bool*
         *hd = true;
         return 0;
     case 2:
-        up().hiliteButton(10, 0);
+        q7n::machine::roboMKEditHooks().hiliteButton(10, 0);
         return 255;
     default:
         return 255;
@@ -319,9 +313,8 @@ UInt8 makeGlobalView(WindowRef w) {
     FWAutoCalib2(0);
     const Rect screen = globalViewUsableScreen(true);
 
-    up().doUpdate(w);
-    GrafPtr savedPort = nullptr;
-    GetPort(&savedPort);
+    q7n::machine::roboMKEditHooks().doUpdate(w);
+    const q7n::qd::SavedPort saved;
     if (!getMoveAreaRect(&area)) return 255;
     ScanRestore restore;
     if (CMMCB::singleton->hasUVSideLighting()) restore.lampOn();
@@ -385,13 +378,11 @@ UInt8 makeGlobalView(WindowRef w) {
         PixMapHandle pm = GetGWorldPixMap(picture);
         LockPixels(pm);
         record.depth = kGlobalViewDepth;
-        CGrafPtr port = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&port, &device);
-        SetGWorld(picture, nullptr);
-        BackColor(whiteColor);
-        EraseRect(&record.viewRect);
-        SetGWorld(port, device);
+        {
+            const q7n::qd::SavedGWorld savedWorld(picture);
+            BackColor(whiteColor);
+            EraseRect(&record.viewRect);
+        }
         closeProgressBar();
 
         long done = 0;
@@ -412,9 +403,8 @@ UInt8 makeGlobalView(WindowRef w) {
     }
 
     restore.restore();
-    up().updateMap();
+    q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap();
     ++upedconfig;
-    SetPort(savedPort);
     return made ? 0 : 255;
 }
 

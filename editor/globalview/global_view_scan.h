@@ -39,17 +39,9 @@ namespace q7n::globalview {
 // rectangle outside its world, goes through the toolbox copy.
 void pasteGlobalViewField(GWorldPtr frame, const Rect& src, GWorldPtr picture, const Rect& dst);
 
-// What the scan asks of the main window: its redraw, the release of a tool-bar button and the
-// redraw of the screen map. Unset, nothing is drawn.
-struct GlobalViewScanHooks {
-    static constexpr const char* kHookBag = "globalview.scan";
-    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
-
-    Slot<void(WindowRef w)> doUpdate{"doUpdate", [](WindowRef) {}};
-    Slot<void(short number, short state)> hiliteButton{"hiliteButton", [](short, short) {}};
-    Slot<void()> updateMap{"updateMap", [] {}};
-};
+// What the scan asks of the main window (its redraw, the release of a tool-bar button, the redraw
+// of the screen map) goes through the lowest ports that ask it: the machine's robot marker editor
+// (machine/robo_mk_edit.h: doUpdate, hiliteButton) and the variation menu's shell
+// (files/variation_menu.h: updateMap). Unset, nothing is drawn.
 
 } // namespace q7n::globalview
-
-extern template class q7n::hooks::Hooks<q7n::globalview::GlobalViewScanHooks>;

@@ -40,6 +40,7 @@
 #include "platform/system/clock.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/file_manager.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/string_wrappers.h"
@@ -155,9 +156,7 @@ Lighting chooseLighting(const VRScreen& s) {
 
 // The whole live frame black, or mid grey at the calibration position; the pen is left black.
 void paintOutside(bool grey) {
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
+    const q7n::qd::SavedGWorld saved;
     ShareMem_Lock(gVDWorld);
     SetGWorld(gVDWorld, nullptr);
     const RGBColor colour = grey ? RGBColor{0x7FFF, 0x7FFF, 0x7FFF} : RGBColor{0, 0, 0};
@@ -166,7 +165,6 @@ void paintOutside(bool grey) {
     PaintRect(&b);
     const RGBColor black{0, 0, 0};
     RGBForeColor(&black);
-    SetGWorld(savedPort, savedDevice);
     ShareMem_Unlock(gVDWorld);
 }
 

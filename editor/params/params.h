@@ -6,4 +6,5 @@
 #include "editor/params/filter_params_hooks.h"
 #include "editor/params/params_registration.h"
 #include "editor/params/same_filter_all.h"
+#include "editor/params/solder_bridge_teach.h"
 #include "editor/params/stamp_sharing.h"

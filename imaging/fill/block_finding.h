@@ -100,7 +100,7 @@ struct BlockFindingSettings {
 struct BlockFindingHooks {
     static constexpr const char* kHookBag = "imaging.blockFinding";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
-    Slot<BlockFindingSettings()> settings{"blockFindingSettings", [] { return BlockFindingSettings{}; }};
+    Slot<BlockFindingSettings()> settings{"settings", [] { return BlockFindingSettings{}; }};
 };
 
 } // namespace q7n::imaging

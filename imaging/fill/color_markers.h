@@ -65,7 +65,7 @@ DoublePoint GetGravityOfValue(PixMapHandle map, Rect rect, Point* point, UInt32 
 struct ImageInfoHooks {
     static constexpr const char* kHookBag = "imaging.imageInfo";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
-    Slot<short(OpaqueGrafPtr* port)> openImageInfoWin{"Open_ImageInfo_Win",
+    Slot<short(OpaqueGrafPtr* port)> openImageInfoWin{"openImageInfoWin",
                                                       [](OpaqueGrafPtr*) -> short { return 0; }};
 };
 

@@ -12,6 +12,7 @@
 #include "platform/base/pascal_strings.h"
 #include "platform/qd/view_ports.h"
 #include "platform/system/alert_hook.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/regions.h"
 #include "platform/ui/dialog_items.h"
 #include "platform/ui/keyboard_mouse.h"
@@ -483,26 +484,13 @@ void CMyFillGroup::RejectHiBitFlag() {
 
 namespace {
 
-// The front window's drawing port made current for the colour-key demonstration; the caller's
-// port again at scope end. Null when no window is in front or it has no port.
-class FrontPortScope {
-public:
-    FrontPortScope() {
-        GetPort(&saved_);
-        if (WindowRef front = FrontWindow()) port_ = front->port ? front->port : GetWindowPort(front);
-        if (port_) SetPort(port_);
-    }
-    ~FrontPortScope() {
-        if (port_) SetPort(saved_);
-    }
-    FrontPortScope(const FrontPortScope&) = delete;
-    FrontPortScope& operator=(const FrontPortScope&) = delete;
-    GrafPtr port() const { return port_; }
-
-private:
-    GrafPtr saved_ = nullptr;
-    GrafPtr port_ = nullptr;
-};
+// The front window's drawing port for the colour-key demonstration; null when no window is in front
+// or it has no port.
+GrafPtr frontPort() {
+    WindowRef front = FrontWindow();
+    if (!front) return nullptr;
+    return front->port ? front->port : GetWindowPort(front);
+}
 
 // The colour tolerance kept in a 16-bit field; larger requests mean "anything within reach".
 SInt16 keyGroupLimit(long group) {
@@ -547,8 +535,9 @@ void drawKeyLabel(const char* text) {
 
 short CMyFillGroup::myFillDebug(GrafPtr, short tolerance, Point seed) {
     if (tolerance == 0 || !pb.baseAddr || (pb.depth != 16 && pb.depth != 32)) return 0;
-    FrontPortScope front;
-    if (!front.port()) return 0;
+    const GrafPtr port = frontPort();
+    if (!port) return 0;
+    q7n::qd::SavedPort front(port);
     const bool deep = pb.depth == 32;
     const long tol = std::labs(long(tolerance));
     group = keyGroupLimit(deep ? 8 * tol : tol);
@@ -595,8 +584,8 @@ short CMyFillGroup::myFillDebug(GrafPtr, short tolerance, Point seed) {
             DiffRgn(rest, keyed, rest);
             RGBColor fore{}, op{};
             GetForeColor(&fore);
-            GetPortOpColor(front.port(), &op);
-            const SInt32 mode = GetPortPenMode(front.port());
+            GetPortOpColor(port, &op);
+            const SInt32 mode = GetPortPenMode(port);
             const RGBColor dim{0x2000, 0x2000, 0x2000}, half{0x8000, 0x8000, 0x8000};
             RGBForeColor(&dim);
             OpColor(&half);

@@ -9,6 +9,7 @@
 #include "imaging/pixels/pixel_area.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 using q7n::px::PixelArea;
@@ -205,9 +206,7 @@ void blendContendPicture(OpaqueGrafPtr* port, short pictureId) {
     if (!port) return;
     GWorldPtr src = pictureWorld16(pictureId);
     if (!src) return;
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    SetPort(port);
+    const q7n::qd::SavedPort saved(port);
     const RGBColor half{0x7FFF, 0x7FFF, 0x7FFF}, none{0, 0, 0};
     OpColor(&half);
     const Rect from = (**GetGWorldPixMap(src)).bounds;
@@ -215,7 +214,6 @@ void blendContendPicture(OpaqueGrafPtr* port, short pictureId) {
     QDCopyBits(bitsOf(src), reinterpret_cast<const BitMap*>(*GetPortPixMap(port)), &from, &to, blend,
                nullptr);
     OpColor(&none);
-    SetPort(saved);
     MyDisposeGWorld(src);
 }
 

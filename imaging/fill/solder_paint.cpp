@@ -16,6 +16,7 @@
 #include "imaging/pixels/pixel_area.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/keyboard_mouse.h"
 
@@ -335,10 +336,7 @@ long paintRejects(CGrafPtr port, LongPoint pos, short mode, bool forView, Rect* 
     const std::vector<Rect> rects =
         q7n::hooks::Hooks<q7n::imaging::SolderPaintHooks>::get().measureRejectRects(port, pos, mode, forView);
     if (rects.empty()) return 0;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(port, nullptr);
+    const q7n::qd::SavedGWorld saved(port);
     if (gArea_USE_DOAL) {
         const RGBColor yellow{65535, 65535, 0};
         RGBForeColor(&yellow);
@@ -351,7 +349,6 @@ long paintRejects(CGrafPtr port, LongPoint pos, short mode, bool forView, Rect* 
     }
     const RGBColor black{0, 0, 0};
     RGBForeColor(&black);
-    SetGWorld(savedPort, savedDevice);
     return count;
 }
 

@@ -24,7 +24,7 @@ struct SolderPaintHooks {
     static constexpr const char* kHookBag = "imaging.solderPaint";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
     // Not configured, every word is 0 (the values of an empty record).
-    Slot<SolderPaintSettings()> paintSettings{"solderPaintSettings", [] { return SolderPaintSettings{}; }};
+    Slot<SolderPaintSettings()> paintSettings{"paintSettings", [] { return SolderPaintSettings{}; }};
     // The rectangles of the unmeasured components placed at a stage position, in painting order
     // and already in the port's coordinates (mode as PaintMeasureReject takes it; forView for the
     // view's conversion). Not configured, there are none.

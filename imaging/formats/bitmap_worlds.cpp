@@ -9,6 +9,7 @@
 #include "platform/cocoa/cocoa_geometry.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace {
@@ -303,12 +304,10 @@ NSImagePtr NSPic2Image(PicHandle picture) {
     OffsetRect(&frame, short(-frame.left), short(-frame.top));
     GWorldPtr world = newBitmapWorld(frame.right, frame.bottom, 32);
     if (!world) return nullptr;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(world, nullptr);
-    DrawPicture(picture, &frame);
-    SetGWorld(savedPort, savedDevice);
+    {
+        const q7n::qd::SavedGWorld saved(world);
+        DrawPicture(picture, &frame);
+    }
     NSImagePtr image = NSGWorld2Image(world);
     DisposeGWorld(world);
     return image;

@@ -9,6 +9,7 @@
 #include "platform/base/pascal_strings.h"
 #include "platform/toolbox/frame_limits.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/sound.h"
 
 #include <jerror.h>
@@ -402,9 +403,7 @@ OSErr NewJPEGWorld(GWorldPtr* world, short depth, Rect bounds) {
     *world = nullptr;
     // A grey depth (32 + bits): the toolbox's worlds have no 8-bit form, so grey goes into 32 bits.
     if (depth > 32) depth = 32;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
+    const q7n::qd::SavedGWorld saved;
     QDErr err = NewGWorld(world, depth, &bounds, nullptr, nullptr, 0);
     if (err != noErr || !*world) err = NewGWorld(world, depth, &bounds, nullptr, nullptr, 0);
     if (err != noErr || !*world) {
@@ -418,7 +417,6 @@ OSErr NewJPEGWorld(GWorldPtr* world, short depth, Rect bounds) {
     RGBBackColor(&white);
     EraseRect(&bounds);
     UnlockPixels(pm);
-    SetGWorld(savedPort, savedDevice);
     return noErr;
 }
 
@@ -585,9 +583,7 @@ OSErr SaveLargeWorld2JPEG(const FSSpec* spec, OSType creator, GWorldPtr world, s
     if (err != noErr) return err;
     short refNum = 0;
     if ((err = FSpOpenDF(spec, fsWrPerm, &refNum)) != noErr) return err;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
+    const q7n::qd::SavedGWorld saved;
     const GWorldFlags state = GetPixelsState(pm);
     LockPixels(pm);
     FileEncodeJob job{
@@ -597,6 +593,5 @@ OSErr SaveLargeWorld2JPEG(const FSSpec* spec, OSType creator, GWorldPtr world, s
     encodeFile(&job);
     const OSErr closed = FSClose(refNum);
     SetPixelsState(pm, state);
-    SetGWorld(savedPort, savedDevice);
     return job.result != noErr ? job.result : closed;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <span>
 
 #include "imaging/vimage/vimage.h"
@@ -18,6 +19,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pict_codec.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 
 namespace {
 
@@ -253,13 +255,13 @@ namespace {
 class PictureTestWorld {
 public:
     PictureTestWorld() {
-        GetGWorld(&savedPort_, &savedDevice_);
+        saved_.emplace();
         const Rect bounds{0, 0, 480, 640};
         if (NewGWorld(&world_, 32, &bounds, nullptr, nullptr, 0) != noErr) world_ = nullptr;
         if (world_) SetGWorld(world_, nullptr);
     }
     ~PictureTestWorld() {
-        SetGWorld(savedPort_, savedDevice_);
+        saved_.reset();
         if (world_) DisposeGWorld(world_);
     }
     PictureTestWorld(const PictureTestWorld&) = delete;
@@ -268,8 +270,7 @@ public:
 
 private:
     GWorldPtr world_ = nullptr;
-    CGrafPtr savedPort_ = nullptr;
-    GDHandle savedDevice_ = nullptr;
+    std::optional<q7n::qd::SavedGWorld> saved_;
 };
 
 // Seconds spent drawing the picture at its own size at the world's top-left.

@@ -2,6 +2,7 @@
 #include "imaging/labelling/bump_objects.h"
 
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace q7n::labelling {
@@ -14,12 +15,8 @@ BumpObject readBumpObject(OBJ** obj) {
 
 void LabellingHooks::plainDrawPictureInWorld(GWorldPtr world, PicHandle picture, const Rect* r) {
     if (!world || !picture || !r) return;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(world, nullptr);
+    const q7n::qd::SavedGWorld saved(world);
     DrawPicture(picture, r);
-    SetGWorld(savedPort, savedDevice);
 }
 
 } // namespace q7n::labelling

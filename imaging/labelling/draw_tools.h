@@ -45,17 +45,17 @@ struct DrawToolHooks {
     Slot<short()> getNowDZoom2{"getNowDZoom2", [] { return short(-1); }};
     Slot<void()> doSGIdleIdle{"doSGIdleIdle", [] {}};
     // Board view: the selected object's rectangle; false when no object is selected.
-    Slot<bool(Rect* r)> selectedObjectRect{"gSelObj", [](Rect*) { return false; }};
+    Slot<bool(Rect* r)> selectedObjectRect{"selectedObjectRect", [](Rect*) { return false; }};
     // Pattern matching: histogram equalisation, contrast stretch and blur of a 32-bit buffer in
     // place. Without the matching layer the buffer stays as it is.
-    Slot<void(vImage_Buffer* buffer)> equalization{"Equalization", [](vImage_Buffer*) {}};
-    Slot<void(vImage_Buffer* buffer)> contrastStretch{"ContrastStretch", [](vImage_Buffer*) {}};
-    Slot<void(vImage_Buffer* buffer, int size)> blur{"vImageBlur", [](vImage_Buffer*, int) {}};
+    Slot<void(vImage_Buffer* buffer)> equalization{"equalization", [](vImage_Buffer*) {}};
+    Slot<void(vImage_Buffer* buffer)> contrastStretch{"contrastStretch", [](vImage_Buffer*) {}};
+    Slot<void(vImage_Buffer* buffer, int size)> blur{"blur", [](vImage_Buffer*, int) {}};
     // Inspection run: how many past inspections the current side keeps in its board totals.
     Slot<SInt32()> pastInspectionCount{"pastInspectionCount", [] { return SInt32(0); }};
     // Service tools over the global view's objects: the NG count of past inspection k (0 the
     // latest, -1 the one before ...).
-    Slot<short(long k)> pastNgCount{"getPastNgTTL", notBuiltPastNgCount};
+    Slot<short(long k)> pastNgCount{"pastNgCount", notBuiltPastNgCount};
     // The application: asks it to terminate. Without an application there is nothing to end.
     Slot<void()> terminateApplication{"terminateApplication", [] {}};
 

@@ -24,6 +24,7 @@
 #include "platform/qd/view_ports.h"
 #include "platform/system/system_globals.h"
 #include "platform/system/text_encoding.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/keyboard_mouse.h"
@@ -647,14 +648,12 @@ BlobArray labeling(GWorldPtr world, Rect r, int threshold, BlobArray* references
     const auto& a = q7n::labelling::objectAccess();
     const bool analysis = obj && hooks.analysisOn();
     if (analysis) {
-        GrafPtr saved = nullptr;
-        GetPort(&saved);
+        const q7n::qd::SavedPort saved;
         if (WindowRef main = hooks.mainWindow()) SetPort(GetWindowPort(main));
         labeling_ng_picture(work.world(), r, obj, references, &bumps, &gold, extras);
         hooks.drawJpegPicture(a.ngPicture(obj), &o.viewRect);
         Button85();
         if (!hooks.openedC4Bump()) delay(30);
-        SetPort(saved);
     }
 
     Judgement j;
@@ -781,9 +780,7 @@ int maskByOtherFrame(OBJ** obj, GWorldPtr first, GWorldPtr second, GWorldPtr thi
     // A count beyond what the last collection kept paints only what it kept.
     const int n = std::clamp(count, 0, int(maskList().size()));
     if (n == 0) return 0;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
+    const q7n::qd::SavedGWorld saved;
     for (GWorldPtr world : {first, second, third}) {
         if (!world) continue;
         SetGWorld(world, nullptr);
@@ -797,6 +794,5 @@ int maskByOtherFrame(OBJ** obj, GWorldPtr first, GWorldPtr second, GWorldPtr thi
                 PaintRect(&m.rect);
         }
     }
-    SetGWorld(savedPort, savedDevice);
     return n;
 }

@@ -111,7 +111,8 @@ struct ImageDebugHooks {
     Slot<bool(UInt8 lighting, UInt8 zoom, Rect rect, float angle, vImage_Buffer* out)> GetTarget_vImageBuffer{
         "GetTarget_vImageBuffer", [](UInt8, UInt8, Rect, float, vImage_Buffer*) { return false; }};
     // Board view: the selected object (false when none is selected).
-    Slot<bool(DebugTargetObject* out)> selectedObject{"gSelObj", [](DebugTargetObject*) { return false; }};
+    Slot<bool(DebugTargetObject* out)> selectedObject{"selectedObject",
+                                                      [](DebugTargetObject*) { return false; }};
     // Board view: a length in pixels as a real length for the zoom flag. Without the board view's
     // preferences the length stays in pixels.
     Slot<double(double pixels, UInt8 zoom)> pixelToRealZoom{"pixelToRealZoom",

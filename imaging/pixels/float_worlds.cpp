@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 
 namespace {
 
@@ -81,14 +82,6 @@ Rect floatImageRect(GWorldPtr w) {
     r.right = short(r.right / 2);
     return r;
 }
-
-// Keeps the current world across a conversion, as the conversions make their source current.
-struct CurrentWorld {
-    CurrentWorld() { GetGWorld(&port, &device); }
-    ~CurrentWorld() { SetGWorld(port, device); }
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-};
 
 bool worldPixels(GWorldPtr w, short depth) {
     PixMapHandle pm = mapOf(w);
@@ -182,7 +175,7 @@ void ConvertPixMapRGB48ToFloat48(PixMapHandle src, PixMapHandle dst, Rect* r) {
 
 void CopyGWorld16toFloat(GWorldPtr src16, GWorldPtr dstFloat) {
     if (!mapOf(src16) || !mapOf(dstFloat)) return;
-    CurrentWorld keep;
+    q7n::qd::SavedGWorld keep;
     SetGWorld(src16, nullptr);
     Rect r = atOrigin((**mapOf(src16)).bounds);
     CopyPixMap16toFloat(mapOf(src16), mapOf(dstFloat), &r);
@@ -190,7 +183,7 @@ void CopyGWorld16toFloat(GWorldPtr src16, GWorldPtr dstFloat) {
 
 void CopyGWorldFloatto16(GWorldPtr srcFloat, GWorldPtr dst16) {
     if (!mapOf(srcFloat) || !mapOf(dst16)) return;
-    CurrentWorld keep;
+    q7n::qd::SavedGWorld keep;
     SetGWorld(srcFloat, nullptr);
     Rect r = atOrigin((**mapOf(dst16)).bounds);
     CopyPixMapFloatto16(mapOf(srcFloat), mapOf(dst16), &r);

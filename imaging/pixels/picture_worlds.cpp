@@ -12,6 +12,7 @@
 #include "platform/services/machine_info.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/dialog_items.h"
@@ -46,19 +47,9 @@ const BitMap* worldBitMap(GWorldPtr world) {
     return reinterpret_cast<const BitMap*>(*GetGWorldPixMap(world));
 }
 
-// The current port and device, put back when it goes.
-struct CurrentWorldKeeper {
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    CurrentWorldKeeper() { GetGWorld(&port, &device); }
-    ~CurrentWorldKeeper() { SetGWorld(port, device); }
-    CurrentWorldKeeper(const CurrentWorldKeeper&) = delete;
-    CurrentWorldKeeper& operator=(const CurrentWorldKeeper&) = delete;
-};
-
 void drawWorldCaption(GWorldPtr world, short x, const char* text) {
     if (!world || !text) return;
-    CurrentWorldKeeper saved;
+    q7n::qd::SavedGWorld saved;
     SetGWorld(world, nullptr);
     TextFont(kFontIDTimes);
     TextFace(bold);
@@ -82,7 +73,7 @@ GWorldPtr GetPictureWorld(PicHandle pic, Rect r, short depth) {
     if (!pic) return nullptr;
     GWorldPtr world = nullptr;
     if (NewGWorld(&world, depth, &r, nullptr, nullptr, 0) != noErr || !world) return nullptr;
-    CurrentWorldKeeper saved;
+    q7n::qd::SavedGWorld saved;
     SetGWorld(world, nullptr);
     DrawPicture(pic, &r);
     return world;
@@ -112,7 +103,7 @@ PicHandle reNewPicture(PicHandle pic) {
         return nullptr;
     PicHandle fresh = nullptr;
     {
-        CurrentWorldKeeper saved;
+        q7n::qd::SavedGWorld saved;
         SetGWorld(world, nullptr);
         const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
         RGBBackColor(&white);
@@ -141,8 +132,7 @@ void DrawWorld(GWorldPtr world, WindowRef window, Rect src, Rect dst) {
     if (!world || !window || hasNoArea(src) || hasNoArea(dst)) return;
     CGrafPtr port = GetWindowPort(window);
     if (!port) return;
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
+    const q7n::qd::SavedPort saved;
     SetPort(reinterpret_cast<GrafPtr>(port));
     Rect working = src;
     justRectRect(&dst, &working);
@@ -153,7 +143,6 @@ void DrawWorld(GWorldPtr world, WindowRef window, Rect src, Rect dst) {
     CopyBits(worldBitMap(world), reinterpret_cast<const BitMap*>(*GetPortPixMap(port)), &src, &working,
              srcCopy, nullptr);
     SetPixelsState(pm, state);
-    SetPort(saved);
 }
 
 float GetLightness(GWorldPtr world, Rect r) {
@@ -192,7 +181,7 @@ float GetLightness(GWorldPtr world, Rect r) {
 
 void ClearGWorld(GWorldPtr world) {
     if (!world) return;
-    CurrentWorldKeeper saved;
+    q7n::qd::SavedGWorld saved;
     SetGWorld(world, nullptr);
     RGBColor background{};
     GetBackColor(&background);
@@ -253,7 +242,7 @@ void DrawMask8ICon(GWorldPtr world, Rect r, short pictID, short frame) {
     GWorldPtr icons = nullptr;
     if (NewGWorld(&icons, 32, &local, nullptr, nullptr, 0) != noErr || !icons) return;
     {
-        CurrentWorldKeeper saved;
+        q7n::qd::SavedGWorld saved;
         SetGWorld(icons, nullptr);
         DrawPicture(pic, &local);
     }

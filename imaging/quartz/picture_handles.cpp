@@ -22,6 +22,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pict_codec.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -45,22 +46,6 @@ PicHandle handleWith(const void* data, std::size_t length) {
     return reinterpret_cast<PicHandle>(
         q7n::qd::newHandleWith(std::span<const UInt8>(static_cast<const UInt8*>(data), length)));
 }
-
-// Saves the current world and makes another current for the life of the value.
-class WorldSwitch {
-public:
-    explicit WorldSwitch(GWorldPtr world) {
-        GetGWorld(&port_, &device_);
-        SetGWorld(world, nullptr);
-    }
-    ~WorldSwitch() { SetGWorld(port_, device_); }
-    WorldSwitch(const WorldSwitch&) = delete;
-    WorldSwitch& operator=(const WorldSwitch&) = delete;
-
-private:
-    CGrafPtr port_ = nullptr;
-    GDHandle device_ = nullptr;
-};
 
 struct WorldOwner {
     GWorldPtr world = nullptr;
@@ -151,7 +136,7 @@ PicHandle Pic2Jpeg(PicHandle pic) {
         WorldOwner w(bounds);
         if (w.world) {
             {
-                WorldSwitch to(w.world);
+                q7n::qd::SavedGWorld to(w.world);
                 DrawPicture(pic, &bounds);
             }
             UInt32 length = 0;

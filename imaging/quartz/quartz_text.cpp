@@ -18,6 +18,7 @@
 #include "platform/qd/pictures.h"
 #include "platform/system/text_encoding.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/string_wrappers.h"
@@ -62,14 +63,14 @@ Affine textFrame(CGrafPtr port, std::string_view utf8, Point baseline, short siz
     const double H = flippedHeightOf(port);
     if (angle == 0 && scale == 0) return Affine::translation(baseline.h, H - baseline.v);
     // The text box is measured with the port's own font and size.
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    SetPort(port);
-    Str255 p;
-    q7n::toPascal(utf8, p);
     Rect box{};
-    getTextBoxRect(&box, p);
-    SetPort(saved);
+    {
+        const q7n::qd::SavedPort saved;
+        SetPort(port);
+        Str255 p;
+        q7n::toPascal(utf8, p);
+        getTextBoxRect(&box, p);
+    }
     const double w = box.right - box.left, h = box.bottom - box.top;
     const double cx = baseline.h + w / 2, cy = baseline.v - h / 2;
     Affine m = Affine::translation(cx, H - cy);

@@ -14,6 +14,7 @@
 #include "platform/qd/copy_bits.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 
 GWorldPtr gVDWorld = nullptr;
 GWorldPtr gWorld = nullptr;
@@ -322,9 +323,7 @@ void CopyGWorld(GWorldPtr src, GWorldPtr dst) {
         std::memmove(d.baseAddr, s.baseAddr, std::size_t(s.rowBytes) * std::size_t(h));
         return;
     }
-    CGrafPtr savedPort;
-    GDHandle savedDevice;
-    GetGWorld(&savedPort, &savedDevice);
+    const q7n::qd::SavedGWorld saved;
     SetGWorld(src, nullptr);
     RGBColor fore, back;
     GetForeColor(&fore);
@@ -336,7 +335,6 @@ void CopyGWorld(GWorldPtr src, GWorldPtr dst) {
     QDCopyBits(bitsOf(ps), bitsOf(pd), &s.bounds, &to, srcCopy, nullptr);
     RGBForeColor(&fore);
     RGBBackColor(&back);
-    SetGWorld(savedPort, savedDevice);
 }
 
 void CopyGWorldWithRect(GWorldPtr src, const Rect* srcRect, GWorldPtr dst, const Rect* dstRect) {

@@ -109,9 +109,6 @@ void setRecordOffset(AdjustPosList** list, Point p) {
 SInt32 retryMode() {
     return q7n::prefs::read<SInt32>(kPrefRetryMode);
 }
-bool nowRetry() {
-    return q7n::cellaid::cellAidRunHooks().nowRetry();
-}
 bool runActive() {
     return q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().findCommandJob() == kCommandRun;
 }
@@ -157,7 +154,7 @@ void turnBeforeMeasuring(OBJ** obj, UniObj** att, UInt32 flags, GWorldPtr world,
         return;
     }
     gCellAid2MoreOffset = 48;
-    if (!nowRetry()) {
+    if (!q7n::cellaid::cellAidRunHooks().nowRetry()) {
         float angle = 0;
         if (flags & kAidAngleFromMarks) {
             angle = getFiducialAngleOf(obj);
@@ -238,7 +235,7 @@ void pictureStep(OBJ** obj, AdjustPosList** list, GWorldPtr world, short* result
 
 // The angle-check object the shift takes along, when bit 5 asks for one and its lighting suits.
 OBJ** angleCheckObject(OBJ** obj, UInt32 flags) {
-    if (!(flags & kAidAngleFromCheck) || nowRetry()) return nullptr;
+    if (!(flags & kAidAngleFromCheck) || q7n::cellaid::cellAidRunHooks().nowRetry()) return nullptr;
     OBJ** angle = findAngleCheckInCellAid(obj);
     if (!angle) return nullptr;
     const UInt8 light = q7n::obj::get<UInt8>(angle, kObjLightingWorld);
@@ -284,7 +281,7 @@ void angleCheckStep(UniObj** att, OBJ** angle, UInt8 angleFinished, GWorldPtr ta
             (**angle).flags &= ~kObjFlagSelected;
             (**angle).inspected = 1;
         }
-    } else if (!nowRetry()) {
+    } else if (!q7n::cellaid::cellAidRunHooks().nowRetry()) {
         setAttachWord(att, kAttachAngle, 0);
     }
     const SInt32 aidAngle = attachWord(att, kAttachAngle);

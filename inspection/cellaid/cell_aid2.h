@@ -51,9 +51,9 @@ struct CellAidRunHooks {
     static constexpr const char* kHookBag = "inspection.cellAidRun";
     template <class Sig> using Slot = hooks::Slot<Sig>;
     // The run is repeating the cell (no run: never).
-    Slot<bool()> nowRetry{"gNowReTry", [] { return false; }};
+    Slot<bool()> nowRetry{"nowRetry", [] { return false; }};
     // A re-taught cell is being captured again (no run: never).
-    Slot<bool()> moreMoreSlowCapture{"gMoreMoreSlowCapture", [] { return false; }};
+    Slot<bool()> moreMoreSlowCapture{"moreMoreSlowCapture", [] { return false; }};
     // The live view's width in pixels is the snapshots' slot (platform/qd/snapshot_files.h).
 };
 CellAidRunHooks& cellAidRunHooks();

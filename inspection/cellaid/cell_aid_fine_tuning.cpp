@@ -26,6 +26,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace q7n::cellaid::fine {
@@ -98,22 +99,16 @@ void quadrantsOf(const Rect& r, Rect out[4]) {
 
 // Draws a picture into world at rect, keeping the current port.
 void drawAt(GWorldPtr world, PicHandle picture, const Rect& rect) {
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
+    const q7n::qd::SavedGWorld saved;
     SetGWorld(world, nullptr);
     DrawPicture(picture, &rect);
-    SetGWorld(port, device);
 }
 
 void paintBlack(GWorldPtr world, const Rect& bounds) {
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
+    const q7n::qd::SavedGWorld savedWorld;
     SetGWorld(world, nullptr);
     ForeColor(blackColor);
     PaintRect(&bounds);
-    SetGWorld(port, device);
 }
 
 // The objects of the cell that take part, their stamp picture 0 drawn into master.

@@ -15,6 +15,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"
 #include "model/stamps/pack_record.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -150,21 +151,19 @@ void CellAidOffsetWorld(GWorldPtr world, short h, short v) {
                          std::size_t(count));
         }
     }
-    CGrafPtr port = nullptr;
-    GDHandle gd = nullptr;
-    GetGWorld(&port, &gd);
-    SetGWorld(world, nullptr);
-    const RGBColor red{0xFFFF, 0, 0};
-    RGBForeColor(&red);
-    Rect strip = bounds;
-    if (h > 0) strip.right = short(bounds.left + h);
-    if (h < 0) strip.left = short(bounds.right + h);
-    if (h != 0) PaintRect(&strip);
-    strip = bounds;
-    if (v > 0) strip.bottom = short(bounds.top + v);
-    if (v < 0) strip.top = short(bounds.bottom + v);
-    if (v != 0) PaintRect(&strip);
-    SetGWorld(port, gd);
+    {
+        const q7n::qd::SavedGWorld saved(world);
+        const RGBColor red{0xFFFF, 0, 0};
+        RGBForeColor(&red);
+        Rect strip = bounds;
+        if (h > 0) strip.right = short(bounds.left + h);
+        if (h < 0) strip.left = short(bounds.right + h);
+        if (h != 0) PaintRect(&strip);
+        strip = bounds;
+        if (v > 0) strip.bottom = short(bounds.top + v);
+        if (v < 0) strip.top = short(bounds.bottom + v);
+        if (v != 0) PaintRect(&strip);
+    }
     ForeColor(blackColor);
 }
 

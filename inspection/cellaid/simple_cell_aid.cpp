@@ -22,6 +22,7 @@
 #include "model/stamps/pack_hooks.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace {
@@ -131,12 +132,8 @@ void drawInto(GWorldPtr w, PicHandle picture) {
     const Rect local = (**pm).bounds;
     std::memset((**pm).baseAddr, 0,
                 std::size_t((**pm).rowBytes & 0x3FFF) * std::size_t(local.bottom - local.top));
-    CGrafPtr port = nullptr;
-    GDHandle gd = nullptr;
-    GetGWorld(&port, &gd);
-    SetGWorld(w, nullptr);
+    const q7n::qd::SavedGWorld saved(w);
     DrawPicture(picture, &local);
-    SetGWorld(port, gd);
 }
 long placeDifference(PixMapHandle picture, PixMapHandle capture, const Rect& local, const Rect& moved,
                      long limit, bool vector) {

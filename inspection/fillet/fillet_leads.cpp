@@ -32,6 +32,7 @@
 #include "platform/system/stopwatch.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 
@@ -563,12 +564,10 @@ Boolean MaskObjToEachFrame(WindowRef window, GWorldPtr world, OBJ** obj) {
         for (int i = 0; i < (**obj).picNum; ++i) {
             PicHandle pic = q7n::obj::picSlot(obj, i);
             if (!pic) continue;
-            CGrafPtr savedPort = nullptr;
-            GDHandle savedDevice = nullptr;
-            GetGWorld(&savedPort, &savedDevice);
-            SetGWorld(drawn, nullptr);
-            DrawPicture(pic, &frame);
-            SetGWorld(savedPort, savedDevice);
+            {
+                const q7n::qd::SavedGWorld saved(drawn);
+                DrawPicture(pic, &frame);
+            }
             if (PicHandle cut = getWorldPicture(drawn, part)) addPic(copy, cut);
         }
         answer = checkObjOneFillet(window, world, copy);

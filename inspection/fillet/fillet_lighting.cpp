@@ -44,16 +44,12 @@ bool output(int number, bool on) {
     return sendToRobot(text) == 1;
 }
 
-void setSideLamp(long mode) {
-    q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp(mode);
-}
-
 void sideLampForFillet() {
     if (rgbMachine()) {
-        setSideLamp(1);
+        q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp(1);
         gSideLampFF_Mode = true;
     } else {
-        setSideLamp(2);
+        q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp(2);
     }
 }
 
@@ -72,7 +68,7 @@ void freeFlashOn() {
     if (gDOAL_Stat && output(19, false)) gDOAL_Stat = 0;
     if (rgbMachine()) {
         output(20, false);
-        setSideLamp(0);
+        q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp(0);
         if (gHML_GREEN_STAT && output(22, false)) gHML_GREEN_STAT = 0;
         if (gHML_BLUE_STAT && output(24, false)) gHML_BLUE_STAT = 0;
     } else if (gWLED_Stat) {
@@ -81,7 +77,7 @@ void freeFlashOn() {
     }
     bool taken = output(21, true);
     if (rgbMachine()) {
-        setSideLamp(1);
+        q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp(1);
         taken = output(23, true) && taken;
     }
     if (sideWhiteWithMain()) SIDE_WLED_FF_ON();
@@ -143,7 +139,7 @@ OBJ** SetFilletObjCondition(LongPoint position, short /*block*/) {
         freeFlashOff();
         // The white output is switched off on every call, whatever its mirror says.
         output(20, false);
-        setSideLamp(1);
+        q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp(1);
         if (!gHML_GREEN_STAT && output(22, true)) gHML_GREEN_STAT = 1;
         if (!gHML_BLUE_STAT && output(24, true)) gHML_BLUE_STAT = 1;
         return fillet;

@@ -14,6 +14,7 @@
 #include "imaging/pixels/pixels.h"
 #include "imaging/pixels/side_led.h"
 #include "platform/system/system_globals.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -329,9 +330,7 @@ void StatisticsFilletRed(GWorldPtr source, GWorldPtr sum) {
 
 void DisplayFilletBlendCopy(GWorldPtr source, GWorldPtr target, Rect from, Rect to) {
     if (!source || !target) return;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
+    const q7n::qd::SavedGWorld saved;
     SetGWorld(target, nullptr);
     const RGBColor colour = gSideLedIsBlue ? RGBColor{0, 0, 65535} : RGBColor{65535, 0, 0};
     OpColor(&colour);
@@ -339,7 +338,6 @@ void DisplayFilletBlendCopy(GWorldPtr source, GWorldPtr target, Rect from, Rect 
              reinterpret_cast<const BitMap*>(*GetGWorldPixMap(target)), &from, &to, blend, nullptr);
     const RGBColor white{65535, 65535, 65535};
     OpColor(&white);
-    SetGWorld(savedPort, savedDevice);
 }
 
 void DisplayFillte(OBJ** obj, Rect rect, GWorldPtr source, GWorldPtr target) {

@@ -52,18 +52,6 @@ constexpr std::size_t kTextSize = 1024;
 // code's offset must not run.
 constexpr SInt16 kGreyFilterCellRebuild = 0x40;
 
-void drawMsg(const char* text) {
-    hooks::Hooks<model::ObjectEditHooks>::get().drawMsg(text ? text : "");
-}
-
-void activeStopButton() {
-    hooks::Hooks<cache::SleepHooks>::get().activeStopButton();
-}
-
-void activePauseButton() {
-    hooks::Hooks<ui::AlertServices>::get().activePauseButton();
-}
-
 bool prefBit(std::size_t offset, int bit) {
     return (prefs::read<UInt8>(offset) >> bit) & 1;
 }
@@ -183,7 +171,8 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
 
     // No reader at hand: the object stays good; only an operator looking at it is told.
     if (!process && !lan && kind != kKindBC39L && review::isDecodeAvaiable() != review::kDecodeWithAddin) {
-        if (h.analysisOrRecheck()) drawMsg("Have to connect to LAN.");
+        if (h.analysisOrRecheck())
+            hooks::Hooks<model::ObjectEditHooks>::get().drawMsg("Have to connect to LAN.");
         return true;
     }
 
@@ -245,7 +234,7 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
         const long answer = h.GetTCPIPStrings_ForBarCode(text, 180, name);
         Write2LogPrintf("GetTCPIPStrings_ForBarCode:result:%ld", answer);
         if (answer != 0) ng = true;
-        if (answer == -2) activePauseButton();
+        if (answer == -2) hooks::Hooks<ui::AlertServices>::get().activePauseButton();
     }
 
     // An empty text is NG whatever the reader answered.
@@ -257,7 +246,7 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
 
     Boolean result = true;
     if (h.analysisOrRecheck()) {
-        drawMsg(ng ? "Read error" : text);
+        hooks::Hooks<model::ObjectEditHooks>::get().drawMsg(ng ? "Read error" : text);
         Write2LogPrintf("SetRollPrinterBarCodeNumber:11");
         store.setBoardBarcode("");
     } else {
@@ -268,7 +257,7 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
         auto refuse = [&] {
             Write2LogPrintf("SetRollPrinterBarCodeNumber:9");
             store.setBoardBarcode("");
-            activeStopButton();
+            hooks::Hooks<cache::SleepHooks>::get().activeStopButton();
             result = false;
         };
         // A code pack's member that read nothing leaves the checks and the stop to its pack's last
@@ -321,12 +310,12 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
         if (partsNumber || ::Barcode_doSendStringToLAN()) ::Barcode_SetString(obj, barcode.c_str());
         if (!partsNumber) {
             if (h.DOVA_InquirySerialCode(barcode.c_str()) != 0) {
-                activeStopButton();
+                hooks::Hooks<cache::SleepHooks>::get().activeStopButton();
                 result = false;
             }
             if (h.hasITac() && h.machineIN(barcode.c_str()) != 0) {
                 h.RemoteControl_SendPacket(3, 0x43);
-                activeStopButton();
+                hooks::Hooks<cache::SleepHooks>::get().activeStopButton();
                 result = false;
             }
         }
@@ -354,12 +343,12 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
             } else if (answer <= 0) {
                 store.setBoardBarcode("");
                 h.SetTorvaOrderID("");
-                activeStopButton();
+                hooks::Hooks<cache::SleepHooks>::get().activeStopButton();
                 result = false;
             }
         } else if (h.checkMES(barcode.c_str()) == 0) {
             store.setBoardBarcode("");
-            activeStopButton();
+            hooks::Hooks<cache::SleepHooks>::get().activeStopButton();
             result = false;
         }
     }

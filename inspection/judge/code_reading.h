@@ -41,7 +41,7 @@ struct CodeReadingHooks {
         "iQ7NSendBarcodeImage_read", [](GWorldPtr, Rect, char*) { return false; }};
     // The review server: the picture of a code kind sent under a name; its answer (0 read).
     Slot<void(short kind, GWorldPtr world, Rect rect, const char* name)> sendCodePicture{
-        "SendCodePicture", [](short, GWorldPtr, Rect, const char*) {}};
+        "sendCodePicture", [](short, GWorldPtr, Rect, const char*) {}};
     Slot<long(char* text, long seconds, const char* name)> GetTCPIPStrings_ForBarCode{
         "GetTCPIPStrings_ForBarCode", [](char*, long, const char*) { return -1L; }};
     // Offset of the code in the field (horizontal high 16 bits, vertical low). The grey filter,
@@ -54,7 +54,7 @@ struct CodeReadingHooks {
     // carries.
     Slot<short(GWorldPtr world, Rect rect, short kind, const char* name)> SendJPEG32{
         "SendJPEG32", [](GWorldPtr, Rect, short, const char*) { return short(-1); }};
-    Slot<void(long id)> setSendPicID{"gSendPicID", [](long) {}};
+    Slot<void(long id)> setSendPicID{"setSendPicID", [](long) {}};
     // Analysis mode or a re-check (the message line shows the result, nothing is published; the
     // message line is the object edit port's, model/objects/edit_hooks.h).
     Slot<bool()> analysisOrRecheck{"analysisOrRecheck", [] { return false; }};
@@ -65,11 +65,11 @@ struct CodeReadingHooks {
     // remote-control packet sent on a refusal of the latter; the MES protocol of the line.
     Slot<long(const char* barcode)> DOVA_InquirySerialCode{"DOVA_InquirySerialCode",
                                                            [](const char*) { return 0L; }};
-    Slot<bool()> hasITac{"iTacSystem::getInstance", [] { return false; }};
-    Slot<long(const char* barcode)> machineIN{"iTacSystem::machineIN", [](const char*) { return 0L; }};
+    Slot<bool()> hasITac{"hasITac", [] { return false; }};
+    Slot<long(const char* barcode)> machineIN{"machineIN", [](const char*) { return 0L; }};
     Slot<void(short type, short subType)> RemoteControl_SendPacket{"RemoteControl_SendPacket",
                                                                    [](short, short) {}};
-    Slot<bool()> isTorva{"gIsTorva", [] { return false; }};
+    Slot<bool()> isTorva{"isTorva", [] { return false; }};
     // The line's MES link: whether it is enabled and on, the Torva check of a barcode (1 accepted
     // with its order, 2 the MES off, 0 or less refused), the MES check (0 refuses), the MES mode
     // switched and the Torva order kept. Without the link it is off and every code is accepted.

@@ -10,6 +10,7 @@
 #include "inspection/marker_color.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/system/hooks.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alerts.h"
 #include "platform/ui/keyboard_mouse.h"
@@ -155,15 +156,12 @@ UInt16 blobColour(short white) {
 
 // Draws red lines into the world and restores black.
 template <class Draw> void drawRed(GWorldPtr world, const Draw& draw) {
-    CGrafPtr savedPort;
-    GDHandle savedDevice;
-    GetGWorld(&savedPort, &savedDevice);
+    const q7n::qd::SavedGWorld saved;
     SetGWorld(world, nullptr);
     const RGBColor red{0xFFFF, 0, 0};
     RGBForeColor(&red);
     draw();
     ForeColor(blackColor);
-    SetGWorld(savedPort, savedDevice);
 }
 
 } // namespace

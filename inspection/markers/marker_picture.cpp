@@ -15,6 +15,7 @@
 #include "machine/lighting_state.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -87,19 +88,17 @@ void mergeFrames(GWorldPtr world, Rect rect, short frames, short mode, const RGB
         !work.w)
         return;
     CopyBits(bitsOf(world), bitsOf(work.w), &rect, &rect, srcCopy, nullptr);
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(work.w, nullptr);
-    if (opColour) OpColor(opColour);
-    for (short i = 0; i < frames; ++i) {
-        doSGIdleIdle();
-        CopyBits(bitsOf(world), bitsOf(work.w), &rect, &rect, mode, nullptr);
-        waitBetweenGrabs();
-        doSGIdleIdle();
-        CopyBits(bitsOf(world), bitsOf(work.w), &rect, &rect, mode, nullptr);
+    {
+        const q7n::qd::SavedGWorld saved(work.w);
+        if (opColour) OpColor(opColour);
+        for (short i = 0; i < frames; ++i) {
+            doSGIdleIdle();
+            CopyBits(bitsOf(world), bitsOf(work.w), &rect, &rect, mode, nullptr);
+            waitBetweenGrabs();
+            doSGIdleIdle();
+            CopyBits(bitsOf(world), bitsOf(work.w), &rect, &rect, mode, nullptr);
+        }
     }
-    SetGWorld(savedPort, savedDevice);
     CopyBits(bitsOf(work.w), bitsOf(world), &rect, &rect, srcCopy, nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include "inspection/markers/marker_search.h"
 #include "model/objects/obj_memory.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -28,21 +29,13 @@ SlideBarWorlds& slideWorlds() {
 // colour and the caller's port are put back.
 class SlidePortState {
 public:
-    explicit SlidePortState(CGrafPtr target) {
-        GetGWorld(&port_, &device_);
-        SetGWorld(target, nullptr);
-        GetForeColor(&fore_);
-    }
-    ~SlidePortState() {
-        RGBForeColor(&fore_);
-        SetGWorld(port_, device_);
-    }
+    explicit SlidePortState(CGrafPtr target) : world_(target) { GetForeColor(&fore_); }
+    ~SlidePortState() { RGBForeColor(&fore_); }
     SlidePortState(const SlidePortState&) = delete;
     SlidePortState& operator=(const SlidePortState&) = delete;
 
 private:
-    CGrafPtr port_ = nullptr;
-    GDHandle device_ = nullptr;
+    q7n::qd::SavedGWorld world_; // goes after the colour is put back, on the target
     RGBColor fore_{0, 0, 0};
 };
 

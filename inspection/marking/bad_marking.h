@@ -100,13 +100,13 @@ struct MarkingHooks {
     static constexpr const char* kHookBag = "inspection.marking";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    Slot<MarkingOptions()> options{"markingOptions", [] { return MarkingOptions{}; }};
+    Slot<MarkingOptions()> options{"options", [] { return MarkingOptions{}; }};
     // The run's start mode (2: a repeat run) is the run state's own getContRun
     // (inspection/run_state.h).
     // The review editor: opening it over the window, and the operator's command since the last
     // call (0 none); the scripted-command tests answer in its place.
-    Slot<void(badNGList* list)> openReviewEditor{"openFlaseReportEditor", openFlaseReportEditor};
-    Slot<UInt16(badNGList* list)> reviewCommand{"getCommandFlaseReportEditor", getCommandFlaseReportEditor};
+    Slot<void(badNGList* list)> openReviewEditor{"openReviewEditor", openFlaseReportEditor};
+    Slot<UInt16(badNGList* list)> reviewCommand{"reviewCommand", getCommandFlaseReportEditor};
     // Restarts the blinking of the solder-ball spots (no solder-ball drawing: nothing).
     Slot<void()> SolderBall_InitDrawResult{"SolderBall_InitDrawResult", [] {}};
     // An object is previewed in the board view through the inspection's shell port
@@ -133,7 +133,7 @@ struct MarkingHooks {
                                                                   [](WindowRef, Point) {}};
     // A four-character command ('show') to the overlay companion application when it is open
     // (none open: nothing is sent).
-    Slot<void(UInt32 command)> overlayCommand{"MessageSend_Command", [](UInt32) {}};
+    Slot<void(UInt32 command)> overlayCommand{"overlayCommand", [](UInt32) {}};
     // What the older settings dialog's loop asks of the window toolkit: its select routine for a
     // click or key (true when an item was chosen, which it sets), the window and part under a
     // global point (3 content, 4 drag bar, 6 close box; 0 none), the close box followed until

@@ -42,6 +42,7 @@
 #include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/dialog_items.h"
@@ -75,15 +76,6 @@ constexpr UInt32 kStyleNoPictureBox = 0x200000; // bit 21
 constexpr SInt16 kKindScratch = kKindSCRA;
 constexpr SInt16 kKindSolderBall135 = kKindFLXD;
 constexpr SInt16 kKindNoAngleFrame = kKindLBADM;
-
-struct RecheckPortKeeper {
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    RecheckPortKeeper() { GetGWorld(&port, &device); }
-    ~RecheckPortKeeper() { SetGWorld(port, device); }
-    RecheckPortKeeper(const RecheckPortKeeper&) = delete;
-    RecheckPortKeeper& operator=(const RecheckPortKeeper&) = delete;
-};
 
 short rectWidth(const Rect& r) {
     return short(r.right - r.left);
@@ -308,9 +300,7 @@ void drawTooManyDifferences(OBJ** obj, GWorldPtr target) {
     if (recheckHooks().canValidLearn(obj, &count)) return;
     char text[256] = {};
     recheckHooks().GetTooManyEP_Error_Str(text, sizeof text, count);
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
+    const q7n::qd::SavedGWorld savedWorld;
     SetGWorld(target, nullptr);
     Rect bounds{};
     GetPortBounds(target, &bounds);
@@ -319,7 +309,6 @@ void drawTooManyDifferences(OBJ** obj, GWorldPtr target) {
     MoveTo(short(bounds.left + 16), short(bounds.top + 16));
     DrawText(text, 0, short(std::strlen(text)));
     TextMode(srcOr);
-    SetGWorld(port, device);
 }
 
 // The reference text of a pack in its orange box centred above the frame, then its NG children's
@@ -441,7 +430,7 @@ float DrawResultForObjRecheking(OBJ** obj, Rect camera, GWorldPtr workWorld, GWo
     if (scaleRect) *scaleRect = Rect{0, 0, 0, 0};
     if (!obj || !*obj) return 0;
     referenceBoxShown = false;
-    RecheckPortKeeper keep;
+    q7n::qd::SavedGWorld keep;
 
     // 1. The target.
     const bool live = destination == nullptr;
@@ -615,7 +604,7 @@ float DrawResultForObjRecheking(badNGList* list, Rect* scaleRect) {
 
 void DrawNGObjectFrame(CGrafPtr port, LongPoint cell) {
     if (!port) return;
-    RecheckPortKeeper keep;
+    q7n::qd::SavedGWorld keep;
     SetGWorld(port, nullptr);
     const UInt32 style = UInt32(q7n::prefs::read<SInt32>(kPrefNgFrameStyle));
     short pen = short(style & 0xFFFF);

@@ -33,6 +33,7 @@
 #include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_services.h"
 #include "platform/ui/dialog_items.h"
@@ -133,36 +134,18 @@ bool inRect(Point p, const Rect& r) {
     return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom;
 }
 
-// Draws into the window's port for the life of the object when the window has one.
-class EditorPort {
-public:
-    explicit EditorPort(WindowRef w) {
-        GetPort(&saved_);
-        if (w && w->port) {
-            SetPort(w->port);
-            ok_ = true;
-        }
-    }
-    ~EditorPort() { SetPort(saved_); }
-    bool ok() const { return ok_; }
-
-private:
-    GrafPtr saved_ = nullptr;
-    bool ok_ = false;
-};
-
 Rect cameraRect() {
     return q7n::inspection::viewZoomState().tvRect;
 }
 
 void eraseIn(WindowRef w, const Rect& r) {
-    EditorPort port(w);
-    if (port.ok()) EraseRect(&r);
+    q7n::qd::SavedPort port(w ? w->port : nullptr);
+    if (port.switched()) EraseRect(&r);
 }
 
 void paintCamera(WindowRef w) {
-    EditorPort port(w);
-    if (!port.ok()) return;
+    q7n::qd::SavedPort port(w ? w->port : nullptr);
+    if (!port.switched()) return;
     const Rect r = cameraRect();
     PaintRect(&r);
 }
@@ -640,8 +623,8 @@ UInt16 idleCommand(badNGList* list) {
         list->watchIconShown = list->watchIconShown ? 0 : 1;
         if (list->watchIconShown) {
             PlotWatchIcon(kWatchIconOn, list->goodButton);
-            EditorPort port(list->window);
-            if (port.ok()) {
+            q7n::qd::SavedPort port(list->window ? list->window->port : nullptr);
+            if (port.switched()) {
                 const Rect& g = list->goodButton->bounds;
                 const Rect r{short(g.bottom - 19), short(g.left + 5), short(g.bottom - 3),
                              short(g.left + 21)};
@@ -840,13 +823,9 @@ OSErr openFlaseReportEditor(badNGList* list) {
             OffsetRect(&frame, short(-frame.left), short(-frame.top));
             if (!list->overlayWorld &&
                 NewGWorld(&list->overlayWorld, depth, &frame, nullptr, nullptr, 0) == noErr) {
-                CGrafPtr savedPort = nullptr;
-                GDHandle savedDevice = nullptr;
-                GetGWorld(&savedPort, &savedDevice);
-                SetGWorld(list->overlayWorld, nullptr);
+                const q7n::qd::SavedGWorld saved(list->overlayWorld);
                 DrawPicture(pic, &frame);
                 GetCPixel(0, 0, &list->overlayKeyColor);
-                SetGWorld(savedPort, savedDevice);
             }
         }
         if (!list->workWorld && !EmptyRect(&cam)) {
@@ -1052,8 +1031,8 @@ void blendControlButton(ControlRef control) {
 void blendControlButton(ControlRef control, const RGBColor* colour) {
     if (!control || !colour || !isActive(control)) return;
     if (control->command == kScreenButtonGood) PlotWatchIcon(kWatchIconTinted, control);
-    EditorPort port(control->window);
-    if (!port.ok()) return;
+    q7n::qd::SavedPort port(control->window ? control->window->port : nullptr);
+    if (!port.switched()) return;
     Rect r = control->bounds;
     InsetRect(&r, 2, 2);
     const RGBColor half{0x8000, 0x8000, 0x8000};
@@ -1090,8 +1069,8 @@ void flushControlButton(ControlRef control) {
 
 void PlotWatchIcon(short iconId, ControlRef control) {
     if (!control) return;
-    EditorPort port(control->window);
-    if (!port.ok()) return;
+    q7n::qd::SavedPort port(control->window ? control->window->port : nullptr);
+    if (!port.switched()) return;
     const Rect& b = control->bounds;
     const Rect r{short(b.bottom - 16 - 3), short(b.left + 5), short(b.bottom - 3), short(b.left + 21)};
     plotCIcon2(iconId, &r);
@@ -1102,8 +1081,8 @@ void SendErrorToLAN(const char* text) {
     WindowRef w = gEditor.window;
     const Rect cam = cameraRect();
     {
-        EditorPort port(w);
-        if (port.ok()) {
+        q7n::qd::SavedPort port(w ? w->port : nullptr);
+        if (port.switched()) {
             EraseRect(&cam);
             MoveTo(short(cam.left + 10), short(cam.top + 48));
             DrawText(text, 0, short(std::strlen(text)));

@@ -77,56 +77,55 @@ struct ReviewEditorHooks {
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
     // The review subsystem's verification window drawn for the object; whether it is shown.
-    Slot<bool(OBJ** obj)> drawVerificationWindow{"review_DrawVerificationWindow",
-                                                 [](OBJ**) { return false; }};
+    Slot<bool(OBJ** obj)> drawVerificationWindow{"drawVerificationWindow", [](OBJ**) { return false; }};
     // The review subsystem allows a click on Good now.
-    Slot<bool()> allowsGoodClick{"review_IsAllowedToClickGood", [] { return false; }};
+    Slot<bool()> allowsGoodClick{"allowsGoodClick", [] { return false; }};
     // The group-judgement window: opened over a global rectangle, told the current object, its
     // judgement record of the object (-1 none yet, 0 none of its judgements bad, 1 some bad),
     // whether it is complete, and a click it takes (true: taken).
-    Slot<void(Rect global)> openGroupJudge{"openGroupJudgeWindow", [](Rect) {}};
-    Slot<void(OBJ** obj)> groupJudgeObject{"setGroupJudgeObject", [](OBJ**) {}};
+    Slot<void(Rect global)> openGroupJudge{"openGroupJudge", [](Rect) {}};
+    Slot<void(OBJ** obj)> groupJudgeObject{"groupJudgeObject", [](OBJ**) {}};
     Slot<short(OBJ** obj)> groupJudgeRecord{"groupJudgeRecord", [](OBJ**) { return short(-1); }};
     Slot<bool(OBJ** obj)> groupJudgeComplete{"groupJudgeComplete", [](OBJ**) { return false; }};
     Slot<bool(Point where)> groupJudgeClick{"groupJudgeClick", [](Point) { return false; }};
     // The OCR text input: the current object, a typed character or a click it takes.
-    Slot<void(OBJ** obj)> ocrObject{"OCR_SetReviewObject", [](OBJ**) {}};
-    Slot<bool(char c)> ocrKey{"OCR_TakeReviewKey", [](char) { return false; }};
-    Slot<bool(Point where)> ocrClick{"OCR_TakeReviewClick", [](Point) { return false; }};
+    Slot<void(OBJ** obj)> ocrObject{"ocrObject", [](OBJ**) {}};
+    Slot<bool(char c)> ocrKey{"ocrKey", [](char) { return false; }};
+    Slot<bool(Point where)> ocrClick{"ocrClick", [](Point) { return false; }};
     // The 3D view: open, switched, sent to the partner.
-    Slot<bool()> view3DOpen{"is3DReviewViewOpen", [] { return false; }};
-    Slot<void()> switch3DView{"switch3DReviewView", [] {}};
+    Slot<bool()> view3DOpen{"view3DOpen", [] { return false; }};
+    Slot<void()> switch3DView{"switch3DView", [] {}};
     // The LAN link: connected, its reconnection button lit, reconnecting; the pending remote
     // keys cleared; the review picture sent (the whole main window, else the object's small
     // result picture) under a picture id.
-    Slot<bool()> lanConnected{"isReviewLanConnected", [] { return false; }};
-    Slot<bool()> lanReconnectLit{"lanReconnectButtonLit", [] { return false; }};
-    Slot<void()> reconnectLan{"reconnectReviewLan", [] {}};
-    Slot<void()> clearRemoteKeys{"clearReviewRemoteKeys", [] {}};
-    Slot<void(SInt32 id, bool whole, OBJ** obj)> sendPicture{"sendReviewPicture", [](SInt32, bool, OBJ**) {}};
+    Slot<bool()> lanConnected{"lanConnected", [] { return false; }};
+    Slot<bool()> lanReconnectLit{"lanReconnectLit", [] { return false; }};
+    Slot<void()> reconnectLan{"reconnectLan", [] {}};
+    Slot<void()> clearRemoteKeys{"clearRemoteKeys", [] {}};
+    Slot<void(SInt32 id, bool whole, OBJ** obj)> sendPicture{"sendPicture", [](SInt32, bool, OBJ**) {}};
     // The remote-control receiver's key (0 none; the LAN link's is AlertServices::remoteKey) and
     // a packet to the remote-control partner.
-    Slot<UInt16()> remoteControlKey{"remoteControlReceiverKey", [] { return UInt16(0); }};
-    Slot<void(short type, short subType, long value)> tellRemotePartner{"RemoteControl_SendReviewPacket",
+    Slot<UInt16()> remoteControlKey{"remoteControlKey", [] { return UInt16(0); }};
+    Slot<void(short type, short subType, long value)> tellRemotePartner{"tellRemotePartner",
                                                                         [](short, short, long) {}};
     // The automatic trace of the review runs.
-    Slot<bool()> autoTraceOn{"reviewAutoTraceOn", [] { return false; }};
+    Slot<bool()> autoTraceOn{"autoTraceOn", [] { return false; }};
     // The customer's password for a Good decision; true when it was refused.
-    Slot<bool()> goodPasswordRefused{"customerGoodPasswordRefused", [] { return false; }};
+    Slot<bool()> goodPasswordRefused{"goodPasswordRefused", [] { return false; }};
     // The histogram filter's automatic adjustment of an object.
     Slot<void(OBJ** obj)> HistogramAutoAdjust{"HistogramAutoAdjust", [](OBJ**) {}};
     // The review settings window.
-    Slot<void()> openReviewSettings{"openReviewSettingsWindow", [] {}};
+    Slot<void()> openReviewSettings{"openReviewSettings", [] {}};
     // The overlay review application ('show' goes through the marking's MessageSend_Command): a
     // message, the recovery key it received (0 none) and its recovery flag cleared, the review
     // marked cancelled.
     Slot<void(const char* text)> reviewOverlayMessage{"reviewOverlayMessage", [](const char*) {}};
-    Slot<UInt32()> recoveryKey{"reviewOverlayRecoveryKey", [] { return UInt32(0); }};
-    Slot<void()> clearRecovery{"clearReviewRecoveryFlag", [] {}};
-    Slot<void()> reviewCancelled{"reviewMarkedCancelled", [] {}};
+    Slot<UInt32()> recoveryKey{"recoveryKey", [] { return UInt32(0); }};
+    Slot<void()> clearRecovery{"clearRecovery", [] {}};
+    Slot<void()> reviewCancelled{"reviewCancelled", [] {}};
     // Good with the picture: the object checked again on the current image (true: it passes now),
     // and its pictures copied to its stamp.
-    Slot<bool(OBJ** obj)> recheckForGood{"recheckObjectForGood", [](OBJ**) { return false; }};
+    Slot<bool(OBJ** obj)> recheckForGood{"recheckForGood", [](OBJ**) { return false; }};
     Slot<void(OBJ** obj)> copyPicturesToStamp{"copyPicturesToStamp", [](OBJ**) {}};
 };
 

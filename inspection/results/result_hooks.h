@@ -32,8 +32,8 @@ struct ResultHooks {
     // port's), cleared, and the name buffer of the present message.
     Slot<void(std::string_view text, short style)> drawMsgWithStyle{"drawMsgWithStyle",
                                                                     [](std::string_view, short) {}};
-    Slot<void()> clearMsg{"drawMsg()", [] {}};
-    Slot<std::string()> getDrawMsgName{"getDrawMsgNamePtr", [] { return std::string(); }};
+    Slot<void()> clearMsg{"clearMsg", [] {}};
+    Slot<std::string()> getDrawMsgName{"getDrawMsgName", [] { return std::string(); }};
     Slot<void(std::string_view name)> setMegBuffer{"setMegBuffer", [](std::string_view) {}};
     // Draws the object's taught pictures into the strip rectangle of the current port; `hilite`
     // -1 highlights none. Without the board view nothing is drawn.

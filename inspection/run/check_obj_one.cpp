@@ -74,6 +74,7 @@
 #include "platform/system/alert_hook.h"
 #include "platform/system/clock.h"
 #include "platform/system/stopwatch.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alerts.h"
 #include "review/message_port.h"
@@ -184,18 +185,6 @@ Boolean ngPictureOrFree(OBJ** obj, GWorldPtr world) {
     return true;
 }
 
-class PortKeeper {
-public:
-    PortKeeper() { GetGWorld(&port_, &device_); }
-    ~PortKeeper() { SetGWorld(port_, device_); }
-    PortKeeper(const PortKeeper&) = delete;
-    PortKeeper& operator=(const PortKeeper&) = delete;
-
-private:
-    CGrafPtr port_ = nullptr;
-    GDHandle device_ = nullptr;
-};
-
 void stampTaught(OBJ** obj) {
     if ((**obj).stampNo == 0) return;
     if (OBJ** stamp = getShapeObj2((**obj).stampNo)) ::SetTimeStamp(stamp, kTimeStampTaught);
@@ -244,7 +233,7 @@ bool insideWorld(OBJ** obj, const Rect& bounds) {
 // The IC lead-gap check.
 Boolean judgeLeadGap(WindowRef window, GWorldPtr world, OBJ** obj, bool* runTail) {
     start_timer();
-    PortKeeper port;
+    q7n::qd::SavedGWorld port;
     if (!GetObjectPicture(world, obj)) return false;
     if (!isHiSpeedMode()) q7n::inspection::shellPort().preViewPicWdPic(obj);
     disposeErrPic(obj);
@@ -274,7 +263,7 @@ Boolean judgeLeadGap(WindowRef window, GWorldPtr world, OBJ** obj, bool* runTail
 
 Boolean judgeCellAid(WindowRef window, GWorldPtr world, OBJ** obj) {
     start_timer();
-    PortKeeper port;
+    q7n::qd::SavedGWorld port;
     const UInt8 finished = (**obj).inspected;
     const Boolean pictured = GetObjectPicture(world, obj);
     (**obj).inspected = finished;
@@ -314,7 +303,7 @@ Boolean judgeSolderArea(WindowRef window, GWorldPtr world, OBJ** obj, bool* runT
         if (isHiSpeedMode() && q7n::prefs::read<SInt32>(kPrefNoNgFrameInHiSpeed) == 0 && window) {
             Rect frame;
             if (q7n::camera::GetInTvObjeFrame(obj, &frame, q7n::camera::getNowDZoom2()) >= 0) {
-                PortKeeper port;
+                q7n::qd::SavedGWorld port;
                 SetGWorld(GetWindowPort(window), nullptr);
                 const RGBColor red{0xFFFF, 0, 0};
                 RGBForeColor(&red);
@@ -423,7 +412,7 @@ void showMeasureOffset(WindowRef window, OBJ** obj) {
     Rect r = (**obj).rect;
     OffsetRect(&r, SInt8(UInt16(offset) >> 8), SInt8(offset & 0xFF));
     RectToViewRect(&r, obj);
-    PortKeeper port;
+    q7n::qd::SavedGWorld port;
     SetGWorld(GetWindowPort(window), nullptr);
     FrameRectAngle(r, SInt16(-(**obj).rollAngle));
 }

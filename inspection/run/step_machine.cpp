@@ -71,6 +71,7 @@
 #include "platform/resources/resources.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/clock.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/string_wrappers.h"
@@ -317,12 +318,11 @@ void drawFieldOnViewMap(const Rect& viewRect, bool hadNG, bool brevander) {
 class FieldClip {
 public:
     explicit FieldClip(WindowRef window) : window_(window) {
-        if (!window_) return;
+        CGrafPtr port = GetWindowPort(window_);
+        if (!port) return;
         saved_ = NewRgn();
-        GetGWorld(&port_, &device_);
-        SetGWorld(GetWindowPort(window_), nullptr);
+        const q7n::qd::SavedGWorld inWindow(port);
         GetClip(saved_);
-        SetGWorld(port_, device_);
     }
     ~FieldClip() {
         if (saved_) DisposeRgn(saved_);
@@ -330,24 +330,22 @@ public:
     FieldClip(const FieldClip&) = delete;
     FieldClip& operator=(const FieldClip&) = delete;
     void clipToView() {
-        if (!window_) return;
-        SetGWorld(GetWindowPort(window_), nullptr);
+        CGrafPtr port = GetWindowPort(window_);
+        if (!port) return;
+        const q7n::qd::SavedGWorld inWindow(port);
         const Rect tv = q7n::inspection::viewZoomState().tvRect;
         ClipRect(&tv);
-        SetGWorld(port_, device_);
     }
     void restore() {
-        if (!window_) return;
-        SetGWorld(GetWindowPort(window_), nullptr);
+        CGrafPtr port = GetWindowPort(window_);
+        if (!port) return;
+        const q7n::qd::SavedGWorld inWindow(port);
         SetClip(saved_);
-        SetGWorld(port_, device_);
     }
 
 private:
     WindowRef window_;
     RgnHandle saved_ = nullptr;
-    CGrafPtr port_ = nullptr;
-    GDHandle device_ = nullptr;
 };
 
 // What one pass of the object loop found in the field.
@@ -637,9 +635,7 @@ std::size_t linkedObjectCount() {
 }
 
 Boolean checkingObj(WindowRef window, short command) {
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
+    const q7n::qd::SavedGWorld saved;
     if (command == kCmdPause || sNgStop) {
         // Nothing left, nothing pending: the paused board is ended.
         const bool noObject = ::getNoInspectArea() == nullptr;
@@ -659,16 +655,12 @@ Boolean checkingObj(WindowRef window, short command) {
                 ::CheckFwGainIndexPendeing(&pending, 2);
             }
             if (!pending) {
-                const Boolean ended = ::endOfInspects(window);
-                SetGWorld(savedPort, savedDevice);
-                return ended;
+                return ::endOfInspects(window);
             }
         }
     }
     LongPoint local{-1, -1};
-    const unsigned char r = checkObj(window, gWorld, &local, &sNgStop);
-    SetGWorld(savedPort, savedDevice);
-    return r != 0;
+    return checkObj(window, gWorld, &local, &sNgStop) != 0;
 }
 
 unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, unsigned char* ngStop) {

@@ -40,10 +40,6 @@ constexpr int kTerminalControlsHeight = 30;
 
 std::vector<TerminalWindow*> gPanels;
 
-void setCursorUse(short use) {
-    hooks::Hooks<ui::UiInputHooks>::get().setCursorUse(use);
-}
-
 QColor colourOf(std::uint32_t rgb) {
     return QColor(int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF));
 }
@@ -172,7 +168,7 @@ void TerminalWindow::addToUpperButton() {
 void TerminalWindow::timerLoop() {
     if (!isVisible()) return;
     model_->lineIn();
-    setCursorUse(isActiveWindow() ? 1 : 0);
+    hooks::Hooks<ui::UiInputHooks>::get().setCursorUse(isActiveWindow() ? 1 : 0);
 }
 
 void TerminalWindow::closeEvent(QCloseEvent* event) {
@@ -180,7 +176,7 @@ void TerminalWindow::closeEvent(QCloseEvent* event) {
         closed_ = true;
         timer_->stop();
         model_->closeJob();
-        setCursorUse(0);
+        hooks::Hooks<ui::UiInputHooks>::get().setCursorUse(0);
     }
     QWidget::closeEvent(event);
 }

@@ -20,74 +20,74 @@ struct DupHooks {
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
     // Board view: places and moves an object's move point.
-    Slot<void(OBJ** obj, long x, long y)> setMovePoint{"SetMovePoint", [](OBJ** o, long x, long y) {
+    Slot<void(OBJ** obj, long x, long y)> setMovePoint{"setMovePoint", [](OBJ** o, long x, long y) {
                                                            (**o).moveX = SInt32(x);
                                                            (**o).moveY = SInt32(y);
                                                        }};
-    Slot<void(OBJ** obj, long dx, long dy)> offsetMovePoint{"OffsetMovePoint", [](OBJ** o, long dx, long dy) {
+    Slot<void(OBJ** obj, long dx, long dy)> offsetMovePoint{"offsetMovePoint", [](OBJ** o, long dx, long dy) {
                                                                 (**o).moveX = SInt32((**o).moveX + dx);
                                                                 (**o).moveY = SInt32((**o).moveY + dy);
                                                             }};
     // Board view: the selected objects that are not deleted, in list order; building the list
     // clears every object's reference value.
-    Slot<std::vector<OBJ**>()> selection{"getSelList", [] {
+    Slot<std::vector<OBJ**>()> selection{"selection", [] {
                                              Q7N_NOT_YET("getSelList");
                                              return std::vector<OBJ**>{};
                                          }};
     // Board view: the block of the current screen (0 none); renumbering the blocks, the number
     // of groups after it.
-    Slot<short()> nowScreenBlockNo{"getNowScreenBlockNo", [] { return short(0); }};
+    Slot<short()> nowScreenBlockNo{"nowScreenBlockNo", [] { return short(0); }};
     Slot<short()> arrangeBlock{"arrangeBlock", [] { return short(0); }};
     // Board view: pixels and board units with the zoom bit of an object (the conversion every
     // model caller uses). Whether a zoom view is shown, and the bounds of the board and frame
     // worlds, are read from the live worlds directly (imaging/pixels/live_view_worlds.h). The
     // camera frame is asked of the small controls' bag (platform/cocoa/small_controls.h).
-    Slot<long(long pixels, UInt8 zoomBit)> toBoard{"pixelToRealZoom", [](long p, UInt8) { return p; }};
-    Slot<long(long board, UInt8 zoomBit)> toPixel{"realToPixelZoom", [](long b, UInt8) { return b; }};
+    Slot<long(long pixels, UInt8 zoomBit)> toBoard{"toBoard", [](long p, UInt8) { return p; }};
+    Slot<long(long board, UInt8 zoomBit)> toPixel{"toPixel", [](long b, UInt8) { return b; }};
     // Inspection run: the clip of the live view for an object (GetVDClip): the live-view
     // rectangle, or the frame world's bounds for a zoom object while a zoom view is shown. The one
     // slot of this question for the whole model (the stamp merge and the cell turns ask it).
     // Without a view nothing lies outside it.
-    Slot<Rect(OBJ** obj)> vdClip{"GetVDClip", [](OBJ**) { return Rect{-32768, -32768, 32767, 32767}; }};
-    Slot<void(Rect* r, OBJ** obj)> rectToViewRect{"RectToViewRect", [](Rect*, OBJ**) {}};
+    Slot<Rect(OBJ** obj)> vdClip{"vdClip", [](OBJ**) { return Rect{-32768, -32768, 32767, 32767}; }};
+    Slot<void(Rect* r, OBJ** obj)> rectToViewRect{"rectToViewRect", [](Rect*, OBJ**) {}};
     // Board view: frames one preview rectangle in the window in XOR (a second frame erases it).
-    Slot<void(WindowPtr window, OBJ** obj, Rect r)> previewFrame{"drawObjFrameForArrayPreview",
+    Slot<void(WindowPtr window, OBJ** obj, Rect r)> previewFrame{"previewFrame",
                                                                  [](WindowPtr, OBJ**, Rect) {}};
     // Board view: the progress cursor.
     Slot<void(bool busy)> progressCursor{"progressCursor", [](bool) {}};
     // Stage: whether the position lies within the travel less the margin; the stage position.
     Slot<bool(LongPoint p, long margin)> checkMoveLimit{"checkMoveLimit",
                                                         [](LongPoint, long) { return true; }};
-    Slot<LongPoint()> realPos{"getRealPos", []() -> LongPoint { return {0, 0}; }};
+    Slot<LongPoint()> realPos{"realPos", []() -> LongPoint { return {0, 0}; }};
     // Global view and marking line: moved with the stage.
-    Slot<void(LongPoint d)> offsetGlobalViewStart{"offSetGVStart", [](LongPoint) {}};
+    Slot<void(LongPoint d)> offsetGlobalViewStart{"offsetGlobalViewStart", [](LongPoint) {}};
     Slot<void(LongPoint d)> offsetMarkingLine{"offsetMarkingLine", [](LongPoint) {}};
     // Markers: placing a marker record at its object's move point; dropping it.
     Slot<void(OBJ** marker)> updateMarkerPosition{"updateMarkerPosition", [](OBJ**) {}};
     Slot<void(OBJ** marker)> disposeMarker{"disposeMarker", [](OBJ**) {}};
     // Length measurement: registering a copy of a measured object, renumbering at the end.
-    Slot<void(OBJ** from, OBJ** copy, long counter)> appendDuplicateLM{"appendDuplicateLMObject",
+    Slot<void(OBJ** from, OBJ** copy, long counter)> appendDuplicateLM{"appendDuplicateLM",
                                                                        [](OBJ**, OBJ**, long) {}};
-    Slot<void()> renumberDuplicateLM{"renumberingDuplicateLMObject", [] {}};
+    Slot<void()> renumberDuplicateLM{"renumberDuplicateLM", [] {}};
     // Packs: drops the temporary child objects of a pack that was copied unselected.
-    Slot<void(OBJ** pack)> clearPackChildren{"ClearSymbolForDupCell",
+    Slot<void(OBJ** pack)> clearPackChildren{"clearPackChildren",
                                              [](OBJ**) { Q7N_NOT_YET("ClearSymbolForDupCell"); }};
     // Pattern matching: the move point of the position-aid record of a copy's cell-aid
     // attachment becomes the copy's move point.
-    Slot<void(OBJ** copy)> cellAidMovePoint{"setCellAidMovePoint",
+    Slot<void(OBJ** copy)> cellAidMovePoint{"cellAidMovePoint",
                                             [](OBJ**) { Q7N_NOT_YET("setCellAidMovePoint"); }};
     // Symbol editor: gives a copy its automatic symbol.
-    Slot<void(OBJ** obj)> autoSymbol{"SetSymbolNameAutomatically", [](OBJ**) {}};
+    Slot<void(OBJ** obj)> autoSymbol{"autoSymbol", [](OBJ**) {}};
     // The duplicate panels of the program editing tools.
-    Slot<short(OBJ** obj)> cellPanel{"dupCell", [](OBJ**) {
+    Slot<short(OBJ** obj)> cellPanel{"cellPanel", [](OBJ**) {
                                          Q7N_NOT_YET("dupCell");
                                          return short(0);
                                      }};
-    Slot<short(WindowPtr window)> arrayPanel{"dupArrayObj", [](WindowPtr) {
+    Slot<short(WindowPtr window)> arrayPanel{"arrayPanel", [](WindowPtr) {
                                                  Q7N_NOT_YET("dupArrayObj");
                                                  return short(0);
                                              }};
-    Slot<short(long* value)> scalePanel{"set1cm", [](long*) {
+    Slot<short(long* value)> scalePanel{"scalePanel", [](long*) {
                                             Q7N_NOT_YET("set1cm");
                                             return short(0);
                                         }};

@@ -78,15 +78,15 @@ struct ObjectEditHooks {
     Slot<void(std::string_view text)> drawMsg{"drawMsg", [](std::string_view) {}};
     // Board view: gives the object a new rectangle, its outline and mask following; without a
     // board view only the rectangle changes.
-    Slot<void(OBJ** obj, Rect r)> reSizeObj{"ReSizeObj", [](OBJ** obj, Rect r) { (**obj).rect = r; }};
+    Slot<void(OBJ** obj, Rect r)> reSizeObj{"reSizeObj", [](OBJ** obj, Rect r) { (**obj).rect = r; }};
     // Inspection run: propagates the edit of an instance whose member editing closed; without
     // the run the other instances stay as they are.
-    Slot<void(OBJ** obj)> modifyGroup2{"ModifyGroup2", [](OBJ**) {}};
+    Slot<void(OBJ** obj)> modifyGroup2{"modifyGroup2", [](OBJ**) {}};
     // Board view: pastes a copy of the stamp centred at the point (h, v) of the current side,
     // turned by the stamp rotation in degrees; the new object or null (without the board view
     // nothing is pasted).
     Slot<OBJ**(OBJ** stamp, DoublePoint where, short rotation)> shapePaste{
-        "doShapePaste", [](OBJ**, DoublePoint, short) -> OBJ** { return nullptr; }};
+        "shapePaste", [](OBJ**, DoublePoint, short) -> OBJ** { return nullptr; }};
     // Putting the records of the current side in block order is asked of DupHooks
     // (model/objects/dup_hooks.h).
     // Stamp parameter editors: the symbol input panel for an object.

@@ -21,7 +21,7 @@ struct GroupHooks {
 
     // Board view: moves an object (rectangle, mask, polygon, second rectangle, marker) by
     // (dh, dv) and drops its cached images.
-    Slot<void(OBJ** obj, long dh, long dv)> offsetObj{"OffsetObj", [](OBJ** obj, long dh, long dv) {
+    Slot<void(OBJ** obj, long dh, long dv)> offsetObj{"offsetObj", [](OBJ** obj, long dh, long dv) {
                                                           Rect& r = (**obj).rect;
                                                           r.top = SInt16(r.top + dv);
                                                           r.bottom = SInt16(r.bottom + dv);
@@ -30,9 +30,10 @@ struct GroupHooks {
                                                       }};
     // Inspection run's view services: converts a rectangle of an object (by its zoom flag) in
     // place to the board view's coordinates; the view scale (view lengths to object lengths).
-    Slot<double(Rect* r, OBJ** obj)> rectToViewRectScale{"RectToViewRect", [](Rect*, OBJ**) { return 1.0; }};
+    Slot<double(Rect* r, OBJ** obj)> rectToViewRectScale{"rectToViewRectScale",
+                                                         [](Rect*, OBJ**) { return 1.0; }};
     // The inverse conversion.
-    Slot<void(Rect* r, OBJ** obj)> viewRectToRect{"ViewRectToRect", [](Rect*, OBJ**) {}};
+    Slot<void(Rect* r, OBJ** obj)> viewRectToRect{"viewRectToRect", [](Rect*, OBJ**) {}};
     // The digital zoom state of the view is asked of the drawing tools' bag
     // (imaging/labelling/draw_tools.h).
     // The visible board area (the camera view rectangle) is asked of the small controls' bag
@@ -44,16 +45,16 @@ struct GroupHooks {
     Slot<bool(short number)> iconAvailable{"iconAvailable", [](short) { return false; }};
     Slot<void(short number, Point at)> plotIcon{"plotIcon", [](short, Point) {}};
     // Board view: whether SOLD objects are drawn and painted by their mask region.
-    Slot<bool()> areaMeasureDrawRgn{"gAreaMeasureDrawRgn", [] { return false; }};
+    Slot<bool()> areaMeasureDrawRgn{"areaMeasureDrawRgn", [] { return false; }};
     // Board view: the tracked distance shown in the position meter.
     Slot<void(Point now, Point start, short halve)> drawTrackXYMeter{"drawTrackXYMeter",
                                                                      [](Point, Point, short) {}};
     // Stamp palette: its updates suspended (0) and resumed with a redraw (1).
-    Slot<void(short on)> stampPalletUpDate{"StampPalletUpDate", [](short) {}};
+    Slot<void(short on)> stampPalletUpDate{"stampPalletUpDate", [](short) {}};
     // Colour checks: the inside rectangle of a colour-replacement area (percent, size); without
     // them the area itself.
     Slot<Rect(Rect area, short percent, short size)> replaceInsideRect{
-        "ReplaceMakeInsideRect", [](Rect area, short, short) { return area; }};
+        "replaceInsideRect", [](Rect area, short, short) { return area; }};
 };
 
 inline GroupHooks& groupHooks() {

@@ -12,6 +12,7 @@
 #include "model/objects/store_hooks.h"
 #include "model/objects/universal_impl.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 
@@ -26,22 +27,6 @@ constexpr std::size_t kReplaceSize = 36;
 bool emptyCombined(const Rect& r) {
     return r.bottom <= r.top || r.right <= r.left;
 }
-
-// The current port and device, given back on every way out.
-class CombinedWorldScope {
-public:
-    explicit CombinedWorldScope(GWorldPtr world) {
-        GetGWorld(&port_, &device_);
-        SetGWorld(world, nullptr);
-    }
-    ~CombinedWorldScope() { SetGWorld(port_, device_); }
-    CombinedWorldScope(const CombinedWorldScope&) = delete;
-    CombinedWorldScope& operator=(const CombinedWorldScope&) = delete;
-
-private:
-    CGrafPtr port_ = nullptr;
-    GDHandle device_ = nullptr;
-};
 
 } // namespace
 
@@ -90,7 +75,7 @@ OBJ** makeCombinedObject(const Rect& r, const std::function<void()>& paint,
     (**rec).kind = kKindRGN;
     PicHandle picture = nullptr;
     {
-        CombinedWorldScope scope(world);
+        q7n::qd::SavedGWorld scope(world);
         PenNormal();
         ForeColor(blackColor);
         BackColor(whiteColor);

@@ -22,6 +22,7 @@
 #include "platform/base/pascal_strings.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_forwarders.h"
@@ -323,8 +324,7 @@ void drawSlot(Handle block, const CacheWorld& cache, long length, const Rect& ce
 } // namespace
 
 void DebugCacheView(OBJ** obj) {
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
+    const q7n::qd::SavedPort saved;
     // The main window's view; nothing is drawn without a main window.
     GrafPtr port = gMainWin ? GetWindowPort(gMainWin) : nullptr;
     if (!obj || !port) return;
@@ -346,5 +346,4 @@ void DebugCacheView(OBJ** obj) {
         drawSlot(cache->filterSlots[i], *cache, cache->slotLengths[i], cell);
     }
     waitClick(); // the view stays until the operator clicked
-    SetPort(saved);
 }

@@ -430,10 +430,6 @@ long getObjNumber(OBJ** obj) {
     return info ? infoField<SInt32>(info, kInfoObjNumber) : 0;
 }
 
-void inputObjSymbol(OBJ** obj, Point where) {
-    if (obj) q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().inputObjSymbol(obj, where);
-}
-
 // ---- Note ---------------------------------------------------------------------------------------
 
 char* getObjNotePtr(OBJ** obj) {

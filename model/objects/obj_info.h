@@ -141,7 +141,6 @@ Boolean setObjSymbol(OBJ** obj, const char* text, unsigned char group);
 long getMarkerPercent(OBJ** obj);
 Boolean setObjNumber(OBJ** obj, long number);
 long getObjNumber(OBJ** obj);
-void inputObjSymbol(OBJ** obj, Point where);
 
 // ---- Note ---------------------------------------------------------------------------------------
 // The note is a block owned by the record. setObjNotePtr stores a copy of the text (the caller

@@ -16,6 +16,7 @@
 #include "platform/log/debug_log.h"
 #include "platform/resources/resources.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 using q7n::HandleToId;
@@ -268,10 +269,7 @@ void ReSizePicture(OBJ** obj, Rect rect) {
         return;
     GWorldPtr world = nullptr;
     if (NewGWorld(&world, 16, &rect, nullptr, nullptr, 0) != noErr || !world) return;
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
-    SetGWorld(world, nullptr);
+    const q7n::qd::SavedGWorld saved(world);
     const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
     RGBBackColor(&white);
     const short count = short(std::min<long>((**obj).picNum, picSlotCapacity(obj)));
@@ -301,7 +299,6 @@ void ReSizePicture(OBJ** obj, Rect rect) {
         }
         setPicSlot(obj, i, fresh);
     }
-    SetGWorld(port, device);
     DisposeGWorld(world);
 }
 

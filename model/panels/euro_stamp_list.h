@@ -40,7 +40,7 @@ struct EuroStampListHooks {
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
     // A key the list does not use, for the main window's key handling (no main window: nothing).
-    Slot<void(QKeyEvent* event)> keyDownMainWin{"keyDown_MainWin", [](QKeyEvent*) {}};
+    Slot<void(QKeyEvent* event)> keyDownMainWin{"keyDownMainWin", [](QKeyEvent*) {}};
 };
 
 // The stamp table: the arrow keys move its selection; every other key goes to the main window.

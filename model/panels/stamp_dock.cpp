@@ -23,6 +23,7 @@
 #include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/control_utilities.h"
 #include "platform/ui/dialog_items.h"
@@ -85,13 +86,11 @@ QImage* dockImageOf(PicHandle picture) {
     if (EmptyRect(&frame)) return nullptr;
     GWorldPtr world = nullptr;
     if (NewGWorld(&world, 32, &frame, nullptr, nullptr, 0) != noErr || !world) return nullptr;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(world, nullptr);
-    EraseRect(&frame);
-    DrawPicture(picture, &frame);
-    SetGWorld(savedPort, savedDevice);
+    {
+        const q7n::qd::SavedGWorld saved(world);
+        EraseRect(&frame);
+        DrawPicture(picture, &frame);
+    }
     const int w = frame.right, h = frame.bottom;
     auto* image = new QImage(w, h, QImage::Format_ARGB32);
     PixMapHandle pm = GetGWorldPixMap(world);
@@ -389,13 +388,11 @@ void addMyDock(const char* name) {
     const short w = short((frame.right - frame.left) * scale), h = short((frame.bottom - frame.top) * scale);
     const Rect fitted{short((kDockStampPictureSize - h) / 2), short((kDockStampPictureSize - w) / 2),
                       short((kDockStampPictureSize - h) / 2 + h), short((kDockStampPictureSize - w) / 2 + w)};
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(world, nullptr);
-    EraseRect(&square);
-    DrawPicture(picture, &fitted);
-    SetGWorld(savedPort, savedDevice);
+    {
+        const q7n::qd::SavedGWorld saved(world);
+        EraseRect(&square);
+        DrawPicture(picture, &fitted);
+    }
     PicHandle cellPicture = GWorld2PicHandle(world, &square);
     DisposeGWorld(world);
     if (!cellPicture) return;

@@ -60,7 +60,7 @@ struct StampDockHooks {
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
     // Shell: the stamp tool chosen as its keyboard shortcut would.
-    Slot<void()> selectStampTool{"shortCutKeys('7')", [] {}};
+    Slot<void()> selectStampTool{"selectStampTool", [] {}};
     // Calibration: the number-entry panel under a title; true with the number entered, false
     // when cancelled. Until the panel is built it cannot be shown, as if cancelled.
     Slot<bool(long* value, const char* title)> inputNumVuzoWithTitle{"inputNumVuzoWithTitle",

@@ -72,8 +72,8 @@ struct StampListHooks {
                                    Q7N_NOT_YET("openStampFile");
                                    return false;
                                }};
-    Slot<void()> delStamp{"doDelStamp", [] { Q7N_NOT_YET("doDelStamp"); }};
-    Slot<void()> drawButtons{"drawButton", [] {}};
+    Slot<void()> delStamp{"delStamp", [] { Q7N_NOT_YET("doDelStamp"); }};
+    Slot<void()> drawButtons{"drawButtons", [] {}};
 };
 
 } // namespace q7n::model

@@ -33,6 +33,7 @@
 #include "model/turns/turn_geometry.h"
 #include "platform/geometry/rotation.h"
 #include "platform/log/debug_log.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 using namespace q7n::pack;
@@ -446,14 +447,11 @@ int ReNewSymbolObj(OBJ** pack) {
     {
         // Making instances may draw into the current port: the camera frame's world, else the
         // board's, never a window.
-        CGrafPtr savedPort = nullptr;
-        GDHandle savedDevice = nullptr;
-        GetGWorld(&savedPort, &savedDevice);
+        const q7n::qd::SavedGWorld saved;
         if (GWorldPtr world = gVDWorld ? gVDWorld : gWorld) SetGWorld(world, nullptr);
         forEachBoardPack([&](OBJ** q) {
             if ((**q).stampNo == number) DrawSymbolObj(nullptr, q, 0);
         });
-        SetGWorld(savedPort, savedDevice);
     }
     return int(n);
 }

@@ -89,7 +89,7 @@ struct PackHooks {
     // Inspection run: an object's rectangle converted to the live view for its zoom flag; with
     // `boardViewAsZoom` the board view rectangle stands for the zoom rectangle, so the zoomed view
     // adds no shift. Without a live view the rectangle stays as it is.
-    Slot<void(Rect* r, OBJ** obj, bool boardViewAsZoom)> childRectToViewRect{"rectToViewRect",
+    Slot<void(Rect* r, OBJ** obj, bool boardViewAsZoom)> childRectToViewRect{"childRectToViewRect",
                                                                              [](Rect*, OBJ**, bool) {}};
     // Board view: setting the digital-zoom level (its state is asked of the drawing tools' bag,
     // imaging/labelling/draw_tools.h). The board view rectangle is asked of the small controls'
@@ -106,7 +106,8 @@ struct PackHooks {
     // Board view: the pack's placement changed, so the child it points at (gPackInObj) is stale.
     Slot<void()> clearPackHits{"clearPackHits", [] {}};
     // Application shell: a text on the main window's message line at a size.
-    Slot<void(std::string_view text, short size)> drawMsgAtSize{"drawMsg", [](std::string_view, short) {}};
+    Slot<void(std::string_view text, short size)> drawMsgAtSize{"drawMsgAtSize",
+                                                                [](std::string_view, short) {}};
     // Board view: grabs the pack's picture from the live image (false without a camera); the
     // selection of the current side cleared (selObj with no object).
     Slot<bool(OBJ** obj)> doCapture{"doCapture", [](OBJ**) { return false; }};

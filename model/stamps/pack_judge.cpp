@@ -30,6 +30,7 @@
 #include "platform/geometry/rotation.h"
 #include "platform/toolbox/handle_arena.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alerts.h"
 
@@ -475,7 +476,7 @@ public:
 
     void draw(Handle jpeg, Rect at) {
         if (!world_ && !open()) return;
-        Scope scope(world_);
+        q7n::qd::SavedGWorld scope(world_);
         DrawJpegPicture(reinterpret_cast<PicHandle>(jpeg), &at);
     }
     void drop() {
@@ -484,22 +485,12 @@ public:
     }
 
 private:
-    struct Scope {
-        explicit Scope(GWorldPtr w) {
-            GetGWorld(&port, &device);
-            SetGWorld(w, nullptr);
-        }
-        ~Scope() { SetGWorld(port, device); }
-        CGrafPtr port = nullptr;
-        GDHandle device = nullptr;
-    };
-
     bool open() {
         if (MyNewGWorld(&world_, 32, &bounds_) != noErr || !world_) {
             world_ = nullptr;
             return false;
         }
-        Scope scope(world_);
+        q7n::qd::SavedGWorld scope(world_);
         EraseRect(&bounds_);
         q7n::model::plainDrawGroupBox(bounds_);
         return true;

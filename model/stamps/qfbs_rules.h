@@ -69,7 +69,7 @@ struct BoardSizeHooks {
     // The global view of a side takes the smallest x and y of the side's move points
     // (getMoveAreaRect) as its start; nothing when the side has no move points, and nothing
     // without global view records, which live above the model.
-    Slot<void(long side)> storeMoveAreaStart{"getMoveAreaRect", [](long) {}};
+    Slot<void(long side)> storeMoveAreaStart{"storeMoveAreaStart", [](long) {}};
 };
 
 } // namespace q7n::model

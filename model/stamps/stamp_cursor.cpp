@@ -21,6 +21,7 @@
 #include "platform/system/clock.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
@@ -64,22 +65,16 @@ bool hasLockedCursorPicture(OBJ** stamp) {
 GWorldPtr newErasedCursorWorld(const Rect& r) {
     GWorldPtr w = nullptr;
     if (NewGWorld(&w, 32, &r, nullptr, nullptr, 0) != 0 || !w) return nullptr;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
+    const q7n::qd::SavedGWorld saved;
     SetGWorld(w, nullptr);
     EraseRect(&r);
-    SetGWorld(savedPort, savedDevice);
     return w;
 }
 
 void drawIntoCursorWorld(GWorldPtr w, PicHandle p, const Rect& r) {
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
+    const q7n::qd::SavedGWorld savedWorld;
     SetGWorld(w, nullptr);
     DrawPicture(p, &r);
-    SetGWorld(savedPort, savedDevice);
 }
 
 // The group stamp's image: every picture-locked member's first picture at its place about the
@@ -277,9 +272,7 @@ bool blendCursorImage(OpaqueGrafPtr* port, const Rect* r, bool withImage) {
     RGBColor colour{0, 0, 0};
     const short level = Hooks<StampCursorHooks>::get().getBlendLevel(&colour);
     if (!withImage || !stampWd || level == 0) return true;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
+    const q7n::qd::SavedGWorld saved;
     SetGWorld(port, nullptr);
     RGBColor savedOp{};
     GetPortOpColor(port, &savedOp);
@@ -291,23 +284,19 @@ bool blendCursorImage(OpaqueGrafPtr* port, const Rect* r, bool withImage) {
         CopyBits(reinterpret_cast<const BitMap*>(*from), reinterpret_cast<const BitMap*>(*to), &src, r, blend,
                  nullptr);
     OpColor(&savedOp);
-    SetGWorld(savedPort, savedDevice);
     return level != kBlendImageOnly;
 }
 
 template <class Frame> void drawCursorShape(OpaqueGrafPtr* port, Rect* r, bool withImage, Frame frame) {
     fitCursorToZoom(r);
     if (!blendCursorImage(port, r, withImage)) return;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
+    const q7n::qd::SavedGWorld saved;
     SetGWorld(port, nullptr);
     PenState pen{};
     GetPenState(&pen);
     PenPat(&kQDGray);
     frame(r);
     SetPenState(&pen);
-    SetGWorld(savedPort, savedDevice);
 }
 
 } // namespace
@@ -333,20 +322,15 @@ PolyHandle copyCursorPoly(PolyHandle from) {
 class CursorPortScope {
 public:
     explicit CursorPortScope(OpaqueGrafPtr* port) {
-        GetGWorld(&savedPort_, &savedDevice_);
         SetGWorld(port, nullptr);
         GetPenState(&pen_);
     }
-    ~CursorPortScope() {
-        SetPenState(&pen_);
-        SetGWorld(savedPort_, savedDevice_);
-    }
+    ~CursorPortScope() { SetPenState(&pen_); }
     CursorPortScope(const CursorPortScope&) = delete;
     CursorPortScope& operator=(const CursorPortScope&) = delete;
 
 private:
-    CGrafPtr savedPort_ = nullptr;
-    GDHandle savedDevice_ = nullptr;
+    const q7n::qd::SavedGWorld saved_; // the caller's world comes back after the pen
     PenState pen_{};
 };
 

@@ -160,22 +160,22 @@ struct StampCursorHooks {
     // The active tool is gNowTool (above). The board view rectangle is asked of the small
     // controls' bag (platform/cocoa/small_controls.h).
     // Input panels: a line of text asked for with the prompt; empty on cancel.
-    Slot<std::string(const char* prompt)> inputString{"Open_InputString_Win",
+    Slot<std::string(const char* prompt)> inputString{"inputString",
                                                       [](const char*) { return std::string(); }};
     // Global view: its object list window closed.
-    Slot<void()> closeVLList2{"CloseVLList2", [] {}};
+    Slot<void()> closeVLList2{"closeVLList2", [] {}};
     // Board view: the screen state kept around temporary placements, the stamp paste preview and
     // the blend level with its colour. The digital zoom is asked of the drawing tools' bag
     // (imaging/labelling/draw_tools.h).
-    Slot<UInt8()> nowScreenTrue{"gNowScreenTrue", [] { return UInt8(0); }};
-    Slot<void(UInt8 value)> setNowScreenTrue{"gNowScreenTrue", [](UInt8) {}};
-    Slot<void(UInt8 value)> setShowStampPastePreview{"gShowStampPastePreview", [](UInt8) {}};
+    Slot<UInt8()> nowScreenTrue{"nowScreenTrue", [] { return UInt8(0); }};
+    Slot<void(UInt8 value)> setNowScreenTrue{"setNowScreenTrue", [](UInt8) {}};
+    Slot<void(UInt8 value)> setShowStampPastePreview{"setShowStampPastePreview", [](UInt8) {}};
     Slot<short(RGBColor* colour)> getBlendLevel{"getBlendLevel", [](RGBColor*) { return short(0); }};
     // Board view: a member's rectangle converted to the view's frame by its zoom bit (without a
     // digitally zoomed view it stays as it is).
-    Slot<void(Rect* r, short zoomed)> getZoomUnZoomFrame{"GetZoomUnZoomFrame", [](Rect*, short) {}};
+    Slot<void(Rect* r, short zoomed)> getZoomUnZoomFrame{"getZoomUnZoomFrame", [](Rect*, short) {}};
     // Stamp list panel: closed.
-    Slot<void()> closeEuroStampList{"CloseEuroStampList", [] {}};
+    Slot<void()> closeEuroStampList{"closeEuroStampList", [] {}};
 };
 
 // The stamp palette of the program editing tools. Until the tools register there is no palette:
@@ -184,24 +184,24 @@ struct StampPaletteHooks {
     static constexpr const char* kHookBag = "model.stampPalette";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    Slot<bool()> exists{"gMainCList", [] { return false; }};
-    Slot<void()> make{"NewCSpList_", [] {}};
+    Slot<bool()> exists{"exists", [] { return false; }};
+    Slot<void()> make{"make", [] {}};
     // 0 when the palette's stamps loaded.
-    Slot<short()> loadStamp{"LoadStamp_", [] { return short(1); }};
-    Slot<void()> drawAll{"StampDrawAll_", [] {}};
-    Slot<void()> show{"ShowStampPalette_", [] {}};
-    Slot<void()> hide{"HideStampPalette_", [] {}};
-    Slot<bool()> visible{"StampPaletteVisible_", [] { return false; }};
+    Slot<short()> loadStamp{"loadStamp", [] { return short(1); }};
+    Slot<void()> drawAll{"drawAll", [] {}};
+    Slot<void()> show{"show", [] {}};
+    Slot<void()> hide{"hide", [] {}};
+    Slot<bool()> visible{"visible", [] { return false; }};
     // Selects the object's stamp; the palette's answer.
-    Slot<short(OBJ** obj)> select{"SelectStamp_", [](OBJ**) { return short(1); }};
+    Slot<short(OBJ** obj)> select{"select", [](OBJ**) { return short(1); }};
     // The palette's stamp update: -1, 0 (null) or another value.
-    Slot<long()> updateStamp{"UpdateStamp_", [] { return 0L; }};
-    Slot<void(UInt32 until)> idleUntil{"inWinTick_", [](UInt32) {}};
+    Slot<long()> updateStamp{"updateStamp", [] { return 0L; }};
+    Slot<void(UInt32 until)> idleUntil{"idleUntil", [](UInt32) {}};
     // The palette's field separator for stamp names.
-    Slot<char()> separateChar{"GetSeparateChar_", [] { return ':'; }};
+    Slot<char()> separateChar{"separateChar", [] { return ':'; }};
     // Whether a palette list has a node of that name. (A list's own separator is the list's,
     // editor/tools/edit/stamp_palette_list.h, read directly by the rename dialog above it.)
-    Slot<bool(CSpList* list, const char* name)> findSameNameNode{"CSpList::FindSameNameNode",
+    Slot<bool(CSpList* list, const char* name)> findSameNameNode{"findSameNameNode",
                                                                  [](CSpList*, const char*) { return false; }};
 };
 

@@ -15,6 +15,7 @@
 #include "model/objects/tests/store_fixture.h"
 #include "model/objects/universal_handle.h"
 #include "model/turns/turn_hooks.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/ui/cell_list.h"
@@ -60,10 +61,7 @@ protected:
     }
     // Polygons are recorded in the current port: recorded in a world of the test's own.
     PolyHandle polygonAlong(Rect r) {
-        CGrafPtr savedPort = nullptr;
-        GDHandle savedDevice = nullptr;
-        GetGWorld(&savedPort, &savedDevice);
-        SetGWorld(port, nullptr);
+        const q7n::qd::SavedGWorld saved(port);
         PolyHandle poly = OpenPoly();
         MoveTo(r.left, r.top);
         LineTo(r.right, r.top);
@@ -71,7 +69,6 @@ protected:
         LineTo(r.left, r.bottom);
         LineTo(r.left, r.top);
         ClosePoly();
-        SetGWorld(savedPort, savedDevice);
         return poly;
     }
     static Rect maskBox(OBJ** o) { return (**q7n::obj::maskRgn(o)).rgnBBox; }

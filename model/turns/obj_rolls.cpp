@@ -36,6 +36,7 @@
 #include "platform/services/machine_info.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 
@@ -141,16 +142,15 @@ RgnHandle paintedRollRgn(RgnHandle region, long degrees) {
     arrangeRect(&t, &b, &t);
     GWorldPtr wa = nullptr, wb = nullptr;
     if (!orWorlds(b, t, &wa, &wb)) return nullptr;
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
-    SetGWorld(wb, nullptr);
-    EraseRect(&t);
-    SetGWorld(wa, nullptr);
-    EraseRect(&b);
-    ForeColor(blackColor);
-    PaintRgn(region);
-    SetGWorld(port, device);
+    {
+        const q7n::qd::SavedGWorld saved;
+        SetGWorld(wb, nullptr);
+        EraseRect(&t);
+        SetGWorld(wa, nullptr);
+        EraseRect(&b);
+        ForeColor(blackColor);
+        PaintRgn(region);
+    }
     if (a % 90 == 0) {
         orTurnPixels(wa, b, wb, t, a);
     } else if (GWorldPtr turned = rotationGWorld(wa, &b, float(a))) {

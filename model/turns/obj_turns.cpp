@@ -23,6 +23,7 @@
 #include "platform/qd/pictures.h"
 #include "platform/services/machine_info.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 
@@ -148,14 +149,12 @@ RgnHandle doMirrorRgn(RgnHandle region, short code) {
     if (b.right <= b.left || b.bottom <= b.top) return nullptr;
     GWorldPtr w = nullptr;
     if (NewGWorld(&w, getDepth(), &b, nullptr, nullptr, 0) != noErr || !w) return nullptr;
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
-    SetGWorld(w, nullptr);
-    EraseRect(&b);
-    ForeColor(blackColor);
-    PaintRgn(region);
-    SetGWorld(port, device);
+    {
+        const q7n::qd::SavedGWorld saved(w);
+        EraseRect(&b);
+        ForeColor(blackColor);
+        PaintRgn(region);
+    }
     PixMapHandle pm = GetGWorldPixMap(w);
     if (code == 1)
         reversVertical(pm, &b);

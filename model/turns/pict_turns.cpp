@@ -11,20 +11,11 @@
 #include "platform/services/machine_info.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 
 namespace {
-
-// Restores the current port when it goes out of scope.
-struct PtPortKeeper {
-    PtPortKeeper() { GetGWorld(&port, &device); }
-    ~PtPortKeeper() { SetGWorld(port, device); }
-    PtPortKeeper(const PtPortKeeper&) = delete;
-    PtPortKeeper& operator=(const PtPortKeeper&) = delete;
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-};
 
 GWorldPtr ptNewWorld(short depth, const Rect& bounds) {
     GWorldPtr w = nullptr;
@@ -36,7 +27,7 @@ GWorldPtr ptNewWorld(short depth, const Rect& bounds) {
 GWorldPtr ptDrawn(PicHandle picture, const Rect& bounds, const Rect& r) {
     GWorldPtr w = ptNewWorld(getDepth(), bounds);
     if (!w) return nullptr;
-    PtPortKeeper keep;
+    q7n::qd::SavedGWorld keep;
     SetGWorld(w, nullptr);
     EraseRect(&bounds);
     DrawPicture(picture, &r);
@@ -52,7 +43,7 @@ PicHandle RollPicture(PicHandle picture, short degrees) {
         Handle h = reinterpret_cast<Handle>(picture);
         return HandToHand(&h) == noErr ? reinterpret_cast<PicHandle>(h) : nullptr;
     }
-    PtPortKeeper keep;
+    q7n::qd::SavedGWorld keep;
     Rect f{};
     QDGetPictureBounds(picture, &f);
     GWorldPtr w = ptDrawn(picture, f, f);
@@ -73,7 +64,7 @@ PicHandle RollPicture(PicHandle picture, short degrees) {
 
 PicHandle turnPict90(PicHandle picture, UInt8 ccw) {
     if (!picture) return nullptr;
-    PtPortKeeper keep;
+    q7n::qd::SavedGWorld keep;
     Rect f{};
     QDGetPictureBounds(picture, &f);
     Rect r = f;
@@ -112,7 +103,7 @@ RgnHandle RollRgn(RgnHandle region, float degrees) {
     GWorldPtr w = ptNewWorld(32, r);
     if (!w) return nullptr;
     {
-        PtPortKeeper keep;
+        q7n::qd::SavedGWorld keep;
         SetGWorld(w, nullptr);
         EraseRect(&r);
         ForeColor(blackColor);

@@ -27,6 +27,7 @@
 #include "platform/system/hooks.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
@@ -436,13 +437,9 @@ void CopyBitsAngleB(PixMapHandle source, PixMapHandle target, const Rect* sr, co
     long a = degrees % 360;
     if (a < 0) a += 360;
     {
-        CGrafPtr port = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&port, &device);
-        SetGWorld(T, nullptr);
+        const q7n::qd::SavedGWorld saved(T);
         ForeColor(blackColor);
         PaintPoly(o2);
-        SetGWorld(port, device);
     }
     if (depth == 16)
         ptAngleB<2>(source, tp, *sr, a, marker);
@@ -453,14 +450,12 @@ void CopyBitsAngleB(PixMapHandle source, PixMapHandle target, const Rect* sr, co
     myMapPoly(o2, &K, &D);
     RgnHandle M = NewRgn();
     if (M) {
-        CGrafPtr port = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&port, &device);
-        SetGWorld(T, nullptr);
-        OpenRgn();
-        FramePoly(o2);
-        CloseRgn(M);
-        SetGWorld(port, device);
+        {
+            const q7n::qd::SavedGWorld saved(T);
+            OpenRgn();
+            FramePoly(o2);
+            CloseRgn(M);
+        }
         if (mode != 0) {
             if (RgnHandle P = myBitMapToRegion(tp, S, mode)) {
                 RgnHandle k = NewRgn();

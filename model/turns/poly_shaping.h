@@ -25,7 +25,7 @@ struct ShapingHooks {
 
     // Grey guide lines through the points over the camera frame: drawn (mode 1) or removed
     // (mode 0).
-    Slot<void(const Point* points, short count, short mode)> drawGuides{"drawGrayPoly_tvRect",
+    Slot<void(const Point* points, short count, short mode)> drawGuides{"drawGuides",
                                                                         [](const Point*, short, short) {}};
 };
 

@@ -27,13 +27,13 @@ struct TurnHooks {
 
     // Board view: the selected, visible objects of the current side in list order, with the
     // union of their frames in `bounds` (empty when nothing is selected).
-    Slot<std::vector<OBJ**>(Rect* bounds)> selectionList{"getSelList", [](Rect* bounds) {
+    Slot<std::vector<OBJ**>(Rect* bounds)> selectionList{"selectionList", [](Rect* bounds) {
                                                              Q7N_NOT_YET("getSelList");
                                                              if (bounds) *bounds = Rect{0, 0, 0, 0};
                                                              return std::vector<OBJ**>{};
                                                          }};
     // Board view: grabs the object's pictures from the live image anew (false when that fails).
-    Slot<bool(WindowPtr window, OBJ** obj)> captureObject{"doCapture", [](WindowPtr, OBJ**) {
+    Slot<bool(WindowPtr window, OBJ** obj)> captureObject{"captureObject", [](WindowPtr, OBJ**) {
                                                               Q7N_NOT_YET("doCapture");
                                                               return false;
                                                           }};

@@ -19,6 +19,7 @@
 #include "platform/toolbox/image_codecs.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace {
@@ -244,14 +245,12 @@ std::shared_ptr<NSBitmapImageRep> NSPICTImageRep::drawnBitmap(long width, long h
         DisposeHandle(h);
         return nullptr;
     }
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(world, nullptr);
     PixMapHandle pm = GetGWorldPixMap(world);
-    LockPixels(pm);
-    DrawPicture(reinterpret_cast<PicHandle>(h), &bounds);
-    SetGWorld(savedPort, savedDevice);
+    {
+        const q7n::qd::SavedGWorld saved(world);
+        LockPixels(pm);
+        DrawPicture(reinterpret_cast<PicHandle>(h), &bounds);
+    }
     const auto* base = reinterpret_cast<const std::uint8_t*>(GetPixBaseAddr(pm));
     const long rb = GetPixRowBytes(pm);
     // Pictures show opaque: a world's alpha byte carries no coverage.

@@ -8,6 +8,7 @@
 #include "platform/cocoa/cocoa_geometry.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/text_encoding.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 using q7n::cocoa::Color;
@@ -163,8 +164,7 @@ Painter* Set_NSGraphicsContext_form_port(CGrafPtr port) {
 }
 
 void DrawNSShadowRect(CGrafPtr port, const Rect* r, float blur) {
-    GrafPtr saved;
-    GetPort(&saved);
+    const q7n::qd::SavedPort saved;
     SetPort(port);
     Rect bounds;
     GetPortBounds(port, &bounds);
@@ -177,7 +177,6 @@ void DrawNSShadowRect(CGrafPtr port, const Rect* r, float blur) {
             p->restoreGState();
         }
     }
-    SetPort(saved);
 }
 
 void DrawNSBezelRect(CGrafPtr port, const Rect* r, short kind) {

@@ -10,6 +10,7 @@
 #include "platform/system/clock.h"
 #include "platform/system/display.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -275,14 +276,13 @@ void showWindow_by_objSide(void* owner, NSWindow* window, WindowRef boardWindow,
     const Rect tv = ::tvRect;
     Rect r{};
     SectRect(&rect, &tv, &r);
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    if (CGrafPtr port = h.windowPort(boardWindow)) SetPort(port);
     Point a{r.top, r.left};
     Point b{r.bottom, r.right};
-    LocalToGlobal(&a);
-    LocalToGlobal(&b);
-    SetPort(saved);
+    {
+        const q7n::qd::SavedPort saved(h.windowPort(boardWindow));
+        LocalToGlobal(&a);
+        LocalToGlobal(&b);
+    }
     const NSRect o =
         NSMakeRect(float(a.h), mainScreenHeight() - float(b.v), float(b.h - a.h), float(b.v - a.v));
     const ObjSideFrames frames = objSideFrames(o, h.minSize(window), h.frame(window));

@@ -12,6 +12,7 @@
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/window_toolkit.h"
@@ -89,20 +90,6 @@ RgnHandle keptRgn(int i) {
     return rgns[i];
 }
 
-// The current port and device, put back when the scope ends.
-class PortSaver {
-public:
-    PortSaver() { GetGWorld(&port_, &device_); }
-    ~PortSaver() { SetGWorld(port_, device_); }
-    CGrafPtr port() const { return port_; }
-    PortSaver(const PortSaver&) = delete;
-    PortSaver& operator=(const PortSaver&) = delete;
-
-private:
-    CGrafPtr port_ = nullptr;
-    GDHandle device_ = nullptr;
-};
-
 // An offscreen world for the length of a scope.
 class ScratchWorld {
 public:
@@ -130,7 +117,7 @@ private:
 template <class Draw> void onScreen(const Rect& changed, Draw draw) {
     GDHandle gd = GetMainDevice();
     if (!gd || !*gd || !(**gd).gdPMap || !*(**gd).gdPMap) return;
-    PortSaver saved;
+    q7n::qd::SavedGWorld saved;
     CGrafPtr screen = CreateNewPort();
     if (!screen) return;
     **GetPortPixMap(screen) = **(**gd).gdPMap;
@@ -559,7 +546,7 @@ OSErr paintRgn(WindowRef window, RgnHandle rgn, short transparency) {
     Rect box;
     GetRegionBounds(rgn, &box);
     if (EmptyRect(&box)) return noErr;
-    PortSaver saved;
+    q7n::qd::SavedGWorld saved;
     RGBColor fore;
     GetForeColor(&fore);
     ScratchWorld painted(getDepth(), box);
@@ -600,10 +587,7 @@ PicHandle Rgn2Picture(RgnHandle rgn, const Rect* r) {
     if (!rgn || !r) return nullptr;
     GWorldPtr world = nullptr;
     if (NewGWorld(&world, 16, r, nullptr, nullptr, 0) != noErr || !world) return nullptr;
-    CGrafPtr savedPort;
-    GDHandle savedDevice;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(world, nullptr);
+    const q7n::qd::SavedGWorld savedWorld(world);
     PenNormal();
     ForeColor(blackColor);
     BackColor(whiteColor);
@@ -611,7 +595,6 @@ PicHandle Rgn2Picture(RgnHandle rgn, const Rect* r) {
     EraseRect(r);
     paintRgn(rgn);
     if (pic) ClosePicture();
-    SetGWorld(savedPort, savedDevice);
     DisposeGWorld(world);
     return pic;
 }
@@ -637,7 +620,9 @@ void FrameDragTracker::released(Point p) {
 
 Boolean TrackingRectButton(WindowRef window, Point mouse, const Rect* r) {
     if (!r) return false;
-    PortSaver saved;
+    q7n::qd::SavedGWorld saved;
+    CGrafPtr callerPort = nullptr;
+    GetGWorld(&callerPort, nullptr);
     CGrafPtr windowPort = GetWindowPort(window);
     const BitMap* windowBits = unQDWinPix(window);
     ScratchWorld plain(getDepth(), *r);
@@ -655,7 +640,7 @@ Boolean TrackingRectButton(WindowRef window, Point mouse, const Rect* r) {
     OpColor(&white);
     PenMode(patCopy);
     // The mouse is read in the window's coordinates (the caller's port's without a window).
-    SetGWorld(windowPort ? windowPort : saved.port(), nullptr);
+    SetGWorld(windowPort ? windowPort : callerPort, nullptr);
     auto show = [&](const ScratchWorld& w) {
         if (windowBits) QDCopyBits(w.bits(), windowBits, r, r, srcCopy, nullptr);
     };
@@ -711,9 +696,7 @@ Point trackRect(const Rect* r, void (*callback)(Point)) {
 }
 
 short trackMouseLocation(GrafPtr port, Point* where, unsigned short* result) {
-    GrafPtr saved;
-    GetPort(&saved);
-    if (port) SetPort(port);
+    const q7n::qd::SavedPort saved(port);
     auto& in = q7n::input::inputState();
     Point start;
     GetMouse(&start);
@@ -734,6 +717,5 @@ short trackMouseLocation(GrafPtr port, Point* where, unsigned short* result) {
         }
         q7n::time::sleepTicks(1);
     }
-    SetPort(saved);
     return 0;
 }

@@ -15,6 +15,7 @@
 #include "platform/services/machine_info.h"
 #include "platform/system/atomic_file.h"
 #include "platform/system/user_defaults.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 Q7N_HOOK_BAG(q7n::qd::SnapshotHooks)
@@ -163,15 +164,11 @@ GWorldPtr doLoadImage(const Rect* rect) {
     Rect bounds = *rect;
     if (NewGWorld(&out, getColorDepth(), &bounds, nullptr, nullptr, 0) != noErr) out = nullptr;
     if (out != nullptr) {
-        CGrafPtr savedPort = nullptr;
-        GDHandle savedDevice = nullptr;
-        GetGWorld(&savedPort, &savedDevice);
-        SetGWorld(out, nullptr);
+        const q7n::qd::SavedGWorld saved(out);
         Rect src{};
         GetPortBounds(picture, &src);
         QDCopyBits(reinterpret_cast<const BitMap*>(*GetGWorldPixMap(picture)),
                    reinterpret_cast<const BitMap*>(*GetGWorldPixMap(out)), &src, &bounds, srcCopy, nullptr);
-        SetGWorld(savedPort, savedDevice);
     }
     DisposeGWorld(picture);
     return out;

@@ -454,6 +454,12 @@ std::optional<double> Value::number() const {
     return std::nullopt;
 }
 
+double numberIn(const Dict& dict, std::string_view key) {
+    const auto it = dict.find(key);
+    if (it == dict.end()) return 0;
+    return it->second.number().value_or(0);
+}
+
 const Value* Value::find(std::string_view key) const {
     const Dict* d = dict();
     if (!d) return nullptr;

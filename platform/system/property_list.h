@@ -127,6 +127,10 @@ private:
     Storage v_;
 };
 
+// The number under key, as Value::number reads it; 0 when the key or a number is missing (a
+// panel's fields show 0 for a parameter not set yet).
+double numberIn(const Dict& dict, std::string_view key);
+
 enum class Format { XML, Binary };
 
 // A tree from XML or binary bytes; nothing when the bytes are not a property list.

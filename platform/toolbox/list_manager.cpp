@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace {
@@ -28,20 +29,6 @@ long cellIndex(ListHandle list, Cell c) {
         return -1;
     return long(c.v - l.dataBounds.top) * listColumns(l) + (c.h - l.dataBounds.left);
 }
-
-class ListDrawPort {
-public:
-    explicit ListDrawPort(GrafPtr port) {
-        GetPort(&saved_);
-        SetPort(port);
-    }
-    ~ListDrawPort() { SetPort(saved_); }
-    ListDrawPort(const ListDrawPort&) = delete;
-    ListDrawPort& operator=(const ListDrawPort&) = delete;
-
-private:
-    GrafPtr saved_ = nullptr;
-};
 
 } // namespace
 
@@ -86,7 +73,7 @@ void LDraw(Cell theCell, ListHandle list) {
     LRect(&r, theCell, list);
     Rect shown{};
     if (!SectRect(&r, &l.rView, &shown)) return;
-    ListDrawPort port(l.port);
+    q7n::qd::SavedPort port(l.port);
     EraseRect(&shown);
     FontInfo font{};
     GetFontInfo(&font);

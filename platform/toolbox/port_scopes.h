@@ -23,10 +23,11 @@ private:
     GDHandle device_ = nullptr;
 };
 
-// Keeps the current port, switches to port (when not null) and brings the kept one back.
+// Keeps the current port, switches to port (when not null) and brings the kept one back. A window's
+// port is given as `window ? window->port : nullptr`; switched() tells whether there was one to draw in.
 class SavedPort {
 public:
-    explicit SavedPort(GrafPtr port = nullptr) {
+    explicit SavedPort(GrafPtr port = nullptr) : switched_(port != nullptr) {
         GetPort(&saved_);
         if (port) SetPort(port);
     }
@@ -34,8 +35,11 @@ public:
     SavedPort(const SavedPort&) = delete;
     SavedPort& operator=(const SavedPort&) = delete;
 
+    bool switched() const { return switched_; }
+
 private:
     GrafPtr saved_ = nullptr;
+    bool switched_ = false;
 };
 
 } // namespace q7n::qd

@@ -15,6 +15,7 @@
 
 #include "platform/system/clock.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 
@@ -79,11 +80,7 @@ long wholeCharsWithin(const char* s, long n, long limit) {
 // the previous port and its text state back afterwards.
 class StyleScope {
 public:
-    explicit StyleScope(const TERec& te) {
-        GetPort(&saved_);
-        port_ = te.inPort ? te.inPort : saved_;
-        if (!port_) port_ = measuringPort();
-        SetPort(port_);
+    explicit StyleScope(const TERec& te) : port_(stylePort(te)), saved_(port_) {
         font_ = port_->txFont;
         face_ = port_->txFace;
         size_ = port_->txSize;
@@ -97,7 +94,6 @@ public:
         TextFace(face_);
         TextSize(size_);
         RGBForeColor(&fore_);
-        SetPort(saved_);
     }
     StyleScope(const StyleScope&) = delete;
     StyleScope& operator=(const StyleScope&) = delete;
@@ -120,9 +116,16 @@ private:
         static GrafPtr port = CreateNewPort();
         return port;
     }
+    // The record's port, else the current one, else the measuring port.
+    static GrafPtr stylePort(const TERec& te) {
+        if (te.inPort) return te.inPort;
+        GrafPtr current = nullptr;
+        GetPort(&current);
+        return current ? current : measuringPort();
+    }
 
-    GrafPtr saved_ = nullptr;
     GrafPtr port_ = nullptr;
+    q7n::qd::SavedPort saved_; // made from port_; the text state goes back on port_ before it
     short font_ = 0;
     Style face_ = 0;
     short size_ = 0;

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace {
@@ -228,12 +229,11 @@ void TXNClick(TXNObject iTXNObject, const EventRecord* iEvent) {
     TXNObject o = liveObject(iTXNObject);
     if (!o || !iEvent) return;
     TERec& te = **o->te;
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    if (te.inPort) SetPort(te.inPort);
     Point local = iEvent->where;
-    GlobalToLocal(&local);
-    SetPort(saved);
+    {
+        const q7n::qd::SavedPort saved(te.inPort);
+        GlobalToLocal(&local);
+    }
     TEClick(local, (iEvent->modifiers & shiftKey) != 0, o->te);
     redrawObject(*o);
 }
@@ -246,16 +246,16 @@ void TXNDraw(TXNObject iTXNObject, GWorldPtr iDrawPort) {
     TXNObject o = liveObject(iTXNObject);
     if (!o) return;
     TERec& te = **o->te;
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    GrafPtr port = iDrawPort ? iDrawPort : te.inPort;
-    if (port) SetPort(port);
-    RGBColor back{};
-    GetBackColor(&back);
-    RGBBackColor(&o->background);
-    EraseRect(&te.viewRect);
-    RGBBackColor(&back);
-    SetPort(saved);
+    {
+        const q7n::qd::SavedPort saved;
+        GrafPtr port = iDrawPort ? iDrawPort : te.inPort;
+        if (port) SetPort(port);
+        RGBColor back{};
+        GetBackColor(&back);
+        RGBBackColor(&o->background);
+        EraseRect(&te.viewRect);
+        RGBBackColor(&back);
+    }
     TEUpdate(&te.viewRect, o->te);
 }
 

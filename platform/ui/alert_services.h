@@ -56,7 +56,7 @@ struct AlertServices {
     Slot<void(void* filter)> closeCommand2MyServer{"closeCommand2MyServer", [](void*) {}};
     // The shell: the active toolbar command (6 run), making the pause button active, un-pausing
     // live video.
-    Slot<short()> activeCommandJob{"findCommandJob", [] { return short(0); }};
+    Slot<short()> activeCommandJob{"activeCommandJob", [] { return short(0); }};
     Slot<void()> activePauseButton{"activePauseButton", [] {}};
     Slot<void()> unpauseVideo{"unpauseVideo", [] {}};
     // The machine: the in-line loader in use (0 none), one loader frame, the error signal, the

@@ -9,6 +9,7 @@
 #include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
@@ -43,21 +44,6 @@ short listBarValue(ControlRef bar) {
 void setListBarValue(ControlRef bar, long value) {
     bar->value = clampListValue(value, bar->minimum, bar->maximum);
 }
-
-// Sets the window's port as the current one for the list's drawing, and puts the previous back.
-class ListPort {
-public:
-    explicit ListPort(const listRec& list) {
-        GetPort(&saved_);
-        if (list.window != nullptr && list.window->port != nullptr) SetPort(list.window->port);
-    }
-    ~ListPort() { SetPort(saved_); }
-    ListPort(const ListPort&) = delete;
-    ListPort& operator=(const ListPort&) = delete;
-
-private:
-    GrafPtr saved_ = nullptr;
-};
 
 bool cellMeets(const Rect& a, const Rect& b) {
     Rect s{};
@@ -271,7 +257,7 @@ Rect fitCellPicture(const Rect& cell, const Rect& pic) {
 
 void updateList(listRec* list) {
     if (list == nullptr) return;
-    ListPort port(*list);
+    q7n::qd::SavedPort port(list->window ? list->window->port : nullptr);
     const short h = listBarValue(list->hBar);
     const short v = listBarValue(list->vBar);
     FrameRect(&list->view);

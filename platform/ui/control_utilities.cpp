@@ -17,6 +17,7 @@
 #include "platform/system/text_encoding.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/sounds.h"
@@ -202,18 +203,17 @@ void SetIconButtonColor(WindowRef window, UInt32 signature, UInt32 id, const RGB
     const Rect frame{0, 0, kSwatchSide, kSwatchSide};
     GWorldPtr scratch = nullptr;
     if (NewGWorld(&scratch, 32, &frame, nullptr, nullptr, 0) != noErr || !scratch) return;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(scratch, nullptr);
-    RGBColor saved{};
-    GetForeColor(&saved);
-    PicHandle swatch = OpenPicture(&frame);
-    RGBForeColor(colour);
-    PaintRect(&frame);
-    ClosePicture();
-    RGBForeColor(&saved);
-    SetGWorld(savedPort, savedDevice);
+    PicHandle swatch = nullptr;
+    {
+        const q7n::qd::SavedGWorld savedWorld(scratch);
+        RGBColor saved{};
+        GetForeColor(&saved);
+        swatch = OpenPicture(&frame);
+        RGBForeColor(colour);
+        PaintRect(&frame);
+        ClosePicture();
+        RGBForeColor(&saved);
+    }
     DisposeGWorld(scratch);
     if (!swatch) return;
     c->picture = swatch;

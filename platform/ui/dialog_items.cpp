@@ -22,6 +22,7 @@
 #include "platform/toolbox/image_codecs.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alerts.h"
@@ -576,9 +577,7 @@ void plotCIcon(GrafPtr port, short iconNumber, const Rect* rect) {
     if (!port || !rect || rect->right <= rect->left || rect->bottom <= rect->top) return;
     const auto image = colourIcon(iconNumber);
     if (!image) return; // a missing icon draws nothing
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    SetPort(port);
+    const q7n::qd::SavedPort saved(port);
     const long w = rect->right - rect->left, h = rect->bottom - rect->top;
     for (long y = 0; y < h; ++y) {
         const std::uint8_t* row = image->row(y * image->height / h);
@@ -589,7 +588,6 @@ void plotCIcon(GrafPtr port, short iconNumber, const Rect* rect) {
             SetCPixel(short(rect->left + x), short(rect->top + y), &c);
         }
     }
-    SetPort(saved);
 }
 
 void plotCIcon2(short iconNumber, const Rect* rect) {
@@ -600,14 +598,12 @@ void plotCIcon2(short iconNumber, const Rect* rect) {
 
 short TrackCIcon(WindowRef window, short, const Rect* rect, Point mouse) {
     if (!rect) return 0;
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
+    const q7n::qd::SavedPort saved;
     if (window && window->port) SetPort(window->port);
     Point at = mouse;
     while (StillDown()) GetMouse(&at);
     // Where the button came up decides; without a press in progress the press point stands.
     if (!Button()) GetMouse(&at);
-    SetPort(saved);
     return PtInRect(at, rect) ? short(1) : short(0);
 }
 
@@ -772,7 +768,15 @@ void StretchWindow(WindowRef window, short dh, short dv) {
     window->content.bottom = short(window->content.bottom + dv);
     window->structure.right = short(window->structure.right + dh);
     window->structure.bottom = short(window->structure.bottom + dv);
+    sizeWindowPort(window);
     windowChanged(window);
+}
+
+void sizeWindowPort(WindowRef window) {
+    if (!window || !window->port) return;
+    const Rect bounds{0, 0, short(window->content.bottom - window->content.top),
+                      short(window->content.right - window->content.left)};
+    UpdateGWorld(&window->port, 0, &bounds, nullptr, nullptr, 0);
 }
 
 void MoveLastWindowPos(WindowRef window, Point p) {

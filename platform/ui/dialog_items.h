@@ -278,7 +278,11 @@ void setWinColor(WindowRef window, short number);
 // Windows.
 void LocalToGlobalRect(Rect* rect);
 void OffsetWindow(WindowRef window, short dh, short dv);
+// Grows (or shrinks) the window by dh × dv, its port with it.
 void StretchWindow(WindowRef window, short dh, short dv);
+// The port keeps the content's size, so that a grown window draws over all of it; the port record
+// stays, for the text records and scopes that hold it.
+void sizeWindowPort(WindowRef window);
 void MoveLastWindowPos(WindowRef window, Point p);
 // Moves the window so that its content is centred on the main display and brings it to the front.
 void recenterWindow(WindowRef window);

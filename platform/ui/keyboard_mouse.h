@@ -76,7 +76,7 @@ struct UiInputHooks {
     Slot<bool()> getDoubleClick{"getDoubleClick", [] { return false; }};
     // The main window's idle step leaves the cursor alone while a window that sets its own cursor
     // says so (gCursorUse non-zero); 0 hands the cursor back to the idle step.
-    Slot<void(short use)> setCursorUse{"gCursorUse", [](short) {}};
+    Slot<void(short use)> setCursorUse{"setCursorUse", [](short) {}};
 };
 
 // The key groups 0-31, 32-63, 64-95, 96-127 as the big-endian words the masks are written for.

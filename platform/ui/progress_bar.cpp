@@ -10,6 +10,7 @@
 #include "platform/system/clock.h"
 #include "platform/system/text_encoding.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/dialog_items.h"
 #include "platform/ui/keyboard_mouse.h"
@@ -34,24 +35,6 @@ ProgressBarState& progressState() {
 ProgressBarHooks& progressHooks() {
     return hooks::Hooks<ProgressBarHooks>::get();
 }
-
-// Makes the window's port current while drawing, when it has one.
-class ProgressPort {
-public:
-    explicit ProgressPort(WindowRef window) {
-        GetPort(&saved_);
-        has_ = window != nullptr && window->port != nullptr;
-        if (has_) SetPort(window->port);
-    }
-    ~ProgressPort() { SetPort(saved_); }
-    bool drawable() const { return has_; }
-    ProgressPort(const ProgressPort&) = delete;
-    ProgressPort& operator=(const ProgressPort&) = delete;
-
-private:
-    GrafPtr saved_ = nullptr;
-    bool has_ = false;
-};
 
 // The fill's end for value of maximum; the start when there is no range.
 short progressFillEnd(const Rect& r, long long maximum, long long value) {
@@ -88,12 +71,12 @@ Boolean darwProgress(Rect* rect, long long maximum, long long value, ControlRef 
     if (rect == nullptr) return Button();
     auto& s = progressState();
     const short x = q7n::ui::progressFillEnd(*rect, maximum, value);
-    q7n::ui::ProgressPort port(s.window);
+    q7n::qd::SavedPort port(s.window ? s.window->port : nullptr);
     if (control != nullptr) {
         control->value = x - rect->left;
         progressHooks().barChanged(s.window, control->value, control->maximum);
     } else {
-        if (port.drawable()) {
+        if (port.switched()) {
             Rect black{rect->top, rect->left, rect->bottom, x};
             Rect white{rect->top, short(x + 1), rect->bottom, rect->right};
             if (black.right > black.left) PaintRect(&black);
@@ -124,8 +107,8 @@ WindowRef openProgressWindow(ConstStr255Param message) {
     s.barRect = q7n::ui::kProgressBarRect;
     const std::string text = message != nullptr ? q7n::fromPascal(message) : std::string();
     {
-        q7n::ui::ProgressPort port(window);
-        if (port.drawable()) {
+        q7n::qd::SavedPort port(window ? window->port : nullptr);
+        if (port.switched()) {
             Rect all = content;
             EraseRect(&all);
             if (getInternational() == 0) TextFont(0);
@@ -135,8 +118,8 @@ WindowRef openProgressWindow(ConstStr255Param message) {
     }
     s.control = newProgressBarControl(window, &s.barRect);
     if (s.control == nullptr) {
-        q7n::ui::ProgressPort port(window);
-        if (port.drawable()) FrameRect(&s.barRect);
+        q7n::qd::SavedPort port(window ? window->port : nullptr);
+        if (port.switched()) FrameRect(&s.barRect);
         InsetRect(&s.barRect, 1, 1);
     }
     s.lastTick = 0;
@@ -168,16 +151,16 @@ short drawProgressBar(long long maximum, long long value, ConstStr255Param messa
     ++s.barDraws;
     const std::string text = message != nullptr ? q7n::fromPascal(message) : std::string();
     if (text != s.lastMessage) {
-        q7n::ui::ProgressPort port(s.window);
+        q7n::qd::SavedPort port(s.window ? s.window->port : nullptr);
         short width = 0;
-        if (port.drawable()) {
+        if (port.switched()) {
             EraseRect(&s.messageRect);
             if (message != nullptr) width = StringWidth(message);
         }
         s.messageRect =
             Rect{1, q7n::ui::kProgressMessageLeft, q7n::ui::kProgressMessageBase,
                  short(std::min(q7n::ui::kProgressMessageLeft + width, int(q7n::ui::kProgressMessageRight)))};
-        if (port.drawable()) {
+        if (port.switched()) {
             MoveTo(q7n::ui::kProgressMessageLeft, q7n::ui::kProgressMessageBase);
             if (message != nullptr) DrawString(message);
         }

@@ -11,6 +11,7 @@
 #include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/dialog_items.h"
@@ -29,18 +30,6 @@ Point slidePictureSize(short id) {
     return Point{short(r.bottom - r.top), short(r.right - r.left)};
 }
 
-class SlideSavedPort {
-public:
-    SlideSavedPort() { GetGWorld(&port_, &device_); }
-    ~SlideSavedPort() { SetGWorld(port_, device_); }
-    SlideSavedPort(const SlideSavedPort&) = delete;
-    SlideSavedPort& operator=(const SlideSavedPort&) = delete;
-
-private:
-    CGrafPtr port_ = nullptr;
-    GDHandle device_ = nullptr;
-};
-
 CGrafPtr slideWindowPort(const MyControlRecord& c) {
     return c.window != nullptr ? c.window->port : nullptr;
 }
@@ -48,7 +37,7 @@ CGrafPtr slideWindowPort(const MyControlRecord& c) {
 RGBColor slideBackColor(const MyControlRecord& c) {
     RGBColor back{0xFFFF, 0xFFFF, 0xFFFF};
     if (CGrafPtr port = slideWindowPort(c)) {
-        SlideSavedPort saved;
+        q7n::qd::SavedGWorld saved;
         SetGWorld(port, nullptr);
         GetBackColor(&back);
     }
@@ -64,7 +53,7 @@ void makeSlideWorld(MyControlRecord& c) {
         return;
     }
     const RGBColor back = slideBackColor(c);
-    SlideSavedPort saved;
+    q7n::qd::SavedGWorld saved;
     SetGWorld(c.world, nullptr);
     RGBBackColor(&back);
     EraseRect(&bounds);
@@ -72,7 +61,7 @@ void makeSlideWorld(MyControlRecord& c) {
 
 void drawSlideBar(MyControlRecord& c, const SlideBarGeometry& g) {
     CGrafPtr port = slideWindowPort(c);
-    SlideSavedPort saved;
+    q7n::qd::SavedGWorld saved;
     if (!c.visible) {
         if (port != nullptr) {
             SetGWorld(port, nullptr);
@@ -111,7 +100,7 @@ SlideBarGeometry slideGeometryOf(const MyControlRecord& c) {
 }
 
 Point slideLocalMouse(const MyControlRecord& c) {
-    SlideSavedPort saved;
+    q7n::qd::SavedGWorld saved;
     if (CGrafPtr port = slideWindowPort(c)) SetGWorld(port, nullptr);
     Point p{};
     GetMouse(&p);
@@ -266,12 +255,8 @@ void whiteIsBackColor(GWorldPtr world, const Rect* r) {
     if (!SectRect(r, &bounds, &area)) return;
     RGBColor back{};
     {
-        CGrafPtr port = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&port, &device);
-        SetGWorld(world, nullptr);
+        const q7n::qd::SavedGWorld saved(world);
         GetBackColor(&back);
-        SetGWorld(port, device);
     }
     auto* base = reinterpret_cast<UInt8*>(GetPixBaseAddr(pm));
     const long rowBytes = GetPixRowBytes(pm);

@@ -1,6 +1,7 @@
 // The teaching windows' entries in the teaching code's bags.
 #include "teach/panels/teach_panels_registration.h"
 
+#include "editor/boardview/editor_dispatch.h"
 #include "teach/panels/candidacy_obj.h"
 #include "teach/panels/nc_pos_edit_window.h"
 #include "teach/teach_hooks.h"
@@ -9,7 +10,8 @@ namespace q7n::teach {
 
 void registerTeachPanels() {
     // The stamp candidates window for a new object.
-    teachHooks().Open_CandidacyObj_Win = [](OBJ** obj, const char* name, SInt32 zData, long ncMode) {
+    boardview::editorDispatchPort().Open_CandidacyObj_Win = [](OBJ** obj, const char* name, SInt32 zData,
+                                                               long ncMode) {
         return Open_CandidacyObj_Win(obj, name, zData, ncMode);
     };
     // The NC position edit window: a new controller for every opening.

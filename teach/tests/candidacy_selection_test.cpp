@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/boardview/editor_dispatch.h"
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "editor/boardview/tests/pixel_world.h"
 #include "model/objects/obj_lists.h"
@@ -48,7 +49,8 @@ protected:
         gSide = kSideA;
         stampAngle = 0;
         getLastSelectionRect(); // an earlier test's selection
-        teachHooks().Open_CandidacyObj_Win = [this](OBJ** obj, const char* name, SInt32 zData, long nc) {
+        boardview::editorDispatchPort().Open_CandidacyObj_Win = [this](OBJ** obj, const char* name,
+                                                                       SInt32 zData, long nc) {
             opened.push_back({obj, name ? name : "", zData, nc, (**obj).rollAngle});
             return answer;
         };
@@ -84,6 +86,7 @@ protected:
     TempRoot root; // the user defaults of this test
     GWorldPtr savedWorld = gWorld;
     hooks::Hooks<TeachHooks>::Scoped savedTeach;
+    hooks::Hooks<boardview::EditorDispatchPort>::Scoped savedEditors;
     ScopedValue<SInt32> areaLimits{myConfig[kConfigObjAreaLimits], 0};
 };
 

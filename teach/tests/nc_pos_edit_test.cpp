@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/robo_mk_edit.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/turns/turn_geometry.h"
 #include "platform/toolbox/memory.h"
@@ -53,6 +54,7 @@ protected:
 
     Handle records = nullptr;
     hooks::Hooks<TeachHooks>::Scoped teachScope;
+    hooks::Hooks<machine::RoboMKEditHooks>::Scoped hiliteScope;
 };
 
 TEST_F(NCPosEditTest, FlipsMirrorPointsAndAngles) {
@@ -288,7 +290,7 @@ TEST_F(NCPosEditTest, OpenFlagIsClearedOnEveryWayOut) {
     EXPECT_EQ(one_opend, 0);
     std::vector<short> buttons;
     int nested = -1;
-    teachHooks().hiliteButton = [&](short number, short) { buttons.push_back(number); };
+    q7n::machine::roboMKEditHooks().hiliteButton = [&](short number, short) { buttons.push_back(number); };
     teachHooks().open_NCPosEdit_Win = [&](Handle h) {
         EXPECT_EQ(h, records);
         EXPECT_EQ(nchd, records);

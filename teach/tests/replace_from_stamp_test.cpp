@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "camera/live_hooks.h"
+#include "editor/boardview/nc_placement.h"
 #include "editor/boardview/stamp_paste.h"
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "inspection/board_view_port.h"
@@ -16,7 +17,6 @@
 #include "model/stamps/stamp_store.h"
 #include "platform/toolbox/sound.h"
 #include "teach/candidacy_search.h"
-#include "teach/candidacy_search_hooks.h"
 
 namespace q7n::test {
 namespace {
@@ -37,7 +37,7 @@ protected:
         keptZoom.set(tv);
         keptZoom.setZoom(0);
         boardview::registerStampPaste();
-        candidacySearchHooks().changeToTool = [this](short tool) {
+        boardview::ncModeHooks().changeToTool = [this](short tool) {
             tools.push_back(tool);
             return true;
         };
@@ -84,7 +84,7 @@ protected:
     hooks::Hooks<model::StampCursorHooks>::Scoped keptCursor;
     hooks::Hooks<model::ObjectEditHooks>::Scoped keptEdit;
     hooks::Hooks<camera::LiveOverlayHooks>::Scoped keptOverlays;
-    hooks::Hooks<CandidacySearchHooks>::Scoped keptTeach;
+    hooks::Hooks<boardview::NCModeHooks>::Scoped keptTeach;
 };
 
 TEST_F(ReplaceFromStampTest, TheStampIsPastedTurnedWhereTheObjectWas) {

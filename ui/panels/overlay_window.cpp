@@ -34,6 +34,7 @@
 #include "platform/system/clock.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/ui/dialog_items.h"
@@ -144,18 +145,6 @@ OverlayView* viewOf(WindowRef overlay) {
     auto it = overlays().find(overlay);
     return it == overlays().end() ? nullptr : it->second.view.data();
 }
-
-// Saves the current port and restores it when the call ends.
-class SavedPort {
-public:
-    SavedPort() { GetPort(&saved_); }
-    ~SavedPort() { SetPort(saved_); }
-    SavedPort(const SavedPort&) = delete;
-    SavedPort& operator=(const SavedPort&) = delete;
-
-private:
-    GrafPtr saved_ = nullptr;
-};
 
 CGrafPtr portOfWindow(WindowRef window) {
     if (window == nullptr) return nullptr;
@@ -415,7 +404,7 @@ void paintOverlayRegion(WindowRef overlay, RgnHandle region, Point origin, RGBCo
 
 Boolean getGrayRect(WindowRef, Rect* rect, Point start) {
     if (rect == nullptr) return false;
-    SavedPort saved;
+    q7n::qd::SavedPort saved;
     // The overlay stays above every window, its parent's included, while the band is drawn.
     WindowRef overlay = nullptr;
     if (openOverlayWindow(rect, &overlay) != 0) return false;
@@ -442,7 +431,7 @@ Boolean getGrayRect(WindowRef, Rect* rect, Point start) {
 
 Boolean TrackLine(WindowRef window, Point* point) {
     if (point == nullptr) return false;
-    SavedPort saved;
+    q7n::qd::SavedPort saved;
     Rect bounds{};
     if (!windowPortBounds(window, &bounds)) return false;
     MouseSteps steps;
@@ -463,7 +452,7 @@ Boolean TrackLine(WindowRef window, Point* point) {
 
 Boolean TrackColor(WindowRef window, Point* point) {
     if (point == nullptr) return false;
-    SavedPort saved;
+    q7n::qd::SavedPort saved;
     Rect bounds{};
     if (!windowPortBounds(window, &bounds)) return false;
     CGrafPtr port = portOfWindow(window);
@@ -471,13 +460,13 @@ Boolean TrackColor(WindowRef window, Point* point) {
     MouseSteps steps;
     return trackToEnd(point, bounds, steps, 0, [port, origin](OverlayView* view, Point mouse) {
         // The colour under the mouse is read from the window's own pixels.
-        GrafPtr current = nullptr;
-        GetPort(&current);
-        SetPort(port);
         RGBColor colour{};
-        const Point local = plus(mouse, origin);
-        GetCPixel(local.h, local.v, &colour);
-        SetPort(current);
+        {
+            const q7n::qd::SavedPort kept;
+            SetPort(port);
+            const Point local = plus(mouse, origin);
+            GetCPixel(local.h, local.v, &colour);
+        }
         drawColourBubble(view, mouse, colour);
     });
 }
@@ -485,7 +474,7 @@ Boolean TrackColor(WindowRef window, Point* point) {
 Boolean TrackPicture(WindowRef window, Point* point, PicHandle picture,
                      const std::function<void(Point place, float angle)>& callback) {
     if (picture == nullptr || point == nullptr) return false;
-    SavedPort saved;
+    q7n::qd::SavedPort saved;
     Rect bounds{};
     if (!windowPortBounds(window, &bounds)) return false;
     WindowRef overlay = nullptr;
@@ -584,7 +573,7 @@ UInt16 GetButtonKind(const QMouseEvent* event) {
 }
 
 short Overlay_message(const char* text, const Rect* rect, short kind, float seconds) {
-    SavedPort saved;
+    q7n::qd::SavedPort saved;
     WindowRef overlay = showMessage(text, rect, kind);
     if (overlay == nullptr) return 0;
     auto& input = input::inputState();
@@ -605,7 +594,7 @@ short Overlay_message(const char* text, const Rect* rect, short kind, float seco
 }
 
 WindowRef Overlay_message(const char* text, const Rect* rect, short kind) {
-    SavedPort saved;
+    q7n::qd::SavedPort saved;
     return showMessage(text, rect, kind);
 }
 
@@ -614,7 +603,7 @@ void OverlayMessage(char, long) {}
 void poofAnimation() {
     WindowRef front = FrontWindow();
     if (front == nullptr) return;
-    SavedPort saved;
+    q7n::qd::SavedPort saved;
     if (CGrafPtr port = portOfWindow(front)) SetPort(port);
     input::inputState().poll();
     Point mouse{};
@@ -624,7 +613,7 @@ void poofAnimation() {
 }
 
 void poofAnimation(WindowRef, Point point) {
-    SavedPort saved;
+    q7n::qd::SavedPort saved;
     LocalToGlobal(&point);
     poofAnimation_vuzo(point);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/tests/scripted_input.h"
@@ -32,13 +33,10 @@ void ensureButtonListApplication() {
 }
 
 RGBColor portPixel(GrafPtr port, short h, short v) {
-    CGrafPtr saved = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&saved, &device);
+    const q7n::qd::SavedGWorld saved;
     SetGWorld(port, nullptr);
     RGBColor c{};
     GetCPixel(h, v, &c);
-    SetGWorld(saved, device);
     return c;
 }
 
@@ -68,24 +66,18 @@ struct ButtonListFixture : ::testing::Test {
     }
     // As the window's update would: its content starts on the white background.
     void eraseWindow() {
-        CGrafPtr saved = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&saved, &device);
+        const q7n::qd::SavedGWorld saved;
         SetGWorld(port(), nullptr);
         Rect all{};
         GetPortBounds(port(), &all);
         EraseRect(&all);
-        SetGWorld(saved, device);
     }
     GrafPtr port() const { return window->window()->port; }
 
     Point toGlobal(Point local) const {
-        CGrafPtr saved = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&saved, &device);
+        const q7n::qd::SavedGWorld saved;
         SetGWorld(port(), nullptr);
         LocalToGlobal(&local);
-        SetGWorld(saved, device);
         return local;
     }
 
@@ -326,10 +318,7 @@ TEST_F(ButtonListFixture, APictureButtonTakesItsLooksFromARectangleOfTheOwnersWo
     const Rect source{50, 100, 114, 120};
     const RGBColor looks[3] = {{0xFFFF, 0, 0}, {0, 0xFFFF, 0}, {0, 0, 0xFFFF}};
     {
-        CGrafPtr saved = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&saved, &device);
-        SetGWorld(owner, nullptr);
+        const q7n::qd::SavedGWorld saved(owner);
         EraseRect(&all);
         for (short i = 0; i < 3; ++i) {
             const Rect f{short(source.top + 16 * i), source.left, short(source.top + 16 * (i + 1)),
@@ -341,7 +330,6 @@ TEST_F(ButtonListFixture, APictureButtonTakesItsLooksFromARectangleOfTheOwnersWo
         RGBForeColor(&black);
         const Rect maskHalf{short(source.top + 48), source.left, source.bottom, short(source.left + 10)};
         PaintRect(&maskHalf);
-        SetGWorld(saved, device);
     }
     CPicBTList list(window->window());
     CBTParam param;
@@ -490,12 +478,8 @@ TEST_F(ButtonListFixture, AnLEDButtonTintsItsOffLookAt170AndItsOnLookAt200) {
     const Rect grid{0, 0, 36, 36};
     ASSERT_EQ(NewGWorld(&picture, 16, &grid, nullptr, nullptr, 0), noErr);
     {
-        CGrafPtr saved = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&saved, &device);
-        SetGWorld(picture, nullptr);
+        const q7n::qd::SavedGWorld saved(picture);
         DrawPicture(GetPicture(kLEDButtonPicture), &grid);
-        SetGWorld(saved, device);
     }
     auto tinted = [&](unsigned short c, unsigned short lampPart, long level) {
         const long five = c >> 11;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 #include "platform/toolbox/events.h"
@@ -12,6 +13,7 @@
 #include "platform/system/display.h"
 #include "platform/system/memory_budget.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/ui/dialog_items.h"
@@ -224,7 +226,7 @@ TEST(FreeMem, TheBudgetLessTheResidentSizeAndTheVirtualLimit) {
 class World : public ::testing::Test {
 protected:
     void SetUp() override {
-        GetPort(&saved);
+        savedPort.emplace();
         Rect bounds{0, 0, 60, 60};
         ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), 0);
         SetPort(world);
@@ -233,7 +235,7 @@ protected:
         PaintRect(&bounds);
     }
     void TearDown() override {
-        SetPort(saved);
+        savedPort.reset();
         DisposeGWorld(world);
     }
     int paintedPixels(const Rect& r) {
@@ -246,7 +248,7 @@ protected:
             }
         return n;
     }
-    GrafPtr saved = nullptr;
+    std::optional<q7n::qd::SavedPort> savedPort;
     GWorldPtr world = nullptr;
 };
 

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/toolbox/control_data.h"
 #include "platform/toolbox/list_manager.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/dialog_items.h"
 #include "tests/support/scoped_value.h"
@@ -37,9 +39,7 @@ void ensureDrawnListApplication() {
 
 // A picture of w × h pixels of one colour, recorded as the system records its pictures.
 PicHandle drawnListPicture(short w, short h, const RGBColor& colour) {
-    CGrafPtr saved = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&saved, &device);
+    const q7n::qd::SavedGWorld saved;
     const Rect r{0, 0, h, w};
     GWorldPtr world = nullptr;
     if (NewGWorld(&world, 32, &r, nullptr, nullptr, 0) != noErr) return nullptr;
@@ -48,7 +48,6 @@ PicHandle drawnListPicture(short w, short h, const RGBColor& colour) {
     RGBForeColor(&colour);
     PaintRect(&r);
     ClosePicture();
-    SetGWorld(saved, device);
     DisposeGWorld(world);
     return pic;
 }
@@ -68,34 +67,28 @@ struct DrawnListFixture : ::testing::Test {
         owner = std::make_unique<CFWindow>(999);
         fillWindow(kListTestWhite);
         // The lists are driven as their owner's event handling drives them: its port current.
-        GetGWorld(&savedPort, &savedDevice);
+        savedWorld.emplace();
         SetGWorld(win()->port, nullptr);
     }
     void TearDown() override {
-        SetGWorld(savedPort, savedDevice);
+        savedWorld.reset();
         for (PicHandle p : pictures) KillPicture(p);
     }
     WindowRef win() const { return owner->window(); }
 
     void fillWindow(const RGBColor& colour) {
-        CGrafPtr saved = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&saved, &device);
+        const q7n::qd::SavedGWorld saved;
         SetGWorld(win()->port, nullptr);
         Rect all{};
         GetPortBounds(win()->port, &all);
         RGBForeColor(&colour);
         PaintRect(&all);
-        SetGWorld(saved, device);
     }
     RGBColor windowPixel(short h, short v) const {
-        CGrafPtr saved = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&saved, &device);
+        const q7n::qd::SavedGWorld saved;
         SetGWorld(win()->port, nullptr);
         RGBColor c{};
         GetCPixel(h, v, &c);
-        SetGWorld(saved, device);
         return c;
     }
     PicHandle picture(short w, short h, const RGBColor& colour) {
@@ -112,8 +105,7 @@ struct DrawnListFixture : ::testing::Test {
 
     std::unique_ptr<CFWindow> owner;
     std::vector<PicHandle> pictures;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
+    std::optional<q7n::qd::SavedGWorld> savedWorld;
 };
 
 struct PicLayoutCase {

@@ -15,6 +15,7 @@
 #include "platform/resources/resources.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_services.h"
 #include "platform/ui/dialog_items.h"
@@ -393,6 +394,41 @@ TEST_F(ModalFixture, TextAlertGrowsForItsTextBoxAndEndsOnReturn) {
     EXPECT_STREQ(text, "line one\rline two");
     EXPECT_TRUE(alert.HandleItemHit(1));
     EXPECT_FALSE(alert.HandleItemHit(2));
+}
+
+// The alert grows its window for the text box; its port grows with it, so the update erases the
+// added band too and not only the layout's first size.
+TEST_F(ModalFixture, TextAlertsPortGrowsWithItsWindowAndItsUpdateErasesAllOfIt) {
+    q7n::res::setFolder({});
+    gAlertDialogResNo = 128;
+    gAlertShowlater = true;
+    TextAlert alert;
+    WindowRef window = alert.window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->port, nullptr);
+    const short width = short(window->content.right - window->content.left);
+    const short height = short(window->content.bottom - window->content.top);
+    const Rect bounds = (*GetGWorldPixMap(window->port))->bounds;
+    ASSERT_EQ(bounds.bottom - bounds.top, height);
+    ASSERT_EQ(bounds.right - bounds.left, width);
+
+    const q7n::qd::SavedPort saved(window->port);
+    const RGBColor black{0, 0, 0};
+    RGBForeColor(&black);
+    PaintRect(&bounds);
+    EventRecord update{};
+    alert.Update(update);
+    // Rows of the added band, at the left and right edges, read as the erased ground.
+    RGBColor ground{};
+    GetCPixel(4, 4, &ground);
+    EXPECT_FALSE(ground.red == 0 && ground.green == 0 && ground.blue == 0);
+    for (const Point p : {Point{short(height - 1), 0}, Point{short(height - 1), short(width - 1)},
+                          Point{short(height - 50), short(width / 2)}}) {
+        RGBColor c{};
+        GetCPixel(p.h, p.v, &c);
+        EXPECT_TRUE(c.red == ground.red && c.green == ground.green && c.blue == ground.blue)
+            << p.h << "," << p.v;
+    }
 }
 
 TEST_F(ModalFixture, TextAlertFunctionRunsUntilOk) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "model/settings/prefers.h"
 #include "platform/qd/pictures.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/rect_compare.h"
 #include "ui/object_marks.h"
@@ -112,14 +114,14 @@ class ViewPicture {
 public:
     ViewPicture() {
         NewGWorld(&world_, 32, &bounds_, nullptr, nullptr, 0);
-        GetGWorld(&savedPort_, &savedDevice_);
+        saved_.emplace();
         SetGWorld(world_, nullptr);
         const RGBColor grey{0x8000, 0x8000, 0x8000};
         RGBForeColor(&grey);
         PaintRect(&bounds_);
     }
     ~ViewPicture() {
-        SetGWorld(savedPort_, savedDevice_);
+        saved_.reset();
         DisposeGWorld(world_);
     }
     ViewPicture(const ViewPicture&) = delete;
@@ -139,8 +141,7 @@ public:
 
 private:
     GWorldPtr world_ = nullptr;
-    CGrafPtr savedPort_ = nullptr;
-    GDHandle savedDevice_ = nullptr;
+    std::optional<q7n::qd::SavedGWorld> saved_;
 };
 
 TEST_F(ObjectMarksTest, ModesChooseTheObjectsAndTheirMarkColours) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/scripted_input.h"
 #include "platform/ui/keyboard_mouse.h"
@@ -33,36 +34,27 @@ struct SliderFixture : ::testing::Test {
         ensureSliderApplication();
         window = std::make_unique<CFWindow>(999);
         // As the window's update would: its content starts on the white background.
-        CGrafPtr saved = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&saved, &device);
+        const q7n::qd::SavedGWorld saved;
         SetGWorld(win()->port, nullptr);
         Rect all{};
         GetPortBounds(win()->port, &all);
         EraseRect(&all);
-        SetGWorld(saved, device);
     }
     WindowRef win() const { return window->window(); }
 
     // The colour of the window port's pixel at the local point.
     RGBColor windowPixel(short h, short v) const {
-        CGrafPtr saved = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&saved, &device);
+        const q7n::qd::SavedGWorld saved;
         SetGWorld(win()->port, nullptr);
         RGBColor c{};
         GetCPixel(h, v, &c);
-        SetGWorld(saved, device);
         return c;
     }
     Point toGlobal(short h, short v) const {
-        CGrafPtr saved = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&saved, &device);
+        const q7n::qd::SavedGWorld saved;
         SetGWorld(win()->port, nullptr);
         Point p{v, h};
         LocalToGlobal(&p);
-        SetGWorld(saved, device);
         return p;
     }
 

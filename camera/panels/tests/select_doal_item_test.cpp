@@ -206,7 +206,7 @@ TEST_F(SelectDOALItemTest, AnOlderWindowGetsTheSelectorOnAStrip) {
         qobject_cast<QPushButton*>(selectorControl(*s, camera::kSelectDOALOK))->click();
         return true;
     });
-    EXPECT_EQ(choiceScreenToUse(&older, 2), 4);
+    EXPECT_EQ(hooks::Hooks<color::ColorWindowHooks>::get().choiceScreenToUse(&older, 2), 4);
     EXPECT_TRUE(sheet);
     EXPECT_EQ(strip, QRect(50, 100, 600, 20));
     EXPECT_EQ(camera::sharedSelectDOALItem()->window()->parentWidget(), nullptr);

@@ -16,6 +16,7 @@
 
 #include "checks/chip/chip_drawing.h"
 #include "platform/cocoa/cocoa_geometry.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "ui/panels/bezier_path_qt.h"
 
@@ -81,13 +82,11 @@ QImage samplingGraph(const QSize& size, const NSRect& drawRect) {
     auto* base = reinterpret_cast<UInt8*>(GetPixBaseAddr(pm));
     const long rowBytes = GetPixRowBytes(pm);
     std::fill(base, base + rowBytes * size.height(), UInt8(0));
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(world, nullptr);
-    const Rect graph = NSRect2Rect(drawRect, float(size.height()));
-    drawSamplingInfo(&graph);
-    SetGWorld(savedPort, savedDevice);
+    {
+        const q7n::qd::SavedGWorld saved(world);
+        const Rect graph = NSRect2Rect(drawRect, float(size.height()));
+        drawSamplingInfo(&graph);
+    }
     QImage image(size, QImage::Format_ARGB32);
     for (int y = 0; y < size.height(); ++y) {
         const UInt8* row = base + y * rowBytes;

@@ -80,10 +80,6 @@ std::optional<ObjectBackup> backup_;
 constexpr long kPaintLearn = 7;
 constexpr long kPaintDebugLines = 23;
 constexpr long kPaintFindPole = 31;
-// The image the editor learns on and shows.
-constexpr short kChipSampleWorld = 1;
-// The score a picture search must pass for its move to count.
-constexpr long kChipEditorScore = 30;
 // The modal loop's idle rounds (0.1 s).
 constexpr int kChipIdleMillis = 100;
 // The object panel's test command.
@@ -111,13 +107,6 @@ bool attachChipRecord(OBJ** obj, const Chip& record) {
 void clearNG(OBJ** obj) {
     (**obj).flags &= ~UInt32(kObjFlagNG);
     (**obj).ngCode = 0;
-}
-
-// The lighting of the sample image switched on with a fresh capture, then live-view steps.
-void freshSampleLighting(int steps) {
-    SwitchWorld_NoCapture(0);
-    SwitchWorld(UInt8(kChipSampleWorld));
-    for (int i = 0; i < steps; ++i) doSGIdleIdle();
 }
 
 // The window: its close box asks the controller, as every control does through the tags.
@@ -451,16 +440,11 @@ int ChipParts::open_ChipParts_Win(OBJ** p) {
     if (is3DEnabled && get<UInt8>(p, kObj3DInspection) != 0) moveTo3DInspectionPosition(p);
 
     freeVimage(&vimage);
-    freshSampleLighting(3);
+    chipSampleLighting(3);
     sizeChangeFlag = (get<UInt16>(p, kObjFilterState) & kFilterStateSizeChange) != 0 ? 1 : 0;
     objRectSave = (**p).rect;
 
-    long score = kChipEditorScore;
-    const long move = FindChipPicture(
-        GetTargetWorld(UInt8(kChipSampleWorld), ((**p).flags & kObjFlagZoomed) ? 1 : 0), p, &score);
-    if (move != 0 && score > kChipEditorScore)
-        q7n::obj::setChipFoundOffset(
-            p, {SInt16(UInt16(UInt32(move) >> 16)), SInt16(UInt16(UInt32(move) & 0xFFFF))});
+    findChipPictureAtOpening(p);
 
     goldenStampEnabled = goldenStampUsed = goldenStampHidden = false;
     resultFindPole = -1;
@@ -486,7 +470,6 @@ void ChipParts::learnAtOpening(OBJ** p) {
     if (!GetTargetVimage(p, kChipSampleWorld, &image) || !image.data) return;
     duplicateVimage(image, &vimage);
     setImage(&vimage);
-    std::memset(&chipParam, 0, sizeof chipParam);
     const bool hadRecord = getUniversalHandle(p, kChipDataTypeUniversal) != nullptr;
     // The update button needs a record; an earlier opening's state does not carry over.
     mUpdateButton->setEnabled(hadRecord);
@@ -495,19 +478,16 @@ void ChipParts::learnAtOpening(OBJ** p) {
         mUpdateButton->setText(nameController["update"]);
     }
     setPaintView(kPaintLearn);
-    if (makeChipParam(p, &image, &chipParam) == 1) {
-        if (hadRecord) {
+    const ChipLearn learned = learnChipAtOpening(p, &image, &chipParam);
+    if (learned == ChipLearn::kNoChip) {
+        subviews[1]->setMessage(localized("There is no chip."));
+    } else {
+        if (learned == ChipLearn::kRelearned) {
             drawResultRects(p, true);
             goldenStampEnabled = true;
-        } else {
-            attachChipRecord(p, chipParam);
         }
         mUpdateButton->setEnabled(true);
         mInitializeButton->setEnabled(true);
-    } else {
-        subviews[1]->setMessage(localized("There is no chip."));
-        (**p).flags |= kObjFlagNG;
-        (**p).ngCode = kChipNGNoChip;
     }
     setPaintView(0);
     check3DAvailable(p);
@@ -519,9 +499,8 @@ void ChipParts::learnAtOpening(OBJ** p) {
 }
 
 void ChipParts::check3DAvailable(OBJ** p) {
-    if (IsChipParts3DAvailable(p, &chipParam)) return;
+    if (chip3DAvailableAfterLearn(p, chipParam)) return;
     is3DEnabled = false;
-    set<UInt8>(p, kObj3DInspection, 0);
     if (mController.empty()) return;
     ChipWindowDictionary& d = mController.front();
     d.selectedTab = 0;
@@ -676,7 +655,7 @@ void ChipParts::testChipParts() {
 bool ChipParts::resampling() {
     OBJ** p = myOh;
     if (!p) return false;
-    freshSampleLighting(1);
+    chipSampleLighting(1);
     vImage_Buffer image{};
     if (!GetTargetVimage(p, kChipSampleWorld, &image) || !image.data) return true;
     freeVimage(&vimage);
@@ -756,10 +735,9 @@ int ChipParts::closeChipParts(int code) {
 void ChipParts::applyChipParts() {
     OBJ** p = myOh;
     if (!p) return;
-    if ((**p).kind != kKindCHIP) (**p).kind = kKindCHIP;
-    param2Obj(p, true);
-    setModifyDay(p);
-    ++upeddata;
+    // The 3D heights are shown and copied, never edited into the object: what param2Obj writes
+    // with them is what it writes without.
+    applyChipOK(p, editorValues(), chipParam);
     const SInt16 S = (**p).stampNo;
     if (S == 0) return;
     const UInt16 option = get<UInt16>(p, kObjChipOptions) & kObjChipPoleDetect;

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "checks/chip/chip_record.h"
+#include "checks/chip/chip_teach.h"
 #include "checks/chip/panels/chip_draw_image_view.h"
 #include "checks/chip/panels/chip_parts_config.h"
 #include "platform/base/mac_types.h"
@@ -203,6 +204,8 @@ public:
     void setMy(OBJ** obj);
     bool param2Obj(OBJ** obj);
     bool param2Obj(OBJ** obj, bool need3D);
+    // The rows and the window dictionary as the values param2Obj writes back.
+    ChipEditorValues editorValues() const;
     void copyRefColor(OBJ** from, OBJ** to);
     void copyBodyColor(OBJ** from, OBJ** to);
     void copyMasterParam(OBJ** from, OBJ** to);
@@ -211,7 +214,7 @@ public:
     void setImageToSubView(const vImage_Buffer* buffer, int n);
     QImage makeRGB_image(float R, float G, float B) const;
     QImage updateRefRGB_image(const QImage& image, float R, float G, float B) const;
-    static float ReverseSizeLimit(float x) { return 1.0f - x; }
+    static float ReverseSizeLimit(float x) { return chipReverseSizeLimit(x); }
     // The limit table's columns, named by their identifiers (the localised header texts).
     enum LimitColumn : int {
         kLimitName,

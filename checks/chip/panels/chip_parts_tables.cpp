@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -21,6 +22,7 @@
 
 #include "checks/chip/chip_check.h"
 #include "checks/chip/chip_editor_tables.h"
+#include "checks/chip/chip_teach.h"
 #include "imaging/formats/argb_images.h"
 #include "model/objects/obj_record.h"
 #include "model/objects/universal_handle.h"
@@ -41,9 +43,6 @@ constexpr const char* kLimitColumnIds[ChipParts::kLimitColumns] = {
 // The 3D rows: the two electrodes, numbered after the five regions.
 constexpr const char* k3DRowNames[2] = {"left pole", "right pole"};
 constexpr int k3DRowIndex[2] = {6, 7};
-// The limits a chip object gets with its first record.
-constexpr SInt16 kNewChipAngleLimit = 6;
-constexpr SInt16 kNewChipShiftLimit = 33;
 constexpr int kSwatchWidth = 32, kSwatchHeight = 16;
 
 QString tablesLabel(const char* key) {
@@ -138,16 +137,7 @@ void tablesDiff(QTableWidget* table, int row, int column, float value, const QCo
 
 void ChipParts::setUpController(OBJ** obj) {
     if (mUpdateButton) mUpdateButton->setEnabled(true);
-    if (const Chip* stored = getChipPartsPtr(obj)) {
-        chipParam = *stored;
-    } else {
-        initChipParam(&chipParam);
-        if (obj && *obj) {
-            obj::set<SInt16>(obj, kObjChipAngleLimit, kNewChipAngleLimit);
-            obj::set<SInt16>(obj, kObjChipShiftLimit, kNewChipShiftLimit);
-        }
-        if (mUpdateButton) mUpdateButton->setEnabled(false);
-    }
+    if (!setUpChipParam(obj, &chipParam) && mUpdateButton) mUpdateButton->setEnabled(false);
 
     mController2.clear();
     for (int b = 0; b < 5; ++b) {
@@ -269,42 +259,26 @@ bool ChipParts::param2Obj(OBJ** obj) {
     return param2Obj(obj, false);
 }
 
+ChipEditorValues ChipParts::editorValues() const {
+    ChipEditorValues v;
+    v.regionCount = int(std::min<std::size_t>(5, mController2.size()));
+    for (int i = 0; i < v.regionCount; ++i) {
+        const ChipLimitRow& row = mController2[std::size_t(i)];
+        v.regions[i] = {row.colorEnable, row.sizeEnable, row.colorLimit, row.sizeLimit};
+    }
+    v.windowValues = !mController.empty();
+    if (v.windowValues) {
+        const ChipWindowDictionary& d = mController.front();
+        v.chipAngleLimit = d.chipAngleLimit;
+        v.chipDiffLimit = d.chipDiffLimit;
+        v.do3DInspection = d.do3DInspection;
+    }
+    return v;
+}
+
 bool ChipParts::param2Obj(OBJ** obj, bool need3D) {
     if (!obj || !*obj) return false;
-    bool changed = false;
-    auto replace = [&changed](auto& stored, auto shown) {
-        // Floats compare for inequality, so a NaN on either side counts as a change.
-        if (!(stored == shown)) {
-            stored = shown;
-            changed = true;
-        }
-    };
-    if (Chip* record = getChipPartsPtr(obj)) {
-        for (std::size_t i = 0; i < 5 && i < mController2.size(); ++i) {
-            const ChipLimitRow& row = mController2[i];
-            ChipPart& part = record->parts[i];
-            replace(part.colorEnable, UInt8(row.colorEnable));
-            replace(part.sizeEnable, UInt8(row.sizeEnable));
-            replace(part.colorLimit, row.colorLimit);
-            // 1 - (1 - x) is not always x in single precision: a shown deviation that still reads
-            // as the stored ratio is no change, or every test would count as one after a change.
-            if (!(ReverseSizeLimit(part.sizeLimit) == row.sizeLimit))
-                replace(part.sizeLimit, ReverseSizeLimit(row.sizeLimit));
-        }
-    } else if (addChipParamUniversal(obj, chipParam)) {
-        changed = true;
-    }
-    if (!mController.empty()) {
-        const ChipWindowDictionary& d = mController.front();
-        auto replaceField = [&]<class T>(std::size_t offset, T value) {
-            if (obj::get<T>(obj, offset) == value) return;
-            obj::set<T>(obj, offset, value);
-            changed = true;
-        };
-        replaceField(kObjChipAngleLimit, SInt16(d.chipAngleLimit));
-        replaceField(kObjChipShiftLimit, SInt16(d.chipDiffLimit));
-        replaceField(kObj3DInspection, UInt8(d.do3DInspection));
-    }
+    const bool changed = chipParam2Obj(obj, editorValues(), chipParam);
     // The 3D heights are shown and copied, never edited into the object.
     if (need3D && is3DEnabled && !tableController3D.empty()) (void)tables3DDictionary(obj);
     return changed;

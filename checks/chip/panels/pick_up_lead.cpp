@@ -42,6 +42,7 @@
 #include "checks/chip/ic_check.h"
 #include "checks/chip/ic_type_store.h"
 #include "checks/chip/lead_editor_values.h"
+#include "checks/chip/lead_teach.h"
 #include "checks/chip/panels/chip_parts.h"
 #include "checks/chip/panels/chip_parts_ports.h"
 #include "checks/chip/panels/line_graph.h"
@@ -718,12 +719,7 @@ void PickUpLead::observeValueForKeyPath(const std::string& key) {
     if (std::find(observed.begin(), observed.end(), key) == observed.end()) return;
     OBJ** const oh = myOh;
     mUIControl2check_param(&myIC_Check_Param);
-    const std::optional<std::vector<std::uint8_t>> result = TEST(&myIC_Check_Param);
-    LeadParams2OH(oh, &myIC_Check_Param);
-    if (result)
-        update_unihandle(std::span<const std::uint8_t>(*result), oh);
-    else
-        update_unihandle(std::nullopt, oh);
+    keepLeadTest(oh, TEST(&myIC_Check_Param), &myIC_Check_Param);
     doSGIdle();
     Button85();
 }

@@ -26,6 +26,7 @@
 #include "checks/chip/ic_type_store.h"
 #include "checks/chip/lead_core.h"
 #include "checks/chip/lead_editor_values.h"
+#include "checks/chip/lead_teach.h"
 #include "checks/chip/panels/ic_body_adjust.h"
 #include "checks/chip/panels/pick_up_lead.h"
 #include "checks/matching/buffer_copies.h"
@@ -45,8 +46,6 @@ namespace {
 
 // How often the idle step runs while the editor is open.
 constexpr int kPickUpLeadIdleMillis = 100;
-// The stamp's time stamp after an edit: with the operator's name.
-constexpr long kStampEditedWithUser = 2;
 // The answers of the lead-count question.
 constexpr int kCountsOK = 1;
 constexpr int kCountsCancel = 0;
@@ -57,18 +56,6 @@ int opened_PickUpLeadWin = 0;
 
 std::string localizedText(const char* key) {
     return res::localizedString(key).value_or(key);
-}
-
-UInt8 zoomOf(OBJ** obj) {
-    return ((**obj).flags & kObjFlagZoomed) ? 1 : 0;
-}
-
-// The object's lighting switched on and the picture of it grabbed twice, so that the lighting
-// image shows the object under it.
-void freshLighting(OBJ** obj) {
-    SwitchWorld((**obj).worldNo);
-    doSGIdleIdle();
-    doSGIdleIdle();
 }
 
 // The editor's traps (none without a path editor).
@@ -94,67 +81,44 @@ std::optional<std::vector<std::uint8_t>> PickUpLead::TEST(IC_Check_Param* param)
     if (testing) return std::nullopt;
     testing = true;
 
-    OwnedVimage work;
-    if (!copyVimage(vimMaster, work.get()) || work.empty()) {
-        testing = false;
-        return std::nullopt;
-    }
     ui::PathEditor* editor = pathObject();
     plist::Array traps = editorTraps(editor);
+    const auto shown = [&](const std::optional<std::vector<std::uint8_t>>& result, vImage_Buffer* work) {
+        if (editor) editor->setImage(work, ui::kPathEditorCurrentImage);
 
-    // The lead core and the trap masking work on the object's own, unturned data.
-    OBJ** o = myOh;
-    SInt16 stampNo = 0, rollFlag = 0;
-    if (o) {
-        stampNo = (**o).stampNo;
-        rollFlag = (**o).rollFlag;
-        (**o).stampNo = 0;
-        (**o).rollFlag = 0;
-        GetBodyPaths(o, traps);
-    }
-
-    const auto result = sharedLeadCore().Check_IC(work.get(), param);
-    if (result) overDrawLeadImage(*result, param, work.get());
-    if (editor) editor->setImage(work.get(), ui::kPathEditorCurrentImage);
-
-    // The frames of the result on a clear picture laid over the image.
-    OwnedVimage frames;
-    copyVimageClear(vimMaster, frames.get());
-    int ngMarks = 0;
-    int parts[kLeadPartFlags] = {};
-    if (result && diplayLeadFrame) {
-        if (auto sides = unarchiveICResult(*result)) {
-            const plist::Data record{
-                std::vector<std::uint8_t>(reinterpret_cast<const std::uint8_t*>(param),
-                                          reinterpret_cast<const std::uint8_t*>(param) + sizeof *param)};
-            for (plist::Value& side : *sides)
-                if (plist::Dict* d = side.dict()) {
-                    (*d)["check_param"] = record;
-                    if (!frames.empty()) ngMarks += drawLeadGapResult(frames.get(), *d, parts);
-                }
-            update_numofLead(*sides, param);
+        // The frames of the result on a clear picture laid over the image.
+        OwnedVimage frames;
+        copyVimageClear(vimMaster, frames.get());
+        int ngMarks = 0;
+        int parts[kLeadPartFlags] = {};
+        if (result && diplayLeadFrame) {
+            if (auto sides = unarchiveICResult(*result)) {
+                const plist::Data record{
+                    std::vector<std::uint8_t>(reinterpret_cast<const std::uint8_t*>(param),
+                                              reinterpret_cast<const std::uint8_t*>(param) + sizeof *param)};
+                for (plist::Value& side : *sides)
+                    if (plist::Dict* d = side.dict()) {
+                        (*d)["check_param"] = record;
+                        if (!frames.empty()) ngMarks += drawLeadGapResult(frames.get(), *d, parts);
+                    }
+                update_numofLead(*sides, param);
+            }
         }
-    }
-    if (editor) editor->setImage(frames.empty() ? nullptr : frames.get(), ui::kPathEditorOverlay0);
+        if (editor) editor->setImage(frames.empty() ? nullptr : frames.get(), ui::kPathEditorOverlay0);
 
-    if (diplayLeadFrame) {
-        const int balance = leadBalanceState(*param);
-        const int shown = leadNGCountShown(ngMarks, balance);
-        if (mHasNG) {
-            mHasNG->setText(QString::number(shown));
-            mHasNG->setVisible(shown != 0);
+        if (diplayLeadFrame) {
+            const int balance = leadBalanceState(*param);
+            const int ngShown = leadNGCountShown(ngMarks, balance);
+            if (mHasNG) {
+                mHasNG->setText(QString::number(ngShown));
+                mHasNG->setVisible(ngShown != 0);
+            }
+            parts[kLeadBalancePart] = balance;
+            LeadPartColorChange(parts);
         }
-        parts[kLeadBalancePart] = balance;
-        LeadPartColorChange(parts);
-    }
-
-    if (o) {
-        (**o).rollFlag = rollFlag;
-        (**o).stampNo = stampNo;
-        if (result) checkBodyForTEST(o, traps, work.get());
-        putTrapsBack(editor, traps);
-        disposeUniversalType(o, kICLead2TypeUniversal);
-    }
+    };
+    const auto result = testLeadParams(myOh, *vimMaster, param, traps, shown);
+    if (myOh) putTrapsBack(editor, traps);
     testing = false;
     return result;
 }
@@ -172,7 +136,7 @@ void PickUpLead::changeLeadLighting(int popUpIndex) {
 
     std::free(vimMaster->data);
     *vimMaster = vImage_Buffer{};
-    freshLighting(myOh);
+    leadEditorLighting(myOh);
     getICImageFromWorld(myOh, vimMaster);
     doSGIdle();
     (void)Button85();
@@ -197,14 +161,11 @@ int PickUpLead::open_PickUpLead(vImage_Buffer* image, OBJ** oh) {
     // 2. The governing record at zero angle, and the state of the controls.
     myOh = nullptr;
     IC_Check_Param& p = myIC_Check_Param;
-    std::memset(&p, 0, sizeof p);
-    OH2LeadParams(oh, &p);
-    ZeroAngleCheck_Param(oh, &p, 1);
+    openLeadParams(oh, &p);
+    // Only the lead counts of the kept record are asked about on OK.
     keptParam_ = p;
-    setICParamObject(&p, oh);
     oh_ = oh;
     objAngle = rollFlag2Angle((**oh).rollFlag);
-    p.objAngle = SInt16(objAngle);
     if (mLightingButton) {
         const QSignalBlocker quiet(mLightingButton);
         mLightingButton->setCurrentIndex(lightingPopupIndexOfKind(p.leadKindOfWorld));
@@ -227,13 +188,7 @@ int PickUpLead::open_PickUpLead(vImage_Buffer* image, OBJ** oh) {
     reloadTrapList();
 
     // 4. The first test.
-    if (const auto result = TEST(&p)) {
-        update_unihandle(std::span<const std::uint8_t>(*result), oh);
-        if (const auto sides = unarchiveICResult(*result)) update_numofLead(*sides, &p);
-        LeadParams2OH(oh, &p);
-    } else {
-        update_unihandle(std::nullopt, oh);
-    }
+    keepFirstLeadTest(oh, TEST(&p), &p);
 
     // 5. The recording switch, and the modal run.
     if (mDebugOnOff) {
@@ -298,35 +253,19 @@ int Open_PickUpLead(OBJ** obj) {
     if (!editor) editor = new PickUpLead();
 
     // The image at the place the run's position search finds, cut as the run cuts it.
-    freshLighting(obj);
-    const Rect found = icFoundRect(obj, GetTargetWorld((**obj).worldNo, zoomOf(obj)));
-    const Rect own = (**obj).rect, second = (**obj).rect2;
-    (**obj).rect2 = own;
-    (**obj).rect = found;
+    leadEditorLighting(obj);
     vImage_Buffer image{};
-    getICImageFromWorld(obj, &image);
+    const LeadEditorPlace place = cutLeadEditorImage(obj, &image);
 
     // The object keeps the found place while the editor runs, so that the editor cuts new images
     // there.
     opened_PickUpLeadWin = 1;
     const int code = editor->open_PickUpLead(&image, obj);
     opened_PickUpLeadWin = 0;
-    (**obj).rect = own;
-    (**obj).rect2 = second;
+    putLeadEditorPlaceBack(obj, place);
     std::free(image.data);
 
-    if (code == kPickUpLeadOK) {
-        freshLighting(obj);
-        Check_IC(nullptr, GetTargetWorld((**obj).worldNo, zoomOf(obj)), obj, -1);
-        (**obj).inspected = 1;
-        if ((**obj).stampNo != 0)
-            if (OBJ** stamp = getShapeObj2((**obj).stampNo)) {
-                SetTimeStamp(stamp, kStampEditedWithUser);
-                char name[kStampNameBufferSize] = {};
-                getStampNameText(stamp, name);
-                ::read_ICTypeObj_DB(name);
-            }
-    }
+    if (code == kPickUpLeadOK) checkAfterLeadEditorOK(obj);
     return code;
 }
 

@@ -20,6 +20,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
 
@@ -411,13 +412,9 @@ public:
 
     // A picture of the field's pixels at the rectangle.
     PicHandle picture(Rect at) const {
-        CGrafPtr port = nullptr;
-        GDHandle gd = nullptr;
-        GetGWorld(&port, &gd);
-        SetGWorld(world, nullptr);
+        const q7n::qd::SavedGWorld saved(world);
         PicHandle p = OpenPicture(&at);
         ClosePicture();
-        SetGWorld(port, gd);
         return p;
     }
 

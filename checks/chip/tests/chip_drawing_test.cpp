@@ -2,6 +2,7 @@
 // bars, the NG marks of a judged chip (red and pink region frames, the angle line, the shift arrow,
 // the found offset), an upright chip, and the editor's profile graph.
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "checks/chip/chip_drawing.h"
@@ -9,6 +10,7 @@
 #include "imaging/quartz/port_painter.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/objects/universal_handle.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace {
@@ -40,8 +42,7 @@ protected:
         q7n::quartz::registerQuartz();
         const Rect bounds{0, 0, 480, 640};
         ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
-        GetGWorld(&savedPort, &savedDevice);
-        SetGWorld(world, nullptr);
+        saved.emplace(world);
         RGBForeColor(&kChipTestBase);
         PaintRect(&bounds);
         RGBForeColor(&kChipTestFrame);
@@ -52,7 +53,7 @@ protected:
         };
     }
     void TearDown() override {
-        SetGWorld(savedPort, savedDevice);
+        saved.reset();
         DisposeGWorld(world);
         StoreTest::TearDown();
     }
@@ -109,8 +110,7 @@ protected:
     }
 
     GWorldPtr world = nullptr;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
+    std::optional<q7n::qd::SavedGWorld> saved;
     std::vector<ChipArrow> arrows;
     q7n::hooks::Hooks<q7n::chip::ChipDrawingHooks>::Scoped restoreHooks;
 };

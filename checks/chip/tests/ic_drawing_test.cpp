@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "model/objects/tests/store_fixture.h"
 #include "model/objects/universal_handle.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -114,13 +116,12 @@ protected:
         q7n::quartz::registerQuartz();
         const Rect bounds{0, 0, kPortH, kPortW};
         ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
-        GetGWorld(&savedPort, &savedDevice);
-        SetGWorld(world, nullptr);
+        saved.emplace(world);
         clear();
         ASSERT_FALSE(leadResult().sides.empty());
     }
     void TearDown() override {
-        SetGWorld(savedPort, savedDevice);
+        saved.reset();
         DisposeGWorld(world);
         StoreTest::TearDown();
     }
@@ -188,8 +189,7 @@ protected:
     }
 
     GWorldPtr world = nullptr;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
+    std::optional<q7n::qd::SavedGWorld> saved;
 };
 
 // ---- One side ----------------------------------------------------------------------------------

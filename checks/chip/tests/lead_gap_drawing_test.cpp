@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 
 namespace {
 
@@ -28,15 +30,14 @@ protected:
         gPreH = NewHandleClear(kPrefersSize);
         const Rect bounds{0, 0, 200, 300};
         ASSERT_EQ(NewGWorld(&port, 32, &bounds, nullptr, nullptr, 0), noErr);
-        GetGWorld(&savedPort, &savedDevice);
-        SetGWorld(port, nullptr);
+        savedWorld.emplace(port);
         const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF}, red{0xFFFF, 0, 0};
         RGBBackColor(&white);
         EraseRect(&bounds);
         RGBForeColor(&red);
     }
     void TearDown() override {
-        SetGWorld(savedPort, savedDevice);
+        savedWorld.reset();
         DisposeGWorld(port);
         DisposeHandle(gPreH);
         gPreH = nullptr;
@@ -64,8 +65,7 @@ protected:
         return o;
     }
     GWorldPtr port = nullptr;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
+    std::optional<q7n::qd::SavedGWorld> savedWorld;
 };
 
 TEST_F(LeadGapDrawing, AShortPointIsMarkedByOneArrowOnTheEdgeFacingTheViewCentre) {

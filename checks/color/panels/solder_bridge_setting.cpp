@@ -30,6 +30,7 @@
 #include "checks/color/spuit_tool.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/params/filter_params.h"
+#include "editor/params/solder_bridge_teach.h"
 #include "editor/params/stamp_sharing.h"
 #include "files/stamp_identity.h"
 #include "inspection/board_view_port.h"
@@ -183,7 +184,7 @@ void SolderBridgeSetting::build() {
         if (entered)
             previewSpuitColor();
         else
-            switchWorld((**myoh_).worldNo, true);
+            SolderBridge_switchWorld((**myoh_).worldNo, true);
     };
     reduction->installEventFilter(tracking);
 }
@@ -467,9 +468,8 @@ bool SolderBridgeSetting::spuitActionWith(OBJ** target) {
     OBJ** o = myoh_;
     if (!o || !*o) return false;
     isSpuitNow_ = true;
-    const UInt8 kind =
-        UInt8(obj::get<UInt8>(o, kSBKindOfWorld2) == 0 ? 1 : obj::get<UInt8>(o, kSBKindOfWorld2));
-    switchWorld(kind, true);
+    const UInt8 kind = SolderBridge_pickLighting(o);
+    SolderBridge_switchWorld(kind, true);
     // Lets the screen show the lighting before the pick waits for the click.
     constexpr double kScreenUpdate = 0.001;
     my_RunCurrentEventLoop(kScreenUpdate);
@@ -483,10 +483,8 @@ bool SolderBridgeSetting::spuitActionWith(OBJ** target) {
     const bool picked = spuit.spuitInRect((**o).rect, (**o).rollAngle, kind, zoomed, kBlurFirst);
     if (picked && !target) {
         if (!colours_) colours_ = plist::Array{};
-        colours_->push_back(plist::Value(plist::Dict{{"red", spuit.red()},
-                                                     {"green", spuit.green()},
-                                                     {"blue", spuit.blue()},
-                                                     {"group", spuit.range()}}));
+        colours_->push_back(
+            SolderBridge_colourEntry(spuit.red(), spuit.green(), spuit.blue(), spuit.range()));
         listMade_ = true;
         showColours();
     }
@@ -507,15 +505,10 @@ void SolderBridgeSetting::removeSelectedColours() {
 
 // ---- Preview and lighting -----------------------------------------------------------------------
 
-void SolderBridgeSetting::switchWorld(int kind, bool update) {
-    if (SwitchWorld(UInt8(kind)) != 0) doSGIdleIdle();
-    if (update) doSGIdle();
-}
-
 void SolderBridgeSetting::previewSpuitColor() {
     OBJ** o = myoh_;
     if (!o) return;
-    switchWorld(obj::get<UInt8>(o, kSBKindOfWorld2), true);
+    SolderBridge_switchWorld(obj::get<UInt8>(o, kSBKindOfWorld2), true);
     const ColourList list = listFor(checkKey(kKeyMaskOption) != 0);
     SolderBridge_previewColours(o, list, kSolderBridgePreviewColour);
 }
@@ -523,10 +516,7 @@ void SolderBridgeSetting::previewSpuitColor() {
 // ---- OK -----------------------------------------------------------------------------------------
 
 void SolderBridgeSetting::storeOK() {
-    OBJ** o = myoh_;
-    if (colours_ && !SolderBridge_storeColourList(o, plist::Value(*colours_)))
-        DebugPrintfWithTime("SolderBridge: the colour list could not be stored; the earlier one is kept");
-    params::storeEditedObject(o, kSolderBridgeTypeUniversal);
+    params::storeSolderBridgeOK(myoh_, colours_ ? &*colours_ : nullptr);
 }
 
 } // namespace q7n::color

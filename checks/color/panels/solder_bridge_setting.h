@@ -68,8 +68,6 @@ public:
     // EndOfLightingSelectionNotification's user information: {"kindOfWorld", "contextInfo"}.
     void handleNotification(const plist::Value& info);
     void previewSpuitColor();
-    // Switches to the lighting; one live idle step when it switched, a live refresh when update.
-    void switchWorld(int kind, bool update);
 
     QDialog* window() const { return window_; }
     const plist::Dict& settings() const { return settings_; }

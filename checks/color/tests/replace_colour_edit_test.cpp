@@ -29,6 +29,7 @@
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
 
@@ -860,13 +861,12 @@ TEST_F(ReplaceColorEditTest, FramesOnTheCameraWindow) {
     e.Idle();
     ASSERT_EQ(e.editorWord, 90);
     const Rect clear{0, 0, 160, 200};
-    GrafPtr kept = nullptr;
-    GetPort(&kept);
-    SetPort(camera);
-    const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
-    RGBForeColor(&white);
-    PaintRect(&clear);
-    SetPort(kept);
+    {
+        const q7n::qd::SavedPort saved(camera);
+        const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
+        RGBForeColor(&white);
+        PaintRect(&clear);
+    }
     e.DrawObjFrame();
     for (int v = 64; v < 96; ++v) EXPECT_TRUE(pink(79, v) || pink(80, v) || pink(81, v)) << v;
     EXPECT_FALSE(pink(area.left, (area.top + area.bottom) / 2));

@@ -223,7 +223,7 @@ TEST_F(EPCheckTest, TheLearnCommandAsksAboveTheLimit) {
         presenter.messages.clear();
         presenter.answer = c.answer == 2 ? 0 : 1; // the panel's codes of its two buttons
         const long entered = c.entered;
-        epCheckHooks().InputNum = [entered](long value, const unsigned char*) {
+        epCheckHooks().InputNum = [entered](long value, Point, const unsigned char*) {
             EXPECT_EQ(value, 8);
             return entered;
         };

@@ -11,6 +11,7 @@
 #include "platform/geometry/rotation.h"
 #include "platform/qd/pictures.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -19,22 +20,6 @@ namespace {
 const BitMap* bitsOf(PixMapHandle pixels) {
     return reinterpret_cast<const BitMap*>(*pixels);
 }
-
-// The world's current drawing port for the scope.
-class DrawingInto {
-public:
-    explicit DrawingInto(GWorldPtr world) {
-        GetGWorld(&port_, &device_);
-        SetGWorld(world, nullptr);
-    }
-    ~DrawingInto() { SetGWorld(port_, device_); }
-    DrawingInto(const DrawingInto&) = delete;
-    DrawingInto& operator=(const DrawingInto&) = delete;
-
-private:
-    CGrafPtr port_ = nullptr;
-    GDHandle device_ = nullptr;
-};
 
 // Every pixel that is not fully opaque becomes opaque black: the corners the turn uncovered.
 void blackenTransparent(GWorldPtr world) {
@@ -62,7 +47,7 @@ void DrawBubbleCheck(OBJ** obj, Rect destination, GrafPtr port) {
     GWorldPtr world = nullptr;
     if (NewGWorld(&world, 32, &frame, nullptr, nullptr, 0) != noErr || !world) return;
     {
-        DrawingInto into(world);
+        q7n::qd::SavedGWorld into(world);
         EraseRect(&frame);
         DrawPicture(picture, &frame);
     }
@@ -86,7 +71,7 @@ void DrawBubbleCheck(OBJ** obj, Rect destination, GrafPtr port) {
                 DisposeGWorld(world);
                 world = turned;
                 if (std::abs(rotation) >= 100) {
-                    DrawingInto into(world);
+                    q7n::qd::SavedGWorld into(world);
                     ForeColor(blackColor);
                     PenSize(3, 3);
                     FrameRectAngle(frame, short(-degrees));
@@ -105,7 +90,7 @@ void DrawBubbleCheck(OBJ** obj, Rect destination, GrafPtr port) {
 
     RGBColor saved{};
     {
-        DrawingInto into(port);
+        q7n::qd::SavedGWorld into(port);
         GetForeColor(&saved);
         ForeColor(blackColor);
         CopyBits(bitsOf(GetGWorldPixMap(world)), bitsOf(GetPortPixMap(port)), &frame, &destination, srcCopy,

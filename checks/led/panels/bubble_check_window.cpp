@@ -31,6 +31,7 @@
 #include "checks/led/led_settings.h"
 #include "checks/led/led_terminal.h"
 #include "checks/matching/crack_detection.h"
+#include "checks/matching/panels/barcode_gray_panel.h"
 #include "editor/boardview/obj_selection.h"
 #include "machine/calibration_port.h"
 #include "machine/stage_moves.h"
@@ -733,6 +734,5 @@ SInt32 Open_BubbleCheck_Win(OBJ** obj) {
 void q7n::led::BubbleCheckVuzo::openCameraSetting() {
     // The template window of gain set 1, the set the LED check lights its packages with, over
     // this window.
-    machine::calibrationPort().Open_TempCalibVuzo(reinterpret_cast<WindowRef>(_window.data()), 1,
-                                                  kLedCameraSettingDialog);
+    matching::barCodeGrayPanelHooks().Open_TempCalibVuzo(_window.data(), 1, kLedCameraSettingDialog);
 }

@@ -21,9 +21,11 @@
 #include "checks/led/led_settings.h"
 #include "checks/led/tests/led_scene.h"
 #include "files/stamp_reference_registration.h"
+#include "files/variation_menu.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/run_results.h"
 #include "inspection/run_state.h"
+#include "model/objects/edit_hooks.h"
 #include "model/objects/store_hooks.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/stamps/stamp_hooks.h"
@@ -31,6 +33,7 @@
 #include "platform/qd/pictures.h"
 #include "platform/toolbox/image_codecs.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
 
@@ -87,12 +90,9 @@ struct Drawn {
     Drawn(PicHandle picture, int w, int h) {
         const Rect bounds{0, 0, short(h), short(w)};
         NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0);
-        CGrafPtr port = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&port, &device);
+        const q7n::qd::SavedGWorld saved;
         SetGWorld(world, nullptr);
         DrawPicture(picture, &bounds);
-        SetGWorld(port, device);
     }
     ~Drawn() { DisposeGWorld(world); }
     Drawn(const Drawn&) = delete;
@@ -145,10 +145,11 @@ protected:
         _bubbleCheckThreshold_count = 0;
         iniDiffCell(); // the result-message table, made at start-up
         for (int slot = 35; slot <= 40; ++slot) setUniInspectionResultMessage(slot, "");
-        auto& port = led::ledPort();
-        port.drawMsg = [this](std::string_view text) { messageLine.emplace_back(text); };
-        port.updateMap = [this] { ++mapUpdates; };
-        port.Overlay_message = [this](const char* text, short kind, float seconds) {
+        q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().drawMsg = [this](std::string_view text) {
+            messageLine.emplace_back(text);
+        };
+        q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap = [this] { ++mapUpdates; };
+        led::ledPort().Overlay_message = [this](const char* text, short kind, float seconds) {
             overlays.push_back(Overlay{text, kind, seconds});
         };
         hooks::Hooks<cocoa::ProgressWindowHooks>::get().changed = [this](MyProgressWindow* w) {
@@ -192,6 +193,8 @@ protected:
     std::vector<Progress> progress;
     int mapUpdates = 0;
     hooks::Hooks<led::LedPort>::Scoped portScope;
+    hooks::Hooks<model::ObjectEditHooks>::Scoped messageScope;
+    hooks::Hooks<files::VariationShellHooks>::Scoped mapScope;
     hooks::Hooks<cocoa::ProgressWindowHooks>::Scoped progressScope;
     hooks::Hooks<model::StampHooks>::Scoped stampHooks;
     ScopedValue<SInt16> analysis{Analysis, 0};

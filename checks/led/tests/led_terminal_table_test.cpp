@@ -16,6 +16,7 @@
 #include "checks/led/led_settings.h"
 #include "checks/led/led_terminal.h"
 #include "checks/led/led_terminal_table.h"
+#include "files/variation_menu.h"
 #include "model/objects/tests/store_fixture.h"
 #include "platform/system/folders.h"
 #include "platform/system/property_list.h"
@@ -45,7 +46,7 @@ protected:
         led::resetLedSettings();
         _LimitChangedCount = 0;
         gShow_bubble_Debug_parts = 0;
-        led::ledPort().updateMap = [this] { ++mapUpdates; };
+        q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap = [this] { ++mapUpdates; };
     }
     void TearDown() override {
         led::resetLedSettings();
@@ -74,6 +75,7 @@ protected:
     }
 
     hooks::Hooks<led::LedPort>::Scoped restorePort_;
+    hooks::Hooks<files::VariationShellHooks>::Scoped restoreMap_;
     int mapUpdates = 0;
 };
 

@@ -430,20 +430,10 @@ void BarCodeGray::myAction(SInt32 tag) {
 
 bool BarCodeGray::okJob() {
     if (!selobj_) return true;
-    OBJ** o = selobj_;
-    if (satu_ != satu2_ || fwGainIndex_ != fwGainIndex2_ || kindOfWorld_ != kindOfWorld2_ || hue_ != huebk_) {
-        obj::set<UInt16>(o, kObjCodeGrayFlags, satu_);
-        (**o).gainSet = fwGainIndex_;
-        (**o).worldNo = kindOfWorld_;
-        obj::set<UInt16>(o, kObjCodeOptions, hue_);
-        if ((**o).stampNo != 0) {
-            (**o).changeBits = SInt16((**o).changeBits | 0x2);
-            boardview::ShowGoldStamp();
-        }
-    }
-    UInt8 number = sheet_.useForIndivisualSheet ? UInt8(sheet_.blockSheetNo & 0xFF) : UInt8(0);
-    if (obj::get<UInt16>(o, kObjCodeOptions) & kObjCodeUseForPartsNo) number = 0;
-    setBlockSheetNumber(o, number);
+    const BarCodeGrayValues edited{
+        satu_, fwGainIndex_, kindOfWorld_, hue_, sheet_.useForIndivisualSheet, sheet_.blockSheetNo};
+    const BarCodeGrayValues opened{satu2_, fwGainIndex2_, kindOfWorld2_, huebk_, false, 0};
+    if (storeBarCodeGrayOK(selobj_, edited, opened)) boardview::ShowGoldStamp();
     return true;
 }
 

@@ -35,6 +35,7 @@
 #include "checks/matching/ocr_check.h"
 #include "checks/matching/ocr_client.h"
 #include "checks/matching/ocr_param.h"
+#include "checks/matching/ocr_teach.h"
 #include "checks/matching/panels/barcode_gray_panel.h"
 #include "checks/matching/picture_port.h"
 #include "editor/boardview/board_coords.h"
@@ -90,14 +91,6 @@ constexpr const char* kOcrsAdvancedOffAlert =
 
 OCRSetting* gOCRSetting = nullptr;
 
-// The keys the editor keeps in the dictionary only while it is open.
-constexpr std::array<const char*, 9> kOcrsEditorKeys = {
-    "result_string",       "result",      "result_color", "isNewObj", "useStampName",
-    "toolTips_confidence", "kindOfWorld", "fwGainIcon",   "viewIndex"};
-// The filter keys of a set, observed in both controllers and copied from the first set on OK.
-constexpr std::array<const char*, 7> kOcrsFilterKeys = {"binary_level",  "reduction_blue", "reduction_green",
-                                                        "reduction_red", "color_negative", "image_erode",
-                                                        "image_dilate"};
 // The flag word of the grey filter, bit by key.
 struct OcrsGreyBit {
     const char* key;
@@ -107,36 +100,11 @@ constexpr OcrsGreyBit kOcrsGreyBits[] = {
     {"reduction_blue", 1}, {"reduction_green", 2}, {"reduction_red", 4}, {"color_negative", 8}};
 
 bool ocrsIsFilterKey(const std::string& key) {
-    return std::any_of(kOcrsFilterKeys.begin(), kOcrsFilterKeys.end(),
-                       [&](const char* k) { return key == k; });
+    return std::any_of(kOCRFilterKeys.begin(), kOCRFilterKeys.end(), [&](const char* k) { return key == k; });
 }
 
 QString ocrsLocalized(const char* key) {
     return ui::TMUtility::localizedStringForKey(QString::fromUtf8(key), QString());
-}
-
-// The lighting the filter sets give the object on OK: the first set of 1..100 gives that lighting
-// kind with no gain set and ends the search; before it, the first set above 100 gives its gain
-// set with lighting kind 0; none of either gives lighting kind 0 and no gain set.
-OCRWorldKind ocrsLightingOfSets(const plist::Array& sets) {
-    OCRWorldKind out{};
-    bool gainSeen = false;
-    for (const plist::Value& v : sets) {
-        const plist::Dict* set = v.dict();
-        if (!set) continue;
-        const std::int64_t kind = ocrInt(*set, "kindOfWorld", 0);
-        if (kind >= 1 && kind <= 100) {
-            out.lighting = UInt8(kind);
-            out.gainSet = 0;
-            return out;
-        }
-        if (kind > 100 && !gainSeen) {
-            gainSeen = true;
-            out.lighting = 0;
-            out.gainSet = SInt16(kind - 100);
-        }
-    }
-    return out;
 }
 
 // The object's filter parameters, the stamp's pictures and the object's OCR attachment into one
@@ -279,7 +247,7 @@ void OCRSetting::buildWindow() {
             setSettingValue("binary_level", plist::Value(v));
     });
     grid->addWidget(level, row++, 0);
-    for (const char* key : kOcrsFilterKeys) {
+    for (const char* key : kOCRFilterKeys) {
         if (std::strcmp(key, "binary_level") == 0) continue;
         auto* box = new QCheckBox(QString::fromLatin1(key), w);
         box->setObjectName(QString::fromLatin1(key));
@@ -379,35 +347,11 @@ bool OCRSetting::windowShouldClose() {
 // ---- Opening -------------------------------------------------------------------------------------
 
 std::optional<plist::Dict> OCRSetting::objectToParam(OBJ** obj) {
-    if (!obj || !*obj) return std::nullopt;
-    std::optional<plist::Dict> param;
-    const std::optional<UInt32> version = ocrParamVersion(obj);
-    if (version && *version != 0) {
-        runAlertPanel("", "this version is not readable.", "OK", "", "");
-        return std::nullopt;
-    }
-    if (version) {
-        param = paramFromObj(obj);
-        // An attachment whose bytes cannot be read is edited as a new one.
-        if (param) fillOCRParam(*param);
-    }
-    if (!param) param = newOCRParam(obj);
-    setFilterParam(*param);
-    return param;
-}
-
-void OCRSetting::setFilterParam(plist::Dict& param) {
-    if (!isLotAutoPreservationAvailable_ || param.count("filterArray") != 0) return;
-    plist::Dict set = param;
-    initFilterParam(set);
-    for (const char* key : kOCRNonFilterKeys) set.erase(key);
-    param["filterArray"] = plist::Value(plist::Array{plist::Value(std::move(set))});
+    return objectToOCRParam(obj, isLotAutoPreservationAvailable_);
 }
 
 void OCRSetting::initFilterParam(plist::Dict& set) {
-    if (set.count("filterName") == 0) set["filterName"] = plist::Value("setting 1");
-    if (set.count("binary_level") == 0) set["binary_level"] = plist::Value(0);
-    if (set.count("kindOfWorld") == 0) set["kindOfWorld"] = plist::Value(ocrKindOfWorldOf(myoh_));
+    initOCRFilterParam(myoh_, set);
 }
 
 int OCRSetting::openEditor(OBJ** obj, int) {
@@ -433,14 +377,7 @@ int OCRSetting::openEditor(OBJ** obj, int) {
     std::optional<plist::Dict> param = objectToParam(obj);
     if (param) {
         plist::Dict& d = *param;
-        d["viewIndex"] = plist::Value(isLotAutoPreservationAvailable_ ? 1 : 0);
-        if ((**obj).rollFlag != 0) {
-            directionTurn_ = (**obj).rollFlag & kRollFlagQuarterMask;
-            d["ocr_direction"] = plist::Value(int((ocrInt(d, "ocr_direction", 0) + directionTurn_) % 4));
-        }
-        d["kindOfWorld"] = plist::Value(ocrKindOfWorldOf(obj));
-        d["inCaseOfError"] = plist::Value(int(OCR_HasKeyInput()));
-        d["halcon12_available"] = plist::Value(review::VelkoraAddin_isHalconVersionAvaiable(12));
+        directionTurn_ = openOCRParam(obj, d, isLotAutoPreservationAvailable_);
         if (const plist::Value* sets = d.count("filterArray") ? &d.at("filterArray") : nullptr;
             sets && sets->array())
             filterController_.content = *sets->array();
@@ -448,14 +385,7 @@ int OCRSetting::openEditor(OBJ** obj, int) {
         settingController_.selectionIndex = 0;
     }
     updateFWTempGainIcon();
-
-    if (isLotAutoPreservationAvailable_ && !filterController_.content.empty()) {
-        if (const plist::Dict* first = filterController_.content.front().dict()) {
-            const OCRWorldKind wk = decodeKindOfWorld(ocrInt(*first, "kindOfWorld", ocrKindOfWorldOf(obj)));
-            (**obj).worldNo = wk.lighting;
-            (**obj).gainSet = wk.gainSet;
-        }
-    }
+    takeOCRFirstSetLighting(obj, filterController_.content, isLotAutoPreservationAvailable_);
     switchWorld((**obj).worldNo, true);
     if ((**obj).gainSet != 0) {
         ocrsApplyGainSet((**obj).gainSet);
@@ -500,50 +430,12 @@ int OCRSetting::openEditor(OBJ** obj, int) {
 
 void OCRSetting::storeOK() {
     OBJ** o = myoh_;
-    if (plist::Dict* selected = settingController_.selection()) {
-        plist::Dict param = *selected;
-        if (isLotAutoPreservationAvailable_ && !filterController_.content.empty())
-            param["filterArray"] = plist::Value(filterController_.content);
-        const SInt16 turns = (**o).rollFlag & kRollFlagQuarterMask;
-        if (directionTurn_ >= 0 && (**o).rollFlag != 0)
-            param["ocr_direction"] = plist::Value(int((ocrInt(param, "ocr_direction", 0) - turns + 4) % 4));
-        if ((**o).stampNo == 0) {
-            const int direction = int(ocrInt(param, "ocr_direction", 0));
-            if (ocrIsVerticalShape(o))
-                ocrRemembered().verticalDirection = direction;
-            else
-                ocrRemembered().horizontalDirection = direction;
-            if (ocrBool(param, "useStampName", false))
-                param["recommendName"] = plist::Value(ocrString(param, "match_string"));
-            ocrRemembered().process = ocrInt(param, "ocr_proc", 0) != 0 ? 1 : 0;
-        }
-        const plist::Value* sets = param.count("filterArray") ? &param.at("filterArray") : nullptr;
-        if (isLotAutoPreservationAvailable_ && sets && sets->array()) {
-            const plist::Array setsCopy = *sets->array();
-            if (!setsCopy.empty())
-                if (const plist::Dict* first = setsCopy.front().dict())
-                    for (const char* key : kOcrsFilterKeys)
-                        if (first->count(key)) param[key] = first->at(key);
-            const OCRWorldKind wk = ocrsLightingOfSets(setsCopy);
-            (**o).worldNo = wk.lighting;
-            (**o).gainSet = wk.gainSet;
-        }
-        for (const char* key : kOcrsEditorKeys) param.erase(key);
-        if (param.count("inCaseOfError")) {
-            const std::int64_t mode = ocrInt(param, "inCaseOfError", 0);
-            OCR_setKeyInput(short(std::clamp<std::int64_t>(mode, 0, 2)));
-            if (mode >= 2) param["inCaseOfError"] = plist::Value(1);
-        }
-        setParamToObj(o, &param);
-    }
-    setModifyDay(o);
-    (**o).flags &= ~UInt32(kObjFlagNG);
-    (**o).inspected = 0;
+    storeOCRParam(o, settingController_.selection(), filterController_.content,
+                  isLotAutoPreservationAvailable_, directionTurn_);
     if ((**o).stampNo != 0) {
         (**o).changeBits = SInt16((**o).changeBits | kOcrsFilterStateStamp);
         propagateToStamp();
     }
-    ++upeddata;
 }
 
 void OCRSetting::propagateToStamp() {
@@ -579,7 +471,7 @@ void OCRSetting::showControls() {
         const QSignalBlocker block(level);
         level->setValue(int(ocrInt(f, "binary_level", 0)));
     }
-    for (const char* key : kOcrsFilterKeys)
+    for (const char* key : kOCRFilterKeys)
         if (auto* box = w->findChild<QCheckBox*>(QString::fromLatin1(key)))
             box->setChecked(ocrBool(f, key, false));
     if (auto* result = qobject_cast<QLabel*>(searchTagID(w, kOCRSettingResult))) {
@@ -607,8 +499,7 @@ void OCRSetting::commitEditing() {
     plist::Dict* d = settingController_.selection();
     auto* match = qobject_cast<QLineEdit*>(searchTagID(window_.get(), kOCRSettingMatchField));
     if (!d || !match) return;
-    const std::string typed = match->text().toStdString();
-    if (typed != ocrString(*d, "match_string")) (*d)["match_string"] = plist::Value(typed);
+    typeOCRMatchText(*d, match->text().toStdString());
 }
 
 void OCRSetting::setSettingValue(const std::string& key, plist::Value value) {

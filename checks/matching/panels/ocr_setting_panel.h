@@ -71,7 +71,7 @@ struct OCRSettingPanelHooks {
     // The lighting selection sheet for a lighting kind, the object's rectangle (unzoomed), on the
     // parent, with "none" allowed and the object's angle; the chosen lighting kind, -1 cancelled.
     Slot<int(QWidget* parent, int kindOfWorld, Rect rect, bool zoomed, bool wantNone, short angle)>
-        openLightingSelection{"LightingSelection_openEditor",
+        openLightingSelection{"openLightingSelection",
                               [](QWidget*, int, Rect, bool, bool, short) { return -1; }};
     // The general filter editor is asked of the filter parameters' bag
     // (editor/params/filter_params_hooks.h).
@@ -126,8 +126,6 @@ public:
 
     // The object's dictionary as the editor edits it (none: unreadable version, alert shown).
     std::optional<plist::Dict> objectToParam(OBJ** obj);
-    // The filter sets: the first made from the dictionary with lot auto-preservation.
-    void setFilterParam(plist::Dict& param);
     void initFilterParam(plist::Dict& set);
 
     void previewFilter(bool stretch);

@@ -26,7 +26,7 @@ struct OCRTextInputHooks {
     static constexpr const char* kHookBag = "matching.ocrTextInput";
     template <class Sig> using Slot = hooks::Slot<Sig>;
     // The board view's preview area in screen coordinates (empty: no main window).
-    Slot<Rect()> previewScreenRect{"OCR_previewScreenRect", [] { return Rect{0, 0, 0, 0}; }};
+    Slot<Rect()> previewScreenRect{"previewScreenRect", [] { return Rect{0, 0, 0, 0}; }};
 };
 inline OCRTextInputHooks& ocrTextInputHooks() {
     return hooks::Hooks<OCRTextInputHooks>::get();

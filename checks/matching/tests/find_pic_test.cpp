@@ -11,6 +11,7 @@
 #include "checks/matching/tests/block_texture_world.h"
 #include "imaging/pixels/pixels.h"
 #include "platform/system/system_globals.h"
+#include "platform/toolbox/port_scopes.h"
 
 namespace {
 
@@ -417,12 +418,11 @@ TEST(FindPic, PaintResultMarksTheBadCells) {
     ASSERT_TRUE(sameRect(place, truth));
     FpWorld canvas(32, 53, Rect{0, 0, 40, 40});
     canvas.fill(Rect{0, 0, 40, 40}, 0);
-    CGrafPtr port = nullptr;
-    GDHandle gd = nullptr;
-    GetGWorld(&port, &gd);
-    SetGWorld(canvas.w, nullptr);
-    f.PaintResult(Rect{10, 10, 26, 26}, 100);
-    SetGWorld(port, gd);
+    {
+        const q7n::qd::SavedGWorld saved;
+        SetGWorld(canvas.w, nullptr);
+        f.PaintResult(Rect{10, 10, 26, 26}, 100);
+    }
     bool red = false;
     for (int v = 10; v < 14; ++v)
         for (int h = 10; h < 14; ++h) {

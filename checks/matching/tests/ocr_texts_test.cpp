@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "model/stamps/tests/pack_fixture.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/qd/view_ports.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -325,14 +327,13 @@ protected:
         q7n::qd::registerPortContexts();
         const Rect bounds{0, 0, kH, kW};
         ASSERT_EQ(NewGWorld(&world_, 32, &bounds, nullptr, nullptr, 0), noErr);
-        GetGWorld(&savedPort_, &savedDevice_);
-        SetGWorld(world_, nullptr);
+        saved_.emplace(world_);
         const RGBColor black{0, 0, 0};
         RGBForeColor(&black);
         PaintRect(&bounds);
     }
     void TearDown() override {
-        SetGWorld(savedPort_, savedDevice_);
+        saved_.reset();
         DisposeGWorld(world_);
         OCRTextsTest::TearDown();
     }
@@ -354,8 +355,7 @@ protected:
         return c.red == 0 && c.green == 0 && c.blue == 0;
     }
     GWorldPtr world_ = nullptr;
-    CGrafPtr savedPort_ = nullptr;
-    GDHandle savedDevice_ = nullptr;
+    std::optional<q7n::qd::SavedGWorld> saved_;
 };
 
 TEST_F(OCRDrawingTest, TheBoxesLandWhereTheCharactersWereRead) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,17 +13,17 @@
 
 #include "checks/matching/shape_class.h"
 #include "imaging/pixels/pixels.h"
+#include "platform/toolbox/port_scopes.h"
 
 namespace {
 
 // A world made current for drawing, white, with the former port restored at the end.
 struct ShapeWorld {
     GWorldPtr w = nullptr;
-    CGrafPtr oldPort = nullptr;
-    GDHandle oldDevice = nullptr;
+    std::optional<q7n::qd::SavedGWorld> saved;
     Rect bounds;
     ShapeWorld(short width, short height, short depth = 32) : bounds{0, 0, height, width} {
-        GetGWorld(&oldPort, &oldDevice);
+        saved.emplace();
         EXPECT_EQ(NewGWorld(&w, depth, &bounds, nullptr, nullptr, 0), noErr);
         SetGWorld(w, nullptr);
         const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
@@ -30,7 +31,7 @@ struct ShapeWorld {
         EraseRect(&bounds);
     }
     ~ShapeWorld() {
-        SetGWorld(oldPort, oldDevice);
+        saved.reset();
         DisposeGWorld(w);
     }
     PixMapHandle map() const { return GetGWorldPixMap(w); }

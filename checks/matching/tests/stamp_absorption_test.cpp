@@ -1,5 +1,7 @@
 // Stamp snapping with a scripted finder: when a box is too small, when a score snaps and how
 // strongly, objects that keep snapping away, and the snapper's life with the on/off setting.
+#include <optional>
+
 #include "camera/tests/zoom_camera.h"
 #include "checks/matching/stamp_absorption.h"
 
@@ -13,6 +15,7 @@
 #include "platform/qd/pictures.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 
@@ -56,8 +59,7 @@ protected:
         const Rect b{0, 0, 480, 640};
         ASSERT_EQ(NewGWorld(&world_, 32, &b, nullptr, nullptr, 0), noErr);
         gWorld = world_;
-        GetGWorld(&savedPort_, &savedDevice_);
-        SetGWorld(world_, nullptr);
+        saved_.emplace(world_);
         ::tvRect = Rect{0, 0, 480, 640};
         InitAbsorptionStampParam();
         prefs::write<SInt32>(kPrefAbsorptionFirst, 1);
@@ -65,7 +67,7 @@ protected:
     }
     void TearDown() override {
         CloseAbsorptionStamp();
-        SetGWorld(savedPort_, savedDevice_);
+        saved_.reset();
         gWorld = savedWorld_;
         DisposeGWorld(world_);
         for (PicHandle p : pictures_) KillPicture(p);
@@ -102,8 +104,7 @@ protected:
 
 private:
     GWorldPtr world_ = nullptr, savedWorld_ = nullptr;
-    CGrafPtr savedPort_ = nullptr;
-    GDHandle savedDevice_ = nullptr;
+    std::optional<q7n::qd::SavedGWorld> saved_;
     std::vector<PicHandle> pictures_;
 };
 
@@ -271,15 +272,12 @@ TEST_F(StampAbsorptionTest, ARealFinderSnapsTheBoxOntoTheStampsPicture) {
     (**s).rect = r;
     SetHandleSize(asHandle(s), objSizeForPictures(1));
     auto paint = [](GWorldPtr w, short left, short top) {
-        CGrafPtr port = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&port, &device);
+        const q7n::qd::SavedGWorld saved;
         SetGWorld(w, nullptr);
         const Rect outer{top, left, short(top + 40), short(left + 40)};
         const Rect inner{short(top + 10), short(left + 14), short(top + 26), short(left + 30)};
         PaintRect(&outer);
         EraseRect(&inner);
-        SetGWorld(port, device);
     };
     GWorldPtr pw = nullptr;
     ASSERT_EQ(NewGWorld(&pw, 32, &r, nullptr, nullptr, 0), noErr);
@@ -340,13 +338,11 @@ TEST_F(StampAbsorptionTest, TheMultiPictureSnapperTakesTheBestOfItsPictures) {
     auto drawn = [&](auto paint) {
         GWorldPtr w = nullptr;
         EXPECT_EQ(NewGWorld(&w, 32, &r, nullptr, nullptr, 0), noErr);
-        CGrafPtr port = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&port, &device);
-        SetGWorld(w, nullptr);
-        EraseRect(&r);
-        paint();
-        SetGWorld(port, device);
+        {
+            const q7n::qd::SavedGWorld saved(w);
+            EraseRect(&r);
+            paint();
+        }
         PicHandle p = getWorldPicture(w, r);
         DisposeGWorld(w);
         return p;

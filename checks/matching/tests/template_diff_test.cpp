@@ -15,6 +15,7 @@
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "tests/support/scoped_value.h"
 
 namespace {
@@ -57,14 +58,11 @@ PicHandle tdRecord(const TdWorldT& picture, Rect pattern) {
             if (picture.depth == 16) p = ((p >> 10 & 31) << 19) | ((p >> 5 & 31) << 11) | ((p & 31) << 3);
             local.set(h - pattern.left, v - pattern.top, p);
         }
-    CGrafPtr port = nullptr;
-    GDHandle gd = nullptr;
-    GetGWorld(&port, &gd);
+    const q7n::qd::SavedGWorld saved;
     SetGWorld(local.w, nullptr);
     const Rect frame{0, 0, short(pattern.bottom - pattern.top), short(pattern.right - pattern.left)};
     PicHandle pic = OpenPicture(&frame);
     ClosePicture();
-    SetGWorld(port, gd);
     return pic;
 }
 

@@ -193,9 +193,7 @@ void FlexiPCBPanel::build() {
 }
 
 double FlexiPCBPanel::number(const char* key) const {
-    const auto it = record_.find(key);
-    if (it == record_.end()) return 0;
-    return it->second.number().value_or(0);
+    return plist::numberIn(record_, key);
 }
 
 std::string FlexiPCBPanel::text(const char* key) const {

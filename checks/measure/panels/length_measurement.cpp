@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "camera/live_view_step.h"
+#include "checks/chip/panels/chip_parts_ports.h"
 #include "checks/measure/length_links.h"
 #include "checks/measure/length_measure.h"
 #include "files/model_variation.h"
@@ -32,8 +33,6 @@
 #include "platform/resources/resources.h"
 #include "platform/ui/alert_panels.h"
 #include "ui/panels/modal_window.h"
-
-Q7N_HOOK_BAG(q7n::measure::LengthMeasurementPorts)
 
 namespace q7n::measure {
 
@@ -76,10 +75,6 @@ QString numberText(double v) {
 }
 
 } // namespace
-
-LengthMeasurementPorts& lengthMeasurementPorts() {
-    return hooks::Hooks<LengthMeasurementPorts>::get();
-}
 
 // ---- Name order --------------------------------------------------------------------------------
 
@@ -393,7 +388,7 @@ void LengthMeasurementEditor::buttonAction(int tag) {
 void LengthMeasurementEditor::nameSetting() {
     char typed[kLMNameCapacity] = {};
     const std::string preset = nameOf(content_);
-    auto& ports = lengthMeasurementPorts();
+    auto& ports = chip::chipPartsPorts();
     if (ports.HS_InputName(window_.data(), preset.c_str(), typed) != 1) return;
     char accepted[kLMNameCapacity] = {};
     if (!ports.HS_vuzo_checkInputName(typed, accepted)) return;

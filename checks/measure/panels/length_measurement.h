@@ -72,23 +72,8 @@ private:
     bool ascending_;
 };
 
-// What the editor asks of the editing tools above it: the shared name sheet. Until they register
-// the sheet is cancelled and no name passes.
-struct LengthMeasurementPorts {
-    static constexpr const char* kHookBag = "checks.measurePanels.lengthMeasurement";
-    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
-
-    // Runs the name sheet on the window; the typed name goes into name (at least 1,024 bytes).
-    // 1 accepted, 0 cancelled.
-    Slot<int(QWidget* window, const char* preset, char* name)> HS_InputName{
-        "HS_InputName", [](QWidget*, const char*, char*) { return 0; }};
-    // The final rules on the typed name, the accepted name into buffer (1,024 bytes); false when
-    // refused (the rules show their own message).
-    Slot<bool(const char* typed, char* buffer)> HS_vuzo_checkInputName{
-        "HS_vuzo_checkInputName", [](const char*, char*) { return false; }};
-};
-
-LengthMeasurementPorts& lengthMeasurementPorts();
+// The shared name sheet the editor runs is asked of the chip editor's port
+// (checks/chip/panels/chip_parts_ports.h), the lowest that asks it.
 
 class LengthMeasurementEditor : public QObject {
 public:
@@ -149,5 +134,3 @@ extern LengthMeasurementEditor* glengthMeasurementEditor;
 void registerLengthMeasurementEditor();
 
 } // namespace q7n::measure
-
-extern template class q7n::hooks::Hooks<q7n::measure::LengthMeasurementPorts>;

@@ -19,10 +19,6 @@ Point gAreaOverlayOrigin{0, 0};
 
 void registerMeasurePanels() {
     registerLengthMeasurementEditor();
-    // The angle limit menu's own limit is typed into the float input panel.
-    angleCheckHooks().inputFloatNumVuzoWithTitle = [](float* value, const char* title) {
-        return ui::inputFloatNumVuzoWithTitle(value, title);
-    };
     // The area check's overlay over the live view, opened in the current port (the main window's).
     auto& area = areaCheckHooks();
     area.openOverlayWindow = [](Rect view) -> WindowRef {

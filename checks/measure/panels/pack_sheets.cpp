@@ -78,9 +78,7 @@ QString sheetQText(const char* key) {
 }
 
 double sheetNumber(const plist::Dict& d, const char* key) {
-    const auto it = d.find(key);
-    if (it == d.end()) return 0;
-    return it->second.number().value_or(0);
+    return plist::numberIn(d, key);
 }
 
 QString sheetShown(double v) {

@@ -29,6 +29,7 @@
 #include "model/settings/prefers.h"
 #include "model/stamps/stamp_cursor.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "ui/panels/input_panels.h"
 #include "ui/panels/modal_window.h"
 #include "ui/panels/my_ditl.h"
@@ -368,25 +369,24 @@ void VolumeTrackingForVolumeSetting(short standard, short upper, short lower) {
         ToGray(gWorld, r, static_cast<RGBColor*>(nullptr));
         const long p = areaBrightnessPercent(gWorld, r);
         const ProbeLabel label = volumeProbeLabel(standard, upper, lower, p);
-        CGrafPtr port = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&port, &device);
-        SetGWorld(gWorld, nullptr);
-        const RGBColor colours[] = {{0, 0, 0xFFFF}, {0, 0xC000, 0}, {0xFFFF, 0, 0xFFFF}, {0xFFFF, 0, 0}};
-        RGBForeColor(&colours[int(label.colour)]);
-        FrameRect(&r);
-        Str255 text{};
-        text[0] = UInt8(std::min<std::size_t>(label.text.size(), 255));
-        std::copy_n(label.text.begin(), text[0], text + 1);
-        TextSize(12);
-        const Rect box = volumeLabelRect(short(StringWidth(text) + 12), 18, where, bounds);
-        const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
-        RGBForeColor(&white);
-        PaintRoundRect(&box, 8, 8);
-        RGBForeColor(&colours[int(label.colour)]);
-        MoveTo(short(box.left + 6), short(box.bottom - 5));
-        DrawString(text);
-        SetGWorld(port, device);
+        {
+            const q7n::qd::SavedGWorld savedWorld;
+            SetGWorld(gWorld, nullptr);
+            const RGBColor colours[] = {{0, 0, 0xFFFF}, {0, 0xC000, 0}, {0xFFFF, 0, 0xFFFF}, {0xFFFF, 0, 0}};
+            RGBForeColor(&colours[int(label.colour)]);
+            FrameRect(&r);
+            Str255 text{};
+            text[0] = UInt8(std::min<std::size_t>(label.text.size(), 255));
+            std::copy_n(label.text.begin(), text[0], text + 1);
+            TextSize(12);
+            const Rect box = volumeLabelRect(short(StringWidth(text) + 12), 18, where, bounds);
+            const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
+            RGBForeColor(&white);
+            PaintRoundRect(&box, 8, 8);
+            RGBForeColor(&colours[int(label.colour)]);
+            MoveTo(short(box.left + 6), short(box.bottom - 5));
+            DrawString(text);
+        }
         gWorld2gMainWin(gWorld);
     }
     input.showCursor(0);

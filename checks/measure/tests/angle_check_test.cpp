@@ -11,6 +11,7 @@
 #include "checks/measure/angle_link.h"
 #include "files/stamp_reference_registration.h"
 #include "machine/lighting_state.h"
+#include "machine/origin_return.h"
 #include "model/objects/angle_fields.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/store_hooks.h"
@@ -282,7 +283,8 @@ protected:
                 if (items[i] == choose) return short(i + 1);
             return 0;
         };
-        measure::angleCheckHooks().inputFloatNumVuzoWithTitle = [this](float* value, const char* title) {
+        hooks::Hooks<machine::OriginHooks>::get().inputFloatNumVuzoWithTitle = [this](float* value,
+                                                                                      const char* title) {
             typedTitle = title;
             typedFrom = *value;
             if (!typed) return 0;
@@ -305,7 +307,7 @@ protected:
     std::string typedTitle;
     float typedFrom = 0;
     hooks::Hooks<ui::UiInputHooks>::Scoped uiGuard_;
-    hooks::Hooks<measure::AngleCheckHooks>::Scoped angleGuard_;
+    hooks::Hooks<machine::OriginHooks>::Scoped angleGuard_;
     SInt32 savedDOAL_ = 0;
 };
 

@@ -1,9 +1,10 @@
 // The area result box drawn offscreen into a 32-bit world over a black picture, its texts and
 // colours by case, the move of area objects onto their measured paste, the debug paint and the
-// area editor's forwards.
+// area editor's camera gate.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "tests/support/scoped_value.h"
@@ -68,15 +70,14 @@ protected:
         gPreH = NewHandleClear(sizeof(Prefers));
         q7n::qd::registerPortContexts();
         ASSERT_EQ(NewGWorld(&world, 32, &kBounds, nullptr, nullptr, 0), 0);
-        GetGWorld(&savedPort, &savedDevice);
-        SetGWorld(world, nullptr);
+        saved.emplace(world);
         const RGBColor black{0, 0, 0};
         RGBForeColor(&black);
         PaintRect(&kBounds);
     }
     void TearDown() override {
         clearObj();
-        SetGWorld(savedPort, savedDevice);
+        saved.reset();
         DisposeGWorld(world);
         DisposeHandle(gPreH);
         gPreH = nullptr;
@@ -123,8 +124,7 @@ protected:
 
     static constexpr Rect kBounds{0, 0, 480, 640};
     GWorldPtr world = nullptr;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
+    std::optional<q7n::qd::SavedGWorld> saved;
 };
 
 // Line texts and which line is red, by the limits each one is judged against.
@@ -465,38 +465,19 @@ TEST(AreaDebugPaintTest, NearPixelsTurnBlueInsideTheRectangle) {
     DisposeGWorld(w);
 }
 
-// The editor window: opened only on the IIDC camera path, the rest forwarded; closed answers
-// until the editor registers.
-TEST(AreaEditorWindowTest, ForwardsAndTheCameraGate) {
+// The editor window opens only on the IIDC camera path.
+TEST(AreaEditorWindowTest, OpensOnlyOnTheCameraPath) {
     Hooks<q7n::measure::AreaEditorHooks>::Scoped scope;
-    EXPECT_EQ(isAreaMeasureWindowOpend(), 0);
-    EXPECT_EQ(GetAreaMeasureClass(), 0);
-    std::vector<std::string> calls;
-    bool open = false;
-    auto& e = q7n::measure::areaEditorHooks();
-    e.OpenAreaMeasureClass = [&] {
-        calls.push_back("open");
-        open = true;
-    };
-    e.CloseAreaMeasureClass = [&] {
-        calls.push_back("close");
-        open = false;
-    };
-    e.DisposeAreaMeasureClass = [&] { calls.push_back("dispose"); };
-    e.isAreaMeasureWindowOpend = [&] { return open; };
-    e.GetAreaMeasureClass = [&] { return open ? 7L : 0L; };
+    int opened = 0;
+    q7n::measure::areaEditorHooks().OpenAreaMeasureClass = [&] { ++opened; };
     {
         ScopedValue<UInt8> camera{isFWVideo, UInt8(0)};
         OpenAreaMeasureClass();
-        EXPECT_EQ(isAreaMeasureWindowOpend(), 0) << "opened without the IIDC camera";
+        EXPECT_EQ(opened, 0) << "opened without the IIDC camera";
     }
     ScopedValue<UInt8> camera{isFWVideo, UInt8(1)};
     OpenAreaMeasureClass();
-    EXPECT_EQ(isAreaMeasureWindowOpend(), 1);
-    EXPECT_EQ(GetAreaMeasureClass(), 7);
-    CloseAreaMeasureClass();
-    DisposeAreaMeasureClass();
-    EXPECT_EQ(calls, (std::vector<std::string>{"open", "close", "dispose"}));
+    EXPECT_EQ(opened, 1);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // finding the area object whose mask, as the current view shows it, meets a drawn region.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "checks/measure/area_display.h"
@@ -12,6 +13,7 @@
 #include "model/objects/obj_lists.h"
 #include "platform/qd/region_masks.h"
 #include "platform/qd/view_ports.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 
@@ -29,13 +31,12 @@ protected:
         savedBoard = gWorld;
         savedLive = gVDWorld;
         gWorld = gVDWorld = board;
-        GetGWorld(&savedPort, &savedDevice);
-        SetGWorld(board, nullptr);
+        saved.emplace(board);
         paint(bounds, 0, 0, 0);
     }
     void TearDown() override {
         clearObj();
-        SetGWorld(savedPort, savedDevice);
+        saved.reset();
         gWorld = savedBoard;
         gVDWorld = savedLive;
         DisposeGWorld(board);
@@ -57,8 +58,7 @@ protected:
     }
 
     GWorldPtr board = nullptr, savedBoard = nullptr, savedLive = nullptr;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
+    std::optional<q7n::qd::SavedGWorld> saved;
 };
 
 // A clean block takes the shape it has; a ragged one stays as it was. The block's size raises

@@ -30,6 +30,7 @@
 #include "model/stamps/stamp_hooks.h"
 #include "platform/qd/pictures.h"
 #include "platform/qd/view_ports.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
 
@@ -588,12 +589,10 @@ TEST_F(BaseLineTest, DrawsTheLineInTheColourOfItsJudgement) {
         bl::setWord(o, bl::kLengthY, lengthY);
         PixMapHandle pm = GetGWorldPixMap(canvas);
         std::memset(GetPixBaseAddr(pm), 0, std::size_t(GetPixRowBytes(pm)) * kFieldH);
-        CGrafPtr port = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&port, &device);
-        SetGWorld(canvas, nullptr);
-        drawRect2BaseLine(o);
-        SetGWorld(port, device);
+        {
+            const q7n::qd::SavedGWorld saved(canvas);
+            drawRect2BaseLine(o);
+        }
         // A point of the line away from the texts and dots.
         const UInt32 c = load32(pixelAddress(pm, kPartRect.left + 4, 239)) & 0xFFFFFF;
         const bool red = (c >> 16) > 128, blue = (c & 0xFF) > 128;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "model/objects/obj_lists.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "tests/support/scoped_value.h"
@@ -38,8 +40,7 @@ protected:
         q7n::qd::registerPortContexts();
         const Rect bounds{0, 0, kH, kW};
         ASSERT_EQ(NewGWorld(&world_, 32, &bounds, nullptr, nullptr, 0), noErr);
-        GetGWorld(&savedPort_, &savedDevice_);
-        SetGWorld(world_, nullptr);
+        saved_.emplace(world_);
         clear();
         SolderBall_InitDrawResult();
     }
@@ -52,7 +53,7 @@ protected:
             }
             disposeObj(o);
         }
-        SetGWorld(savedPort_, savedDevice_);
+        saved_.reset();
         DisposeGWorld(world_);
     }
     // A grey ground, the pen white.
@@ -118,8 +119,7 @@ protected:
     }
 
     GWorldPtr world_ = nullptr;
-    CGrafPtr savedPort_ = nullptr;
-    GDHandle savedDevice_ = nullptr;
+    std::optional<q7n::qd::SavedGWorld> saved_;
     std::vector<OBJ**> objs_;
     q7n::test::FakeClock clock_;
 };

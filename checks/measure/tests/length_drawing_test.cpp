@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "platform/cocoa/small_controls.h"
 #include "platform/qd/view_ports.h"
 #include "platform/system/hooks.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace length_drawing_test {
@@ -190,8 +192,7 @@ protected:
         q7n::qd::registerPortContexts();
         const Rect bounds{0, 0, kH, kW};
         ASSERT_EQ(NewGWorld(&world_, 32, &bounds, nullptr, nullptr, 0), noErr);
-        GetGWorld(&savedPort_, &savedDevice_);
-        SetGWorld(world_, nullptr);
+        saved_.emplace(world_);
         camera_.level = 0;
         view_.setZoom(camera_.level, Rect{0, 0, kH, kW});
         gVideo = &camera_;
@@ -201,7 +202,7 @@ protected:
     void TearDown() override {
         setLinkEditMode(false);
         gVideo = nullptr;
-        SetGWorld(savedPort_, savedDevice_);
+        saved_.reset();
         DisposeGWorld(world_);
         DisposeHandle(gPreH);
         gPreH = nullptr;
@@ -266,8 +267,7 @@ protected:
     static bool nothingDrawn() { return !anyDrawn(0, 0, kW, kH); }
 
     GWorldPtr world_ = nullptr;
-    CGrafPtr savedPort_ = nullptr;
-    GDHandle savedDevice_ = nullptr;
+    std::optional<q7n::qd::SavedGWorld> saved_;
     ZoomCamera camera_;
     // The live view, the camera's zoom window and whether the live frame is a world of its own.
     q7n::test::ScopedLiveView view_{Rect{0, 0, kH, kW}};

@@ -15,6 +15,7 @@
 #include "model/objects/obj_pictures.h"
 #include "model/objects/tests/store_fixture.h"
 #include "platform/qd/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
 
@@ -128,10 +129,7 @@ TEST_F(ObjectPictures, TheColourKeeperRestoresTheForegroundColour) {
     const Rect r{0, 0, 4, 4};
     GWorldPtr w = nullptr;
     ASSERT_EQ(NewGWorld(&w, 32, &r, nullptr, nullptr, 0), noErr);
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
-    SetGWorld(w, nullptr);
+    const q7n::qd::SavedGWorld saved(w);
     const RGBColor blue{0, 0, 0xFFFF}, red{0xFFFF, 0, 0};
     RGBForeColor(&blue);
     {
@@ -145,7 +143,6 @@ TEST_F(ObjectPictures, TheColourKeeperRestoresTheForegroundColour) {
     { std::unique_ptr<CBackupColor> keeper = std::make_unique<CBackupColor>(red); }
     GetForeColor(&now);
     EXPECT_EQ(now.red, 0xFFFF) << "the colour given is put back";
-    SetGWorld(port, device);
     DisposeGWorld(w);
 }
 

@@ -2,6 +2,7 @@
 // cross on a machine that cannot check, and the found balls' circles blinking on a fake clock.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/qd/view_ports.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
@@ -35,8 +37,7 @@ protected:
         q7n::qd::registerPortContexts();
         const Rect bounds{0, 0, kH, kW};
         ASSERT_EQ(NewGWorld(&world_, 32, &bounds, nullptr, nullptr, 0), noErr);
-        GetGWorld(&savedPort_, &savedDevice_);
-        SetGWorld(world_, nullptr);
+        saved_.emplace(world_);
         clear();
         SolderBall_InitDrawResult();
     }
@@ -45,7 +46,7 @@ protected:
             disposePointMemHandle(o);
             disposeObj(o);
         }
-        SetGWorld(savedPort_, savedDevice_);
+        saved_.reset();
         DisposeGWorld(world_);
     }
     void clear() {
@@ -96,8 +97,7 @@ protected:
     }
 
     GWorldPtr world_ = nullptr;
-    CGrafPtr savedPort_ = nullptr;
-    GDHandle savedDevice_ = nullptr;
+    std::optional<q7n::qd::SavedGWorld> saved_;
     std::vector<OBJ**> objs_;
     q7n::test::FakeClock clock_;
 };

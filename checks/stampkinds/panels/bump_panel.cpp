@@ -125,12 +125,6 @@ std::string c4Localised(const char* key) {
     return GetCStringsByKey(key, text);
 }
 
-QString c4Label(const plist::Dict& labels, const char* key) {
-    const auto it = labels.find(key);
-    if (it == labels.end() || !it->second.string()) return QString::fromLatin1(key);
-    return QString::fromStdString(*it->second.string());
-}
-
 // The bytes a stamp's objects share (and the copy of them from one object to another).
 void c4CopyStampFields(OBJ** from, OBJ** to) {
     for (std::size_t at :
@@ -176,16 +170,6 @@ long c4Area(const Rect& r) {
 } // namespace
 
 // ---- The model ----------------------------------------------------------------------------------
-
-double C4BumpModel::number(const char* key) const {
-    const auto it = values.find(key);
-    if (it == values.end()) return 0;
-    return it->second.number().value_or(0);
-}
-
-void C4BumpModel::set(const char* key, double value) {
-    values[key] = plist::Value(value);
-}
 
 void C4BumpModel::fillLabels() {
     if (labels.empty())
@@ -273,10 +257,7 @@ void C4BumpModel::toObject(OBJ** o, bool colour) const {
 C4Bump::C4Bump() : C4Bump(QApplication::instance() != nullptr) {}
 
 C4Bump::C4Bump(bool canMakeWindow) {
-    if (canMakeWindow)
-        build();
-    else
-        DebugPrintfWithTime("failed to load C4Bump nib");
+    if (windowCanBeMade(canMakeWindow, "failed to load C4Bump nib")) build();
 }
 
 C4Bump::~C4Bump() {
@@ -287,11 +268,7 @@ void C4Bump::build() {
     model_.fillLabels();
     const plist::Dict& labels = model_.labels;
     auto* w = new ui::CloseBoxDialog();
-    window_ = w;
-    w->setObjectName(QStringLiteral("C4Bump"));
-    w->setWindowTitle(QString::fromLatin1(kC4BumpTitle));
-    w->setWindowFlag(Qt::WindowStaysOnTopHint);
-    w->closeBox = [this] { windowShouldClose(); };
+    takeWindow(w, QStringLiteral("C4Bump"), QString::fromLatin1(kC4BumpTitle), true, 2);
     auto* layout = new QVBoxLayout(w);
     tabView_ = new QTabWidget(w);
     tabView_->setObjectName(QStringLiteral("mTabView"));
@@ -319,7 +296,7 @@ void C4Bump::build() {
         box->setDecimals(n.millimetres ? 2 : 0);
         box->setRange(n.lo, n.hi);
         box->setKeyboardTracking(false);
-        (n.tag == kC4BumpTagColorRange ? colourForm : form)->addRow(c4Label(labels, n.label), box);
+        (n.tag == kC4BumpTagColorRange ? colourForm : form)->addRow(panelLabel(labels, n.label), box);
         QObject::connect(box, &QDoubleSpinBox::valueChanged, w, [this, n](double v) {
             if (isIgnoreChange_) return;
             // Millimetres typed are board units rounded to the nearest: 0.29 is 28.999... in
@@ -352,13 +329,9 @@ void C4Bump::build() {
     buttons->addWidget(ui::taggedButton(w, kC4BumpTagCancel, "cancel"));
     buttons->addWidget(ui::taggedButton(w, kC4BumpTagOK, "OK"));
     layout->addLayout(buttons);
-    for (auto* b : w->findChildren<QPushButton*>()) {
-        const int tag = ui::tagOf(b);
-        if (tag == kC4BumpTagDefault) b->setText(c4Label(labels, "Default"));
-        if (tag == kC4BumpTagTry) b->setText(c4Label(labels, "check"));
-        if (tag == kC4BumpTagCancel) b->setText(c4Label(labels, "cancel"));
-        QObject::connect(b, &QPushButton::clicked, w, [this, tag] { myAction(tag); });
-    }
+    connectButtons(labels,
+                   {{kC4BumpTagDefault, "Default"}, {kC4BumpTagTry, "check"}, {kC4BumpTagCancel, "cancel"}},
+                   std::nullopt, [this](SInt32 tag) { myAction(tag); });
 }
 
 void C4Bump::showValues() {
@@ -396,21 +369,8 @@ void C4Bump::takeControl(SInt32 tag) {
 }
 
 int C4Bump::show_C4Bump_Win() {
-    if (window_) {
-        window_->show();
-        window_->raise();
-        window_->activateWindow();
-    }
+    raiseWindow();
     return 0;
-}
-
-bool C4Bump::windowShouldClose() {
-    endModal(2);
-    return true;
-}
-
-void C4Bump::endModal(int code) {
-    if (loop_) loop_->exit(code);
 }
 
 int C4Bump::open_C4Bump_Win(OBJ** o) {
@@ -427,11 +387,7 @@ int C4Bump::open_C4Bump_Win(OBJ** o) {
     gHitObj = nullptr;
     // Kept before the opening puts its defaults in, so that Cancel gives back the object exactly
     // as the board view handed it over.
-    kept_.emplace(o);
-    if (!kept_->ok()) {
-        kept_.reset();
-        return 0;
-    }
+    if (!keepObject(o)) return 0;
     if (obj::get<SInt16>(o, kObjBumpRed) == 0 && obj::get<SInt16>(o, kObjBumpGreen) == 0 &&
         obj::get<SInt16>(o, kObjBumpBlue) == 0) {
         for (std::size_t at :
@@ -447,11 +403,7 @@ int C4Bump::open_C4Bump_Win(OBJ** o) {
         code = ui::runModalWindow(*window_, loop_, kC4BumpIdleMillis, [this] { show_C4Bump_Win(); });
     } while (code == 0 && window_);
     const int result = code == 1 ? 1 : 2;
-    if (result == 1)
-        storeOK();
-    else
-        kept_->restore();
-    kept_.reset();
+    endRun(result == 1, [this] { storeOK(); });
     window_->hide();
     myoh_ = nullptr;
     return result;

@@ -9,6 +9,7 @@
 // nearest unit. One shared panel serves the program's run. Main thread only.
 #pragma once
 
+#include "checks/stampkinds/panels/stamp_kind_panel.h"
 #include "ui/panels/panel_pieces.h"
 
 #include <QDialog>
@@ -43,10 +44,10 @@ inline constexpr const char* kC4BumpAdditionQuestion = "The amount of addition o
 inline constexpr short kC4BumpTryCommand = 1002;
 
 // The values and labels the panel shows. Keys are the parameter names.
-class C4BumpModel {
+class C4BumpModel : public PanelValues {
 public:
-    plist::Dict values; // "stdSize", "minSize", "checkRed", ... as the controls show them
-    plist::Dict labels; // "cancel", "check", "Default", "TooRed"
+    // values: "stdSize", "minSize", "checkRed", ... as the controls show them; labels: "cancel",
+    // "check", "Default", "TooRed".
 
     // Fills the labels when there are none yet; "TooRed" follows the side light's colour.
     void fillLabels();
@@ -57,12 +58,9 @@ public:
     // The panel's values into the record, the minimum size never above the standard size. With
     // colour set the colour range goes too.
     void toObject(OBJ** obj, bool colour) const;
-
-    double number(const char* key) const;
-    void set(const char* key, double value);
 };
 
-class C4Bump final : public ui::MyDITL, public ui::SharedPanel<C4Bump> {
+class C4Bump final : public StampKindPanel, public ui::SharedPanel<C4Bump> {
 public:
     // The one panel is defaultObject(), made on first use. Without an application the window
     // cannot be made: "failed to load C4Bump nib" is logged and the panel has no window.
@@ -74,13 +72,10 @@ public:
     // a window. A run that ends with 0 is run again.
     int open_C4Bump_Win(OBJ** obj);
     void myAction(SInt32 tag);
-    bool windowShouldClose();
     int show_C4Bump_Win();
 
-    QDialog* window() const { return window_; }
     QTabWidget* tabView() const { return tabView_; }
     C4BumpModel& model() { return model_; }
-    OBJ** current_obj() const { return myoh_; }
 
 private:
     void build();
@@ -88,15 +83,9 @@ private:
     void takeControl(SInt32 tag);
     void storeOK();
     void pick();
-    void endModal(int code);
 
-    QDialog* window_ = nullptr;
     QTabWidget* tabView_ = nullptr;
-    QEventLoop* loop_ = nullptr;
-    OBJ** myoh_ = nullptr;
-    std::optional<ObjectBackup> kept_;
     C4BumpModel model_;
-    bool isIgnoreChange_ = false;
 };
 
 } // namespace q7n::stampkinds

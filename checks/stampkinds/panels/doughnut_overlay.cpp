@@ -10,6 +10,7 @@
 #include "checks/stampkinds/doughnut_check.h"
 #include "model/shell_state.h"
 #include "platform/qd/view_ports.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "ui/panels/overlay_window.h"
 
@@ -64,12 +65,13 @@ bool openDoughnutOverlay(Rect view) {
     if (EmptyRect(&view)) return false;
     // Laid anew over the camera view of the main window wherever that window is now.
     dropOverlay();
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    if (gMainWin) SetPort(reinterpret_cast<GrafPtr>(GetWindowPort(gMainWin)));
     WindowRef overlay = nullptr;
-    const short made = ui::openOverlayWindow(&view, &overlay);
-    SetPort(saved);
+    short made = 0;
+    {
+        const q7n::qd::SavedPort saved;
+        if (gMainWin) SetPort(reinterpret_cast<GrafPtr>(GetWindowPort(gMainWin)));
+        made = ui::openOverlayWindow(&view, &overlay);
+    }
     if (made != 0 || !overlay) return false;
     QWidget* host = ui::overlayWidget(overlay);
     if (!host) {

@@ -167,25 +167,9 @@ template <class Visit> void forEachDoughnut(Visit visit) {
     }
 }
 
-QString labelText(const plist::Dict& labels, const char* key) {
-    const auto it = labels.find(key);
-    if (it == labels.end() || !it->second.string()) return QString::fromLatin1(key);
-    return QString::fromStdString(*it->second.string());
-}
-
 } // namespace
 
 // ---- The model ----------------------------------------------------------------------------------
-
-double DoughnutModel::number(const char* key) const {
-    const auto it = values.find(key);
-    if (it == values.end()) return 0;
-    return it->second.number().value_or(0);
-}
-
-void DoughnutModel::set(const char* key, double value) {
-    values[key] = plist::Value(value);
-}
 
 void DoughnutModel::fillLabels() {
     if (labels.empty())
@@ -263,10 +247,7 @@ void DoughnutModel::toObject(OBJ** o) const {
 Doughnut::Doughnut() : Doughnut(QApplication::instance() != nullptr) {}
 
 Doughnut::Doughnut(bool canMakeWindow) {
-    if (canMakeWindow)
-        build();
-    else
-        DebugPrintfWithTime("failed to load Doughnut nib");
+    if (windowCanBeMade(canMakeWindow, "failed to load Doughnut nib")) build();
 }
 
 Doughnut::~Doughnut() {
@@ -277,17 +258,13 @@ void Doughnut::build() {
     model_.fillLabels();
     const plist::Dict& labels = model_.labels;
     auto* w = new ui::CloseBoxDialog();
-    window_ = w;
-    w->setObjectName(QStringLiteral("Doughnut"));
-    w->setWindowTitle(QStringLiteral("Doughnut"));
-    w->setWindowFlag(Qt::WindowStaysOnTopHint);
-    w->closeBox = [this] { windowShouldClose(); };
+    takeWindow(w, QStringLiteral("Doughnut"), QStringLiteral("Doughnut"), true, 2);
     auto* layout = new QVBoxLayout(w);
     tabView_ = new QTabWidget(w);
     tabView_->setObjectName(QStringLiteral("mTabView"));
     QFormLayout* forms[3];
-    const QString titles[3] = {labelText(labels, "Detect_area"), labelText(labels, "shortNGOnly"),
-                               labelText(labels, "CuFoil")};
+    const QString titles[3] = {panelLabel(labels, "Detect_area"), panelLabel(labels, "shortNGOnly"),
+                               panelLabel(labels, "CuFoil")};
     for (int i = 0; i < 3; ++i) {
         auto* page = new QWidget(tabView_);
         forms[i] = new QFormLayout(page);
@@ -297,8 +274,9 @@ void Doughnut::build() {
 
     auto* rgb = new QComboBox(w);
     rgb->setProperty("tag", kDoughnutTagRgb);
-    rgb->addItems({QStringLiteral("R"), QStringLiteral("G"), QStringLiteral("B"), labelText(labels, "auto")});
-    forms[kDoughnutTabRing]->addRow(labelText(labels, "Target_color"), rgb);
+    rgb->addItems(
+        {QStringLiteral("R"), QStringLiteral("G"), QStringLiteral("B"), panelLabel(labels, "auto")});
+    forms[kDoughnutTabRing]->addRow(panelLabel(labels, "Target_color"), rgb);
     QObject::connect(rgb, &QComboBox::currentIndexChanged, w, [this](int i) {
         if (isIgnoreChange_ || i < 0) return;
         model_.set(kRgbKey, i);
@@ -311,7 +289,7 @@ void Doughnut::build() {
         box->setDecimals(n.decimals);
         box->setRange(n.lo, n.hi);
         box->setKeyboardTracking(false);
-        forms[n.tab]->addRow(labelText(labels, n.label), box);
+        forms[n.tab]->addRow(panelLabel(labels, n.label), box);
         QObject::connect(box, &QDoubleSpinBox::valueChanged, w, [this, n](double v) {
             if (isIgnoreChange_) return;
             model_.set(n.key, v);
@@ -319,7 +297,7 @@ void Doughnut::build() {
         });
     }
     for (const DoughnutSwitch& s : kDoughnutSwitches) {
-        auto* box = new QCheckBox(labelText(labels, s.label), w);
+        auto* box = new QCheckBox(panelLabel(labels, s.label), w);
         box->setProperty("tag", s.tag);
         box->setObjectName(QString::fromLatin1(s.key));
         forms[s.tab]->addRow(box);
@@ -340,13 +318,10 @@ void Doughnut::build() {
     buttons->addWidget(ui::taggedButton(w, kDoughnutTagCancel, "Cancel"));
     buttons->addWidget(ui::taggedButton(w, kDoughnutTagOK, "OK"));
     layout->addLayout(buttons);
-    for (auto* b : w->findChildren<QPushButton*>()) {
-        const int tag = ui::tagOf(b);
-        if (tag == kDoughnutTagDefault) b->setText(labelText(labels, "Default"));
-        if (tag == kDoughnutTagTry) b->setText(labelText(labels, "check"));
-        if (tag == kDoughnutTagCancel) b->setText(labelText(labels, "Cancel"));
-        QObject::connect(b, &QPushButton::clicked, w, [this, tag] { myAction(tag); });
-    }
+    connectButtons(
+        labels,
+        {{kDoughnutTagDefault, "Default"}, {kDoughnutTagTry, "check"}, {kDoughnutTagCancel, "Cancel"}},
+        std::nullopt, [this](SInt32 tag) { myAction(tag); });
 }
 
 void Doughnut::showValues() {
@@ -378,26 +353,9 @@ int Doughnut::selectedTab() const {
     return tabView_ ? tabView_->currentIndex() : -1;
 }
 
-bool Doughnut::isWindowVisible() const {
-    return window_ && window_->isVisible();
-}
-
 int Doughnut::show_Doughnut_Win() {
-    if (window_) {
-        window_->show();
-        window_->raise();
-        window_->activateWindow();
-    }
+    raiseWindow();
     return 0;
-}
-
-bool Doughnut::windowShouldClose() {
-    endModal(2);
-    return true;
-}
-
-void Doughnut::endModal(int code) {
-    if (loop_) loop_->exit(code);
 }
 
 int Doughnut::open_Doughnut_Win(OBJ** o) {
@@ -409,9 +367,7 @@ int Doughnut::open_Doughnut_Win(OBJ** o) {
     }
     model_.fillLabels();
     gHitObj = nullptr;
-    kept_.emplace(o);
-    if (!kept_->ok()) {
-        kept_.reset();
+    if (!keepObject(o)) {
         isDoughnutEdtting = false;
         return 0;
     }
@@ -426,11 +382,7 @@ int Doughnut::open_Doughnut_Win(OBJ** o) {
     const int code =
         ui::runModalWindow(*window_, loop_, kDoughnutIdleMillis, [this] { show_Doughnut_Win(); });
     const int result = code == 1 ? 1 : 2;
-    if (result == 1)
-        storeOK();
-    else
-        kept_->restore();
-    kept_.reset();
+    endRun(result == 1, [this] { storeOK(); });
     isDoughnutEdtting = false;
     HideOverLayTVWin();
     window_->hide();

@@ -12,6 +12,7 @@
 // object's stamp. One shared panel serves the program's run. Main thread only.
 #pragma once
 
+#include "checks/stampkinds/panels/stamp_kind_panel.h"
 #include "ui/panels/panel_pieces.h"
 
 #include <QDialog>
@@ -66,11 +67,9 @@ inline constexpr const char* kDoughnutFoilToAllText =
     "Do you apply the copper foil detection value to all of these types?";
 
 // The values and labels the panel shows. Keys are the parameter names.
-class DoughnutModel {
+// values: the parameters, as the controls show them; labels: the localised control titles.
+class DoughnutModel : public PanelValues {
 public:
-    plist::Dict values; // the parameters, as the controls show them
-    plist::Dict labels; // the localised control titles
-
     // Fills the labels when there are none yet; adds "Detect_area" when it is missing.
     void fillLabels();
     // The values of the record. shortNGOnly shows as 0 while detectBridge is set; the foil size
@@ -82,12 +81,9 @@ public:
     // size and sensitivity × 100 to the nearest integer, the switches into their byte; with
     // detectBridge set the record also gets shortNGOnly.
     void toObject(OBJ** obj) const;
-
-    double number(const char* key) const;
-    void set(const char* key, double value);
 };
 
-class Doughnut final : public ui::MyDITL, public ui::SharedPanel<Doughnut> {
+class Doughnut final : public StampKindPanel, public ui::SharedPanel<Doughnut> {
 public:
     // The one panel is defaultObject(), made on first use. Without an application the window
     // cannot be made: "failed to load Doughnut nib" is logged and the panel has no window.
@@ -100,16 +96,11 @@ public:
     int open_Doughnut_Win(OBJ** obj);
     // Handles a control by its tag.
     void myAction(SInt32 tag);
-    // The close box: ends the run as Cancel.
-    bool windowShouldClose();
     // Brings the window to the front; always 0.
     int show_Doughnut_Win();
 
-    bool isWindowVisible() const;
-    QDialog* window() const { return window_; }
     QTabWidget* tabView() const { return tabView_; }
     DoughnutModel& model() { return model_; }
-    OBJ** current_obj() const { return myoh_; }
 
 private:
     void build();
@@ -117,16 +108,10 @@ private:
     void takeControl(SInt32 tag);
     void apply(SInt32 tag);
     void storeOK();
-    void endModal(int code);
     int selectedTab() const;
 
-    QDialog* window_ = nullptr;
     QTabWidget* tabView_ = nullptr;
-    QEventLoop* loop_ = nullptr;
-    OBJ** myoh_ = nullptr;
-    std::optional<ObjectBackup> kept_;
     DoughnutModel model_;
-    bool isIgnoreChange_ = false;
 };
 
 } // namespace q7n::stampkinds

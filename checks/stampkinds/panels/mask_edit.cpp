@@ -24,6 +24,7 @@
 #include "model/objects/obj_lists.h"
 #include "platform/log/debug_log.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "ui/panels/modal_window.h"
@@ -132,22 +133,20 @@ QImage maskEditInitialMask(OBJ** obj) {
 
     GWorldPtr world = nullptr;
     if (NewGWorld(&world, 32, &r, nullptr, nullptr, 0) != noErr || !world) return {};
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(world, nullptr);
-    const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
-    const RGBColor red{0xFFFF, 0, 0};
-    RGBBackColor(&white);
-    EraseRect(&r);
-    RGBForeColor(&red);
-    if (mask)
-        PaintRgn(mask);
-    else if (polygon)
-        PaintPoly(poly);
-    else
-        PaintOval(&r);
-    SetGWorld(savedPort, savedDevice);
+    {
+        const q7n::qd::SavedGWorld saved(world);
+        const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
+        const RGBColor red{0xFFFF, 0, 0};
+        RGBBackColor(&white);
+        EraseRect(&r);
+        RGBForeColor(&red);
+        if (mask)
+            PaintRgn(mask);
+        else if (polygon)
+            PaintPoly(poly);
+        else
+            PaintOval(&r);
+    }
 
     PixMapHandle pm = GetGWorldPixMap(world);
     const vImage_Buffer b{pixelAddress(pm, r.left, r.top), vImagePixelCount(r.bottom - r.top),

@@ -102,16 +102,6 @@ QColor verdictColour(OBJ** o) {
 
 // ---- The model ----------------------------------------------------------------------------------
 
-double MatrixModel::number(const char* key) const {
-    const auto it = values.find(key);
-    if (it == values.end()) return 0;
-    return it->second.number().value_or(0);
-}
-
-void MatrixModel::set(const char* key, double value) {
-    values[key] = plist::Value(value);
-}
-
 void MatrixModel::fromObject(OBJ** o, long count) {
     if (!o || !*o) return;
     for (const MatrixCount& c : kMatrixCounts) set(c.key, obj::get<SInt8>(o, c.offset));

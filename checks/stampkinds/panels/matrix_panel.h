@@ -10,6 +10,7 @@
 // the program's run; the neighbour table lives only while the panel is open. Main thread only.
 #pragma once
 
+#include "checks/stampkinds/panels/stamp_kind_panel.h"
 #include "ui/panels/panel_pieces.h"
 
 #include <QDialog>
@@ -42,17 +43,12 @@ enum MatrixTag : SInt32 {
 inline constexpr const char* kMatrixTitle = "Matrix Setting";
 
 // The values the panel shows. Keys are the parameter names.
-class MatrixModel {
+class MatrixModel : public PanelValues {
 public:
-    plist::Dict values;
-
     // The record's values (pitches and limits in millimetres) and the table's count.
     void fromObject(OBJ** obj, long count);
     // Writes the six fields into the record (lengths to the nearest board unit).
     void toObject(OBJ** obj) const;
-
-    double number(const char* key) const;
-    void set(const char* key, double value);
 };
 
 // The map: the table's bounding rectangle fitted into the view, one circle per element, the links

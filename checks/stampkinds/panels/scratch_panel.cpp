@@ -222,20 +222,13 @@ template <class T> T scratchClamped(double v) {
     return T(r < lo ? lo : r > hi ? hi : r);
 }
 
-QString scratchLabel(const plist::Dict& labels, const char* key) {
-    const auto it = labels.find(key);
-    if (it == labels.end() || !it->second.string()) return QString::fromLatin1(key);
-    return QString::fromStdString(*it->second.string());
-}
-
 plist::Color scratchReferenceColour(OBJ** o) {
     auto channel = [o](std::size_t at) { return float(obj::get<SInt16>(o, at) / 255.0); };
     return plist::Color{channel(sc::kSpuitRed), channel(sc::kSpuitGreen), channel(sc::kSpuitBlue), 1};
 }
 
 long scratchPointNumber(const plist::Dict& entry, const char* key) {
-    const auto it = entry.find(key);
-    return it == entry.end() ? 0 : long(it->second.number().value_or(0));
+    return long(plist::numberIn(entry, key));
 }
 
 QString scratchColourName(const plist::Color* c) {
@@ -256,19 +249,6 @@ template <class Visit> void forEachScratch(Visit visit) {
             }
         }
 }
-
-// The angle stepper: each step up or down is handed to the panel, the box shows nothing itself.
-class ScratchAngleStepper final : public QAbstractSpinBox {
-public:
-    std::function<void(bool up)> stepped;
-    explicit ScratchAngleStepper(QWidget* parent) : QAbstractSpinBox(parent) {}
-    void stepBy(int steps) override {
-        if (steps != 0 && stepped) stepped(steps > 0);
-    }
-
-protected:
-    StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
-};
 
 QPushButton* scratchButton(QWidget* root, SInt32 tag) {
     for (auto* b : root->findChildren<QPushButton*>())
@@ -323,16 +303,6 @@ std::string scratchTitle(OBJ** o) {
 }
 
 // ---- The model ----------------------------------------------------------------------------------
-
-double ScratchModel::number(const char* key) const {
-    const auto it = values.find(key);
-    if (it == values.end()) return 0;
-    return it->second.number().value_or(0);
-}
-
-void ScratchModel::set(const char* key, double value) {
-    values[key] = plist::Value(value);
-}
 
 plist::Color ScratchModel::colour(const char* key) const {
     const auto it = values.find(key);
@@ -446,10 +416,7 @@ void ScratchWindow::keyReleaseEvent(QKeyEvent* event) {
 Scratch::Scratch() : Scratch(QApplication::instance() != nullptr) {}
 
 Scratch::Scratch(bool canMakeWindow) {
-    if (canMakeWindow)
-        build();
-    else
-        DebugPrintfWithTime(kScratchNibFailure);
+    if (windowCanBeMade(canMakeWindow, kScratchNibFailure)) build();
     saveType_ = -1;
 }
 
@@ -463,11 +430,7 @@ void Scratch::build() {
     model_.fillLabels();
     const plist::Dict& labels = model_.labels;
     auto* w = new ScratchWindow();
-    window_ = w;
-    w->setObjectName(QStringLiteral("Scratch"));
-    w->setWindowTitle(QStringLiteral("Scratch Setting"));
-    w->setWindowFlag(Qt::WindowStaysOnTopHint);
-    w->closeBox = [this] { windowShouldClose(); };
+    takeWindow(w, QStringLiteral("Scratch"), QStringLiteral("Scratch Setting"), true, 2);
     w->flagsChanged = [this](UInt32 flags) { setOKButtonTitleAt(flags); };
     auto* layout = new QVBoxLayout(w);
 
@@ -486,7 +449,7 @@ void Scratch::build() {
         auto* pageLayout = new QVBoxLayout(page);
         pageLayout->addWidget(content);
         forms[i] = new QFormLayout(content);
-        tabView_->addTab(page, scratchLabel(labels, tabLabels[i]));
+        tabView_->addTab(page, panelLabel(labels, tabLabels[i]));
     }
     layout->addWidget(tabView_);
     QObject::connect(tabView_, &QTabWidget::currentChanged, w, [this](int) {
@@ -514,7 +477,7 @@ void Scratch::build() {
         box->setRange(n.lo, n.hi);
         box->setSingleStep(n.decimals == 0 ? 1 : 0.01);
         box->setKeyboardTracking(false);
-        formOf(n.place)->addRow(scratchLabel(labels, n.label), box);
+        formOf(n.place)->addRow(panelLabel(labels, n.label), box);
         QObject::connect(box, &QDoubleSpinBox::valueChanged, w, [this, key = n.key](double v) {
             if (isIgnoreChange_) return;
             model_.set(key, v);
@@ -522,7 +485,7 @@ void Scratch::build() {
         });
     }
     for (const ScratchSwitch& s : kScratchSwitches) {
-        auto* box = new QCheckBox(scratchLabel(labels, s.label), w);
+        auto* box = new QCheckBox(panelLabel(labels, s.label), w);
         box->setProperty("tag", s.tag);
         box->setObjectName(QString::fromLatin1(s.key));
         formOf(s.place)->addRow(box);
@@ -545,7 +508,7 @@ void Scratch::build() {
     pickRow->addWidget(ui::taggedButton(w, kScratchTagSinglePick, "pipette"));
     pickRow->addWidget(well);
     pickRow->addWidget(size);
-    forms[kScratchTabRegular]->addRow(scratchLabel(labels, "Tolerance"), pickRow);
+    forms[kScratchTabRegular]->addRow(panelLabel(labels, "Tolerance"), pickRow);
 
     // The colour points, shown on both point tabs.
     auto* pointsBox = new QWidget(w);
@@ -577,28 +540,14 @@ void Scratch::build() {
 
     auto* common = new QFormLayout;
     layout->addLayout(common);
-    auto* lighting = new QComboBox(w);
-    lighting->setProperty("tag", kScratchTagLighting);
-    lighting->setObjectName(QString::fromLatin1(kScrLightingKey));
-    for (int i = 0; i < kScratchLightings; ++i) lighting->addItem(QString::number(i));
-    common->addRow(scratchLabel(labels, "lighting"), lighting);
-    QObject::connect(lighting, &QComboBox::currentIndexChanged, w, [this](int i) {
-        if (isIgnoreChange_ || i < 0) return;
+    addLightingChoice(common, labels, kScratchTagLighting, kScrLightingKey, kScratchLightings, [this](int i) {
         model_.set(kScrLightingKey, i);
         myAction(kScratchTagLighting);
     });
-    auto* angleRow = new QHBoxLayout;
-    auto* angle = new QLabel(w);
-    angle->setObjectName(QString::fromLatin1(kScrAngleKey));
-    auto* stepper = new ScratchAngleStepper(w);
-    stepper->setProperty("tag", kScratchTagAngle);
-    stepper->stepped = [this](bool up) {
+    addAngleRow(common, labels, kScratchTagAngle, kScrAngleKey, [this](bool up) {
         angleUp_ = up;
         myAction(kScratchTagAngle);
-    };
-    angleRow->addWidget(angle);
-    angleRow->addWidget(stepper);
-    common->addRow(scratchLabel(labels, "angle"), angleRow);
+    });
     const std::pair<const char*, const char*> results[] = {
         {kScrResultKey, "Long"},
         {kScrResultShortKey, "Short"},
@@ -608,7 +557,7 @@ void Scratch::build() {
     for (const auto& [key, label] : results) {
         auto* shown = new QLabel(w);
         shown->setObjectName(QString::fromLatin1(key));
-        common->addRow(scratchLabel(labels, label), shown);
+        common->addRow(panelLabel(labels, label), shown);
     }
 
     auto* buttons = new QHBoxLayout;
@@ -619,14 +568,9 @@ void Scratch::build() {
     buttons->addWidget(ui::taggedButton(w, kScratchTagCancel, "Cancel"));
     buttons->addWidget(ui::taggedButton(w, kScratchTagOK, "OK"));
     layout->addLayout(buttons);
-    for (auto* b : w->findChildren<QPushButton*>()) {
-        const int tag = ui::tagOf(b);
-        if (tag == kScratchTagColourWell) continue;
-        if (tag == kScratchTagTry) b->setText(scratchLabel(labels, "test"));
-        if (tag == kScratchTagCancel) b->setText(scratchLabel(labels, "cancel"));
-        if (tag == kScratchTagMaskEdit) b->setText(scratchLabel(labels, "mask_edit"));
-        QObject::connect(b, &QPushButton::clicked, w, [this, tag] { myAction(tag); });
-    }
+    connectButtons(
+        labels, {{kScratchTagTry, "test"}, {kScratchTagCancel, "cancel"}, {kScratchTagMaskEdit, "mask_edit"}},
+        kScratchTagColourWell, [this](SInt32 tag) { myAction(tag); });
 }
 
 void Scratch::showValues() {
@@ -663,8 +607,7 @@ void Scratch::showValues() {
         const int lighting = int(model_.number(kScrLightingKey));
         well->setEnabled(lighting != 1 && lighting != 3);
     }
-    if (QPushButton* ok = scratchButton(window_, kScratchTagOK))
-        ok->setText(scratchLabel(model_.labels, "OK"));
+    if (QPushButton* ok = scratchButton(window_, kScratchTagOK)) ok->setText(panelLabel(model_.labels, "OK"));
     for (const SInt32 tag : {SInt32(kScratchTagOK), SInt32(kScratchTagTry)})
         if (QPushButton* b = scratchButton(window_, tag)) b->setEnabled(isExecutable_);
     isIgnoreChange_ = false;
@@ -796,7 +739,7 @@ void Scratch::setOKButtonTitleAt(UInt32 modifierFlags) {
     saveType_ = type;
     if (window_)
         if (QPushButton* ok = scratchButton(window_, kScratchTagOK))
-            ok->setText(scratchLabel(model_.labels, "OK"));
+            ok->setText(panelLabel(model_.labels, "OK"));
 }
 
 void Scratch::adjustWindowFrameWithDisplay(bool) {
@@ -808,26 +751,11 @@ void Scratch::adjustWindowFrameWithDisplay(bool) {
     window_->move(top);
 }
 
-bool Scratch::isWindowVisible() const {
-    return window_ && window_->isVisible();
-}
-
 int Scratch::show_Scratch_Win() {
     if (!window_) return 0;
     if (myoh_ && *myoh_) showWindow_by_objSide(this, ui::asNSWindow(window_), gMainWin, (**myoh_).viewRect);
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    raiseWindow();
     return 0;
-}
-
-bool Scratch::windowShouldClose() {
-    endModal(2);
-    return true;
-}
-
-void Scratch::endModal(int code) {
-    if (loop_) loop_->exit(code);
 }
 
 void Scratch::keepStampPictures() {
@@ -879,11 +807,7 @@ int Scratch::open_Scratch_Win(OBJ** o) {
     window_->setWindowTitle(QString::fromStdString(scratchTitle(o)));
     model_.fillLabels(saveType_ == 1);
     gHitObj = nullptr;
-    kept_.emplace(o);
-    if (!kept_->ok()) {
-        kept_.reset();
-        return 0;
-    }
+    if (!keepObject(o)) return 0;
     myoh_ = o;
     model_.fromObject(o, gHasDOAL != 0);
 
@@ -1259,7 +1183,7 @@ void Scratch::previewSpuitPoint() {
             }
             px[0] = 0xFF, px[1] = 0xFF, px[2] = outside ? 0x80 : 0xFF, px[3] = outside ? 0x80 : 0xFF;
         }
-    constexpr unsigned long kRed = 0x0000FFFFul, kBlue = 0xFF0000FFul, kYellow = 0x00FFFFFFul;
+    constexpr unsigned long kPaintRed = 0x0000FFFFul, kPaintBlue = 0xFF0000FFul, kPaintYellow = 0x00FFFFFFul;
     const bool scratch = obj::get<SInt16>(o, sc::kVariant) == sc::kVariantScratch;
     for (long exclusion : {1L, 0L})
         for (const plist::Dict& p : points_.points()) {
@@ -1270,9 +1194,9 @@ void Scratch::previewSpuitPoint() {
                 static_cast<unsigned long>(scratchPointNumber(p, "blue") & 0xFF) << 24;
             MP_PaintSpuitColor(blurred, paint, view, colour,
                                float(scratchPointNumber(p, "group")) / color::kSpuitGroupScale,
-                               exclusion ? kRed
-                               : scratch ? kBlue
-                                         : kYellow);
+                               exclusion ? kPaintRed
+                               : scratch ? kPaintBlue
+                                         : kPaintYellow);
         }
     // White is clear over the board image.
     std::vector<UInt8> overlay(std::size_t(w * h) * 4, 0);

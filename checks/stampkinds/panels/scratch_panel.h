@@ -14,6 +14,7 @@
 // of the object's stamp. One shared panel serves the program's run. Main thread only.
 #pragma once
 
+#include "checks/stampkinds/panels/stamp_kind_panel.h"
 #include "ui/panels/panel_pieces.h"
 
 #include <QDialog>
@@ -82,11 +83,8 @@ UInt32 scratchModifierFlags();
 std::string scratchTitle(OBJ** obj);
 
 // The values and labels the panel shows. Keys are the parameter names.
-class ScratchModel {
+class ScratchModel : public PanelValues {
 public:
-    plist::Dict values;
-    plist::Dict labels;
-
     // The labels; "OK" reads "To all" when toAll.
     void fillLabels(bool toAll = false);
     // The values of the record (an older record read with max_short = max and the area fields
@@ -102,8 +100,6 @@ public:
     // colours.
     void resultsFromObject(OBJ** obj, int tab);
 
-    double number(const char* key) const;
-    void set(const char* key, double value);
     plist::Color colour(const char* key) const;
 };
 
@@ -120,7 +116,7 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 };
 
-class Scratch final : public ui::MyDITL, public ui::SharedPanel<Scratch> {
+class Scratch final : public StampKindPanel, public ui::SharedPanel<Scratch> {
 public:
     // The one panel is getSharedController(), made on first use. Without an application the
     // window cannot be made: "failed to load Scratch nib" is logged and the panel has no window.
@@ -134,8 +130,6 @@ public:
     int open_Scratch_Win(OBJ** obj);
     // Handles a control by its tag.
     void myAction(SInt32 tag);
-    // The close box: ends the run as Cancel.
-    bool windowShouldClose();
     int show_Scratch_Win();
     // The mask editor's end on the object: the kind is 19 again; with OK the mask-edited bit.
     void sheetDidEnd(int code, OBJ** obj);
@@ -153,13 +147,11 @@ public:
     int saveType() const { return saveType_; }
     bool nowChecking() const { return nowChecking_; }
 
-    bool isWindowVisible() const;
-    ScratchWindow* window() const { return window_; }
+    ScratchWindow* window() const { return static_cast<ScratchWindow*>(window_); }
     QTabWidget* tabView() const { return tabView_; }
     QTableWidget* pointsTable() const { return table_; }
     ScratchModel& model() { return model_; }
     color::ScratchObjectHandler& points() { return points_; }
-    OBJ** current_obj() const { return myoh_; }
 
 private:
     void build();
@@ -185,14 +177,9 @@ private:
     void keepStampPictures();
     void restoreStampPictures();
     void dropStampPictures();
-    void endModal(int code);
 
-    ScratchWindow* window_ = nullptr;
     QTabWidget* tabView_ = nullptr;
     QTableWidget* table_ = nullptr;
-    QEventLoop* loop_ = nullptr;
-    OBJ** myoh_ = nullptr;
-    std::optional<ObjectBackup> kept_;
     // The stamp's pictures kept at opening when the object's stamp uses stamp pictures.
     std::vector<Handle> keptPictures_;
     bool keptStampPictures_ = false;
@@ -201,7 +188,6 @@ private:
     bool isDataLoading_ = false;
     bool isExecutable_ = false;
     bool nowChecking_ = false;
-    bool isIgnoreChange_ = false;
     bool angleUp_ = false;
     int saveType_ = -1;
 };

@@ -98,30 +98,11 @@ SInt16 slitUnits(double mm) {
     return SInt16(r < lo ? lo : r > hi ? hi : r);
 }
 
-QString slitLabel(const plist::Dict& labels, const char* key) {
-    const auto it = labels.find(key);
-    if (it == labels.end() || !it->second.string()) return QString::fromLatin1(key);
-    return QString::fromStdString(*it->second.string());
-}
-
 // The picked colour of the record, each channel 0..1.
 plist::Color pickedColourOf(OBJ** o) {
     auto channel = [o](std::size_t at) { return float(obj::get<SInt16>(o, at) / 255.0); };
     return plist::Color{channel(sl::kSpuitRed), channel(sl::kSpuitGreen), channel(sl::kSpuitBlue), 1};
 }
-
-// The angle stepper: each step up or down is handed to the panel, the box shows nothing itself.
-class SlitAngleStepper final : public QAbstractSpinBox {
-public:
-    std::function<void(bool up)> stepped;
-    explicit SlitAngleStepper(QWidget* parent) : QAbstractSpinBox(parent) {}
-    void stepBy(int steps) override {
-        if (steps != 0 && stepped) stepped(steps > 0);
-    }
-
-protected:
-    StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
-};
 
 } // namespace
 
@@ -133,16 +114,6 @@ int slitSteppedAngle(int angle, bool up) {
 }
 
 // ---- The model ----------------------------------------------------------------------------------
-
-double SlitWidthModel::number(const char* key) const {
-    const auto it = values.find(key);
-    if (it == values.end()) return 0;
-    return it->second.number().value_or(0);
-}
-
-void SlitWidthModel::set(const char* key, double value) {
-    values[key] = plist::Value(value);
-}
 
 void SlitWidthModel::fillLabels() {
     if (labels.empty())
@@ -193,10 +164,7 @@ void SlitWidthModel::resultsFromObject(OBJ** o) {
 SlitWidth::SlitWidth() : SlitWidth(QApplication::instance() != nullptr) {}
 
 SlitWidth::SlitWidth(bool canMakeWindow) {
-    if (canMakeWindow)
-        build();
-    else
-        DebugPrintfWithTime("failed to load SlitWidth nib");
+    if (windowCanBeMade(canMakeWindow, "failed to load SlitWidth nib")) build();
 }
 
 SlitWidth::~SlitWidth() {
@@ -207,11 +175,7 @@ void SlitWidth::build() {
     model_.fillLabels();
     const plist::Dict& labels = model_.labels;
     auto* w = new ui::CloseBoxDialog();
-    window_ = w;
-    w->setObjectName(QStringLiteral("SlitWidth"));
-    w->setWindowTitle(QString::fromLatin1(kSlitWidthTitle));
-    w->setWindowFlag(Qt::WindowStaysOnTopHint);
-    w->closeBox = [this] { windowShouldClose(); };
+    takeWindow(w, QStringLiteral("SlitWidth"), QString::fromLatin1(kSlitWidthTitle), true, 2);
     auto* layout = new QVBoxLayout(w);
     auto* form = new QFormLayout;
     layout->addLayout(form);
@@ -224,7 +188,7 @@ void SlitWidth::build() {
         box->setRange(0, 327.67);
         box->setSingleStep(0.01);
         box->setKeyboardTracking(false);
-        form->addRow(slitLabel(labels, n.label), box);
+        form->addRow(panelLabel(labels, n.label), box);
         QObject::connect(box, &QDoubleSpinBox::valueChanged, w, [this, n](double v) {
             if (!isIgnoreChange_) model_.set(n.key, v);
         });
@@ -240,29 +204,15 @@ void SlitWidth::build() {
         });
     }
 
-    auto* lighting = new QComboBox(w);
-    lighting->setProperty("tag", kSlitTagLighting);
-    lighting->setObjectName(QString::fromLatin1(kLightingKey));
-    for (int i = 0; i < kSlitLightings; ++i) lighting->addItem(QString::number(i));
-    form->addRow(slitLabel(labels, "lighting"), lighting);
-    QObject::connect(lighting, &QComboBox::currentIndexChanged, w, [this](int i) {
-        if (isIgnoreChange_ || i < 0) return;
+    addLightingChoice(form, labels, kSlitTagLighting, kLightingKey, kSlitLightings, [this](int i) {
         model_.set(kLightingKey, i);
         myAction(kSlitTagLighting);
     });
 
-    auto* angleRow = new QHBoxLayout;
-    auto* angle = new QLabel(w);
-    angle->setObjectName(QString::fromLatin1(kAngleKey));
-    auto* stepper = new SlitAngleStepper(w);
-    stepper->setProperty("tag", kSlitTagAngle);
-    stepper->stepped = [this](bool up) {
+    addAngleRow(form, labels, kSlitTagAngle, kAngleKey, [this](bool up) {
         angleUp_ = up;
         myAction(kSlitTagAngle);
-    };
-    angleRow->addWidget(angle);
-    angleRow->addWidget(stepper);
-    form->addRow(slitLabel(labels, "angle"), angleRow);
+    });
 
     auto* pickRow = new QHBoxLayout;
     auto* well = new QPushButton(w);
@@ -275,11 +225,11 @@ void SlitWidth::build() {
     pickRow->addWidget(ui::taggedButton(w, kSlitTagPipette, "pipette"));
     pickRow->addWidget(well);
     pickRow->addWidget(tolerance);
-    form->addRow(slitLabel(labels, "condition"), pickRow);
+    form->addRow(panelLabel(labels, "condition"), pickRow);
 
     auto* result = new QLabel(w);
     result->setObjectName(QString::fromLatin1(kResultKey));
-    form->addRow(slitLabel(labels, "result"), result);
+    form->addRow(panelLabel(labels, "result"), result);
     auto* average = new QLabel(w);
     average->setObjectName(QString::fromLatin1(kAverageWKey));
     form->addRow(QString::fromLatin1(kAverageWKey), average);
@@ -291,13 +241,8 @@ void SlitWidth::build() {
     buttons->addWidget(ui::taggedButton(w, kSlitTagCancel, "Cancel"));
     buttons->addWidget(ui::taggedButton(w, kSlitTagOK, "OK"));
     layout->addLayout(buttons);
-    for (auto* b : w->findChildren<QPushButton*>()) {
-        const int tag = ui::tagOf(b);
-        if (tag == kSlitTagColourWell) continue;
-        if (tag == kSlitTagTry) b->setText(slitLabel(labels, "check"));
-        if (tag == kSlitTagCancel) b->setText(slitLabel(labels, "Cancel"));
-        QObject::connect(b, &QPushButton::clicked, w, [this, tag] { myAction(tag); });
-    }
+    connectButtons(labels, {{kSlitTagTry, "check"}, {kSlitTagCancel, "Cancel"}}, kSlitTagColourWell,
+                   [this](SInt32 tag) { myAction(tag); });
 }
 
 void SlitWidth::showValues() {
@@ -335,26 +280,9 @@ void SlitWidth::showValues() {
     isIgnoreChange_ = false;
 }
 
-bool SlitWidth::isWindowVisible() const {
-    return window_ && window_->isVisible();
-}
-
 int SlitWidth::show_SlitWidth_Win() {
-    if (window_) {
-        window_->show();
-        window_->raise();
-        window_->activateWindow();
-    }
+    raiseWindow();
     return 0;
-}
-
-bool SlitWidth::windowShouldClose() {
-    endModal(2);
-    return true;
-}
-
-void SlitWidth::endModal(int code) {
-    if (loop_) loop_->exit(code);
 }
 
 int SlitWidth::open_SlitWidth_Win(OBJ** o) {
@@ -370,22 +298,14 @@ int SlitWidth::open_SlitWidth_Win(OBJ** o) {
     if (prefs::read<SInt32>(kPrefSlitLimitStep) == 0)
         prefs::write<SInt32>(kPrefSlitLimitStep, kSlitDefaultLimitStep);
     gHitObj = nullptr;
-    kept_.emplace(o);
-    if (!kept_->ok()) {
-        kept_.reset();
-        return 0;
-    }
+    if (!keepObject(o)) return 0;
     myoh_ = o;
     model_.fromObject(o, gHasDOAL != 0, prefs::read<SInt32>(kPrefSlitLimitStep));
     showValues();
 
     const int code = ui::runModalWindow(*window_, loop_, kSlitIdleMillis, [this] { show_SlitWidth_Win(); });
     const int result = code == 1 ? 1 : 2;
-    if (result == 1)
-        storeOK();
-    else
-        kept_->restore();
-    kept_.reset();
+    endRun(result == 1, [this] { storeOK(); });
     window_->hide();
     myoh_ = nullptr;
     return result;

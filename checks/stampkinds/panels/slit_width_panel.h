@@ -11,6 +11,7 @@
 // object's stamp. One shared panel serves the program's run. Main thread only.
 #pragma once
 
+#include "checks/stampkinds/panels/stamp_kind_panel.h"
 #include "ui/panels/panel_pieces.h"
 
 #include <QDialog>
@@ -56,11 +57,8 @@ inline constexpr const char* kSlitWidthTitle = "Slit Width Setting";
 int slitSteppedAngle(int angle, bool up);
 
 // The values and labels the panel shows. Keys are the parameter names.
-class SlitWidthModel {
+class SlitWidthModel : public PanelValues {
 public:
-    plist::Dict values;
-    plist::Dict labels;
-
     void fillLabels();
     // The values of the record (limits and widths in millimetres); hasDOAL: the machine has DOAL
     // lighting; limitStep: the preference's step in board units.
@@ -71,12 +69,9 @@ public:
     // The values a trial leaves: the result and the average width in millimetres, the result's
     // colour (red NG, blue OK).
     void resultsFromObject(OBJ** obj);
-
-    double number(const char* key) const;
-    void set(const char* key, double value);
 };
 
-class SlitWidth final : public ui::MyDITL, public ui::SharedPanel<SlitWidth> {
+class SlitWidth final : public StampKindPanel, public ui::SharedPanel<SlitWidth> {
 public:
     // The one panel is defaultObject(), made on first use. Without an application the window
     // cannot be made: "failed to load SlitWidth nib" is logged and the panel has no window.
@@ -92,15 +87,10 @@ public:
     // The colour well's action with the colour chosen for it (the well itself takes no clicks):
     // only RGB colours are taken, into the picked colour of the record.
     void takeWellColour(const QColor& colour);
-    // The close box: ends the run as Cancel.
-    bool windowShouldClose();
     // Brings the window to the front; always 0.
     int show_SlitWidth_Win();
 
-    bool isWindowVisible() const;
-    QDialog* window() const { return window_; }
     SlitWidthModel& model() { return model_; }
-    OBJ** current_obj() const { return myoh_; }
 
 private:
     void build();
@@ -111,14 +101,8 @@ private:
     void pickColour();
     void stepAngle(bool up);
     void storeOK();
-    void endModal(int code);
 
-    QDialog* window_ = nullptr;
-    QEventLoop* loop_ = nullptr;
-    OBJ** myoh_ = nullptr;
-    std::optional<ObjectBackup> kept_;
     SlitWidthModel model_;
-    bool isIgnoreChange_ = false;
     bool angleUp_ = false; // the stepper's last direction
 };
 

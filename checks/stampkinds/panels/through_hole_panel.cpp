@@ -157,10 +157,7 @@ ThroughHole::~ThroughHole() {
 
 void ThroughHole::build() {
     auto* w = new ui::CloseBoxDialog();
-    window_ = w;
-    w->setObjectName(QStringLiteral("ThroughHole"));
-    w->setWindowTitle(QStringLiteral("Through Hole"));
-    w->closeBox = [this] { endModal(0); };
+    takeWindow(w, QStringLiteral("ThroughHole"), QStringLiteral("Through Hole"), false, 0);
     auto* layout = new QVBoxLayout(w);
     buildLeadBox(w);
     layout->addWidget(leadBox_);
@@ -201,8 +198,7 @@ void ThroughHole::build() {
     buttons->addWidget(ui::taggedButton(w, kTHTagOK, "OK"));
     layout->addLayout(buttons);
 
-    for (auto* b : w->findChildren<QPushButton*>())
-        QObject::connect(b, &QPushButton::clicked, w, [this, b] { myActionWithTag(ui::tagOf(b)); });
+    connectButtons({}, {}, std::nullopt, [this](SInt32 tag) { myActionWithTag(tag); });
     QObject::connect(minimum, &QDoubleSpinBox::valueChanged, w, [this](double v) {
         if (!isIgnoreChange_ && content_) (*content_)[kTHBlowholeMinimumSize] = plist::Value(v);
     });
@@ -279,11 +275,7 @@ void ThroughHole::buildDetailBox(QWidget* parent) {
 int ThroughHole::openEditor(OBJ** obj, int) {
     if (!window_ || !obj || !*obj || loop_) return 0;
     // The panel's tests replace the NG hole list; the backup keeps it for Cancel.
-    kept_.emplace(obj);
-    if (!kept_->ok()) {
-        kept_.reset();
-        return 0;
-    }
+    if (!keepObject(obj)) return 0;
     myoh_ = obj;
     gHitObj = nullptr;
 
@@ -300,23 +292,10 @@ int ThroughHole::openEditor(OBJ** obj, int) {
     const int code = ui::runModalWindow(*window_, loop_, kIdleMillis);
     window_->hide();
     const int result = code == 1 ? 1 : 0;
-    if (result == 1) {
-        storeOK();
-    } else {
-        kept_->restore();
-    }
-    kept_.reset();
+    endRun(result == 1, [this] { storeOK(); });
     myoh_ = nullptr;
     content_.reset();
     return result;
-}
-
-void ThroughHole::endModal(int code) {
-    if (loop_) loop_->exit(code);
-}
-
-bool ThroughHole::isWindowVisible() const {
-    return window_ && window_->isVisible();
 }
 
 const plist::Array& ThroughHole::items() const {

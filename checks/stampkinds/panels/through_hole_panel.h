@@ -10,6 +10,7 @@
 // its stamp. One shared panel serves the program's run. Main thread only.
 #pragma once
 
+#include "checks/stampkinds/panels/stamp_kind_panel.h"
 #include "ui/panels/panel_pieces.h"
 
 #include <QDialog>
@@ -51,7 +52,7 @@ struct Throughhole_ItemNameTransformer {
     static std::string transformedValue(int item);
 };
 
-class ThroughHole final : public ui::MyDITL, public ui::SharedPanel<ThroughHole> {
+class ThroughHole final : public StampKindPanel, public ui::SharedPanel<ThroughHole> {
 public:
     // The one panel is defaultObject(), made on first use ("failed to load ThroughHole.xib" is
     // logged and the panel has no window when it cannot be built).
@@ -60,7 +61,6 @@ public:
 
     // Runs the panel modally on the object: 1 OK, 0 Cancel (0 without a window).
     int openEditor(OBJ** obj, int option);
-    bool isWindowVisible() const;
     // Dispatch on a control's tag.
     void myActionWithTag(SInt32 tag);
     // Switches the board view to the lighting image; one live step when it switched, a refresh
@@ -75,11 +75,9 @@ public:
     void mouseEntered(QWidget* box);
     void mouseExited(QWidget* box);
 
-    QDialog* window() const { return window_; }
     QTableWidget* itemTableView() const { return itemTable_; }
     QGroupBox* leadDetectionBox() const { return leadBox_; }
     QGroupBox* detailSettingsBox() const { return detailBox_; }
-    OBJ** current_obj() const { return myoh_; }
     // The dictionary being edited; none when the object's parameters could not be read.
     const std::optional<plist::Dict>& content() const { return content_; }
     // Its items (empty without a content).
@@ -105,21 +103,14 @@ private:
     void takeResult();
     void showResult();
     void storeOK();
-    void endModal(int code);
     plist::Array* itemsOf();
 
-    QDialog* window_ = nullptr;
     QGroupBox* leadBox_ = nullptr;
     QGroupBox* detailBox_ = nullptr;
     QTableWidget* itemTable_ = nullptr;
-    QEventLoop* loop_ = nullptr;
-    OBJ** myoh_ = nullptr;
-    // The object as it was at opening, for Cancel.
-    std::optional<ObjectBackup> kept_;
     std::optional<plist::Dict> content_;
     // The colour of the last result (red NG, blue OK), shown beside its size; not stored.
     std::optional<bool> resultNG_;
-    bool isIgnoreChange_ = false;
 };
 
 } // namespace q7n::stampkinds

@@ -3,10 +3,13 @@
 // turned with the object's quarter turns, and the tick on the edge the object's top faces.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "checks/stampkinds/doughnut_stamp.h"
 #include "model/objects/doughnut_fields.h"
 #include "model/objects/obj_lists.h"
 #include "platform/qd/view_ports.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace doughnut_drawing_test {
@@ -27,8 +30,7 @@ protected:
         q7n::qd::registerPortContexts();
         const Rect bounds{0, 0, kH, kW};
         ASSERT_EQ(NewGWorld(&world_, 32, &bounds, nullptr, nullptr, 0), noErr);
-        GetGWorld(&savedPort_, &savedDevice_);
-        SetGWorld(world_, nullptr);
+        saved_.emplace(world_);
         clear();
         obj_ = newObj();
         ASSERT_NE(obj_, nullptr);
@@ -38,7 +40,7 @@ protected:
     }
     void TearDown() override {
         disposeObj(obj_);
-        SetGWorld(savedPort_, savedDevice_);
+        saved_.reset();
         DisposeGWorld(world_);
     }
     void clear() {
@@ -74,8 +76,7 @@ protected:
     }
 
     GWorldPtr world_ = nullptr;
-    CGrafPtr savedPort_ = nullptr;
-    GDHandle savedDevice_ = nullptr;
+    std::optional<q7n::qd::SavedGWorld> saved_;
     OBJ** obj_ = nullptr;
 };
 

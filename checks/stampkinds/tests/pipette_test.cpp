@@ -23,6 +23,7 @@
 #include "model/settings/prefers.h"
 #include "model/stamps/tests/pack_fixture.h"
 #include "platform/cocoa/small_controls.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/scripted_input.h"
 #include "platform/ui/keyboard_mouse.h"
@@ -485,7 +486,7 @@ class PipetteScreen {
 public:
     PipetteScreen(GWorldPtr board, Rect view) : savedWorld_(gWorld) {
         EXPECT_EQ(NewGWorld(&window_, 32, &view, nullptr, nullptr, 0), noErr);
-        GetGWorld(&savedPort_, &savedDevice_);
+        saved_.emplace();
         SetGWorld(window_, nullptr);
         gWorld = board;
         ::tvRect = view;
@@ -493,7 +494,7 @@ public:
     }
     ~PipetteScreen() {
         gWorld = savedWorld_;
-        SetGWorld(savedPort_, savedDevice_);
+        saved_.reset();
         DisposeGWorld(window_);
     }
     PipetteScreen(const PipetteScreen&) = delete;
@@ -514,8 +515,7 @@ private:
     q7n::test::ScopedValue<Rect> small_{::tvRect, ::tvRect};
     q7n::hooks::Hooks<q7n::camera::ZAxisPanelHooks>::Scoped zAxis_;
     GWorldPtr window_ = nullptr, savedWorld_ = nullptr;
-    CGrafPtr savedPort_ = nullptr;
-    GDHandle savedDevice_ = nullptr;
+    std::optional<q7n::qd::SavedGWorld> saved_;
 };
 
 // Runs an entry function on a scripted gesture: the mouse to `press` at tick 1, the button down at

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "checks/color/scratch_points.h"
@@ -14,6 +15,7 @@
 #include "model/objects/scratch_fields.h"
 #include "model/objects/universal_handle.h"
 #include "platform/qd/view_ports.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace scratch_stamp_test {
@@ -229,8 +231,7 @@ protected:
         q7n::qd::registerPortContexts();
         const Rect bounds{0, 0, kH, kW};
         ASSERT_EQ(NewGWorld(&world_, 32, &bounds, nullptr, nullptr, 0), noErr);
-        GetGWorld(&savedPort_, &savedDevice_);
-        SetGWorld(world_, nullptr);
+        saved_.emplace(world_);
         clear();
         obj_ = newObj();
         ASSERT_NE(obj_, nullptr);
@@ -239,7 +240,7 @@ protected:
     }
     void TearDown() override {
         disposeObj(obj_);
-        SetGWorld(savedPort_, savedDevice_);
+        saved_.reset();
         DisposeGWorld(world_);
     }
     static void clear() {
@@ -274,8 +275,7 @@ protected:
     }
 
     GWorldPtr world_ = nullptr;
-    CGrafPtr savedPort_ = nullptr;
-    GDHandle savedDevice_ = nullptr;
+    std::optional<q7n::qd::SavedGWorld> saved_;
     OBJ** obj_ = nullptr;
 };
 

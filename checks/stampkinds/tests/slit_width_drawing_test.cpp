@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "checks/chip/chip_drawing.h"
 #include "checks/stampkinds/slit_width_stamp.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/slit_width_fields.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace slit_drawing_test {
@@ -35,8 +38,7 @@ protected:
         qd::registerPortContexts();
         const Rect bounds{0, 0, kH, kW};
         ASSERT_EQ(NewGWorld(&world_, 32, &bounds, nullptr, nullptr, 0), noErr);
-        GetGWorld(&savedPort_, &savedDevice_);
-        SetGWorld(world_, nullptr);
+        saved_.emplace(world_);
         const RGBColor black{0, 0, 0}, white{0xFFFF, 0xFFFF, 0xFFFF};
         RGBForeColor(&black);
         PaintRect(&bounds);
@@ -46,8 +48,8 @@ protected:
         (**obj_).kind = kKindSLIT;
         obj::set<SInt16>(obj_, sl::kMin, 20);
         obj::set<SInt16>(obj_, sl::kMax, 40);
-        stampkinds::slitWidthHooks().ArrowLineAngle = [this](float x1, float y1, float x2, float y2, float,
-                                                             float, float) {
+        chip::chipDrawingHooks().ArrowLineAngle = [this](float x1, float y1, float x2, float y2, float, float,
+                                                         float) {
             arrows_.push_back({x1, y1, x2, y2});
         };
     }
@@ -55,7 +57,7 @@ protected:
         if (Handle h = obj::pointMem(obj_)) DisposeHandle(h);
         (**obj_).pointMem = 0;
         disposeObj(obj_);
-        SetGWorld(savedPort_, savedDevice_);
+        saved_.reset();
         DisposeGWorld(world_);
     }
     static RGBColor at(int h, int v) {
@@ -65,11 +67,10 @@ protected:
     }
 
     GWorldPtr world_ = nullptr;
-    CGrafPtr savedPort_ = nullptr;
-    GDHandle savedDevice_ = nullptr;
+    std::optional<q7n::qd::SavedGWorld> saved_;
     OBJ** obj_ = nullptr;
     std::vector<Arrow> arrows_;
-    hooks::Hooks<stampkinds::SlitWidthHooks>::Scoped keep_;
+    hooks::Hooks<chip::ChipDrawingHooks>::Scoped keep_;
 };
 
 // The arrows run along the axis the method measures, from the frame's edges to the slit: the slit

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "checks/stampkinds/through_hole_drawing.h"
@@ -11,6 +12,7 @@
 #include "model/objects/obj_lists.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace {
@@ -30,8 +32,7 @@ protected:
         q7n::qd::registerPortContexts();
         const Rect bounds{0, 0, kH, kW};
         ASSERT_EQ(NewGWorld(&world_, 32, &bounds, nullptr, nullptr, 0), noErr);
-        GetGWorld(&savedPort_, &savedDevice_);
-        SetGWorld(world_, nullptr);
+        saved_.emplace(world_);
         clear();
         obj_ = newObj();
         ASSERT_NE(obj_, nullptr);
@@ -40,7 +41,7 @@ protected:
     }
     void TearDown() override {
         disposeObj(obj_);
-        SetGWorld(savedPort_, savedDevice_);
+        saved_.reset();
         DisposeGWorld(world_);
     }
     void clear() {
@@ -83,8 +84,7 @@ protected:
 
     static constexpr RGBColor kWhite{0xFFFF, 0xFFFF, 0xFFFF};
     GWorldPtr world_ = nullptr;
-    CGrafPtr savedPort_ = nullptr;
-    GDHandle savedDevice_ = nullptr;
+    std::optional<q7n::qd::SavedGWorld> saved_;
     OBJ** obj_ = nullptr;
 };
 

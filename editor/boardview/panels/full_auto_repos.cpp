@@ -13,16 +13,15 @@
 #include <cmath>
 
 #include "checks/matching/change_pic.h"
-#include "editor/boardview/panels/boardview_panels_port.h"
 #include "editor/boardview/result_banner.h"
+#include "imaging/cache/sleep_queue.h"
+#include "inspection/markers/marker_picture.h"
 #include "inspection/run/run_arming.h"
 #include "inspection/run_results.h"
 #include "inspection/run_state.h"
 #include "platform/log/debug_log.h"
 #include "platform/resources/resources.h"
 #include "platform/system/text_encoding.h"
-
-template class q7n::hooks::Hooks<q7n::boardview::BoardViewPanelsPort>;
 
 namespace q7n::boardview {
 
@@ -141,12 +140,12 @@ void FullAutoRePos::myAction(SInt32 tag) {
         // A standing result banner ends, so that the run can take the board.
         abortOKNGScreen = true;
         clearFinsh();
-        panelsPort().activeRunButton();
+        q7n::markers::markerSearchHooks().activeRunButton();
         DrawProgress(0, 1, "");
         setContRun(0);
         clearFinshed = 0;
     } else if (tag == kFullAutoRePosStop) {
-        panelsPort().activeStopButton();
+        q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
         close();
     }
 }

@@ -4,7 +4,6 @@
 #include "editor/boardview/panels/boardview_panels_registration.h"
 
 // Full-automatic repositioning, the NG list, the morphing edit.
-#include "editor/boardview/panels/boardview_panels_port.h"
 #include "editor/boardview/panels/full_auto_repos.h"
 #include "editor/boardview/panels/morphing_edit.h"
 #include "editor/boardview/panels/ng_list_view.h"

@@ -3,6 +3,7 @@
 // click that sends the simulated stage to the cell and, held on, opens the block menu.
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "model/shell_state.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/sound.h"
 #include "platform/toolbox/tests/scripted_input.h"
@@ -43,13 +45,13 @@ constexpr int kShiftKey = 56, kCommandKey = 55;
 class MapWorld {
 public:
     explicit MapWorld(Rect bounds) {
-        GetGWorld(&savedPort_, &savedDevice_);
+        saved_.emplace();
         NewGWorld(&w_, 32, &bounds, nullptr, nullptr, 0);
         SetGWorld(w_, nullptr);
         EraseRect(&bounds);
     }
     ~MapWorld() {
-        SetGWorld(savedPort_, savedDevice_);
+        saved_.reset();
         DisposeGWorld(w_);
     }
     MapWorld(const MapWorld&) = delete;
@@ -57,8 +59,7 @@ public:
 
 private:
     GWorldPtr w_ = nullptr;
-    CGrafPtr savedPort_ = nullptr;
-    GDHandle savedDevice_ = nullptr;
+    std::optional<q7n::qd::SavedGWorld> saved_;
 };
 
 Point centreOf(const Rect& r) {

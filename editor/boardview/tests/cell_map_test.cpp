@@ -2,6 +2,7 @@
 // of judged cells, the joining of near misses, the representative of a cell, the hidden extra
 // code readers and the sides that have no map.
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "platform/system/alert_hook.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/rect_compare.h"
 
@@ -23,13 +25,13 @@ using namespace q7n::boardview;
 class CellMapWorld {
 public:
     explicit CellMapWorld(Rect bounds) : bounds_(bounds) {
-        GetGWorld(&savedPort_, &savedDevice_);
+        saved_.emplace();
         NewGWorld(&w_, 32, &bounds, nullptr, nullptr, 0);
         SetGWorld(w_, nullptr);
         EraseRect(&bounds);
     }
     ~CellMapWorld() {
-        SetGWorld(savedPort_, savedDevice_);
+        saved_.reset();
         DisposeGWorld(w_);
     }
     CellMapWorld(const CellMapWorld&) = delete;
@@ -47,8 +49,7 @@ public:
 private:
     Rect bounds_;
     GWorldPtr w_ = nullptr;
-    CGrafPtr savedPort_ = nullptr;
-    GDHandle savedDevice_ = nullptr;
+    std::optional<q7n::qd::SavedGWorld> saved_;
 };
 
 constexpr UInt32 kMapWhite = 0xFFFFFF, kMapBlack = 0x000000;

@@ -4,11 +4,14 @@
 // chip moved across its pads the shift arrow alone; the good and the missing chip nothing inside.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "checks/chip/chip_drawing.h"
 #include "editor/boardview/find_areas.h"
 #include "editor/boardview/frame_shapes.h"
 #include "imaging/quartz/port_painter.h"
 #include "inspection/run/tests/chip/chip_board_scene.h"
+#include "platform/toolbox/port_scopes.h"
 
 namespace q7n::test::chipboard {
 namespace {
@@ -31,10 +34,10 @@ protected:
         };
         const Rect bounds{0, 0, short(kFieldH), short(kFieldW)};
         ASSERT_EQ(NewGWorld(&view, 32, &bounds, nullptr, nullptr, 0), noErr);
-        GetGWorld(&savedPort, &savedDevice);
+        saved.emplace();
     }
     void TearDown() override {
-        SetGWorld(savedPort, savedDevice);
+        saved.reset();
         if (view) DisposeGWorld(view);
         ChipBoardOnSimulator::TearDown();
     }
@@ -74,8 +77,7 @@ protected:
     static int area(Rect r) { return (r.right - r.left) * (r.bottom - r.top); }
 
     GWorldPtr view = nullptr;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
+    std::optional<q7n::qd::SavedGWorld> saved;
     hooks::Hooks<chip::ChipDrawingHooks>::Scoped drawingScope;
 };
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "platform/qd/view_ports.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/tests/scripted_input.h"
 #include "tests/support/scoped_value.h"
@@ -547,12 +549,12 @@ public:
         base = reinterpret_cast<UInt8*>(GetPixBaseAddr(pm));
         rowBytes = GetPixRowBytes(pm);
         std::memset(base, 0xFF, std::size_t(rowBytes * 100));
-        GetGWorld(&savedPort, &savedDevice);
+        saved.emplace();
         SetGWorld(w, nullptr);
         PenNormal();
     }
     ~WhitePort() {
-        SetGWorld(savedPort, savedDevice);
+        saved.reset();
         DisposeGWorld(w);
     }
     WhitePort(const WhitePort&) = delete;
@@ -579,8 +581,7 @@ private:
     GWorldPtr w = nullptr;
     UInt8* base = nullptr;
     long rowBytes = 0;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
+    std::optional<q7n::qd::SavedGWorld> saved;
 };
 
 TEST_F(DragTrackingTest, EachKindDrawsItsOwnOutlineTurnedByItsAngle) {

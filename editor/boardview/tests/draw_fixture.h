@@ -3,6 +3,7 @@
 // probes.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "editor/boardview/draw_hooks.h"
@@ -14,6 +15,7 @@
 #include "model/objects/obj_info.h"
 #include "model/objects/universal_handle.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace q7n::test {
@@ -39,14 +41,14 @@ protected:
         boardview::iniFrameColor();
         const Rect bounds{0, 0, 480, 640};
         ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
-        GetGWorld(&savedPort, &savedDevice);
+        saved.emplace();
         clear(kBase);
         setRealPos(kStage);
         gSide = 0;
     }
     void TearDown() override {
         input::inputState().reset();
-        SetGWorld(savedPort, savedDevice);
+        saved.reset();
         DisposeGWorld(world);
         BoardViewTest::TearDown();
     }
@@ -98,8 +100,7 @@ protected:
     bool pass() { return boardview::drawObj(world); }
 
     GWorldPtr world = nullptr;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
+    std::optional<q7n::qd::SavedGWorld> saved;
     hooks::Hooks<boardview::DrawKindHooks>::Scoped savedKinds;
     hooks::Hooks<boardview::DrawPassHooks>::Scoped savedPass;
 };

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "checks/measure/length_links.h"
 #include "editor/boardview/draw_support.h"
 #include "editor/boardview/find_areas.h"
 #include "editor/boardview/obj_marks.h"
@@ -579,8 +580,9 @@ TEST_F(DrawMarksTest, ArrayPreviewDrawsIntoLayerTwoOnlyWhenItExists) {
 }
 
 TEST_F(DrawMarksTest, GoldStampIconByMainMode) {
+    hooks::Hooks<measure::LengthLinkHooks>::Scoped savedLinks;
     short mode = 0;
-    passHooks().GetMainMode = [&] { return mode; };
+    measure::lengthLinkHooks().GetMainMode = [&] { return mode; };
     const Rect r{100, 100, 200, 300};
     RGBColor colours[2];
     for (short m : {short(0), short(3)}) {

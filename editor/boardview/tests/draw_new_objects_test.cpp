@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "checks/learndiff/hist_board.h"
 #include "editor/boardview/draw_new_objects.h"
 #include "editor/boardview/obj_hit_test.h"
 #include "editor/boardview/obj_selection.h"
@@ -28,6 +30,7 @@
 #include "model/objects/undo.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_store.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/sound.h"
 #include "platform/toolbox/tests/scripted_input.h"
 #include "tests/support/scoped_value.h"
@@ -49,8 +52,7 @@ protected:
         BoardViewTest::SetUp();
         screen =
             std::make_unique<PixelWorld>(tv, [this](int, int) { return UInt16(0x8000 | (rng() & 0x7FFF)); });
-        GetGWorld(&savedPort, &savedDevice);
-        SetGWorld(screen->w, nullptr);
+        saved.emplace(screen->w);
         auto& overlay = drawNewObjectsHooks();
         overlay.drawGrayRect_tvRect = [this](SInt16 kind, Rect) { tvKinds.push_back(kind); };
         overlay.drawGrayRect_mapRect = [this](SInt16 kind, Rect) { mapKinds.push_back(kind); };
@@ -69,7 +71,7 @@ protected:
     }
     void TearDown() override {
         gNowStampObj = nullptr;
-        SetGWorld(savedPort, savedDevice);
+        saved.reset();
         screen.reset();
         BoardViewTest::TearDown();
     }
@@ -122,8 +124,7 @@ protected:
 
     std::mt19937 rng{152};
     std::unique_ptr<PixelWorld> screen;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
+    std::optional<q7n::qd::SavedGWorld> saved;
     ScriptedInput script;
     // The active tool, the command row's.
     ScopedValue<SInt32> toolGuard{gNowTool, kToolRect};
@@ -143,6 +144,7 @@ protected:
     hooks::Hooks<inspection::BoardViewPort>::Scoped savedBoardPort;
     hooks::Hooks<model::StampPaletteHooks>::Scoped savedPalette;
     hooks::Hooks<PreviewButtonsPort>::Scoped savedPreview;
+    hooks::Hooks<q7n::learndiff::HistBoardHooks>::Scoped savedHistBoard;
 };
 
 TEST_F(DrawNewObjectsTest, TheFrameGeometry) {
@@ -403,7 +405,9 @@ TEST_F(DrawNewObjectsTest, ADrawnRectangleBecomesASelectedObjectWithAPictureTake
     ScopedValue<GWorldPtr> world{gWorld, board.w};
     liveWorldOfItsOwn(false);
     std::vector<long> sliders;
-    previewButtonsPort().DrawPreviewPictureSlider = [&](OBJ**, long index) { sliders.push_back(index); };
+    q7n::learndiff::histBoardHooks().DrawPreviewPictureSlider = [&](OBJ**, long index) {
+        sliders.push_back(index);
+    };
     const std::uint32_t t = script.elapsed();
     press(Point{100, 100});
     moveAt(t + 3, Point{130, 150});

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "checks/chip/lead_gap_hooks.h"
+#include "checks/learndiff/ep_check_hooks.h"
 #include "editor/boardview/editor_dispatch.h"
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "inspection/shell_port.h"
@@ -78,7 +79,7 @@ public:
             note("SreteoMatchingCellAid_CheckImageLevel", o);
         };
         p.InPutNumber = [this](long, Point) { return next(numbers); };
-        p.InputNum = [this](long, Point, const unsigned char* title) {
+        learndiff::epCheckHooks().InputNum = [this](long, Point, const unsigned char* title) {
             titles.emplace_back(reinterpret_cast<const char*>(title + 1), title[0]);
             return next(numbers);
         };
@@ -137,6 +138,7 @@ private:
     }
 
     hooks::Hooks<EditorDispatchPort>::Scoped keptPort_;
+    hooks::Hooks<learndiff::EPCheckHooks>::Scoped keptExtraPart_;
     hooks::Hooks<chip::LeadGapHooks>::Scoped keptLeadGap_;
     hooks::Hooks<inspection::ShellPort>::Scoped keptShell_;
     hooks::Hooks<machine::BarcodeReaderHooks>::Scoped keptReader_;

@@ -17,6 +17,7 @@
 #include "camera/doal_worlds.h"
 #include "camera/live_hooks.h"
 #include "camera/live_view_step.h"
+#include "checks/learndiff/hist_board.h"
 #include "editor/boardview/exten_buttons.h"
 #include "editor/boardview/object_clipboard.h"
 #include "editor/boardview/preview_port.h"
@@ -75,7 +76,9 @@ protected:
             return number != disabled;
         };
         buttons.hiliteButton2 = [this](short number, bool on) { hilites.emplace_back(number, on); };
-        buttons.DrawPreviewPictureSlider = [this](OBJ** o, long index) { sliders.emplace_back(o, index); };
+        q7n::learndiff::histBoardHooks().DrawPreviewPictureSlider = [this](OBJ** o, long index) {
+            sliders.emplace_back(o, index);
+        };
         hooks::Hooks<model::ObjectEditHooks>::get().drawMsg = [this](std::string_view t) {
             messages.emplace_back(t);
         };
@@ -130,6 +133,7 @@ protected:
     ScopedValue<OBJ**> selected{gSelObj, static_cast<OBJ**>(nullptr)};
     ScopedValue<short> modified{upeddata, short(0)};
     hooks::Hooks<PreviewButtonsPort>::Scoped savedButtons;
+    hooks::Hooks<q7n::learndiff::HistBoardHooks>::Scoped savedHistBoard;
     hooks::Hooks<RecheckServices>::Scoped savedRecheck;
     hooks::Hooks<model::ObjectEditHooks>::Scoped savedEdit;
     hooks::Hooks<camera::PictureGrabHooks>::Scoped savedGrab;
@@ -434,6 +438,7 @@ protected:
     ScopedValue<UInt8> wants{gWantsWorld, UInt8(0)};
     ScopedValue<Boolean> ffMode{gSideLampFF_Mode, Boolean(false)};
     hooks::Hooks<PreviewButtonsPort>::Scoped savedButtons;
+    hooks::Hooks<q7n::learndiff::HistBoardHooks>::Scoped savedHistBoard;
     hooks::Hooks<camera::PictureGrabHooks>::Scoped savedGrab;
 };
 

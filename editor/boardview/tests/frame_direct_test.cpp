@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "editor/boardview/frame_direct.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace q7n::test {
@@ -16,12 +18,12 @@ constexpr Rect kBounds{0, 0, 60, 80};
 class FrameDirectTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        GetGWorld(&saved, &savedDevice);
+        savedWorld.emplace();
         ASSERT_EQ(NewGWorld(&a, 32, &kBounds, nullptr, nullptr, 0), noErr);
         ASSERT_EQ(NewGWorld(&b, 32, &kBounds, nullptr, nullptr, 0), noErr);
     }
     void TearDown() override {
-        SetGWorld(saved, savedDevice);
+        savedWorld.reset();
         DisposeGWorld(a);
         DisposeGWorld(b);
     }
@@ -52,8 +54,7 @@ protected:
     }
 
     GWorldPtr a = nullptr, b = nullptr;
-    CGrafPtr saved = nullptr;
-    GDHandle savedDevice = nullptr;
+    std::optional<q7n::qd::SavedGWorld> savedWorld;
 };
 
 TEST_F(FrameDirectTest, WritesWhatFrameRectWrites) {

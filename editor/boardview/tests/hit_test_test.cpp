@@ -199,8 +199,9 @@ TEST_F(HitTest, OtherFieldBandIsPartThree) {
 }
 
 TEST_F(HitTest, SearchOrderOverTheField) {
+    hooks::Hooks<measure::LengthLinkHooks>::Scoped savedLinks;
     short mode = 0;
-    passHooks().GetMainMode = [&] { return mode; };
+    measure::lengthLinkHooks().GetMainMode = [&] { return mode; };
     OBJ** first = object(kKindRECT, kFrame);
     OBJ** second = object(kKindRECT, Rect{100, 96, 140, 170}); // shares the left band
     const Point onBoth{120, 98};

@@ -46,7 +46,7 @@ protected:
             return short(1);
         };
         panel.CloseMarkerEditVuzo = [this] { calls.push_back("close"); };
-        panel.isOpenedMarkerEditVuzo = [this] { return opened != nullptr; };
+        machine::roboMKEditHooks().isOpenedMarkerEditVuzo = [this] { return opened != nullptr; };
         panel.MarkerEditResizeMarkerVuzo = [this](Rect r) { resized.push_back(r); };
         panel.DisableCenteringVuzo = [this] { calls.push_back("centering off"); };
         marker = newObj();
@@ -80,9 +80,11 @@ TEST_F(MarkerEditOnStage, WithoutAnOffsetThePanelOpens) {
     EXPECT_EQ(opened, marker);
     EXPECT_EQ(calls, (std::vector<std::string>{"open 7"}));
     EXPECT_TRUE(up.alerts.empty());
-    // Without the panel nothing opens.
+    // Without the panel nothing opens, and nothing answers that it is open.
     hooks::Hooks<MarkerSettingPort>::Scoped none;
+    hooks::Hooks<machine::RoboMKEditHooks>::Scoped noRobotEditor;
     markerSettingPort() = MarkerSettingPort{};
+    machine::roboMKEditHooks() = machine::RoboMKEditHooks{};
     EXPECT_EQ(OpenMarkerEdit(marker, 7), 0);
     EXPECT_FALSE(isOpenedMarkerEdit());
 }

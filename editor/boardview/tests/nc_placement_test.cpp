@@ -26,8 +26,10 @@
 #include "editor/boardview/nc_teach_port.h"
 #include "editor/boardview/stamp_paste.h"
 #include "editor/boardview/view_hooks.h"
+#include "imaging/cache/sleep_queue.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
+#include "inspection/markers/marker_picture.h"
 #include "machine/machine_hooks.h"
 #include "machine/robo_mk_edit.h"
 #include "machine/tests/simulated_board_fixture.h"
@@ -45,6 +47,7 @@
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/sound.h"
+#include "platform/ui/alert_services.h"
 #include "platform/ui/dialog_items.h"
 #include "sim/camera_sim.h"
 #include "sim/stage_sim.h"
@@ -109,6 +112,10 @@ protected:
     q7n::test::ScopedValue<q7n::qd::MainWindowPort> windowScopePort{q7n::qd::gMainWindowPort,
                                                                     q7n::qd::gMainWindowPort};
     hooks::Hooks<NCModeHooks>::Scoped modeScope;
+    hooks::Hooks<q7n::machine::RoboMKEditHooks>::Scoped hiliteScope;
+    hooks::Hooks<markers::MarkerSearchHooks>::Scoped runButtonScope;
+    hooks::Hooks<cache::SleepHooks>::Scoped stopButtonScope;
+    hooks::Hooks<ui::AlertServices>::Scoped pauseButtonScope;
     hooks::Hooks<NCTeachServices>::Scoped teachScope;
     hooks::Hooks<BoardViewHooks>::Scoped viewScope;
     hooks::Hooks<model::StampCursorHooks>::Scoped cursorScope;
@@ -165,15 +172,20 @@ protected:
             teaching = nc;
             return true;
         };
-        mode.activeRunButton = [this] { calls.push_back("run"); };
-        mode.activeStopButton = [this] { calls.push_back("stop"); };
-        mode.activePauseButton = [this] { calls.push_back("pause"); };
-        mode.hiliteButton = [this](short n, short s) {
+        q7n::markers::markerSearchHooks().activeRunButton = [this] { calls.push_back("run"); };
+        q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton = [this] {
+            calls.push_back("stop");
+        };
+        q7n::hooks::Hooks<q7n::ui::AlertServices>::get().activePauseButton = [this] {
+            calls.push_back("pause");
+        };
+        q7n::machine::roboMKEditHooks().hiliteButton = [this](short n, short s) {
             calls.push_back("hilite " + std::to_string(n) + " " + std::to_string(s));
         };
         mode.changeToTool = [this](short t) {
             tool = t;
             calls.push_back("tool " + std::to_string(t));
+            return true;
         };
         mode.trackButton = [this](short n) {
             calls.push_back("track " + std::to_string(n));

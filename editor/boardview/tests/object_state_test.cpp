@@ -15,6 +15,7 @@
 #include "model/objects/temp_hide.h"
 #include "model/settings/robot_marker_prefs.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
@@ -126,9 +127,7 @@ TEST_F(ObjectStateTest, ATurnedObjectFitsItsPictureWorldOnlyWhollyInside) {
     PixelWorld board(Rect{0, 0, 480, 640});
     ScopedValue<GWorldPtr> world(gWorld, board.w);
     PixelWorld drawn(Rect{0, 0, 100, 100});
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
+    const q7n::qd::SavedGWorld saved;
     SetGWorld(drawn.w, nullptr);
     const std::vector<UInt16> blank = drawn.all();
 
@@ -146,7 +145,6 @@ TEST_F(ObjectStateTest, ATurnedObjectFitsItsPictureWorldOnlyWhollyInside) {
     (**o).rect.right = 641;
     (**o).kind = kKindLBADM;
     EXPECT_TRUE(boardview::checkInWorldBounds(o, 1, 0, 0)) << "a large bad mark is not turned";
-    SetGWorld(port, device);
 }
 
 TEST_F(ObjectStateTest, TheMaskEditorKeepsOnlyTheSpecialKindsAfterOK) {

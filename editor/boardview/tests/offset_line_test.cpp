@@ -3,6 +3,7 @@
 // measured in the field where the line started when the stage moved meanwhile, the drawn line,
 // and a link released over empty board.
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/program_state.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/scripted_input.h"
 
@@ -34,8 +36,7 @@ protected:
         BoardViewTest::SetUp();
         liveWorldOfItsOwn(false);
         realPos = gRealRobotPos = {0, 0};
-        GetGWorld(&savedPort, &savedDevice);
-        SetGWorld(port.w, nullptr);
+        saved.emplace(port.w);
         hooks::Hooks<model::ObjectEditHooks>::get().updateDropFrame = [this](bool) { ++refreshes; };
         measure::lengthLinkHooks().openEditorWithFiducialObj = [this](OBJ** fiducial, OBJ** target) {
             handed.emplace_back(fiducial, target);
@@ -44,7 +45,7 @@ protected:
         };
     }
     void TearDown() override {
-        SetGWorld(savedPort, savedDevice);
+        saved.reset();
         realPos = gRealRobotPos = {0, 0};
         BoardViewTest::TearDown();
     }
@@ -72,8 +73,7 @@ protected:
     std::vector<std::pair<OBJ**, OBJ**>> handed;
     ScriptedInput script;
     PixelWorld port{Rect{0, 0, 480, 640}};
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
+    std::optional<q7n::qd::SavedGWorld> saved;
     hooks::Hooks<model::ObjectEditHooks>::Scoped savedEdit;
     hooks::Hooks<measure::LengthLinkHooks>::Scoped savedLinks;
 };

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "checks/learndiff/hist_board.h"
 #include "editor/boardview/boardview_registration.h"
 #include "editor/boardview/filter_chain.h"
 #include "editor/boardview/picture_list.h"
@@ -91,7 +92,9 @@ protected:
             trashLit = on;
             trashEverLit = trashEverLit || on;
         };
-        buttons.DrawPreviewPictureSlider = [this](OBJ**, long index) { sliders.push_back(index); };
+        q7n::learndiff::histBoardHooks().DrawPreviewPictureSlider = [this](OBJ**, long index) {
+            sliders.push_back(index);
+        };
         filterTestHooks().preViewPic = [this](OBJ**, long index) {
             previews.push_back(index);
             shownFlags.push_back(prefs::read<UInt32>(kPreviewFlags));
@@ -166,6 +169,7 @@ protected:
     ScopedValue<SInt16> savedSel{gSelPicNum, 0};
     ScopedValue<short> savedChanges{upeddata, 0};
     hooks::Hooks<PreviewButtonsPort>::Scoped savedButtons;
+    hooks::Hooks<q7n::learndiff::HistBoardHooks>::Scoped savedHistBoard;
     hooks::Hooks<FilterTestHooks>::Scoped savedFilterTest;
     hooks::Hooks<PictureListHooks>::Scoped savedPictureList;
     hooks::Hooks<SoundHooks>::Scoped savedSound;

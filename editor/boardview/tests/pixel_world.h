@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace q7n::test {
@@ -51,9 +52,7 @@ private:
 // is recorded in a small world of its own, whatever port the test has made current.
 inline PolyHandle rectanglePolygon(Rect r) {
     PixelWorld port(Rect{0, 0, 10, 10});
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
+    const q7n::qd::SavedGWorld saved;
     SetGWorld(port.w, nullptr);
     PolyHandle poly = OpenPoly();
     MoveTo(r.left, r.top);
@@ -62,7 +61,6 @@ inline PolyHandle rectanglePolygon(Rect r) {
     LineTo(r.left, r.bottom);
     LineTo(r.left, r.top);
     ClosePoly();
-    SetGWorld(savedPort, savedDevice);
     return poly;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "platform/qd/pictures.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
 
@@ -57,10 +59,10 @@ protected:
         BoardViewTest::SetUp();
         ASSERT_EQ(NewGWorld(&port, 32, &kPortBounds, nullptr, nullptr, 0), noErr);
         paint(kPortBounds, kBlack);
-        GetGWorld(&savedPort, &savedDevice);
+        saved.emplace();
     }
     void TearDown() override {
-        SetGWorld(savedPort, savedDevice);
+        saved.reset();
         DisposeGWorld(port);
         BoardViewTest::TearDown();
     }
@@ -129,8 +131,7 @@ protected:
     }
 
     GWorldPtr port = nullptr;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
+    std::optional<q7n::qd::SavedGWorld> saved;
     ScopedValue<Rect> area{gPreviewRect, Rect{20, 30, 180, 250}};
     ScopedValue<SInt16> current_{gSelPicNum, 0};
     ScopedValue<Rect> lastGrid{gLastPreViewRect, Rect{0, 0, 0, 0}};

@@ -20,6 +20,7 @@
 #include "platform/qd/view_ports.h"
 #include "platform/resources/resources.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
 
@@ -77,12 +78,10 @@ protected:
         BoardViewTest::TearDown();
     }
     RGBColor foreColour() const {
-        GrafPtr saved = nullptr;
-        GetPort(&saved);
+        const q7n::qd::SavedPort saved;
         SetPort(GetWindowPort(gMainWin));
         RGBColor c{};
         GetForeColor(&c);
-        SetPort(saved);
         return c;
     }
 

@@ -27,6 +27,7 @@
 #include "model/stamps/pack_hooks.h"
 #include "model/stamps/stamp_hooks.h"
 #include "platform/qd/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 
 namespace q7n::test {
 namespace {
@@ -93,13 +94,11 @@ TEST_F(RegistrationTest, TheReviewImagesStripIsTheBoardViewsGrid) {
     const Rect bounds{0, 0, 40, 120};
     GWorldPtr port = nullptr;
     ASSERT_EQ(NewGWorld(&port, 32, &bounds, nullptr, nullptr, 0), noErr);
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(port, nullptr);
-    Rect strip = bounds;
-    inspection::resultHooks().preViewPicDrawAll(o, &strip, -1);
-    SetGWorld(savedPort, savedDevice);
+    {
+        const q7n::qd::SavedGWorld saved(port);
+        Rect strip = bounds;
+        inspection::resultHooks().preViewPicDrawAll(o, &strip, -1);
+    }
     const UInt8* left = pixelAddress(GetGWorldPixMap(port), 30, 20);
     const UInt8* right = pixelAddress(GetGWorldPixMap(port), 90, 20);
     EXPECT_TRUE(left[1] > 200 && left[2] < 40) << int(left[1]) << "," << int(left[2]);
@@ -141,12 +140,11 @@ TEST_F(RegistrationTest, GroupFramesAreDrawnWithTheBoardViewsIcons) {
     DisposeHandle(reinterpret_cast<Handle>(g));
     resetGroupFrameSkip();
     PixelWorld world(Rect{0, 0, 100, 100}, [](int, int) { return UInt16(0x7FFF); });
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
-    SetGWorld(world.w, nullptr);
-    for (OBJ** o : members) DrawGroupFrame(o);
-    SetGWorld(port, device);
+    {
+        const q7n::qd::SavedGWorld saved;
+        SetGWorld(world.w, nullptr);
+        for (OBJ** o : members) DrawGroupFrame(o);
+    }
     // The handles sit at (14, 14), (14, 82), (42, 82) and (42, 14), 4 pixels square.
     for (Point at : {Point{14, 14}, Point{14, 82}, Point{42, 82}, Point{42, 14}}) {
         EXPECT_EQ(world.get(at.h + 1, at.v + 1), 0) << at.v << "," << at.h;

@@ -32,6 +32,7 @@
 #include "model/stamps/stamp_store.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/log/message_strings.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/sound.h"
 #include "tests/support/scoped_value.h"
 
@@ -387,8 +388,7 @@ TEST_F(StampPasteTest, MakeStampFrameOutlinesEveryMemberOnTheTvCentre) {
     EXPECT_EQ(MakeStampFrame(nullptr), nullptr);
     // Without a main window the outline is recorded in the current port.
     PixelWorld world(tv);
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
+    const q7n::qd::SavedPort saved;
     SetPort(world.w);
     OBJ** s = stamp(3, 40, 20);
     RgnHandle one = MakeStampFrame(s);
@@ -408,7 +408,6 @@ TEST_F(StampPasteTest, MakeStampFrameOutlinesEveryMemberOnTheTvCentre) {
     GetRegionBounds(both, &box);
     EXPECT_EQ(box, (Rect{230, 260, 250, 380}));
     DisposeRgn(both);
-    SetPort(saved);
 }
 
 // Group 1 of two members (stamps "LIB/R" and "LIB/C") and a second instance of it 100 pixels to the

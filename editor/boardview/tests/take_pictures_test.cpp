@@ -19,6 +19,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "tests/support/scoped_value.h"
@@ -50,12 +51,8 @@ public:
     explicit PictureReader(PicHandle p) {
         QDGetPictureBounds(p, &frame);
         EXPECT_EQ(NewGWorld(&world, 16, &frame, nullptr, nullptr, 0), noErr);
-        CGrafPtr port = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&port, &device);
-        SetGWorld(world, nullptr);
+        const q7n::qd::SavedGWorld saved(world);
         DrawPicture(p, &frame);
-        SetGWorld(port, device);
     }
     ~PictureReader() {
         if (world) DisposeGWorld(world);

@@ -20,6 +20,7 @@
 #include "model/objects/tests/store_fixture.h"
 #include "model/objects/undo.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/sound.h"
@@ -329,14 +330,11 @@ public:
         return ScriptedCamera::DZoom2(on);
     }
     static void paint(RGBColor c) {
-        CGrafPtr savedPort = nullptr;
-        GDHandle savedDevice = nullptr;
-        GetGWorld(&savedPort, &savedDevice);
+        const q7n::qd::SavedGWorld savedWorld;
         SetGWorld(gWorld, nullptr);
         const Rect all{0, 0, 480, 640};
         RGBForeColor(&c);
         PaintRect(&all);
-        SetGWorld(savedPort, savedDevice);
     }
     static constexpr RGBColor kUnzoomedFirst{0, 0, 0xFFFF}, kZoomedColour{0xFFFF, 0, 0},
         kUnzoomedLater{0, 0xFFFF, 0};
@@ -369,9 +367,7 @@ protected:
         ZoomAttributeTest::TearDown();
     }
     static bool holds(GWorldPtr w, RGBColor c) {
-        CGrafPtr savedPort = nullptr;
-        GDHandle savedDevice = nullptr;
-        GetGWorld(&savedPort, &savedDevice);
+        const q7n::qd::SavedGWorld keptWorld;
         SetGWorld(w, nullptr);
         bool all = true;
         for (Point p : {Point{0, 0}, Point{240, 320}, Point{479, 639}, Point{100, 500}}) {
@@ -380,7 +376,6 @@ protected:
             all = all && (got.red >> 11) == (c.red >> 11) && (got.green >> 11) == (c.green >> 11) &&
                   (got.blue >> 11) == (c.blue >> 11);
         }
-        SetGWorld(savedPort, savedDevice);
         return all;
     }
 

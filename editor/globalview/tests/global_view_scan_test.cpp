@@ -26,6 +26,7 @@
 #include "editor/globalview/map_sets.h"
 #include "files/program_records.h"
 #include "imaging/pixels/live_view_worlds.h"
+#include "machine/robo_mk_edit.h"
 #include "machine/stage_moves.h"
 #include "machine/tests/simulated_board_fixture.h"
 #include "model/objects/obj_lists.h"
@@ -113,7 +114,7 @@ protected:
     hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
     q7n::test::ScopedValue<Rect> liveScopeTvRect2{tvRect2, tvRect2};
     q7n::test::ScopedValue<Rect> tvScope{::tvRect, ::tvRect};
-    hooks::Hooks<GlobalViewScanHooks>::Scoped scanScope;
+    hooks::Hooks<machine::RoboMKEditHooks>::Scoped scanScope;
     std::vector<Asked> asked;
     std::string answer = "OK";
     std::vector<std::pair<short, short>> released;
@@ -136,9 +137,7 @@ protected:
         };
         tv = kTv;
         tvRect2 = tv;
-        hooks::Hooks<GlobalViewScanHooks>::get().hiliteButton = [this](short n, short s) {
-            released.emplace_back(n, s);
-        };
+        machine::roboMKEditHooks().hiliteButton = [this](short n, short s) { released.emplace_back(n, s); };
         prefs::write<SInt32>(kPrefStageTravelX, 45000);
         prefs::write<SInt32>(kPrefStageTravelY, 40000);
         // The simulated camera's resolution: one live-view pixel is 5 stage units.

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,7 @@
 #include "platform/system/clock.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_services.h"
@@ -97,8 +99,7 @@ constexpr short kItemActivate = -9;
 
 struct ClipState {
     bool on = false;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
+    std::optional<q7n::qd::SavedGWorld> world; // the caller's, back when the clip goes
     RgnHandle savedClip = nullptr;
     RgnHandle tvRgn = nullptr;
     RgnHandle excluded = nullptr;
@@ -218,19 +219,6 @@ void showWorkedArea(OBJ** obj, const std::function<void(GWorldPtr scratch, Rect 
         CopyBits(bitsOf(scratchPixels), bitsOf(windowPixels), &area, &view, srcCopy, nullptr);
     DisposeGWorld(scratch);
 }
-
-// Keeps the current port and device for the scope.
-class KeptPort {
-public:
-    KeptPort() { GetGWorld(&port_, &device_); }
-    ~KeptPort() { SetGWorld(port_, device_); }
-    KeptPort(const KeptPort&) = delete;
-    KeptPort& operator=(const KeptPort&) = delete;
-
-private:
-    CGrafPtr port_ = nullptr;
-    GDHandle device_ = nullptr;
-};
 
 // Waits until ticks have passed or a mouse button is pressed, letting the window events through.
 void waitTicksOrButton(long ticks) {
@@ -356,8 +344,7 @@ void clippingTv(int on) {
         CGrafPtr port = mainPort();
         if (!port) return;
         WindowRef front = frontNonFloatingWindow();
-        GetGWorld(&c.savedPort, &c.savedDevice);
-        SetGWorld(port, nullptr);
+        c.world.emplace(port);
         c.savedClip = NewRgn();
         c.tvRgn = NewRgn();
         c.excluded = NewRgn();
@@ -391,8 +378,9 @@ void clippingTv(int on) {
     DisposeRgn(c.savedClip);
     DisposeRgn(c.tvRgn);
     DisposeRgn(c.excluded);
-    SetGWorld(c.savedPort, c.savedDevice);
-    c = ClipState{};
+    c.world.reset();
+    c.savedClip = c.tvRgn = c.excluded = nullptr;
+    c.on = false;
 }
 
 // ---- The slider previews. ----
@@ -400,7 +388,7 @@ void clippingTv(int on) {
 void EditFilter::myTestFilters(int type) {
     OBJ** obj = gTestObj;
     if (!obj || !*obj) return;
-    KeptPort kept;
+    q7n::qd::SavedGWorld kept;
     clippingTv(1);
     const auto previewChain = [obj] { boardview::TestFilters(gMainWin, obj); };
     const UInt32 flags = (**obj).flags;
@@ -449,7 +437,7 @@ void EditFilter::myTestFilters(int type) {
 
 void TestHueSatu(OBJ** obj, int hueWidth, int saturationWidth) {
     if (!obj || !*obj || analyzeFromVuzo != 0) return;
-    KeptPort kept;
+    q7n::qd::SavedGWorld kept;
     doSGIdle(gMainWin, kPreviewRefreshJob);
     VDWorld2WorldToCenter();
     showWorkedArea(obj, [&](GWorldPtr scratch, Rect) {
@@ -480,10 +468,10 @@ void showSampleReso(WindowPtr /*window*/, OBJ** obj, short gridWord) {
     const int grid = UInt16(gridWord) & 0x7FFF;
     // No capture card of this system draws straight into the window, so the grid always goes
     // into a copy of the object's area; the next refresh of the live picture takes it away.
-    KeptPort kept;
+    q7n::qd::SavedGWorld kept;
     clippingTv(1);
     showWorkedArea(obj, [&](GWorldPtr scratch, Rect area) {
-        KeptPort inScratch;
+        q7n::qd::SavedGWorld inScratch;
         SetGWorld(scratch, nullptr);
         const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
         PenNormal();
@@ -500,7 +488,7 @@ void showSampleSeek(WindowPtr /*window*/, OBJ** obj, int seek) {
     Rect r = (**obj).rect;
     InsetRect(&r, short(-seek), short(-seek));
     const long turn = (**obj).rollRectFlag != 0 ? 0 : uprightAngle(obj);
-    KeptPort kept;
+    q7n::qd::SavedGWorld kept;
     flashOutline(toLivePicture(obj, r), turn, kSeekSampleTicks);
 }
 
@@ -522,7 +510,7 @@ void showSampleFindArea(WindowPtr /*window*/, OBJ** obj, long ticks) {
     }
     InsetRect(&r, short(-dh), short(-dv));
     const long turn = (**obj).rollRectFlag != 0 ? (**obj).rollAngle : uprightAngle(obj);
-    KeptPort kept;
+    q7n::qd::SavedGWorld kept;
     flashOutline(toLivePicture(obj, r), turn, ticks);
 }
 
@@ -601,7 +589,7 @@ void SetLampIcon(DialogPtr dialog, short itemNumber, bool on) {
 }
 
 void doLightItem(WindowPtr window, int screen) {
-    ::choiceScreenToUse(window, screen);
+    q7n::hooks::Hooks<q7n::color::ColorWindowHooks>::get().choiceScreenToUse(window, screen);
 }
 
 } // namespace q7n::params

@@ -20,20 +20,20 @@ struct StampPaletteCommandHooks {
 
     // Stamp library tools: the folder rename dialog, showing name (256 bytes, replaced by the
     // new name when accepted) and refusing names longer than maxLength.
-    Slot<short(char* name, short maxLength)> openStampFRename{"Open_StampFRename",
+    Slot<short(char* name, short maxLength)> openStampFRename{"openStampFRename",
                                                               [](char*, short) { return short(0); }};
     // Application: the stamp tool becomes the current tool; the selected tool's name.
     Slot<bool()> changeToStampTool{"changeToStampTool", [] { return false; }};
-    Slot<const char*()> selectToolName{"getSelectToolName", [] { return ""; }};
+    Slot<const char*()> selectToolName{"selectToolName", [] { return ""; }};
     // Application: stamp files and the stamp commands of the stamp menu.
-    Slot<bool()> canOpenStampFile{"can_openStampFile", [] { return false; }};
-    Slot<long()> openStampFileNow{"openStampFile", [] { return 0L; }};
+    Slot<bool()> canOpenStampFile{"canOpenStampFile", [] { return false; }};
+    Slot<long()> openStampFileNow{"openStampFileNow", [] { return 0L; }};
     Slot<void(short unusedOnly, short ask)> doDelStamp{"doDelStamp", [](short, short) {}};
-    Slot<bool(OBJ** stamp)> showOneStamp{"ShowOneStamp", [](OBJ**) { return false; }};
+    Slot<bool(OBJ** stamp)> showOneStamp{"showOneStamp", [](OBJ**) { return false; }};
     // Application: the stamp list panel in the palette's place, opened at the palette window's
     // frame (global): the palette is hidden (whether it was visible is kept for its return), the
     // marker edit closed and the main window's buttons redrawn. Without it nothing opens.
-    Slot<void(Rect frame)> openStampListPanel{"Open_EuroStampList", [](Rect) {}};
+    Slot<void(Rect frame)> openStampListPanel{"openStampListPanel", [](Rect) {}};
     // Palette window: the tool-name text (item 12). Its buttons and information view are asked of
     // the window's own bag (palette_window_hooks.h).
     Slot<void(const char* text)> setToolNameText{"setToolNameText", [](const char*) {}};

@@ -34,10 +34,10 @@ struct StampPaletteDragHooks {
     Slot<void(Point* pt)> GlobalToLocal_MainContent{"GlobalToLocal_MainContent", [](Point*) {}};
     // The overlay over the main screen: made at the first step of a drag, drawn at each step,
     // released before the drop is applied.
-    Slot<void()> openDragWindow{"openPaletteDragWindow", [] {}};
-    Slot<void(const PaletteDragPicture& picture)> drawDragWindow{"drawPaletteDragWindow",
+    Slot<void()> openDragWindow{"openDragWindow", [] {}};
+    Slot<void(const PaletteDragPicture& picture)> drawDragWindow{"drawDragWindow",
                                                                  [](const PaletteDragPicture&) {}};
-    Slot<void()> closeDragWindow{"closePaletteDragWindow", [] {}};
+    Slot<void()> closeDragWindow{"closeDragWindow", [] {}};
 };
 
 inline StampPaletteDragHooks& paletteDrag() {

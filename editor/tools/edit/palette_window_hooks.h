@@ -14,7 +14,7 @@ struct StampPaletteWindowHooks {
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
     // Whether the palette window is shown.
-    Slot<bool()> paletteVisible{"isVisibleStampPalette", [] { return false; }};
+    Slot<bool()> paletteVisible{"paletteVisible", [] { return false; }};
     // Draws the column's offscreen world into the list box view at (listRect.left, 0), at the
     // size of listRect, source over, full opacity.
     Slot<void(GWorldPtr world, Rect listRect)> drawIntoListBoxView{"drawIntoListBoxView",
@@ -23,17 +23,17 @@ struct StampPaletteWindowHooks {
     Slot<void(Rect r)> frameInListBoxView{"frameInListBoxView", [](Rect) {}};
     // Redisplays the list box view; the second asks it to display only where needed.
     Slot<void()> stampPalletDisplay{"stampPalletDisplay", [] {}};
-    Slot<void()> displayIfNeeded{"setNeedsDisplay", [] {}};
+    Slot<void()> displayIfNeeded{"displayIfNeeded", [] {}};
 
     // The window itself. Opening answers whether a window exists; frames are global, top left
     // origin; the list box view's rectangle is in the window's own coordinates.
     Slot<bool()> Open_StampPalette{"Open_StampPalette", [] { return false; }};
-    Slot<Rect()> windowFrame{"stampPaletteFrame", [] { return Rect{}; }};
+    Slot<Rect()> windowFrame{"windowFrame", [] { return Rect{}; }};
     // Moves and sizes the window without redisplaying it.
-    Slot<void(Rect frame)> setWindowFrame{"setStampPaletteFrame", [](Rect) {}};
+    Slot<void(Rect frame)> setWindowFrame{"setWindowFrame", [](Rect) {}};
     Slot<Rect()> GetListBoxView{"GetListBoxView", [] { return Rect{}; }};
-    Slot<void()> bringPaletteToFront{"stampPaletteMakeKeyAndOrderFront", [] {}};
-    Slot<void()> orderPaletteOut{"stampPaletteOrderOut", [] {}};
+    Slot<void()> bringPaletteToFront{"bringPaletteToFront", [] {}};
+    Slot<void()> orderPaletteOut{"orderPaletteOut", [] {}};
     // The main window's structure and content frames and the board view's height.
     Slot<Rect()> mainWindowStructure{"mainWindowStructure", [] { return Rect{}; }};
     Slot<Rect()> mainWindowContent{"mainWindowContent", [] { return Rect{}; }};
@@ -49,7 +49,7 @@ struct StampPaletteWindowHooks {
     Slot<void(Rect r, OBJ** stamp)> showInformationView{"showInformationView", [](Rect, OBJ**) {}};
     // The stamp information window for all stamps (the program's stamp files); without it nothing
     // opens.
-    Slot<void()> openStampInformation{"Open_StampInfo_Win", [] {}};
+    Slot<void()> openStampInformation{"openStampInformation", [] {}};
     // Event tracking while a column edge is dragged: the next dragged mouse point (global);
     // false at mouse-up.
     Slot<bool(Point* global)> trackMouseDrag{"trackMouseDrag", [](Point*) { return false; }};

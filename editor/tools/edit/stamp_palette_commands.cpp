@@ -31,6 +31,7 @@
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/alerts.h"
@@ -527,19 +528,18 @@ PicHandle namePicture(const char* name, Rect& box) {
     if (!gWorld) return nullptr;
     Rect bounds;
     GetPortBounds(gWorld, &bounds);
-    CGrafPtr savedPort;
-    GDHandle savedDevice;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(gWorld, nullptr);
-    FontInfo font;
-    GetFontInfo(&font);
-    const short width = TextWidth(name, 0, short(std::strlen(name)));
-    box = Rect{bounds.top, bounds.left, short(bounds.top + font.ascent + font.descent + font.leading),
-               short(bounds.left + width)};
-    EraseRect(&box);
-    MoveTo(box.left, short(box.top + font.ascent));
-    DrawText(name, 0, short(std::strlen(name)));
-    SetGWorld(savedPort, savedDevice);
+    {
+        const q7n::qd::SavedGWorld saved;
+        SetGWorld(gWorld, nullptr);
+        FontInfo font;
+        GetFontInfo(&font);
+        const short width = TextWidth(name, 0, short(std::strlen(name)));
+        box = Rect{bounds.top, bounds.left, short(bounds.top + font.ascent + font.descent + font.leading),
+                   short(bounds.left + width)};
+        EraseRect(&box);
+        MoveTo(box.left, short(box.top + font.ascent));
+        DrawText(name, 0, short(std::strlen(name)));
+    }
     return getWorldPicture(gWorld, box);
 }
 

@@ -4,6 +4,7 @@
 // coordinates. Only cells that meet the world are drawn; every draw starts from a fresh world.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "editor/tools/edit/palette_window_hooks.h"
 #include "editor/tools/edit/stamp_palette_list.h"
@@ -13,6 +14,7 @@
 #include "model/stamps/pack_record.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/dialog_items.h"
@@ -29,12 +31,12 @@ constexpr short kIconSize = 16;
 class PortState {
 public:
     PortState() {
-        GetGWorld(&port_, &device_);
+        world_.emplace();
         GetForeColor(&fore_);
         GetPenState(&pen_);
     }
     ~PortState() {
-        SetGWorld(port_, device_);
+        world_.reset(); // the caller's world first: its colour and pen are the ones put back
         RGBForeColor(&fore_);
         SetPenState(&pen_);
     }
@@ -42,8 +44,7 @@ public:
     PortState& operator=(const PortState&) = delete;
 
 private:
-    CGrafPtr port_ = nullptr;
-    GDHandle device_ = nullptr;
+    std::optional<q7n::qd::SavedGWorld> world_;
     RGBColor fore_{};
     PenState pen_{};
 };

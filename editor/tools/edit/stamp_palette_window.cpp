@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "checks/matching/stamp_absorption.h"
+#include "checks/measure/length_links.h"
 #include "editor/boardview/cell_map.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/tools/edit/palette_command_hooks.h"
@@ -29,6 +31,7 @@
 #include "platform/system/user_defaults.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/keyboard_mouse.h"
@@ -158,12 +161,9 @@ constexpr unsigned long kPackFollowBit = 0x1;
 // Draws into the column's world and shows the world in the list box view.
 class ColumnWorld {
 public:
-    explicit ColumnWorld(CSpList& column) : column_(column) {
-        GetGWorld(&port_, &device_);
-        if (column_.offWorld) SetGWorld(column_.offWorld, nullptr);
-    }
+    explicit ColumnWorld(CSpList& column) : column_(column) { world_.emplace(column_.offWorld); }
     ~ColumnWorld() {
-        SetGWorld(port_, device_);
+        world_.reset(); // the caller's world first, then the column is shown
         if (column_.offWorld) paletteWindow().drawIntoListBoxView(column_.offWorld, column_.listRect);
     }
     ColumnWorld(const ColumnWorld&) = delete;
@@ -171,8 +171,7 @@ public:
 
 private:
     CSpList& column_;
-    CGrafPtr port_ = nullptr;
-    GDHandle device_ = nullptr;
+    std::optional<q7n::qd::SavedGWorld> world_;
 };
 
 // Waits while the button is held: true when it is still held after the ticks; with 0 ticks, until
@@ -359,7 +358,7 @@ CSpList::CSpList() : minWidth(150), separator(stampFolderSeparator()) {
     window.setItemValue(kItemDescending, 0);
     window.enableItem(kItemUpdateStamp, false);
     window.setItemValue(kItemAutoSlide, autoSlide);
-    const bool copyShown = q7n::boardview::passHooks().GetMainMode() == 1;
+    const bool copyShown = q7n::measure::lengthLinkHooks().GetMainMode() == 1;
     window.showItem(kItemCopyStamp, copyShown);
     if (copyShown) window.setItemValue(kItemCopyStamp, copyStamp);
     window.setItemValue(kItemAbsorption, absorptionOn() ? 1 : 0);
@@ -805,7 +804,7 @@ bool CSpList::isVisible() {
 void CSpList::Show() {
     if (isVisible()) return;
     auto& window = paletteWindow();
-    copyButtonShown = q7n::boardview::passHooks().GetMainMode() == 1 ? 1 : 0;
+    copyButtonShown = q7n::measure::lengthLinkHooks().GetMainMode() == 1 ? 1 : 0;
     window.showItem(kItemCopyStamp, copyButtonShown != 0);
     if (copyButtonShown) window.enableItem(kItemCopyStamp, true);
     window.bringPaletteToFront();

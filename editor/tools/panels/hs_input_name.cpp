@@ -231,7 +231,8 @@ void registerStampNameSheet() {
         const short result = HS_vuzo_InputName2(name, proposed ? 1 : 0, fromPack ? 1 : 0);
         return result == kNameNoWindow ? short(kNameRefused) : result;
     };
-    // The chip editor names its golden stamp with the sheet, run over the editor's window.
+    // The chip editor names its golden stamp with the sheet, run over the editor's window; the
+    // length-measurement editor names a shared setting with the same sheet.
     auto& chip = chip::chipPartsPorts();
     chip.HS_InputName = [](QWidget*, const char* preset, char* name) {
         const short result = HS_InputName::getSharedController()->open_HS_NameInput_Win(preset, true);
@@ -243,10 +244,6 @@ void registerStampNameSheet() {
     chip.HS_vuzo_checkInputName = [](const char*, char* buffer) {
         return HS_vuzo_checkInputName(buffer) == kNameInput;
     };
-    // The length-measurement editor names a shared setting with the same sheet.
-    auto& lengths = measure::lengthMeasurementPorts();
-    lengths.HS_InputName = chip.HS_InputName;
-    lengths.HS_vuzo_checkInputName = chip.HS_vuzo_checkInputName;
 }
 
 } // namespace q7n::edit

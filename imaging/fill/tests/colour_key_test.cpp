@@ -9,6 +9,7 @@
 #include "imaging/fill/seed_fill.h"
 #include "imaging/fill/tests/fill_world.h"
 #include "platform/system/alert_hook.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/tests/scripted_input.h"
 #include "platform/ui/dialog_items.h"
 
@@ -26,14 +27,14 @@ constexpr int kOptionKey = 58;
 class FrontWorldWindow {
 public:
     explicit FrontWorldWindow(FillWorld& world) {
-        GetPort(&saved_);
+        saved_.emplace();
         window_ =
             q7n::ui::newWindow(Rect{40, 40, short(40 + world.bounds.bottom), short(40 + world.bounds.right)});
         window_->port = world.w;
         SetPort(world.w);
     }
     ~FrontWorldWindow() {
-        SetPort(saved_);
+        saved_.reset();
         window_->port = nullptr;
         q7n::ui::disposeWindow(window_);
     }
@@ -41,7 +42,7 @@ public:
     FrontWorldWindow& operator=(const FrontWorldWindow&) = delete;
 
 private:
-    GrafPtr saved_ = nullptr;
+    std::optional<q7n::qd::SavedPort> saved_;
     WindowRef window_ = nullptr;
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "imaging/filters/noise.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 
 namespace {
 
@@ -507,11 +509,11 @@ protected:
             for (int v = r.top; v < r.bottom; ++v)
                 for (int h = r.left; h < r.right; ++h) w.set(h, v, kBlock);
         found = blocks({rects[0], rects[1]});
-        GetGWorld(&savedPort, &savedDevice);
+        saved.emplace();
         SetGWorld(w.w, nullptr);
     }
     void TearDown() override {
-        SetGWorld(savedPort, savedDevice);
+        saved.reset();
         DisposePaintParamHandle(found);
     }
     long countIn(const Rect& r, UInt32 c) const {
@@ -523,8 +525,7 @@ protected:
     const Rect rects[2] = {{5, 5, 15, 15}, {70, 5, 80, 15}};
     FillWorld w{16, Rect{0, 0, 90, 200}};
     PaintParamHandle found = nullptr;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
+    std::optional<q7n::qd::SavedGWorld> saved;
 };
 
 TEST_F(LookAtPattern, BlockUnderTheMouseIsFilledAndDescribed) {

@@ -10,6 +10,7 @@
 #include "inspection/marking/bad_marking.h"
 #include "inspection/marking/tests/marking_sim_fixture.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "tests/support/scoped_value.h"
 
 namespace q7n::test {
@@ -35,13 +36,10 @@ protected:
                 local.set(h - pattern.left, v - pattern.top,
                           ((p >> 10 & 31) << 19) | ((p >> 5 & 31) << 11) | ((p & 31) << 3));
             }
-        CGrafPtr port = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&port, &device);
+        const q7n::qd::SavedGWorld saved;
         SetGWorld(local.w, nullptr);
         PicHandle pic = OpenPicture(&frame);
         ClosePicture();
-        SetGWorld(port, device);
         return pic;
     }
 };

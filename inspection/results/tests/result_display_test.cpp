@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "model/settings/prefers.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/rect_compare.h"
@@ -38,8 +40,7 @@ protected:
         q7n::qd::registerPortContexts(); // lines are drawn through a context over the world
         const Rect bounds{0, 0, 480, 640};
         ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), 0);
-        GetGWorld(&savedPort, &savedDevice);
-        SetGWorld(world, nullptr);
+        saved.emplace(world);
         const RGBColor black{0, 0, 0};
         RGBForeColor(&black);
         PaintRect(&bounds);
@@ -51,7 +52,7 @@ protected:
     }
     void TearDown() override {
         clearObj();
-        SetGWorld(savedPort, savedDevice);
+        saved.reset();
         DisposeGWorld(world);
         DisposeHandle(gPreH);
         gPreH = nullptr;
@@ -92,8 +93,7 @@ protected:
     q7n::test::ScopedLiveView viewScope;
     Hooks<q7n::PortContextHooks>::Scoped contextScope;
     GWorldPtr world = nullptr;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
+    std::optional<q7n::qd::SavedGWorld> saved;
     OBJ** obj = nullptr;
 };
 

@@ -12,6 +12,7 @@
 #include "model/objects/obj_record.h"
 #include "model/settings/prefers.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/window_toolkit.h"
@@ -41,15 +42,12 @@ protected:
         viewScope.setZoom(0);
         Hooks<q7n::WindowToolkitHooks>::get().windowTitle = [](WindowRef) { return std::string("Board A"); };
         const Rect bounds{0, 0, 480, 640};
-        CGrafPtr port;
-        GDHandle device;
-        GetGWorld(&port, &device);
+        const q7n::qd::SavedGWorld saved;
         ASSERT_EQ(NewGWorld(&source, 32, &bounds, nullptr, nullptr, 0), 0);
         SetGWorld(source, nullptr);
         const RGBColor green{0x2000, 0xC000, 0x4000};
         RGBForeColor(&green);
         PaintRect(&bounds);
-        SetGWorld(port, device);
         obj = reinterpret_cast<OBJ**>(NewHandleClear(kObjBaseSize));
     }
     void TearDown() override {

@@ -1,5 +1,6 @@
 // Member outlines, the scripted mouse loops of stretching and find areas, and the combined object
 // of a group definition.
+#include <optional>
 #include <vector>
 
 #include "imaging/pixels/live_view_worlds.h"
@@ -8,6 +9,7 @@
 #include "model/stamps/group_drawing.h"
 #include "model/stamps/tests/stamp_fixture.h"
 #include "platform/cocoa/small_controls.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/tests/scripted_input.h"
@@ -26,12 +28,12 @@ public:
     WorldPort() {
         const Rect bounds{0, 0, 200, 200};
         NewGWorld(&world_, 32, &bounds, nullptr, nullptr, 0);
-        GetGWorld(&port_, &device_);
+        saved_.emplace();
         SetGWorld(world_, nullptr);
         EraseRect(&bounds);
     }
     ~WorldPort() {
-        SetGWorld(port_, device_);
+        saved_.reset();
         DisposeGWorld(world_);
     }
     WorldPort(const WorldPort&) = delete;
@@ -39,8 +41,7 @@ public:
 
 private:
     GWorldPtr world_ = nullptr;
-    CGrafPtr port_ = nullptr;
-    GDHandle device_ = nullptr;
+    std::optional<q7n::qd::SavedGWorld> saved_;
 };
 
 class GroupDrawing : public StampTest {

@@ -6,6 +6,7 @@
 
 #include "imaging/pixels/pixels.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace q7n::turns_test {
@@ -16,12 +17,10 @@ inline UInt32 pictureColourAt(PicHandle p, int h, int v) {
     QDGetPictureBounds(p, &f);
     GWorldPtr world = nullptr;
     EXPECT_EQ(NewGWorld(&world, 32, &f, nullptr, nullptr, 0), noErr);
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
-    SetGWorld(world, nullptr);
-    DrawPicture(p, &f);
-    SetGWorld(port, device);
+    {
+        const q7n::qd::SavedGWorld saved(world);
+        DrawPicture(p, &f);
+    }
     const UInt32 c = load32(pixelAddress(GetGWorldPixMap(world), f.left + h, f.top + v)) & 0xFFFFFF;
     DisposeGWorld(world);
     return c;

@@ -12,6 +12,7 @@
 #include "platform/qd/region_masks.h"
 #include "platform/qd/tests/gport_test_world.h"
 #include "platform/qd/view_ports.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 
@@ -88,24 +89,23 @@ DemoResult GPortSample_demo(GPortPtr view2, GPortPtr view4) {
     GWorldPtr recorder = nullptr;
     Rect tv = kTv;
     NewGWorld(&recorder, 32, &tv, nullptr, nullptr, 0);
-    CGrafPtr savedQd = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedQd, &savedDevice);
-    SetGWorld(recorder, nullptr);
-    const RGBColor half{0x8000, 0x8000, 0x8000};
-    Rect polyRect{100, 100, 300, 400};
-    PolyHandle poly = cutCornerPoly(polyRect, 30);
-    _OpColor(&half);
-    _PenSize(5, 5);
-    _RGBForeColor(&kColours[2]);
-    _FramePoly(poly);
-    KillPoly(poly);
-    InsetRect(&polyRect, 10, 10);
-    poly = cutCornerPoly(polyRect, 25);
-    _RGBForeColor(&kColours[4]);
-    _PaintPoly(poly);
-    KillPoly(poly);
-    SetGWorld(savedQd, savedDevice);
+    {
+        const q7n::qd::SavedGWorld savedWorld;
+        SetGWorld(recorder, nullptr);
+        const RGBColor half{0x8000, 0x8000, 0x8000};
+        Rect polyRect{100, 100, 300, 400};
+        PolyHandle poly = cutCornerPoly(polyRect, 30);
+        _OpColor(&half);
+        _PenSize(5, 5);
+        _RGBForeColor(&kColours[2]);
+        _FramePoly(poly);
+        KillPoly(poly);
+        InsetRect(&polyRect, 10, 10);
+        poly = cutCornerPoly(polyRect, 25);
+        _RGBForeColor(&kColours[4]);
+        _PaintPoly(poly);
+        KillPoly(poly);
+    }
     DisposeGWorld(recorder);
     // The oval ring: painted half-opaque, framed in red with pattern 26.
     RgnHandle ring = ovalRing(Rect{200, 300, 420, 600}, 30);
@@ -224,12 +224,9 @@ GWorldPtr whiteWorld() {
     GWorldPtr w = nullptr;
     Rect bounds{0, 0, 200, 300};
     NewGWorld(&w, 32, &bounds, nullptr, nullptr, 0);
-    CGrafPtr saved = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&saved, &device);
+    const q7n::qd::SavedGWorld saved;
     SetGWorld(w, nullptr);
     EraseRect(&bounds);
-    SetGWorld(saved, device);
     return w;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/toolbox/image_codecs.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace {
@@ -20,10 +21,7 @@ PicHandle recordHalvesPicture() {
     const Rect frame{0, 0, 4, 6};
     GWorldPtr world = nullptr;
     if (NewGWorld(&world, 32, &frame, nullptr, nullptr, 0) != noErr) return nullptr;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(world, nullptr);
+    const q7n::qd::SavedGWorld saved(world);
     PicHandle picture = OpenPicture(&frame);
     const RGBColor red{0xFFFF, 0, 0}, blue{0, 0, 0xFFFF};
     const Rect left{0, 0, 4, 3}, right{0, 3, 4, 6};
@@ -32,7 +30,6 @@ PicHandle recordHalvesPicture() {
     RGBForeColor(&blue);
     PaintRect(&right);
     ClosePicture();
-    SetGWorld(savedPort, savedDevice);
     DisposeGWorld(world);
     return picture;
 }

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 #include "platform/qd/marks.h"
 #include "platform/qd/view_ports.h"
 #include "platform/services/machine_info.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/tests/scripted_input.h"
@@ -21,14 +23,14 @@ namespace {
 class Canvas {
 public:
     explicit Canvas(Rect r = {0, 0, 32, 32}) : bounds(r) {
-        GetGWorld(&savedPort_, &savedDevice_);
+        saved_.emplace();
         EXPECT_EQ(NewGWorld(&w_, 32, &r, nullptr, nullptr, 0), noErr);
         SetGWorld(w_, nullptr);
         EraseRect(&r);
         PenNormal();
     }
     ~Canvas() {
-        SetGWorld(savedPort_, savedDevice_);
+        saved_.reset();
         DisposeGWorld(w_);
     }
     Canvas(const Canvas&) = delete;
@@ -61,8 +63,7 @@ public:
 
 private:
     GWorldPtr w_ = nullptr;
-    CGrafPtr savedPort_ = nullptr;
-    GDHandle savedDevice_ = nullptr;
+    std::optional<q7n::qd::SavedGWorld> saved_;
 };
 
 PolyHandle poly(std::initializer_list<Point> pts) {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/tests/qd_test_world.h"
@@ -627,9 +628,7 @@ TEST(QDDrawOneBit, UpdateGWorldKeepsTheBitsBothBoundsCover) {
 }
 
 TEST(QDDrawPort, NoCurrentPortOrNoPixelsDrawsNothing) {
-    CGrafPtr saved;
-    GDHandle dev;
-    GetGWorld(&saved, &dev);
+    const q7n::qd::SavedGWorld saved;
     SetGWorld(nullptr, nullptr);
     Rect r{0, 0, 10, 10};
     PaintRect(&r);
@@ -650,7 +649,6 @@ TEST(QDDrawPort, NoCurrentPortOrNoPixelsDrawsNothing) {
     EXPECT_EQ(bits[6], 0x00);
     SetPort(nullptr);
     DisposePort(port);
-    SetGWorld(saved, dev);
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace q7n::test {
@@ -12,12 +14,12 @@ namespace q7n::test {
 class TestWorld {
 public:
     TestWorld(short depth, Rect bounds) : bounds_(bounds) {
-        GetGWorld(&savedPort_, &savedDevice_);
+        saved_.emplace();
         err_ = NewGWorld(&world_, depth, &bounds, nullptr, nullptr, 0);
         if (world_) SetGWorld(world_, nullptr);
     }
     ~TestWorld() {
-        SetGWorld(savedPort_, savedDevice_);
+        saved_.reset();
         if (world_) DisposeGWorld(world_);
     }
     TestWorld(const TestWorld&) = delete;
@@ -70,8 +72,7 @@ public:
 private:
     Rect bounds_;
     GWorldPtr world_ = nullptr;
-    CGrafPtr savedPort_ = nullptr;
-    GDHandle savedDevice_ = nullptr;
+    std::optional<q7n::qd::SavedGWorld> saved_;
     QDErr err_ = noErr;
 };
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/base/pascal_strings.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/scripted_input.h"
 #include "platform/ui/dialog_items.h"
@@ -135,10 +136,7 @@ TEST(TextPage, Commands) {
     GWorldPtr world = nullptr;
     Rect bounds{0, 0, 40, 40};
     ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
-    CGrafPtr saved = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&saved, &device);
-    SetGWorld(world, nullptr);
+    const q7n::qd::SavedGWorld saved(world);
     MoveTo(20, 10);
     EXPECT_EQ(dispPage("\r"), 1);
     Point pen{};
@@ -157,7 +155,6 @@ TEST(TextPage, Commands) {
     EXPECT_EQ(dispPage("A"), 1);
     EXPECT_EQ(dispPage(""), 0);
     EXPECT_EQ(openTextFile(), 0);
-    SetGWorld(saved, device);
     DisposeGWorld(world);
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/services/machine_info.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/scripted_input.h"
 #include "platform/ui/dialog_items.h"
@@ -163,10 +164,7 @@ TEST(WhiteIsBackColor, OnlyPureWhiteInsideTheRectChanges) {
         GWorldPtr world = nullptr;
         Rect bounds{0, 0, 4, 4};
         ASSERT_EQ(NewGWorld(&world, depth, &bounds, nullptr, nullptr, 0), noErr);
-        CGrafPtr saved = nullptr;
-        GDHandle device = nullptr;
-        GetGWorld(&saved, &device);
-        SetGWorld(world, nullptr);
+        const q7n::qd::SavedGWorld saved(world);
         const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
         const RGBColor nearWhite{0xFFFF, 0xFFFF, 0xE000};
         const RGBColor back{0x8000, 0x4000, 0x2000};
@@ -185,7 +183,6 @@ TEST(WhiteIsBackColor, OnlyPureWhiteInsideTheRectChanges) {
         GetCPixel(0, 3, &got); // outside the rect
         EXPECT_EQ(got.red >> 11, 31) << depth;
         EXPECT_EQ(got.blue >> 11, 31) << depth;
-        SetGWorld(saved, device);
         DisposeGWorld(world);
     }
 }

@@ -18,6 +18,7 @@
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "sim/demo/demo.h"
 #include "tests/support/rect_compare.h"
@@ -137,12 +138,10 @@ TEST_P(DemoProgramTest, TheProgramLoadsBackWithItsObjectsPicturesAndMarkers) {
             Rect frame = (**o).rect;
             GWorldPtr drawn = nullptr;
             ASSERT_EQ(NewGWorld(&drawn, 16, &frame, nullptr, nullptr, 0), noErr);
-            CGrafPtr port = nullptr;
-            GDHandle device = nullptr;
-            GetGWorld(&port, &device);
-            SetGWorld(drawn, nullptr);
-            DrawPicture(pic, &frame);
-            SetGWorld(port, device);
+            {
+                const q7n::qd::SavedGWorld saved(drawn);
+                DrawPicture(pic, &frame);
+            }
             const cv::Rect r = viewRect(b.optics, frame);
             auto& view = views[{part.cell.x, part.cell.y}];
             if (view.empty()) view = b.optics.view(p.nominal, part.cell);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/boardview/editor_dispatch.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
@@ -239,9 +240,11 @@ TEST_F(CandidacyWindowTest, TheCloseBoxCancelsAndTheRegisteredSlotOpensTheWindow
     EXPECT_EQ(open(), kCandidacyNothing);
 
     hooks::Hooks<TeachHooks>::Scoped savedTeach;
+    hooks::Hooks<boardview::EditorDispatchPort>::Scoped savedEditors;
     registerTeachPanels();
     script({[&] { press(1); }});
-    EXPECT_EQ(teachHooks().Open_CandidacyObj_Win(obj, nullptr, kNoZData, 0), kCandidacyNewType)
+    EXPECT_EQ(boardview::editorDispatchPort().Open_CandidacyObj_Win(obj, nullptr, kNoZData, 0),
+              kCandidacyNewType)
         << "OK with the type pop-up focused";
 }
 

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "editor/boardview/board_coords.h"
+#include "editor/boardview/editor_dispatch.h"
 #include "files/file_hooks.h"
 #include "files/program_load.h"
 #include "files/program_save.h"
@@ -326,6 +327,7 @@ protected:
     ScopedLiveView liveView;
     hooks::Hooks<files::PanelFileHooks>::Scoped panelScope;
     hooks::Hooks<TeachHooks>::Scoped teachScope;
+    hooks::Hooks<boardview::EditorDispatchPort>::Scoped savedEditors;
     hooks::Hooks<files::MainWindowFileHooks>::Scoped titleScope;
 };
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/boardview/editor_dispatch.h"
 #include "editor/boardview/nc_teach_port.h"
 #include "editor/boardview/view_hooks.h"
 #include "inspection/markers/editor_port.h"
@@ -80,6 +81,7 @@ protected:
     Handle records = nullptr;
     std::unique_ptr<QObject> owner;
     hooks::Hooks<TeachHooks>::Scoped teachScope;
+    hooks::Hooks<boardview::EditorDispatchPort>::Scoped savedEditors;
     hooks::Hooks<NCDataHooks>::Scoped dataScope;
     hooks::Hooks<boardview::NCTeachServices>::Scoped servicesScope;
     hooks::Hooks<boardview::BoardViewHooks>::Scoped viewScope;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/boardview/editor_dispatch.h"
 #include "editor/boardview/object_clipboard.h"
 #include "editor/boardview/take_pictures.h"
 #include "editor/boardview/tests/boardview_fixture.h"
@@ -84,6 +85,7 @@ protected:
     GWorldPtr savedWorld = gWorld;
     TempRoot root;
     hooks::Hooks<TeachHooks>::Scoped savedTeach;
+    hooks::Hooks<boardview::EditorDispatchPort>::Scoped savedEditors;
     hooks::Hooks<model::ObjectStoreHooks>::Scoped savedStore;
     hooks::Hooks<CandidacySourceHooks>::Scoped savedSources;
     ScopedValue<SInt32> areaLimits{myConfig[kConfigObjAreaLimits], 0};

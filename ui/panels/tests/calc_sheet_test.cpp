@@ -17,6 +17,7 @@
 #include "model/stamps/stamp_life.h"
 #include "model/stamps/tests/stamp_fixture.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/scripted_input.h"
 #include "platform/toolbox/window_toolkit.h"
@@ -99,12 +100,10 @@ protected:
     }
 
     static Point global(CXYListWin& t, Point local) {
-        GrafPtr saved = nullptr;
-        GetPort(&saved);
+        const q7n::qd::SavedPort saved;
         SetPort(t.port());
         Point origin{0, 0};
         GlobalToLocal(&origin);
-        SetPort(saved);
         return Point{short(local.v - origin.v), short(local.h - origin.h)};
     }
 

@@ -18,6 +18,7 @@
 #include "platform/cocoa/small_controls.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/scripted_input.h"
 #include "platform/ui/dialog_items.h"
@@ -203,16 +204,12 @@ PicHandle smallPicture() {
     const Rect frame{0, 0, 10, 20};
     GWorldPtr world = nullptr;
     if (NewGWorld(&world, 32, &frame, nullptr, nullptr, 0) != noErr) return nullptr;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(world, nullptr);
+    const q7n::qd::SavedGWorld saved(world);
     PicHandle picture = OpenPicture(&frame);
     const RGBColor blue{0, 0, 0xFFFF};
     RGBForeColor(&blue);
     PaintRect(&frame);
     ClosePicture();
-    SetGWorld(savedPort, savedDevice);
     DisposeGWorld(world);
     return picture;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/scripted_input.h"
 #include "platform/toolbox/window_toolkit.h"
@@ -58,12 +59,10 @@ protected:
 
     // The window's local point in the global coordinates its port maps from.
     static Point global(const CXYListWin& t, Point local) {
-        GrafPtr saved = nullptr;
-        GetPort(&saved);
+        const q7n::qd::SavedPort saved;
         SetPort(t.port());
         Point origin{0, 0};
         GlobalToLocal(&origin);
-        SetPort(saved);
         return Point{short(local.v - origin.v), short(local.h - origin.h)};
     }
 

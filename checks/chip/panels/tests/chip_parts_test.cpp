@@ -26,6 +26,7 @@
 #include "editor/boardview/draw_hooks.h"
 #include "files/stamp_identity.h"
 #include "inspection/run/tests/chip/chip_board_scene.h"
+#include "model/objects/obj_copy.h"
 #include "model/objects/obj_info.h"
 #include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_store.h"
@@ -319,6 +320,57 @@ TEST_F(ChipEditorTest, RelearnReplacesTheRecordOrKeepsTheOldOne) {
     EXPECT_FALSE(updateOn);
     EXPECT_EQ(copied, 0);
     EXPECT_EQ(message, QStringLiteral("There is no chip."));
+}
+
+// A new object taught without the window gets the bytes the editor gives it: opened on a plain
+// rectangle of the field, two limits typed into the table and OK, or the same limits handed to
+// the teaching steps. On bare board both leave the object NG 115 with the working record.
+TEST_F(ChipEditorTest, TeachingWithoutTheWindowStoresTheEditorsBytes) {
+    openCamera(goodPath);
+    captureField(good);
+    teachChips();
+    for (const ChipPlace& at : {kChipPlaces[0], kBareBoard}) {
+        SCOPED_TRACE(testing::Message() << "object at " << at.at.h << "," << at.at.v);
+        OBJ** o = untaught(0, at);
+        (**o).kind = kKindRECT;
+        (**o).ngCode = 0;
+        (**o).flags &= ~kObjFlagNG;
+        ObjectBackup drawn(o);
+        ASSERT_TRUE(drawn.ok());
+
+        EXPECT_EQ(
+            runEditor(
+                o,
+                [](ChipParts& e) {
+                    e.chipPartsTable->item(kChipLeftElectrode, ChipParts::kLimitColorLimit)->setText("0.25");
+                    e.chipPartsTable->item(kChipBody, ChipParts::kLimitSizeEnable)
+                        ->setCheckState(Qt::Unchecked);
+                },
+                chip::kChipPartsOK),
+            1);
+        const ObjectImage byEditor = imageOf(o);
+
+        ASSERT_TRUE(drawn.restore());
+        ASSERT_EQ(getUniversalHandle(o, kChipDataTypeUniversal), nullptr);
+        const bool found = chip::teachChipObj(o, [](chip::ChipEditorValues& v) {
+            v.regions[kChipLeftElectrode].colorLimit = 0.25f;
+            v.regions[kChipBody].sizeEnable = 0;
+        });
+        EXPECT_EQ(found, at.fault != ChipFault::Missing);
+        const ObjectImage byTeaching = imageOf(o);
+        EXPECT_EQ(byTeaching.record, byEditor.record);
+        EXPECT_EQ(byTeaching.pictures, byEditor.pictures);
+        EXPECT_EQ(byTeaching.attachments, byEditor.attachments);
+        EXPECT_EQ((**o).kind, kKindCHIP);
+        EXPECT_EQ(obj::get<SInt16>(o, kObjChipAngleLimit), chip::kNewChipAngleLimit);
+        EXPECT_EQ(obj::get<SInt16>(o, kObjChipShiftLimit), chip::kNewChipShiftLimit);
+        const Chip* rec = getChipPartsPtr(o);
+        ASSERT_NE(rec, nullptr);
+        EXPECT_EQ((**o).ngCode, found ? 0 : kChipNGNoChip);
+        if (!found) continue;
+        EXPECT_EQ(rec->parts[kChipLeftElectrode].colorLimit, 0.25f);
+        EXPECT_EQ(rec->parts[kChipBody].sizeEnable, 0);
+    }
 }
 
 // OK on an object of stamp 5: the objects of stamp 5 on sides A and B, on the stamp list and

@@ -26,10 +26,12 @@
 #include "checks/chip/ic_param.h"
 #include "checks/chip/ic_type_store.h"
 #include "checks/chip/lead_editor_values.h"
+#include "checks/chip/lead_teach.h"
 #include "checks/chip/panels/chip_parts_ports.h"
 #include "checks/chip/panels/pick_up_lead.h"
 #include "checks/chip/panels/tests/fake_path_editor.h"
 #include "inspection/run/tests/chip/ic_board_scene.h"
+#include "model/objects/obj_copy.h"
 #include "model/objects/tests/object_images.h"
 #include "model/objects/universal_handle.h"
 #include "model/stamps/pack_record.h"
@@ -194,6 +196,33 @@ TEST_F(PickUpLeadOnSimulator, OpeningAndEveryControlChangeTestAndStore) {
     EXPECT_EQ(editor->controlValue(chip::leadkey::kLeadNGLevel), 33);
     EXPECT_EQ(deepImage(o), before);
     EXPECT_EQ(paths->imagesSet[ui::kPathEditorCurrentImage], imagesSet) << "no test ran";
+}
+
+// A new IC object taught without the window holds the bytes the editor gives it: opened on an
+// object with no record, two controls set and OK; or the same settings handed to the teaching
+// steps.
+TEST_F(PickUpLeadOnSimulator, TeachingWithoutTheWindowStoresTheEditorsBytes) {
+    OBJ** o = ic(0);
+    disposeUniversalType(o, kICLeadTypeUniversal);
+    ObjectBackup drawn(o);
+    ASSERT_TRUE(drawn.ok());
+    const int code = runEditor(
+        o,
+        [](PickUpLead& e) {
+            setControl(e, chip::leadkey::kLeadNGLevel, 60);
+            setControl(e, chip::leadkey::kGapAllowLevel, 40);
+        },
+        pressing(chip::kPickUpLeadOK));
+    ASSERT_EQ(code, 1);
+    const std::vector<UInt8> byEditor = deepImage(o);
+    ASSERT_TRUE(has(o, kICLeadTypeUniversal));
+
+    ASSERT_TRUE(drawn.restore());
+    ASSERT_FALSE(has(o, kICLeadTypeUniversal));
+    chip::teachICLeads(o, {{chip::leadkey::kLeadNGLevel, 60}, {chip::leadkey::kGapAllowLevel, 40}});
+    EXPECT_EQ(deepImage(o), byEditor);
+    EXPECT_EQ(governing(o).LeadNGLevel, 60);
+    EXPECT_EQ((**o).inspected, 1);
 }
 
 // The default button puts every value of the default record back into the controls.

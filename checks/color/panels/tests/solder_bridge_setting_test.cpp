@@ -7,19 +7,24 @@
 #include <QSpinBox>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "camera/tests/lighting_worlds_keep.h"
+#include "camera/z_axis_panel.h"
 #include "checks/color/panels/color_panels_registration.h"
 #include "checks/color/panels/lighting_selection.h"
 #include "checks/color/panels/solder_bridge_setting.h"
 #include "checks/color/panels/tests/colour_panels_test_support.h"
 #include "checks/color/solder_bridge.h"
 #include "checks/color/solder_bridge_params.h"
+#include "editor/params/solder_bridge_teach.h"
 #include "inspection/board_view_port.h"
 #include "machine/lighting_state.h"
+#include "model/objects/obj_copy.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"
@@ -27,9 +32,11 @@
 #include "model/settings/prefers.h"
 #include "model/stamps/pack_record.h"
 #include "platform/cocoa/notification_center.h"
+#include "platform/cocoa/small_controls.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/keyed_archive.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/tests/scripted_input.h"
 #include "tests/support/scoped_value.h"
 
 namespace q7n::test {
@@ -259,6 +266,99 @@ TEST_F(SolderBridgeSettingTest, CancelAfterATestRestoresTheObject) {
     EXPECT_EQ(payloadOf(o), payload);
     ASSERT_NE(getObjNotePtr(o), nullptr) << "Cancel kept the object's note";
     EXPECT_STREQ(getObjNotePtr(o), "bridge at pin 3");
+}
+
+// The bytes of an object that teaching decides: the record with its handle ids blanked (a restore
+// renews them), then its colour list's attachment with the link to the next one blanked.
+std::vector<std::uint8_t> taughtBytes(OBJ** o) {
+    constexpr std::size_t kHandleFields[] = {
+        kObjNext,     kObjUndoPartner, kObjMaskRgn,    kObjDataHandle,  kObjErrPic,
+        kObjPoly,     kObjBlockMarker, kObjPastResult, kObjSavedErrPic, kObjUniversal,
+        kObjPointMem, kObjPrev,        kObjCacheWorlds};
+    const auto* r = reinterpret_cast<const std::uint8_t*>(*o);
+    std::vector<std::uint8_t> out(r, r + GetHandleSize(reinterpret_cast<Handle>(o)));
+    for (std::size_t at : kHandleFields) std::memset(out.data() + at, 0, 4);
+    for (std::size_t at = kObjPicSlots; at + 4 <= out.size(); at += 4) std::memset(out.data() + at, 0, 4);
+    std::vector<std::uint8_t> list = payloadOf(o);
+    if (list.size() >= 32) std::memset(list.data() + 28, 0, 4);
+    out.insert(out.end(), list.begin(), list.end());
+    return out;
+}
+
+// A new solder-bridge object taught without the window holds the bytes the editor gives it: two
+// colours picked on the picture of two tinned pads with a solder bridge between them, each by a
+// press and a drag on the live view, and OK; or the same presses and releases handed to the
+// teaching steps.
+TEST_F(SolderBridgeSettingTest, TeachingWithoutTheWindowStoresTheEditorsBytes) {
+    LightingWorldsKeep keep;
+    ScopedValue doal(gHasDOAL, 0);
+    ScopedValue doal2(gHasDOAL2, 0);
+    ScopedValue live(::tvRect, Rect{0, 0, 480, 640});
+    hooks::Hooks<camera::ZAxisPanelHooks>::Scoped zScope;
+    camera::zAxisPanelHooks().PtInMainWin = [](Point) { return true; };
+    const Rect frameBounds{0, 0, 960, 1280}, boardBounds{0, 0, 480, 640};
+    // The worlds go on every way out; the live view has its own back when the keeper ends.
+    struct Worlds {
+        GWorldPtr frame = nullptr, board = nullptr;
+        ~Worlds() {
+            for (GWorldPtr w : {frame, board})
+                if (w) DisposeGWorld(w);
+        }
+    } worlds;
+    ASSERT_EQ(NewGWorld(&worlds.frame, 32, &frameBounds, nullptr, nullptr, 0), noErr);
+    ASSERT_EQ(NewGWorld(&worlds.board, 32, &boardBounds, nullptr, nullptr, 0), noErr);
+    GWorldPtr frame = worlds.frame, board = worlds.board;
+    gVDWorld = frame;
+    gWorld = board;
+    // Green solder mask, two tinned pads and a grey bridge of solder between them, drawn in
+    // the camera frame (twice the board view's scale) with a little grain.
+    PixMapHandle pm = GetGWorldPixMap(frame);
+    auto* base = reinterpret_cast<std::uint8_t*>(GetPixBaseAddr(pm));
+    for (int y = 0; y < 960; ++y)
+        for (int x = 0; x < 1280; ++x) {
+            const bool pad = y >= 100 && y < 160 && ((x >= 100 && x < 160) || (x >= 200 && x < 260));
+            const bool bridge = y >= 120 && y < 140 && x >= 160 && x < 200;
+            const int grain = (x * 7 + y * 13) % 9 - 4;
+            const int rgb[3] = {pad      ? 205
+                                : bridge ? 170
+                                         : 40,
+                                pad      ? 200
+                                : bridge ? 172
+                                         : 95,
+                                pad      ? 190
+                                : bridge ? 168
+                                         : 55};
+            std::uint8_t* p = base + std::ptrdiff_t(y) * GetPixRowBytes(pm) + 4 * x;
+            p[0] = 255;
+            for (int k = 0; k < 3; ++k) p[1 + k] = std::uint8_t(std::clamp(rgb[k] + grain, 0, 255));
+        }
+    OBJ** o = newObj();
+    initSolderBridgeObj(o);
+    (**o).rect = Rect{40, 40, 90, 140};
+    ObjectBackup drawn(o);
+    ASSERT_TRUE(drawn.ok());
+    const params::SolderBridgePick picks[] = {{{65, 60}, {65, 72}}, {{65, 90}, {68, 94}}};
+
+    runOn(o, [&](SolderBridgeSetting& e) {
+        for (const params::SolderBridgePick& pick : picks) {
+            ScriptedInput script;
+            script.at(2, [&](input::InputFeed& f) { f.buttonPressed(pick.click); });
+            script.at(4, [&](input::InputFeed& f) { f.mouseMoved(pick.release); });
+            script.at(6, [&](input::InputFeed& f) { f.buttonReleased(pick.release); });
+            press(e, color::kSolderBridgeAddColour);
+        }
+        press(e, color::kSolderBridgeOK);
+    });
+    const std::vector<std::uint8_t> byEditor = taughtBytes(o);
+    const auto list = SolderBridge_paramFromObj(o, kSolderBridgeTypeUniversal);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->size(), 2u) << "both picks took a colour";
+    EXPECT_GT((*list)[0].red, 150) << "the first pick is on a pad";
+
+    ASSERT_TRUE(drawn.restore());
+    ASSERT_TRUE(payloadOf(o).empty());
+    params::teachSolderBridgeObj(o, picks);
+    EXPECT_EQ(taughtBytes(o), byEditor);
 }
 
 // With 100 colours the 101st is refused with the alert and the list keeps its 100.

@@ -24,6 +24,7 @@
 #include "checks/led/led_terminal.h"
 #include "checks/led/led_terminal_table.h"
 #include "checks/led/panels/bubble_check_window.h"
+#include "files/variation_menu.h"
 #include "model/objects/tests/store_fixture.h"
 #include "platform/system/folders.h"
 #include "platform/system/property_list.h"
@@ -62,7 +63,7 @@ protected:
         gShow_bubble_Debug_parts = 0;
         gBubbleCheckItem = 1;
         input::inputState().reset();
-        led::ledPort().updateMap = [this] { ++mapUpdates; };
+        q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap = [this] { ++mapUpdates; };
     }
     void TearDown() override {
         BubbleCheckVuzo::discardSharedController();
@@ -127,6 +128,7 @@ protected:
     static bool hidden(OBJ** o) { return ((**o).flags & (kObjFlagHidden | kObjFlagHiddenForMoment)) != 0; }
 
     hooks::Hooks<led::LedPort>::Scoped restorePort_;
+    hooks::Hooks<files::VariationShellHooks>::Scoped restoreMap_;
     int mapUpdates = 0;
 };
 

@@ -30,6 +30,7 @@
 #include "checks/led/led_settings.h"
 #include "checks/led/panels/bubble_check_window.h"
 #include "checks/matching/crack_detection.h"
+#include "checks/matching/panels/barcode_gray_panel.h"
 #include "editor/boardview/obj_selection.h"
 #include "machine/calibration_port.h"
 #include "model/objects/obj_lists.h"
@@ -514,20 +515,20 @@ TEST_F(LedWindowTest, CrackLightingSwitchesTheSliderAndOptionTogglesTheMatchingP
 TEST_F(LedWindowTest, CameraSettingAsksTheCalibrationForTheLedGainSetOverThisWindow) {
     ledSide(2);
     Open_BubbleCheck_Win(getHeadObjSide(kSideA));
-    hooks::Hooks<machine::CalibrationPort>::Scoped keep;
+    hooks::Hooks<matching::BarCodeGrayPanelHooks>::Scoped keep;
     struct Call {
-        WindowRef owner;
+        QWidget* owner;
         int index;
         short dialog;
     };
     std::vector<Call> calls;
-    machine::calibrationPort().Open_TempCalibVuzo = [&](WindowRef owner, int index, short dialog) {
+    matching::barCodeGrayPanelHooks().Open_TempCalibVuzo = [&](QWidget* owner, int index, short dialog) {
         calls.push_back({owner, index, dialog});
         return 1;
     };
     control<QAbstractButton>(7)->click();
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].owner, reinterpret_cast<WindowRef>(window()->_window.data()));
+    EXPECT_EQ(calls[0].owner, window()->_window.data());
     EXPECT_EQ(calls[0].index, 1);
     EXPECT_EQ(calls[0].dialog, 197);
 }

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "checks/matching/panels/barcode_gray_panel.h"
 #include "inspection/board_view_port.h"
 #include "inspection/results/result_hooks.h"
+#include "model/objects/obj_copy.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "platform/toolbox/events.h"
@@ -157,6 +159,51 @@ TEST_F(BarCodeGrayPanelTest, SheetNumbersStayUniqueOnTheSide) {
         for (OBJ** x : objects_) disposeObj(x);
         objects_.clear();
     }
+}
+
+// A new code object taught without the window holds the bytes the editor gives it: a Data Matrix
+// framed with a margin around its symbol, opened, inverted and eroded, given a sheet number of its
+// own and OK; or the same values handed to the teaching steps.
+TEST_F(BarCodeGrayPanelTest, TeachingWithoutTheWindowStoresTheEditorsBytes) {
+    code(204, 1); // another code of the side holds sheet 1
+    const Rect frame{120, 200, 168, 248};
+    OBJ** o = newObj();
+    objects_.push_back(o);
+    (**o).rect = Rect{100, 100, 110, 110};
+    ObjectBackup drawn(o);
+    ASSERT_TRUE(drawn.ok());
+    const auto recordBytes = [](OBJ** x) {
+        constexpr std::size_t kHandleFields[] = {
+            kObjNext,     kObjUndoPartner, kObjMaskRgn,    kObjDataHandle,  kObjErrPic,
+            kObjPoly,     kObjBlockMarker, kObjPastResult, kObjSavedErrPic, kObjUniversal,
+            kObjPointMem, kObjPrev,        kObjCacheWorlds};
+        const auto* r = reinterpret_cast<const UInt8*>(*x);
+        std::vector<UInt8> out(r, r + GetHandleSize(reinterpret_cast<Handle>(x)));
+        for (std::size_t at : kHandleFields) std::memset(out.data() + at, 0, 4);
+        for (std::size_t at = kObjPicSlots; at + 4 <= out.size(); at += 4) std::memset(out.data() + at, 0, 4);
+        return out;
+    };
+
+    (**o).kind = kKindBCDM;
+    (**o).rect = frame;
+    runOn(o, [&](BarCodeGray& p) {
+        bgpButton(p, q7n::matching::kBarCodeGrayInvert)->click();
+        bgpButton(p, q7n::matching::kBarCodeGrayErode)->click();
+        bgpButton(p, q7n::matching::kBarCodeGrayUseSheet)->click();
+        bgpButton(p, q7n::matching::kBarCodeGrayOK)->click();
+    });
+    const std::vector<UInt8> byEditor = recordBytes(o);
+    EXPECT_EQ(blockSheetNumber(o), 2) << "the first free number";
+
+    ASSERT_TRUE(drawn.restore());
+    q7n::matching::teachCodeObj(o, kKindBCDM, frame, [](q7n::matching::BarCodeGrayValues& v) {
+        v.grayFlags |= 0x08 | 0x10;
+        v.useForIndividualSheet = true;
+        v.blockSheetNo = q7n::matching::freeBlockSheetNumber();
+    });
+    EXPECT_EQ(recordBytes(o), byEditor);
+    for (OBJ** x : objects_) disposeObj(x);
+    objects_.clear();
 }
 
 // The free number offered when the sheet box is ticked, and a shift that would carry 255 past the

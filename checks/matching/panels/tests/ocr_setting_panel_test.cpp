@@ -26,11 +26,13 @@
 #include "checks/matching/ocr_check.h"
 #include "checks/matching/ocr_client.h"
 #include "checks/matching/ocr_param.h"
+#include "checks/matching/ocr_teach.h"
 #include "checks/matching/panels/barcode_gray_panel.h"
 #include "checks/matching/panels/ocr_setting_panel.h"
 #include "checks/matching/picture_port.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
+#include "model/objects/obj_copy.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"
 #include "model/program_state.h"
@@ -292,6 +294,71 @@ TEST_F(OCRSettingPanelTest, OKOnStampFiveReachesEveryObjectAndPackChildOfStampFi
     EXPECT_EQ(matching::ocrString(ospParam(otherStamp), "match_string"), "OLD");
     EXPECT_EQ((**otherStamp).ngCode, ::kOCRNGMatch);
     EXPECT_EQ(upeddata, short(changes + 1));
+}
+
+// The bytes of an object that teaching decides: the record with its handle ids blanked (a restore
+// renews them) and its OCR attachment with the link to the next attachment blanked.
+std::vector<UInt8> ospTaughtBytes(OBJ** o) {
+    constexpr std::size_t kHandleFields[] = {
+        kObjNext,     kObjUndoPartner, kObjMaskRgn,    kObjDataHandle,  kObjErrPic,
+        kObjPoly,     kObjBlockMarker, kObjPastResult, kObjSavedErrPic, kObjUniversal,
+        kObjPointMem, kObjPrev,        kObjCacheWorlds};
+    const auto bytesOf = [](Handle h) {
+        const auto* p = reinterpret_cast<const UInt8*>(*h);
+        return std::vector<UInt8>(p, p + GetHandleSize(h));
+    };
+    std::vector<UInt8> out = bytesOf(reinterpret_cast<Handle>(o));
+    for (std::size_t at : kHandleFields) std::memset(out.data() + at, 0, 4);
+    for (std::size_t at = kObjPicSlots; at + 4 <= out.size(); at += 4) std::memset(out.data() + at, 0, 4);
+    if (UniObj** u = getUniversalHandle(o, 16)) {
+        std::vector<UInt8> attachment = bytesOf(reinterpret_cast<Handle>(u));
+        std::memset(attachment.data() + 28, 0, 4);
+        out.insert(out.end(), attachment.begin(), attachment.end());
+    }
+    return out;
+}
+
+// A new OCR object taught without the window holds the bytes the editor gives it: opened, the
+// expected marking typed, OK; or the same text handed to the teaching steps. A turned, tall object
+// under lot auto-preservation gets its direction and first filter set the same way.
+TEST_F(OCRSettingPanelTest, TeachingWithoutTheWindowStoresTheEditorsBytes) {
+    struct Case {
+        const char* name;
+        Rect rect;
+        SInt16 rollFlag;
+        bool lot;
+        const char* typed;
+    };
+    const Case cases[] = {{"wide", {10, 10, 25, 60}, 0, false, "R12"},
+                          {"tall, turned, lot", {10, 10, 70, 25}, 1, true, "C7"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prefs::write<UInt32>(kOspPrefLot, c.lot ? kOspLotBit : 0);
+        SideScope scope(0);
+        OBJ** o = newObj();
+        initOCRObj(o);
+        (**o).rect = c.rect;
+        (**o).rollFlag = c.rollFlag;
+        (**o).worldNo = 2;
+        ObjectBackup drawn(o);
+        ASSERT_TRUE(drawn.ok());
+
+        const short r = runOn(o, [&](OCRSetting& e) {
+            qobject_cast<QLineEdit*>(e.searchTagID(e.window(), matching::kOCRSettingMatchField))
+                ->setText(c.typed);
+            press(e, matching::kOCRSettingOK);
+        });
+        ASSERT_EQ(r, 1);
+        const std::vector<UInt8> byEditor = ospTaughtBytes(o);
+
+        ASSERT_TRUE(drawn.restore());
+        ASSERT_EQ(getUniversalHandle(o, 16), nullptr);
+        EXPECT_TRUE(matching::teachOCRObj(o, c.typed));
+        EXPECT_EQ(ospTaughtBytes(o), byEditor);
+        EXPECT_EQ(matching::ocrString(ospParam(o), "match_string"), c.typed);
+        EXPECT_EQ(ospParam(o).count("filterArray"), c.lot ? 1u : 0u);
+    }
+    prefs::write<UInt32>(kOspPrefLot, 0);
 }
 
 // With lot auto-preservation, filter sets of "kindOfWorld" 103 then 2: the editor opens on gain

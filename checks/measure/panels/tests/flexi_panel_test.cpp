@@ -32,6 +32,7 @@
 #include "model/stamps/tests/pack_fixture.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/dialog_items.h"
@@ -485,17 +486,13 @@ TEST_F(FlexiPanelTest, MagnifierFollowsTheMouse) {
     GWorldPtr mainPort = nullptr;
     ASSERT_EQ(NewGWorld(&mainPort, 32, &board, nullptr, nullptr, 0), noErr);
     {
-        CGrafPtr savedPort = nullptr;
-        GDHandle savedDevice = nullptr;
-        GetGWorld(&savedPort, &savedDevice);
-        SetGWorld(mainPort, nullptr);
+        const q7n::qd::SavedGWorld saved(mainPort);
         const RGBColor grey{0x4000, 0x4000, 0x4000}, red{0xFFFF, 0, 0};
         RGBForeColor(&grey);
         PaintRect(&board);
         RGBForeColor(&red);
         const Rect patch{140, 190, 160, 210};
         PaintRect(&patch);
-        SetGWorld(savedPort, savedDevice);
     }
     test::ScopedValue<WindowRef> keepMain(gMainWin, ui::newWindow(Rect{100, 100, 400, 500}));
     hooks::Hooks<qd::MainWindowHooks>::Scoped keepWindowHooks;

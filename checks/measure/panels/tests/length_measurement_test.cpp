@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "checks/chip/panels/chip_parts_ports.h"
 #include "checks/measure/length_links.h"
 #include "checks/measure/length_measure.h"
 #include "checks/measure/panels/length_measurement.h"
@@ -119,7 +120,7 @@ protected:
     FakeClock clock;
     ScriptedOperator presenter{clock};
     hooks::Hooks<LengthLinkHooks>::Scoped keepLinks_;
-    hooks::Hooks<LengthMeasurementPorts>::Scoped keepPorts_;
+    hooks::Hooks<chip::ChipPartsPorts>::Scoped keepPorts_;
     std::unique_ptr<QObject> driver_;
 };
 
@@ -167,7 +168,7 @@ TEST_F(LinkEditor, OkOnAnUnnamedSettingStoresItOnlyOnceANameIsAccepted) {
         OBJ** f = placed(kPad, 10000, 20000);
         OBJ** t = placed(kPad, 10500, 20000);
         int asked = 0;
-        auto& ports = lengthMeasurementPorts();
+        auto& ports = chip::chipPartsPorts();
         ports.HS_InputName = [&](QWidget*, const char*, char* name) {
             ++asked;
             std::snprintf(name, 1024, "%s", "L7");

@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "machine/controller_flags.h"
 #include "model/stamps/tests/pack_fixture.h"
 #include "platform/cocoa/small_controls.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/scripted_input.h"
 #include "tests/support/scoped_value.h"
@@ -62,8 +64,7 @@ protected:
         savedWorld_ = gWorld;
         gWorld = board_;
         ASSERT_EQ(NewGWorld(&window_, 32, &kBoard, nullptr, nullptr, 0), noErr);
-        GetGWorld(&savedPort_, &savedDevice_);
-        SetGWorld(window_, nullptr);
+        saved_.emplace(window_);
         ::tvRect = kBoard;
         camera::zAxisPanelHooks().PtInMainWin = [](Point) { return true; };
         inspection::boardViewPort().extenButton = [this](OBJ** o, short command) {
@@ -75,7 +76,7 @@ protected:
     void TearDown() override {
         C4Bump::release();
         gWorld = savedWorld_;
-        SetGWorld(savedPort_, savedDevice_);
+        saved_.reset();
         DisposeGWorld(window_);
         DisposeGWorld(board_);
         PackTest::TearDown();
@@ -144,8 +145,7 @@ protected:
     hooks::Hooks<camera::ZAxisPanelHooks>::Scoped zAxis_;
     test::LightingWorldsKeep lighting_;
     GWorldPtr board_ = nullptr, window_ = nullptr, savedWorld_ = nullptr;
-    CGrafPtr savedPort_ = nullptr;
-    GDHandle savedDevice_ = nullptr;
+    std::optional<q7n::qd::SavedGWorld> saved_;
 };
 
 // The pick writes into the object at once; Cancel gives back the colour (384-391), the standard

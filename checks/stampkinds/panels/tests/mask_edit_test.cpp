@@ -31,6 +31,7 @@
 #include "model/program_state.h"
 #include "model/settings/prefers.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "tests/support/scoped_value.h"
@@ -48,16 +49,14 @@ constexpr Rect kObjRect{100, 200, 160, 280}; // 80 x 60
 RgnHandle paintedShape(Rect r, const std::function<void()>& paintIt) {
     GWorldPtr world = nullptr;
     EXPECT_EQ(NewGWorld(&world, 32, &r, nullptr, nullptr, 0), noErr);
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
-    SetGWorld(world, nullptr);
-    const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF}, black{0, 0, 0};
-    RGBBackColor(&white);
-    EraseRect(&r);
-    RGBForeColor(&black);
-    paintIt();
-    SetGWorld(port, device);
+    {
+        const q7n::qd::SavedGWorld saved(world);
+        const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF}, black{0, 0, 0};
+        RGBBackColor(&white);
+        EraseRect(&r);
+        RGBForeColor(&black);
+        paintIt();
+    }
     RgnHandle shape = myBitMapToRegion(GetGWorldPixMap(world), r, kRgnSelectNotWhite);
     DisposeGWorld(world);
     return shape;
@@ -72,17 +71,13 @@ PolyHandle triangle() {
     // Lines are recorded in the current port.
     GWorldPtr world = nullptr;
     EXPECT_EQ(NewGWorld(&world, 32, &kObjRect, nullptr, nullptr, 0), noErr);
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
-    SetGWorld(world, nullptr);
+    const q7n::qd::SavedGWorld saved(world);
     PolyHandle poly = OpenPoly();
     MoveTo(210, 105);
     LineTo(270, 130);
     LineTo(215, 155);
     LineTo(210, 105);
     ClosePoly();
-    SetGWorld(port, device);
     DisposeGWorld(world);
     return poly;
 }

@@ -21,6 +21,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@
 #include "platform/qd/view_ports.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/tests/scripted_input.h"
@@ -86,8 +88,7 @@ protected:
         savedWorld_ = gWorld;
         gWorld = board_;
         ASSERT_EQ(NewGWorld(&window_, 32, &kBoard, nullptr, nullptr, 0), noErr);
-        GetGWorld(&savedPort_, &savedDevice_);
-        SetGWorld(window_, nullptr);
+        saved_.emplace(window_);
         ::tvRect = kBoard;
         camera::zAxisPanelHooks().PtInMainWin = [](Point) { return true; };
         // The board view's command 1002 runs the object's check on the current image.
@@ -109,7 +110,7 @@ protected:
         Scratch::release();
         input::inputState().reset();
         gWorld = savedWorld_;
-        SetGWorld(savedPort_, savedDevice_);
+        saved_.reset();
         DisposeGWorld(window_);
         DisposeGWorld(board_);
         PackTest::TearDown();
@@ -224,8 +225,7 @@ protected:
     std::vector<std::string> alerts_;
     int answer_ = 0; // index of the button the alerts answer with
     GWorldPtr board_ = nullptr, window_ = nullptr, savedWorld_ = nullptr;
-    CGrafPtr savedPort_ = nullptr;
-    GDHandle savedDevice_ = nullptr;
+    std::optional<q7n::qd::SavedGWorld> saved_;
 };
 
 TEST(ScratchPanelRules, TheAngleStepperWrapsAtHalfATurn) {

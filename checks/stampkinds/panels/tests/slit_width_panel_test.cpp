@@ -31,6 +31,7 @@
 #include "model/settings/prefers.h"
 #include "model/stamps/tests/pack_fixture.h"
 #include "platform/cocoa/small_controls.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/scripted_input.h"
 #include "tests/support/scoped_value.h"
@@ -321,10 +322,7 @@ TEST_F(SlitWidthPanelTest, ThePipettePicksTheSlitColourOnTheBoardView) {
             p[0] = 0xFF, p[1] = inSlit ? 40 : 150, p[2] = inSlit ? 170 : 135, p[3] = inSlit ? 70 : 95;
         }
     GWorldPtr savedWorld = gWorld;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(window, nullptr);
+    const q7n::qd::SavedGWorld saved(window);
     gWorld = board;
     q7n::test::ScopedValue<Rect> small{::tvRect, ::tvRect};
     hooks::Hooks<camera::ZAxisPanelHooks>::Scoped zAxis;
@@ -378,7 +376,6 @@ TEST_F(SlitWidthPanelTest, ThePipettePicksTheSlitColourOnTheBoardView) {
     EXPECT_EQ(obj::get<SInt8>(plain, sl::kSpuitP), 0);
 
     gWorld = savedWorld;
-    SetGWorld(savedPort, savedDevice);
     DisposeGWorld(window);
     DisposeGWorld(board);
 }

@@ -12,10 +12,11 @@
 
 #include "checks/matching/boardview_port.h"
 #include "checks/matching/change_pic.h"
-#include "editor/boardview/panels/boardview_panels_port.h"
 #include "editor/boardview/panels/boardview_panels_registration.h"
 #include "editor/boardview/panels/full_auto_repos.h"
 #include "editor/boardview/result_banner.h"
+#include "imaging/cache/sleep_queue.h"
+#include "inspection/markers/marker_picture.h"
 #include "inspection/run_state.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
@@ -32,8 +33,10 @@ protected:
         StoreTest::SetUp();
         ensureApplication();
         gPreH = NewHandleClear(long(sizeof(Prefers)));
-        panelsPort().activeRunButton = [this] { calls.push_back("Run on"); };
-        panelsPort().activeStopButton = [this] { calls.push_back("Stop on"); };
+        q7n::markers::markerSearchHooks().activeRunButton = [this] { calls.push_back("Run on"); };
+        q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton = [this] {
+            calls.push_back("Stop on");
+        };
     }
     void TearDown() override {
         if (gFullAutoRePos) gFullAutoRePos->close();
@@ -51,7 +54,8 @@ protected:
     static int shownMax() { return gFullAutoRePos->progress()->maximum(); }
 
     std::vector<std::string> calls;
-    hooks::Hooks<BoardViewPanelsPort>::Scoped savedPort;
+    hooks::Hooks<markers::MarkerSearchHooks>::Scoped savedMarkerSearch;
+    hooks::Hooks<cache::SleepHooks>::Scoped savedSleep;
     hooks::Hooks<matching::BoardViewPort>::Scoped savedMatching;
 };
 
@@ -97,7 +101,8 @@ TEST_F(FullAutoRePosTest, StartResetsTheProgressAndEndsAStandingBanner) {
     EXPECT_EQ(clearFinshed, 0);
     EXPECT_EQ(shownValue(), 0);
     EXPECT_TRUE(shownMessage().isEmpty());
-    EXPECT_EQ(calls, (std::vector<std::string>{"Run on"}));
+    // Run lights first; the run, armed without a board to take, refuses and lights Stop again.
+    EXPECT_EQ(calls, (std::vector<std::string>{"Run on", "Stop on"}));
     // The run goes on in the full-automatic mode: the panel stays.
     EXPECT_TRUE(isOpen_FullAutoRePos());
     abortOKNGScreen = false;

@@ -21,6 +21,7 @@
 #include "platform/qd/view_ports.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/window_toolkit.h"
 #include "platform/ui/cell_list.h"
@@ -228,11 +229,9 @@ TEST_F(NGListOnMachine, ARowHeldShowsTheNGMapUntilTheButtonGoesUp) {
     const Point at{short(cell.top + 30), short(cell.left + 30)};
     Point global = at;
     {
-        GrafPtr saved = nullptr;
-        GetPort(&saved);
+        const q7n::qd::SavedPort saved;
         SetPort(GetWindowPort(v.GetWindowPtr()));
         LocalToGlobal(&global);
-        SetPort(saved);
     }
     ButtonHoldClock clock(40);
     time::setClock(&clock);
@@ -276,11 +275,9 @@ TEST_F(NGListOnMachine, AClickOnTheScrollBarScrollsTheListAndLeavesItOpen) {
     // The down arrow, at the bar's foot.
     Point global{short(bar->bounds.bottom - 4), short(bar->bounds.left + 8)};
     {
-        GrafPtr saved = nullptr;
-        GetPort(&saved);
+        const q7n::qd::SavedPort saved;
         SetPort(GetWindowPort(v.GetWindowPtr()));
         LocalToGlobal(&global);
-        SetPort(saved);
     }
     input::inputState().mouseMoved(global);
     EventRecord click{};

@@ -30,6 +30,7 @@
 #include "platform/qd/copy_bits.h"
 #include "platform/qd/pictures.h"
 #include "platform/qd/view_ports.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/tests/scripted_input.h"
 #include "platform/ui/dialog_items.h"
 #include "tests/support/scoped_value.h"
@@ -156,17 +157,16 @@ Lines drawnLines(Rect r, int grid, int type, int angle = 0, bool turned = false)
     PixelWorld w{Rect{0, 0, 200, 200}};
     for (int v = 0; v < 200; ++v)
         for (int h = 0; h < 200; ++h) w.set(h, v, kWhite);
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
-    SetGWorld(w.w, nullptr);
-    PenNormal();
-    ForeColor(blackColor);
-    if (turned)
-        drawForResoLineForMT266(r, grid, angle, type);
-    else
-        drawForResoLine(r, grid, type);
-    SetGWorld(port, device);
+    {
+        const q7n::qd::SavedGWorld saved;
+        SetGWorld(w.w, nullptr);
+        PenNormal();
+        ForeColor(blackColor);
+        if (turned)
+            drawForResoLineForMT266(r, grid, angle, type);
+        else
+            drawForResoLine(r, grid, type);
+    }
     Lines out;
     for (int v = r.top; v < r.bottom; ++v) {
         bool whole = true;

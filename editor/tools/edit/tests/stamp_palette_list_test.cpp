@@ -14,6 +14,7 @@
 #include "model/objects/obj_pictures.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/tests/stamp_fixture.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/string_wrappers.h"
 
@@ -287,13 +288,10 @@ protected:
         paletteWindow().drawIntoListBoxView = [this](GWorldPtr, Rect r) { copied.push_back(r); };
     }
     static RGBColor pixel(GWorldPtr world, short h, short v) {
-        CGrafPtr port;
-        GDHandle device;
-        GetGWorld(&port, &device);
+        const q7n::qd::SavedGWorld saved;
         SetGWorld(world, nullptr);
         RGBColor c;
         GetCPixel(h, v, &c);
-        SetGWorld(port, device);
         return c;
     }
     static bool red(const RGBColor& c) { return c.red == 65535 && c.green == 0 && c.blue == 0; }

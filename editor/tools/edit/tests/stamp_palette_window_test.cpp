@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "checks/matching/shell_port.h"
+#include "checks/measure/length_links.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/tools/edit/edit_registration.h"
 #include "editor/tools/edit/palette_command_hooks.h"
@@ -371,14 +372,14 @@ TEST_F(PaletteWindow, BesideATallBoardViewItOpensAtTheMainWindowsRightEdge) {
 }
 
 TEST_F(PaletteWindow, ShowingOffersTheCopyStampBoxOnlyInMainModeOne) {
-    hooks::Hooks<boardview::DrawPassHooks>::Scoped passScope;
+    hooks::Hooks<measure::LengthLinkHooks>::Scoped linksScope;
     store(1, {160}, 0);
     NewCSpList_();
     std::vector<std::pair<short, bool>> shown;
     paletteWindow().showItem = [&](short item, bool on) { shown.emplace_back(item, on); };
     for (short mode : {short(1), short(0)}) {
         SCOPED_TRACE(mode);
-        boardview::passHooks().GetMainMode = [mode] { return mode; };
+        measure::lengthLinkHooks().GetMainMode = [mode] { return mode; };
         shown.clear();
         gMainCList->copyStamp = 1;
         HideStampPalette_();

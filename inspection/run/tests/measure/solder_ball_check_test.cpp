@@ -11,12 +11,14 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include "checks/measure/length_links.h"
 #include "checks/measure/solder_ball_block.h"
 #include "checks/measure/solder_ball_check.h"
 #include "checks/measure/tests/solder_ball_scene.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/results/result_text.h"
 #include "inspection/run/check_obj_one.h"
+#include "model/objects/dup_hooks.h"
 
 #include <unistd.h>
 
@@ -306,9 +308,11 @@ TEST_F(SolderBallCheckTest, ObjectsJudgedAfterTheBallObjectAskForAnArrangement) 
 
     int arranged = 0;
     hooks::Hooks<measure::SolderBallHooks>::Scoped keep;
-    measure::solderBallHooks().arrangeBlock = [&] { return short(++arranged); };
-    long mode = 1;
-    measure::solderBallHooks().GetMainMode = [&] { return mode; };
+    hooks::Hooks<model::DupHooks>::Scoped keepDup;
+    model::dupHooks().arrangeBlock = [&] { return short(++arranged); };
+    hooks::Hooks<measure::LengthLinkHooks>::Scoped keepLinks;
+    short mode = 1;
+    measure::lengthLinkHooks().GetMainMode = [&] { return mode; };
     EXPECT_EQ(arrangeForSloderBallType(), 0) << "not in main mode 0";
     mode = 0;
     EXPECT_EQ(arrangeForSloderBallType(), 1);
