@@ -265,7 +265,7 @@ short sendToRobot(const char* cmd, long ticks) {
     copyText(command, sizeof command, cmd ? cmd : "");
     applyPwmSuffix(command);
     if (const std::size_t dropped = q7n::machine::dropLeadingPrompts())
-        DebugPrintfWithTime("[cmd] %zu bytes of earlier prompts dropped before %s", dropped, command);
+        DebugPrintfWithTime("[cmd] %zu earlier prompts dropped before %s", dropped, command);
     const bool sent = sendDatas(command);
     ModemLine reply;
     if (!sent && gContType != -1) {

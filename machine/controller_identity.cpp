@@ -474,7 +474,10 @@ bool CheckEVER(unsigned long ticks) {
         if (line.empty()) continue;
         DebugPrintfWithTime("%s buf:%s", "CheckEVER", line.c_str());
         result = std::strstr(line.c_str(), "WG322") != nullptr;
-        cutModemBuffer(1);
+        // The answer ends with its line feed and the prompt: both taken here, so that no prompt
+        // is left standing before the next command.
+        ModemLine prompt;
+        waitPromptOnly(prompt, 6, delayProm);
         break;
     }
     if (readyWasOn && sendToRobot("O4\r\n", 60) == 0) DebugPrintfWithTime("[CheckEVER] ReadyOn NG(%d)", 0);

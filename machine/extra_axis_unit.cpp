@@ -205,18 +205,28 @@ bool ePI04M_getSoftwareLimit(int axis, int* upper, int* lower) {
     return ePI04M_getParam2(axis, 6, upper, lower);
 }
 
-bool ePI04M_getParamAtIndex(int axis, int index, int* value) {
+namespace {
+// One parameter of an axis: false when the controller does not answer; a reply that stops before
+// the value gives 0 and sets *shortReply.
+bool readParamAtIndex(int axis, int index, int* value, bool* shortReply) {
     char text[64];
     std::snprintf(text, sizeof text, "EX %d 99 %d\r\n", axis, index);
     ModemLine reply;
     if (sendCommand(text, 1, kReadTicks, reply) == 0) return false;
+    // The prompt behind the reply line goes too, so that it does not stand before the next command.
+    clearModemBuffer();
     int read = 0;
-    if (readField(reply.c_str(), 4, &read)) {
-        if (value) *value = read;
-    } else {
-        if (value) *value = 0;
-        DebugPrintfWithTime("[ePI04M] error");
-    }
+    const bool whole = readField(reply.c_str(), 4, &read);
+    if (value) *value = whole ? read : 0;
+    if (shortReply) *shortReply = !whole;
+    return true;
+}
+} // namespace
+
+bool ePI04M_getParamAtIndex(int axis, int index, int* value) {
+    bool shortReply = false;
+    if (!readParamAtIndex(axis, index, value, &shortReply)) return false;
+    if (shortReply) DebugPrintfWithTime("[ePI04M] axis %d gave no value for parameter %d", axis, index);
     return true;
 }
 
@@ -264,8 +274,13 @@ bool ePI04M_getPosition(int axis, int* position) {
 int ePI04M_DetectAxis(int kind) {
     for (int axis = 0; axis < 3; ++axis) {
         int value = -1;
-        if (ePI04M_getParamAtIndex(axis, kAxisParamKind, &value) && value == kind) return axis;
+        bool shortReply = false;
+        if (readParamAtIndex(axis, kAxisParamKind, &value, &shortReply) && value == kind) return axis;
     }
+    // A machine without the unit (or without this kind on it) asks at every start-up: one line
+    // that says so, not one per axis asked.
+    DebugPrintfWithTime("[ePI04M] no %s among the extra axes 0 to 2: the machine works without it",
+                        kind == kExtraAxisKindZ ? "Z axis" : "marking unit");
     return -1;
 }
 

@@ -395,11 +395,12 @@ std::size_t dropLeadingPrompts() {
     expireLoaderFrame();
     takePutBack();
     readDriver();
-    std::size_t n = 0;
-    while (n < unread && (rsBuffer[n] == '>' || rsBuffer[n] == kCR || rsBuffer[n] == kLF)) ++n;
+    std::size_t n = 0, prompts = 0;
+    for (; n < unread && (rsBuffer[n] == '>' || rsBuffer[n] == kCR || rsBuffer[n] == kLF); ++n)
+        if (rsBuffer[n] == '>') ++prompts;
     dropHead(n);
     tellLineCut();
-    return n;
+    return prompts;
 }
 
 bool controllerLineHungUp() {

@@ -130,7 +130,8 @@ namespace q7n::machine {
 // Unread bytes in the buffer (for the waits and the tests).
 std::size_t modemUnreadLength();
 // Takes in what the driver has waiting and drops the prompts (and bare line ends) at the head of
-// the unread data; the number of bytes dropped. Before a command goes out, a prompt already there
+// the unread data; the number of prompts dropped (a line end left behind a line read through its
+// CR is no answer of anything and is not counted). Before a command goes out, a prompt already there
 // answers no command still awaited: left there, it would end the new command's wait before the
 // board has answered it. Nothing is dropped while a pipelined move awaits its prompt (gPendProm
 // '>').

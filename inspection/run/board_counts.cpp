@@ -366,11 +366,12 @@ void ejectMoveTips() {
     Str255 text{};
     GetIndString(text, 138, 11);
     std::string format(reinterpret_cast<const char*>(text + 1), text[0]);
-    if (!q7n::res::formatTakes(format, "iifi")) format = "%ld objects  NG:%ld  %.2f s per object  %ld s";
+    if (!q7n::res::formatTakes(format, "iifi")) format = "%ld objects  NG:%ld  %.2f ms per object  %ld s";
     char line[256];
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    std::snprintf(line, sizeof line, format.c_str(), total, ng, average, elapsed);
+    // The mean judgement time in milliseconds, as the result line gives it.
+    std::snprintf(line, sizeof line, format.c_str(), total, ng, average * 1000.0, elapsed);
 #pragma GCC diagnostic pop
     q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().drawMsg(line);
 }

@@ -1,6 +1,7 @@
 // The inspection step machine.
 #include "inspection/run/step_machine.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -104,6 +105,8 @@ std::array<OBJ**, kNGCellListMax + 1> sNGCellList{};
 std::size_t sNGCellCount = 0;
 std::array<OBJ**, kLinkedListMax> sLinkedList{};
 std::size_t sLinkedCount = 0;
+// The NG objects the repeat pass judges again, as many as it took up when it began.
+long sRepeatObjects = 0;
 
 SInt16 prefWord(std::size_t offset) {
     return q7n::prefs::read<SInt16>(offset);
@@ -249,17 +252,27 @@ void enterBrevanderPass() {
 void showProgress() {
     long total = 0, ng = 0;
     double average = 0;
-    const long counted = ::getNGObj(&total, &ng, &average, (prefWord(2030) & 1) ? 2 : 0);
+    long counted = ::getNGObj(&total, &ng, &average, (prefWord(2030) & 1) ? 2 : 0);
     const long elapsed = long((q7n::time::ticks() - getWorkingTick()) / 60);
+    // The repeat pass takes the NG objects up unjudged again, so the board's count would fall back;
+    // its line counts the pass's own objects instead, under a name of its own.
+    const bool repeating = gNowReTry != 0 && sRepeatObjects > 0;
+    if (repeating) {
+        counted = std::clamp(sRepeatObjects - (total - counted), 0L, sRepeatObjects);
+        total = sRepeatObjects;
+    }
     Str255 text{};
-    GetIndString(text, 138, 29);
+    GetIndString(text, 138, repeating ? 54 : 29);
     std::string format(reinterpret_cast<const char*>(text + 1), text[0]);
     // three whole numbers, a real and a whole number
-    if (!q7n::res::formatTakes(format, "iiifi")) format = "%ld/%ld  NG:%ld  %.2f s  %ld s";
+    if (!q7n::res::formatTakes(format, "iiifi"))
+        format = repeating ? "NG objects again: %ld of %ld  NG:%ld  %.2f ms  %ld s"
+                           : "%ld/%ld  NG:%ld  %.2f ms  %ld s";
     char line[256];
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    std::snprintf(line, sizeof line, format.c_str(), counted, total, ng, average, elapsed);
+    // The mean judgement time in milliseconds, as the result line gives it.
+    std::snprintf(line, sizeof line, format.c_str(), counted, total, ng, average * 1000.0, elapsed);
 #pragma GCC diagnostic pop
     // The run's message line: the screen shows it, and without a display it is written out, so that
     // whoever watches a headless run sees the board's progress.
@@ -628,7 +641,12 @@ Boolean checkingObj(WindowRef window, short command) {
         const bool noObject = ::getNoInspectArea() == nullptr;
         const bool noBlock =
             noObject && (q7n::inspection::popBlock() == nullptr || gBrevanderblockRunCount != 0);
-        if (noObject && noBlock && ::popRetryObj() == 0) {
+        bool nothingLeft = noObject && noBlock;
+        if (nothingLeft) {
+            sRepeatObjects = ::popRetryObj();
+            nothingLeft = sRepeatObjects == 0;
+        }
+        if (nothingLeft) {
             long pending = 0;
             if (gBrevanderblockRunCount == 0) ::CheckFwGainIndexPendeing(&pending, 1);
             if (!pending) ::popBrevanderBlock(&pending, 1);
@@ -779,6 +797,7 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
     if (gTryCount != 0 && !pending) {
         gPendProm = 0;
         pending = ::popRetryObj();
+        sRepeatObjects = pending;
         gRechekStart20 = gRechekStart10 = 1;
     }
     if (!pending) ::OCR_ResetInspectionLighting();

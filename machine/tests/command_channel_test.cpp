@@ -197,12 +197,25 @@ TEST_F(ControllerLineTest, EarlierPromptsDoNotAnswerTheNextCommand) {
     EXPECT_EQ(f.command, "O24\r");
     EXPECT_EQ(f.fault, machine::CommandFault::NoPrompt);
     EXPECT_EQ(machine::describeCommandFailure(f), "got no prompt within 6 ticks");
-    EXPECT_NE(readLog().find("[cmd] 2 bytes of earlier prompts dropped before O24"), std::string::npos);
+    EXPECT_NE(readLog().find("[cmd] 2 earlier prompts dropped before O24"), std::string::npos);
 
     // While a pipelined move awaits its prompt, a prompt there may be that move's: it is kept.
     gPendProm = '>';
     board.send(">");
     EXPECT_EQ(sendToRobot("O25\r", 6), 1);
+}
+
+// A reply line is read through its CR; the line feed behind it is no prompt of anything: it goes
+// before the next command without a note in the log.
+TEST_F(ControllerLineTest, ALineFeedLeftBehindALineGoesWithoutANote) {
+    board.send("I6=1\r\n");
+    ModemLine line;
+    ASSERT_EQ(waitProm(line, 30, nullptr), 1);
+    EXPECT_EQ(line.view(), "I6=1");
+    EXPECT_EQ(sendToRobot("O26\r", 6), 0);
+    EXPECT_EQ(board.received(), "O26\r");
+    EXPECT_EQ(machine::modemUnreadLength(), 0u);
+    EXPECT_EQ(readLog().find("earlier prompts dropped"), std::string::npos) << readLog();
 }
 
 TEST_F(ControllerLineTest, CommandThatCannotBeWrittenIsNotAwaited) {

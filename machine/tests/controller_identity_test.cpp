@@ -220,6 +220,11 @@ TEST_F(ControllerIdentityTest, ExtendedVersionQuery) {
         EXPECT_EQ(lines[1], "EVER");
         EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()), c.after);
         EXPECT_EQ(board->output(4), c.readyOn);
+        if (c.expected) {
+            // The answer's prompt was taken with it: none is left to stand before the next command.
+            EXPECT_EQ(sendToRobot("O5\r\n", 60), 1);
+            EXPECT_EQ(readLog().find("earlier prompts dropped"), std::string::npos) << readLog();
+        }
         TearDown();
         SetUp();
     }

@@ -115,6 +115,42 @@ TEST_F(ExtraAxisTest, DetectionAsksAxesInOrderAndStopsAtTheFirstMatch) {
     EXPECT_EQ(ePI04M_NumberOfAxis(), 0);
 }
 
+// A machine without the unit asks every axis at start-up; its log says once, in plain words, that
+// the kind is not there, with no line per axis that reads as a fault.
+TEST_F(ExtraAxisTest, AKindFoundOnNoAxisIsToldOnceInTheLog) {
+    struct Case {
+        const char* name;
+        bool withUnit;
+        int kind;
+        const char* told;
+    } cases[] = {
+        {"no unit on the board", false, kExtraAxisKindZ, "[ePI04M] no Z axis among the extra axes 0 to 2"},
+        {"a unit of Z axes only", true, kExtraAxisKindMarking,
+         "[ePI04M] no marking unit among the extra axes 0 to 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.withUnit) {
+            if (!unit) unit = std::make_unique<sim::SimExtraAxisUnit>(*board);
+            unit->configureAxis(1, kExtraAxisKindZ);
+        } else {
+            unit.reset();
+        }
+        const std::size_t before = readLog().size();
+        EXPECT_EQ(ePI04M_DetectAxis(c.kind), -1);
+        const std::string log = readLog().substr(before);
+        std::size_t told = 0;
+        for (std::size_t at = log.find(c.told); at != std::string::npos; at = log.find(c.told, at + 1))
+            ++told;
+        EXPECT_EQ(told, 1u) << log;
+        EXPECT_EQ(log.find("[ePI04M] axis"), std::string::npos) << log;
+        EXPECT_EQ(log.find("error"), std::string::npos) << log;
+        // Nor is a prompt of the answers left to stand before the next command.
+        EXPECT_EQ(sendToRobot("O5\r\n", 60), 1);
+        EXPECT_EQ(readLog().find("earlier prompts dropped"), std::string::npos) << readLog();
+    }
+}
+
 TEST_F(ExtraAxisTest, InitialListsGiveTheSoftwareLimitsOfEachKind) {
     // Unconfigured axes: the system writes the kind's list, then registers.
     EXPECT_TRUE(CZAxis::writeInitialParam(1));
@@ -182,7 +218,7 @@ TEST_F(ExtraAxisTest, ReadsFillOnlyTheFieldsTheReplyCarries) {
     v = -1;
     EXPECT_TRUE(ePI04M_getParamAtIndex(0, 7, &v));
     EXPECT_EQ(v, 0);
-    EXPECT_NE(readLog().find("[ePI04M] error"), std::string::npos);
+    EXPECT_NE(readLog().find("[ePI04M] axis 0 gave no value for parameter 7"), std::string::npos);
 }
 
 TEST(ExtraAxisParse, ParameterListSkipsFourFieldsAndLeavesUnreachedSlots) {

@@ -352,7 +352,10 @@ void windowPath(const BitMap* src, const BitMap* dst, const Rect& srcRect, const
     // Said once when the count leaves its balance, not again for every frame until it is back:
     // a window left waiting would otherwise fill the log a line a frame.
     static bool unbalanced = false;
-    if (count != 0 && !unbalanced) DebugPrintfWithTime("There is not viewID %d", count);
+    if (count != 0 && !unbalanced)
+        DebugPrintfWithTime("[CopyBits] main-window copies without a view call before them (count %d): "
+                            "drawn all the same, not said again until the count balances",
+                            count);
     unbalanced = count != 0;
     if (src != mainMap && dst != mainMap) {
         DebugPrintfWithTime("!Not for gMainWin %d", count);

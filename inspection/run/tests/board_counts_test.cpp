@@ -360,8 +360,9 @@ TEST_F(BoardCountsTest, EjectTipsShowTheBoardCounts) {
     prefs::write<SInt32>(kPrefQFBSOnOff, 1);
     prefs::write<SInt32>(kPrefQFBSNGs, 5);
     prefs::write<SInt32>(kPrefQFBSNGsTTL, 10);
-    OBJ** ng = add(kKindRECT, kNG, true, 3000000);
-    OBJ** good = add(kKindRECT, 0, true, 1000000);
+    // Judged in 3 ms and 1 ms.
+    OBJ** ng = add(kKindRECT, kNG, true, 3000);
+    OBJ** good = add(kKindRECT, 0, true, 1000);
     ejectMoveTips();
     // The line-stop counts of the board: the NG object counts one NG board in a row.
     EXPECT_EQ(+(**ng).ngStopCounters[0], 1);
@@ -370,7 +371,7 @@ TEST_F(BoardCountsTest, EjectTipsShowTheBoardCounts) {
     EXPECT_TRUE(stopLit);
     EXPECT_NE(shown.find("2"), std::string::npos) << shown;
     EXPECT_NE(shown.find("NG:1"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("2.00"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("  2.00 ms per object"), std::string::npos) << shown;
 }
 
 // The second side of an A/B continuous check on the simulated controller: the side lamp goes

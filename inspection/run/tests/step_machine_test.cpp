@@ -387,6 +387,28 @@ TEST_F(StepMachineTest, EachFieldShowsTheBoardsProgressOnTheRunsMessageLine) {
     EXPECT_EQ(lines[std::size(afterField)].rfind("TTL 8 NG 1 ", 0), 0u) << lines[std::size(afterField)];
 }
 
+TEST_F(StepMachineTest, TheRepeatPassOverTheNGObjectsIsCountedUnderItsOwnName) {
+    // One retry: after the four fields the NG object is judged again. Its pass counts its own
+    // objects, so the board's count does not seem to fall back, and every line gives the mean
+    // judgement time in milliseconds.
+    const std::vector<OBJ**> objs = taughtGrid(2, 2);
+    showBoard({objs[3]});
+    gTryCount = 1;
+    std::vector<std::string> lines;
+    inspection::shellPort().runMessageLine = [&](const char* text) { lines.emplace_back(text); };
+    runToEnd();
+    const char* const expected[] = {"2 of 8 objects  NG:0 ",           "4 of 8 objects  NG:1 ",
+                                    "6 of 8 objects  NG:1 ",           "8 of 8 objects  NG:1 ",
+                                    "NG objects again: 1 of 1  NG:1 ", "TTL 8 NG 1 "};
+    ASSERT_GE(lines.size(), std::size(expected)) << ::testing::PrintToString(lines);
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u) << lines[i];
+        if (i + 1 < std::size(expected)) {
+            EXPECT_NE(lines[i].find(" ms per object "), std::string::npos) << lines[i];
+        }
+    }
+}
+
 TEST_F(StepMachineTest, HighSpeedModeDrawsNoViewMapAndNoProgress) {
     taughtGrid(2, 1);
     makeLayer();

@@ -366,8 +366,8 @@ TEST(CopyBits, AMissingViewIsLoggedOnceUntilItIsFoundAgain) {
         std::ifstream in(root.path() / "Library/Logs/LogQ7N.log");
         const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::size_t n = 0;
-        for (std::size_t at = log.find("There is not viewID"); at != std::string::npos;
-             at = log.find("There is not viewID", at + 1))
+        for (std::size_t at = log.find("main-window copies without a view call"); at != std::string::npos;
+             at = log.find("main-window copies without a view call", at + 1))
             ++n;
         return n;
     };

@@ -10,11 +10,11 @@
 # an NG code of the basic judgement (1 to 4), and no other place; good: OK, no NG place and "NG 0"
 # on the result line; good without markers: NG (the board lies beyond the search ranges). In normal
 # mode the markers' offset on the message line is the generator's shift within 0.07 mm. In every
-# mode the run's log (LogQ7N.log) holds no "not yet built" line, the application's standard output
-# holds only the end of the board and the message line's texts, the run command's only the end of
-# the board and its time, its standard error the board's progress (but in high-speed mode, which
-# shows none), and the board's time from the start button to the verdict is the board's own (its
-# LAP) within 5 seconds. With "second" the run is on the
+# mode the run's log (LogQ7N.log) holds no "not yet built" line and no line that reads as a fault,
+# the application's standard output holds only the end of the board and the message line's texts,
+# the run command's only the end of the board and its time, its standard error the board's
+# progress (but in high-speed mode, which shows none), and the board's time from the start button
+# to the verdict is the board's own (its LAP) within 5 seconds. With "second" the run is on the
 # second board (scripts/demo --second, its sensor noise on) and the faults and the placement are
 # the second board's.
 # In every mode but unopened the run's figures (the markers' offset, the result line without its
@@ -76,6 +76,10 @@ log=$(find "$run" -name LogQ7N.log -print -quit 2>/dev/null)
 [ -n "$log" ] || fail "no LogQ7N.log under the run folder \"$run\""
 undone=$(grep "not yet built: " "$log" || true)
 [ -z "$undone" ] || fail "the log holds unbuilt features on the demo's path:"$'\n'"$undone"
+# Nor a line that reads as a fault of a normal run (the list of unset slots aside, whose names are
+# functions').
+faulty=$(grep -v "\[hooks\] " "$log" | grep -wiE "error|errors|failed|dropped" || true)
+[ -z "$faulty" ] || fail "the log of a normal run holds lines that read as faults:"$'\n'"$faulty"
 
 if [ "$mode" = normal ]; then
     offset=$(grep "^message: OFFSET " <<<"$out" | head -n 1)
@@ -131,6 +135,12 @@ if [ "$mode" != high-speed ]; then
     read -r _ _ _ total _ <<<"$last"
     judged=$(sed -n 's/^TTL \([0-9]*\) .*/\1/p' <<<"$out" | head -n 1)
     [ "$total" = "$judged" ] || fail "the progress \"$last\" is not out of the result line's $judged objects"
+    # The board's count never falls back (a repeat pass over the NG objects has a line of its own),
+    # and the mean judgement time is in milliseconds.
+    back=$(grep -E "^board: [0-9]+ of [0-9]+ objects " <<<"$err" | awk '$2 + 0 < seen { print } { seen = $2 + 0 }')
+    [ -z "$back" ] || fail "the board's count fell back:"$'\n'"$back"
+    seconds=$(grep -E "^board: [0-9]+ of [0-9]+ objects " <<<"$err" | grep -v " ms per object " || true)
+    [ -z "$seconds" ] || fail "progress without the time per object in milliseconds:"$'\n'"$seconds"
 fi
 
 # The board's time is its own run: no press of the start button was lost on the way.
