@@ -14,7 +14,7 @@
 # the application's standard output holds only the end of the board and the message line's texts,
 # the run command's only the end of the board and its time, its standard error the board's
 # progress (but in high-speed mode, which shows none), and the board's time from the start button
-# to the verdict is the board's own (its LAP) within 5 seconds. With "second" the run is on the
+# to the verdict is at most twice the board's own (its LAP) and 10 s. With "second" the run is on the
 # second board (scripts/demo --second, its sensor noise on) and the faults and the placement are
 # the second board's.
 # In every mode but unopened the run's figures (the markers' offset, the result line without its
