@@ -489,6 +489,11 @@ GWorldPtr overviewMapWorld() {
     return mapWorld.world;
 }
 
+void releaseOverviewMapWorld() {
+    if (mapWorld.world) DisposeGWorld(mapWorld.world);
+    mapWorld = MapWorld{};
+}
+
 void drawOverviewMap() {
     const Rect map = dropsPicFrame;
     if (mapWorld.world && !EqualRect(&mapWorld.rect, &map)) {
