@@ -489,11 +489,6 @@ GWorldPtr overviewMapWorld() {
     return mapWorld.world;
 }
 
-void releaseOverviewMapWorld() {
-    if (mapWorld.world) DisposeGWorld(mapWorld.world);
-    mapWorld = MapWorld{};
-}
-
 void drawOverviewMap() {
     const Rect map = dropsPicFrame;
     if (mapWorld.world && !EqualRect(&mapWorld.rect, &map)) {

@@ -35,9 +35,6 @@ namespace q7n::app {
 void drawOverviewMap();
 // The map's world (null before the first drawing or without a map rectangle).
 GWorldPtr overviewMapWorld();
-// Frees the map's world; the next drawing makes it again. The main window's controller calls it
-// as it goes, since the world only ever copies onto that window.
-void releaseOverviewMapWorld();
 
 // The preview slider's setting.
 struct PreviewSlider {

@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include "app/app_delegate.h"
-#include "app/cell_buttons.h"
 #include "app/idle_step.h"
 #include "app/main_my_view.h"
 #include "app/main_window_setup.h"
@@ -248,7 +247,6 @@ WinQ7NController::WinQ7NController(std::string layoutName) : layoutName_(std::mo
 WinQ7NController::~WinQ7NController() {
     timerStop();
     releaseButtonsOf(this);
-    if (myMainWinQ7N == this || myMainWinQ7N == nullptr) releaseOverviewMapWorld();
     if (userLevelMenuTimer_ != 0) runloop::RunLoop::main().invalidate(userLevelMenuTimer_);
     if (window_ != nullptr) {
         clearWindowHooks();
