@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/app_delegate.h"
+#include "app/cell_buttons.h"
 #include "app/start_up.h"
 #include "app/start_up_list.h"
 #include "app/unbuilt_port.h"
@@ -71,7 +72,14 @@ TEST(AppDelegate, ALayoutLoadsTheMainWindowAndStartsIt) {
     q7n::test::ScopedValue<SInt32> face{isRenewalWindowFace, 8};
     q7n::test::ScopedValue<SInt16> quit{gQuit, 0};
     // The layout places the map and sizes the live view, and the camera makes its worlds around it.
-    q7n::test::ScopedValue<Rect> map{dropsPicFrame, dropsPicFrame};
+    // The map's world follows the frame put back, as the next drawing would leave it.
+    struct MapFrameBack {
+        Rect saved = dropsPicFrame;
+        ~MapFrameBack() {
+            dropsPicFrame = saved;
+            q7n::app::drawOverviewMap();
+        }
+    } map;
     q7n::test::ScopedValue<Rect> liveView{tvRect, tvRect};
     const bool hadLiveWorlds = gWorld != nullptr;
     q7n::app::registerStartUp();
