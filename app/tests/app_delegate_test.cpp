@@ -5,10 +5,13 @@
 #include <string>
 
 #include "app/app_delegate.h"
+#include "app/cell_buttons.h"
 #include "app/start_up.h"
 #include "app/start_up_list.h"
 #include "app/unbuilt_port.h"
+#include "camera/camera_worlds.h"
 #include "camera/live_capture.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "imaging/tasks/mp_tasks.h"
 #include "model/shell_state.h"
 #include "platform/qd/view_ports.h"
@@ -68,6 +71,17 @@ TEST(AppDelegate, ALayoutLoadsTheMainWindowAndStartsIt) {
     q7n::test::TempRoot root;
     q7n::test::ScopedValue<SInt32> face{isRenewalWindowFace, 8};
     q7n::test::ScopedValue<SInt16> quit{gQuit, 0};
+    // The layout places the map and sizes the live view, and the camera makes its worlds around it.
+    // The map's world follows the frame put back, as the next drawing would leave it.
+    struct MapFrameBack {
+        Rect saved = dropsPicFrame;
+        ~MapFrameBack() {
+            dropsPicFrame = saved;
+            q7n::app::drawOverviewMap();
+        }
+    } map;
+    q7n::test::ScopedValue<Rect> liveView{tvRect, tvRect};
+    const bool hadLiveWorlds = gWorld != nullptr;
     q7n::app::registerStartUp();
     {
         MainWinQ7NAppDelegate delegate;
@@ -90,6 +104,8 @@ TEST(AppDelegate, ALayoutLoadsTheMainWindowAndStartsIt) {
         EXPECT_EQ(gMainWin, nullptr);
     }
     StopMPTasks();
+    // As the camera does when it closes: a later test would take them for a zoom view shown.
+    if (!hadLiveWorlds) q7n::camera::disposeLiveWorlds();
     EXPECT_EQ(GetWindowPort(reinterpret_cast<WindowRef>(&face)), nullptr);
 }
 

@@ -99,6 +99,8 @@ class AppleEvents : public ::testing::Test {
 protected:
     AppleEvents() {
         Debug_Close(); // the log opens again in this test's own folder
+        // A transport a started application left open listens in the earlier folder.
+        closeEventTransport();
         q7n::folders::reset();
     }
     ~AppleEvents() override {

@@ -116,6 +116,9 @@ protected:
         input::inputState().keyReleased(kOptionKeyCode);
         if (objectHandle) DisposeHandle(objectHandle);
         dropsPicFrame = savedFrame;
+        // The map's world follows the frame: drawn at the frame put back, the world made for this
+        // test's frame goes (or is made at the size it had).
+        drawOverviewMap();
         model::resetProgramState();
         DisposeHandle(gPreH);
         gPreH = savedPrefs;

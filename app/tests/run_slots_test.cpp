@@ -49,6 +49,7 @@
 #include "checks/matching/panels/barcode_gray_panel.h"
 #include "checks/measure/angle_link.h"
 #include "checks/measure/area_check.h"
+#include "checks/measure/solder_ball_check.h"
 #include "checks/stampkinds/doughnut_check.h"
 #include "checks/stampkinds/path_check.h"
 #include "editor/boardview/draw_hooks.h"
@@ -314,6 +315,12 @@ TEST(UnsetSlotLists, AListedSlotThatAnOwnerFillsOrNoBagHasIsReported) {
 // The application before its first board.
 class RunSlots : public StartedApplicationTest {
 protected:
+    void SetUp() override {
+        StartedApplicationTest::SetUp();
+        // A bag that no owner fills is made by its first caller; the first solder-ball check of a
+        // run makes this one, so the lists are checked against it whichever test ran before.
+        measure::solderBallHooks();
+    }
     ScopedValue<SInt32> doubleSided_{gIsDoubleSideModel, 0};
 };
 
