@@ -2,7 +2,7 @@
 # One demo run end to end, checked: the run command of scripts/demo on a built tree, then what the
 # application wrote at the end of the board against the seeded faults of the generator.
 #
-#     demo_e2e.sh SOURCE BUILD good|defective normal|high-speed|no-markers|unopened [second]
+#     demo_e2e.sh SOURCE BUILD good|defective normal|high-speed|no-markers|unopened [second|doal]
 #
 # unopened: the run command given no time for the program to open says so, exits 1 and leaves no
 # application behind.
@@ -16,7 +16,9 @@
 # progress (but in high-speed mode, which shows none), and the board's time from the start button
 # to the verdict is at most twice the board's own (its LAP) and 10 s. With "second" the run is on the
 # second board (scripts/demo --second, its sensor noise on) and the faults and the placement are
-# the second board's.
+# the second board's. With "doal" the run is on the demo board in the DOAL machine (scripts/demo
+# --machine doal: its main world lit by the side lamp and the green and blue LEDs), whose figures
+# must be the desktop machine's.
 # In every mode but unopened the run's figures (the markers' offset, the result line without its
 # timings, the verdict and the NG places) must also be those recorded for the case in
 # recorded/<second_>BOARD_MODE.txt, lines starting with "#" being comments; a difference is shown
@@ -33,6 +35,7 @@ generated="$build/demo"
 case "$which" in
 "") ;;
 second) args+=(--second); generated="$build/demo/second" ;;
+doal) args+=(--machine doal) ;;
 *) echo "demo_e2e: unknown board $which" >&2; exit 2 ;;
 esac
 case "$mode" in
