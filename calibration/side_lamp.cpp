@@ -82,12 +82,13 @@ void setSideLampLevel(long level) {
         return;
     }
     if (level > 15) level = 15;
-    sentLevel = level;
     for (int bit = 0; bit < 4; ++bit) {
         char command[16];
         std::snprintf(command, sizeof command, "O%s%d\r\n", (level >> bit) & 1 ? "" : "-", 13 + bit);
+        // A level the board did not take whole is not remembered, so the next call sends it again.
         if (::sendToRobot(command) == 0) return;
     }
+    sentLevel = level;
 }
 
 void setSideLampLevel255(long level) {

@@ -270,15 +270,11 @@ const std::vector<const SlotList*> kUnsetLists = {&kRealFunctionSeams, &kNotBuil
 
 // The entries of lists that no longer hold in the program as it stands: "listed but filled: b.s"
 // for a slot an owner now fills, "listed but unknown: b.s" for a name its bag does not have (the
-// slot was renamed or removed). A bag is made on its first use: one the started application has
-// not used yet (a check no board has judged) has no slot to compare, and its entries wait.
+// slot was renamed or removed).
 std::vector<std::string> staleEntries(const std::vector<const SlotList*>& lists) {
     const std::vector<std::string> unset = hooks::unsetHookSlots(), filled = hooks::filledHookSlots();
     const std::set<std::string, std::less<>> unsetSet(unset.begin(), unset.end()),
         filledSet(filled.begin(), filled.end());
-    std::set<std::string, std::less<>> madeBags;
-    for (const std::vector<std::string>* names : {&unset, &filled})
-        for (const std::string& name : *names) madeBags.insert(name.substr(0, name.rfind('.')));
     std::vector<std::string> stale;
     for (const SlotList* list : lists)
         for (const auto& [bag, names] : *list)
@@ -286,7 +282,7 @@ std::vector<std::string> staleEntries(const std::vector<const SlotList*>& lists)
                 const std::string name = bag + "." + slot;
                 if (filledSet.count(name) != 0)
                     stale.push_back("listed but filled: " + name);
-                else if (unsetSet.count(name) == 0 && madeBags.count(bag) != 0)
+                else if (unsetSet.count(name) == 0)
                     stale.push_back("listed but unknown: " + name);
             }
     return stale;
