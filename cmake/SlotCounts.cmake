@@ -391,6 +391,17 @@ foreach(f ${all})
     endforeach()
 endforeach()
 
+# -DLIST_LOWER_PORT_CALLS=<file> writes the measured calls in the budget's list format, to merge
+# work that removed calls without editing the list by hand.
+if(DEFINED LIST_LOWER_PORT_CALLS)
+    set(listed ${lowerPortEntries})
+    list(SORT listed)
+    list(TRANSFORM listed PREPEND "    \"")
+    list(TRANSFORM listed APPEND "\"")
+    list(JOIN listed "\n" text)
+    file(WRITE ${LIST_LOWER_PORT_CALLS} "${text}\n")
+endif()
+
 # The ceilings of the tree, checked in beside this script.
 include(${CMAKE_CURRENT_LIST_DIR}/SlotBudget.cmake)
 
