@@ -104,6 +104,30 @@ void litFrame(const cv::Mat& cut, bool turn, int width, int height, std::uint8_t
     }
 }
 
+// The radiance of a cut of a scene (albedo and surface cuts of one size) under the frame's lights,
+// times the exposure: CV_32FC3, BGR.
+void lightScene(const cv::Mat& albedo, const cv::Mat& surface, const FrameLights& lit, double exposure,
+                cv::Mat& radiance) {
+    // The factors of every finish and slope, once per frame; BGR order as the pixels are.
+    std::array<std::array<cv::Vec3f, 91>, 2> factors{};
+    for (int finish = 0; finish < 2; ++finish)
+        for (int slope = 0; slope <= 90; ++slope) {
+            const auto f = surfaceFactors(lit, Finish(finish), slope);
+            factors[std::size_t(finish)][std::size_t(slope)] =
+                cv::Vec3f(float(f[2] * exposure), float(f[1] * exposure), float(f[0] * exposure));
+        }
+    radiance.create(albedo.rows, albedo.cols, CV_32FC3);
+    for (int y = 0; y < albedo.rows; ++y) {
+        const auto* a = albedo.ptr<cv::Vec3b>(y);
+        const auto* s = surface.ptr<cv::Vec3b>(y);
+        auto* r = radiance.ptr<cv::Vec3f>(y);
+        for (int x = 0; x < albedo.cols; ++x) {
+            const cv::Vec3f& f = factors[s[x][0] != 0 ? 1 : 0][std::min<std::size_t>(s[x][1], 90)];
+            r[x] = cv::Vec3f(a[x][0] * f[0], a[x][1] * f[1], a[x][2] * f[2]);
+        }
+    }
+}
+
 } // namespace
 
 // ---- pictures -----------------------------------------------------------------------------------
@@ -180,6 +204,22 @@ void cutBoardInto(const cv::Mat& board, StagePoint position, int resolution, int
 cv::Mat cutBoard(const cv::Mat& board, StagePoint position, int resolution, int width, int height) {
     cv::Mat out;
     cutBoardInto(board, position, resolution, width, height, out);
+    return out;
+}
+
+cv::Mat litSceneFrame(const BoardScene& scene, StagePoint position, int resolution, int width, int height,
+                      const FrameLights& lights, double exposure) {
+    cv::Mat albedo, surface, radiance;
+    cutBoardInto(scene.albedo(), position, resolution, width, height, albedo);
+    cutBoardInto(scene.surface(), position, resolution, width, height, surface);
+    lightScene(albedo, surface, lights, exposure, radiance);
+    cv::Mat out(height, width, CV_8UC3);
+    for (int y = 0; y < height; ++y) {
+        const auto* r = radiance.ptr<cv::Vec3f>(y);
+        auto* o = out.ptr<cv::Vec3b>(y);
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c) o[x][c] = litScaled(r[x][c], 0.0);
+    }
     return out;
 }
 
@@ -527,26 +567,7 @@ void SimCamera::Impl::renderScene(int width, int height, std::uint32_t gain, std
                                   int format) {
     cutBoardInto(scene.albedo(), stage.position(), options.resolution, width, height, cutBuffer);
     cutBoardInto(scene.surface(), stage.position(), options.resolution, width, height, surfaceCut);
-    const FrameLights lit = lightsForFrame();
-    const double exposure = exposureFactor(format, gain, shutter);
-    // The factors of every finish and slope, once per frame; BGR order as the pixels are.
-    std::array<std::array<cv::Vec3f, 91>, 2> factors{};
-    for (int finish = 0; finish < 2; ++finish)
-        for (int slope = 0; slope <= 90; ++slope) {
-            const auto f = surfaceFactors(lit, Finish(finish), slope);
-            factors[std::size_t(finish)][std::size_t(slope)] =
-                cv::Vec3f(float(f[2] * exposure), float(f[1] * exposure), float(f[0] * exposure));
-        }
-    radiance.create(height, width, CV_32FC3);
-    for (int y = 0; y < height; ++y) {
-        const auto* a = cutBuffer.ptr<cv::Vec3b>(y);
-        const auto* s = surfaceCut.ptr<cv::Vec3b>(y);
-        auto* r = radiance.ptr<cv::Vec3f>(y);
-        for (int x = 0; x < width; ++x) {
-            const cv::Vec3f& f = factors[s[x][0] != 0 ? 1 : 0][std::min<std::size_t>(s[x][1], 90)];
-            r[x] = cv::Vec3f(a[x][0] * f[0], a[x][1] * f[1], a[x][2] * f[2]);
-        }
-    }
+    lightScene(cutBuffer, surfaceCut, lightsForFrame(), exposureFactor(format, gain, shutter), radiance);
     cv::Mat seen = radiance;
     if (std::function<double()> distance = focusDistance()) seen = defocus(radiance, distance());
     std::uint8_t* out = segment + wire::kFrameOffset;

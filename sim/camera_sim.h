@@ -83,6 +83,12 @@ cv::Mat generatedBoardImage(int width = 4096, int height = 3072);
 // The board cut at a stage position, upright and unlit (BGR): the frame before the light law.
 cv::Mat cutBoard(const cv::Mat& board, StagePoint position, int resolution, int width, int height);
 
+// A frame of a scene as the camera renders one with specular or sloped surfaces, lit by `lights`
+// and scaled by `exposure`, upright (before the camera's turn) and without noise (BGR): what the
+// machine shows of the board in the lighting world those lights make.
+cv::Mat litSceneFrame(const BoardScene& scene, StagePoint position, int resolution, int width, int height,
+                      const FrameLights& lights, double exposure = 1.0);
+
 // The exposure factor of the gain and shutter register values of a camera whose highest format is
 // `format` (its scales stay when it runs a lower format).
 double exposureFactor(int format, std::uint32_t gainRegister, std::uint32_t shutterRegister);

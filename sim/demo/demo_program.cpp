@@ -58,9 +58,9 @@ GWorldPtr viewWorld(const DemoOptics& o, const cv::Mat& view) {
 
 namespace {
 
-MarkerRec taughtMarker(const DemoBoard& board, const DemoMarker& m) {
+MarkerRec taughtMarker(const DemoOptics& optics, const DemoMarker& m) {
     MarkerRec r{};
-    markers::setField(r, kMarkerSearchRect, markerWindow(board));
+    markers::setField(r, kMarkerSearchRect, markerWindow(optics));
     markers::setField(r, kMarkerNominalSize, Point{SInt16(m.diameter), SInt16(m.diameter)});
     iniMarker(&r);
     markers::setField<SInt16>(r, kMarkerType, 1);
@@ -71,14 +71,14 @@ MarkerRec taughtMarker(const DemoBoard& board, const DemoMarker& m) {
 
 // Objects are made as the system makes a new one (newObj: at the tail of side A, with the
 // preference record's cell size); what the operator sets when teaching is filled in after.
-OBJ** newMarkerObject(const DemoBoard& board, int which, const MarkerRec& rec, bool hidden) {
+OBJ** newMarkerObject(const DemoOptics& optics, const DemoMarker& m, int which, const MarkerRec& rec,
+                      bool hidden) {
     OBJ** o = newObj();
     if (!o) return nullptr;
-    const DemoMarker& m = board.markers[std::size_t(which)];
     (**o).kind = SInt16(which == 0 ? -1 : -2);
     (**o).moveX = SInt32(m.centre.x);
     (**o).moveY = SInt32(m.centre.y);
-    (**o).rect = markerWindow(board);
+    (**o).rect = markerWindow(optics);
     (**o).kindRect = (**o).rect;
     if (hidden) (**o).flags |= kObjFlagHidden;
     Handle bm = NewHandleClear(long(kBlockMarkerSize));
@@ -132,29 +132,49 @@ Rect partFrame(const DemoBoard& board, const DemoPart& part) {
 }
 
 Rect markerWindow(const DemoBoard& board) {
-    const DemoOptics& o = board.optics;
+    return markerWindow(board.optics);
+}
+
+Rect markerWindow(const DemoOptics& o) {
     const int h = o.viewLeft + o.viewWidth / 2, v = o.viewTop + o.viewHeight / 2;
     return Rect{SInt16(v - kMarkerWindowHalf), SInt16(h - kMarkerWindowHalf), SInt16(v + kMarkerWindowHalf),
                 SInt16(h + kMarkerWindowHalf)};
 }
 
-bool buildDemoProgram(const DemoBoard& board, const cv::Mat& nominal, ProgramOptions options) {
+void beginDemoProgram(bool highSpeed) {
     for (long s = 0; s < 3; ++s) {
         SideScope scope(s);
         clearObjHiSpeed();
     }
     resetMarkerTable();
-    desktopConfiguration(options.highSpeed);
+    desktopConfiguration(highSpeed);
+}
 
+bool teachDemoMarkers(const DemoOptics& optics, const std::array<DemoMarker, 2>& markers, bool hidden) {
     SideScope scope(kSideA);
-    const MarkerRec master = taughtMarker(board, board.markers[0]);
-    const MarkerRec second = taughtMarker(board, board.markers[1]);
+    const MarkerRec master = taughtMarker(optics, markers[0]);
+    const MarkerRec second = taughtMarker(optics, markers[1]);
     ::marker[0] = master;
     ::marker[1] = second;
-    if (!newMarkerObject(board, 0, master, options.hideMarkers) ||
-        !newMarkerObject(board, 1, second, options.hideMarkers))
-        return false;
+    return newMarkerObject(optics, markers[0], 0, master, hidden) &&
+           newMarkerObject(optics, markers[1], 1, second, hidden);
+}
 
+void endDemoProgram() {
+    SideScope scope(kSideA);
+    updatePrevious();
+    Renewal_original_object_center();
+    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
+        (**o).centreH = SInt16((long((**o).rect.left) + (**o).rect.right) / 2);
+        (**o).centreV = SInt16((long((**o).rect.top) + (**o).rect.bottom) / 2);
+    }
+}
+
+bool buildDemoProgram(const DemoBoard& board, const cv::Mat& nominal, ProgramOptions options) {
+    beginDemoProgram(options.highSpeed);
+    if (!teachDemoMarkers(board.optics, board.markers, options.hideMarkers)) return false;
+
+    SideScope scope(kSideA);
     long number = 1;
     for (const StagePos& cell : board.cells) {
         const cv::Mat view = board.optics.view(nominal, cell);
@@ -169,12 +189,7 @@ bool buildDemoProgram(const DemoBoard& board, const cv::Mat& nominal, ProgramOpt
         DisposeGWorld(world);
         if (!made) return false;
     }
-    updatePrevious();
-    Renewal_original_object_center();
-    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
-        (**o).centreH = SInt16((long((**o).rect.left) + (**o).rect.right) / 2);
-        (**o).centreV = SInt16((long((**o).rect.top) + (**o).rect.bottom) / 2);
-    }
+    endDemoProgram();
     return true;
 }
 

@@ -12,6 +12,7 @@
 // unit), high-speed mode as asked.
 #pragma once
 
+#include <array>
 #include <filesystem>
 
 #include "platform/base/mac_types.h"
@@ -30,6 +31,15 @@ struct ProgramOptions {
 // demo program taught on `nominal` (the BoardForm::Nominal picture). False when memory ran short.
 bool buildDemoProgram(const DemoBoard& board, const cv::Mat& nominal, ProgramOptions options);
 
+// The steps every demo board's program is taught in: the program in memory emptied (every side,
+// the marker table) and the desktop machine's configuration table, high-speed mode as asked; the
+// two fiducial markers taught on side A first (the marker table's pair and the marker objects
+// FM1 and FM2, hidden as asked; false when memory ran short); after the parts, the objects' previous
+// places and centres as a save after teaching holds them.
+void beginDemoProgram(bool highSpeed);
+bool teachDemoMarkers(const DemoOptics& optics, const std::array<DemoMarker, 2>& markers, bool hidden);
+void endDemoProgram();
+
 // The demo machine's settings in the preference record (gPreH): the camera's resolution and the
 // stage's travel; the judgement keeps a new machine's settings.
 void applyDemoPreferences(const DemoBoard& board);
@@ -45,5 +55,6 @@ GWorldPtr viewWorld(const DemoOptics& optics, const cv::Mat& view);
 // The frame of a part's object in view coordinates, and the search window of a marker.
 Rect partFrame(const DemoBoard& board, const DemoPart& part);
 Rect markerWindow(const DemoBoard& board);
+Rect markerWindow(const DemoOptics& optics);
 
 } // namespace q7n::sim::demo

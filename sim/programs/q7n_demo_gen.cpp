@@ -22,7 +22,8 @@
 // OUTDIR/second/: the same for the second board (good.png, defective.png, demo.q7n, demo-hs.q7n,
 // faults.txt, placement.txt), taught on the same machine: its preference file is OUTDIR/root/'s.
 //
-// OUTDIR/third/: the third board's scene in each form, its albedo and its surface
+// OUTDIR/third/: the third board's programs (demo.q7n, demo-hs.q7n: sim/demo/third_program.h), taught
+// on the same machine; its scene in each form, its albedo and its surface
 // (nominal.png, nominal-surface.png, good.png, good-surface.png, defective.png,
 // defective-surface.png: sim/board_scene.h); faults.txt, one line per seeded fault, "name x y kind
 // family" (the family of the object that should call it); objects.txt, one line per object an
@@ -158,7 +159,8 @@ const char* writeBoard(const q7n::sim::demo::DemoBoard& board, const std::filesy
 
 // The third board's scenes, fault list, object list and placement in `out`; null when all were
 // written, else what failed.
-const char* writeThird(const q7n::sim::demo::ThirdBoard& board, const std::filesystem::path& out) {
+const char* writeThird(const q7n::sim::demo::ThirdBoard& board, const std::filesystem::path& out,
+                       std::span<const Variant> variants) {
     using namespace q7n::sim::demo;
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
@@ -169,6 +171,11 @@ const char* writeThird(const q7n::sim::demo::ThirdBoard& board, const std::files
         if (!q7n::sim::writeScene(drawThirdBoard(board, form), (out / (std::string(name) + ".png")).string(),
                                   (out / (std::string(name) + "-surface.png")).string()))
             return "cannot write the third board's scenes";
+    const q7n::sim::BoardScene nominal = drawThirdBoard(board, BoardForm::Nominal);
+    for (const Variant& v : variants) {
+        if (!buildThirdProgram(board, nominal, v.options)) return "out of memory";
+        if (!saveDemoProgram(out / v.name)) return "cannot write a program";
+    }
     std::ofstream faults(out / "faults.txt", std::ios::trunc);
     for (const ThirdPart* p : thirdFaultyParts(board))
         faults << p->name << ' ' << p->centre.x << ' ' << p->centre.y << ' ' << thirdFaultName(p->fault)
@@ -228,7 +235,7 @@ int main(int argc, char** argv) {
     if (const char* why = writeBoard(board, out, variants)) return fail(why);
     if (const char* why = writeBoard(secondBoard(), out / "second", std::span(variants).first(2)))
         return fail(why);
-    if (const char* why = writeThird(thirdBoard(), out / "third")) return fail(why);
+    if (const char* why = writeThird(thirdBoard(), out / "third", std::span(variants).first(2))) return fail(why);
     q7n::model::resetProgramState();
     q7n::time::setClock(nullptr);
     return 0;

@@ -1,0 +1,152 @@
+// Teaching the third board's program: per camera field the nominal scene rendered in the main
+// world and held in the live frame world (the board world reduced from it as after a capture), each
+// object framed there and taught by its family's own teaching step.
+#include "sim/demo/third_program.h"
+
+#include <string>
+#include <vector>
+
+#include "camera/camera_worlds.h"
+#include "checks/chip/chip_teach.h"
+#include "checks/chip/lead_gap_settings.h"
+#include "checks/chip/lead_teach.h"
+#include "checks/matching/barcode_gray_editor.h"
+#include "checks/matching/ocr_teach.h"
+#include "editor/params/solder_bridge_teach.h"
+#include "imaging/pixels/live_view_worlds.h"
+#include "imaging/tasks/world_copies.h"
+#include "model/model.h"
+#include "platform/qd/pictures.h"
+#include "platform/toolbox/quickdraw.h"
+#include "sim/camera_sim.h"
+
+namespace q7n::sim::demo {
+
+namespace {
+
+// The frame's BGR pixels into the frame world, 1-5-5-5 in big-endian words.
+void holdFrame(const cv::Mat& frame) {
+    PixMapHandle pm = GetGWorldPixMap(gVDWorld);
+    auto* base = reinterpret_cast<unsigned char*>(GetPixBaseAddr(pm));
+    const long rowBytes = GetPixRowBytes(pm);
+    for (int y = 0; y < frame.rows; ++y)
+        for (int x = 0; x < frame.cols; ++x) {
+            const cv::Vec3b p = frame.at<cv::Vec3b>(y, x);
+            const unsigned v = unsigned(p[2] >> 3) << 10 | unsigned(p[1] >> 3) << 5 | unsigned(p[0] >> 3);
+            unsigned char* q = base + y * rowBytes + 2 * x;
+            q[0] = UInt8(v >> 8);
+            q[1] = UInt8(v);
+        }
+    VDWorld2World();
+}
+
+// The live worlds of the demo's optics: the board world over the TV rectangle, the frame world
+// around it at the camera frame's size.
+bool makeDemoWorlds(const DemoOptics& o) {
+    const Rect view{SInt16(o.viewTop), SInt16(o.viewLeft), SInt16(o.viewTop + o.viewHeight),
+                    SInt16(o.viewLeft + o.viewWidth)};
+    const int padH = (o.frameWidth - o.viewWidth) / 2, padV = (o.frameHeight - o.viewHeight) / 2;
+    const Rect frame{SInt16(view.top - padV), SInt16(view.left - padH), SInt16(view.bottom + padV),
+                     SInt16(view.right + padH)};
+    return camera::makeLiveWorlds(view, frame);
+}
+
+// A point of a part's own axes (µm) in view coordinates of its field, on the nominal board.
+Point viewPoint(const ThirdBoard& board, const ThirdPart& part, cv::Point2d local) {
+    const cv::Point2d pixel = thirdBoardPixel(board, part, BoardForm::Nominal, local);
+    const cv::Point2d machine = board.optics.machineOfBoardPixel(pixel);
+    const cv::Point2d v = board.optics.viewOfMachine(part.cell, machine);
+    return Point{SInt16(std::lround(v.y)), SInt16(std::lround(v.x))};
+}
+
+// The operator's colour pick of solder for the gap of a close pair: a short drag along the tin of
+// the chip's -x pad, just inside its edge towards the mate (where the frame reaches over it).
+params::SolderBridgePick solderPick(const ThirdBoard& board, const ThirdPart& part) {
+    const ChipShape c = chipShape(part.package);
+    const double x = -(c.padIn + c.padOut) / 2.0, y = c.padWidth / 2.0 - 30;
+    return {viewPoint(board, part, {x - 60, y}), viewPoint(board, part, {x + 60, y})};
+}
+
+OBJ** framedObject(const ThirdObject& t, const ThirdPart& part, long number) {
+    OBJ** o = newObj();
+    if (!o) return nullptr;
+    (**o).kind = kKindRECT;
+    (**o).rect = t.frame;
+    (**o).moveX = SInt32(t.cell.x);
+    (**o).moveY = SInt32(t.cell.y);
+    clearInfo(o);
+    setObjNumber(o, number);
+    setObjName(o, part.name.c_str());
+    PicHandle pic = getWorldPicture(gWorld, (**o).rect);
+    if (!pic || !addPic(o, pic)) return nullptr;
+    return o;
+}
+
+bool teach(const ThirdBoard& board, const ThirdObject& t, long number) {
+    const ThirdPart& part = board.parts[std::size_t(t.part)];
+    OBJ** o = framedObject(t, part, number);
+    if (!o) return false;
+    switch (t.family) {
+    case ObjectFamily::Chip:
+        // A chip the learn does not find stays NG 115 with its working record, as the editor leaves it.
+        chip::teachChipObj(o);
+        break;
+    case ObjectFamily::IcLeads:
+        (**o).kind = kKindICType;
+        chip::teachICLeads(o);
+        break;
+    case ObjectFamily::LeadGap:
+        (**o).kind = kKindICGAP;
+        chip::acceptLeadGapSettings(o, chip::leadGapSettingsOf(o), false);
+        break;
+    case ObjectFamily::SolderBridge: {
+        const params::SolderBridgePick picks[] = {solderPick(board, part)};
+        params::teachSolderBridgeObj(o, picks);
+        break;
+    }
+    case ObjectFamily::Ocr:
+        if (!matching::teachOCRObj(o, t.text)) return false;
+        break;
+    case ObjectFamily::Code:
+        matching::teachCodeObj(o, kKindBCDM, t.frame);
+        break;
+    case ObjectFamily::Fillet:
+        break;
+    }
+    return true;
+}
+
+} // namespace
+
+FrameLights thirdMainWorldLights() {
+    FrameLights l;
+    l.side = 1;
+    l.green = 1;
+    l.blue = 1;
+    return l;
+}
+
+bool buildThirdProgram(const ThirdBoard& board, const BoardScene& nominal, ProgramOptions options) {
+    beginDemoProgram(options.highSpeed);
+    if (!teachDemoMarkers(board.optics, board.markers, options.hideMarkers)) return false;
+    const DemoOptics& o = board.optics;
+    if (!makeDemoWorlds(o)) return false;
+
+    SideScope scope(kSideA);
+    const std::vector<ThirdObject> objects = thirdObjects(board);
+    for (const StagePos& cell : board.cells) {
+        const StagePos s = o.stageOf(cell);
+        holdFrame(litSceneFrame(nominal, StagePoint{s.x, s.y}, o.resolution, o.frameWidth, o.frameHeight,
+                                thirdMainWorldLights()));
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            const ThirdObject& t = objects[i];
+            // The fillet family is not taught yet.
+            if (!(t.cell == cell) || t.family == ObjectFamily::Fillet) continue;
+            if (!teach(board, t, long(i + 1))) return false;
+        }
+    }
+    endDemoProgram();
+    return true;
+}
+
+} // namespace q7n::sim::demo

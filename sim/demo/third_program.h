@@ -1,0 +1,37 @@
+// The third demo board's inspection program, taught as an operator teaches it on the nominal board
+// of a new DOAL machine and written through the program save like the other demo boards'.
+//
+// What it holds: side A with the two fiducial markers first (as the other demo boards teach them),
+// then one object per entry of thirdObjects() but the fillet objects, in list order, each numbered
+// by its place in that list (from 1, the fillets counted too, so that a number names its line of
+// objects.txt) and named after its part. Each object is framed as listed, at its field's move
+// point, with a new machine's search range and pass mark, given the picture of its frame from the
+// field and taught by its family's teaching step with that family's defaults: a chip object as the
+// chip editor's OK teaches it, an IC object's leads as the lead editor's, a lead-gap object as its
+// settings panel accepts a new object, a solder-bridge object with one colour picked on the tin of
+// a pad under its frame, an OCR object with its marking typed, a code object as a Data Matrix
+// label. The picture every step reads is the machine's view of the field in that family's lighting
+// world: the nominal scene rendered by the simulated camera (litSceneFrame) under the lights the
+// DOAL machine lights that world with, held in the live frame world as a capture holds it.
+#pragma once
+
+#include <opencv2/core.hpp>
+
+#include "sim/board_scene.h"
+#include "sim/demo/demo_program.h"
+#include "sim/demo/third_board.h"
+#include "sim/light_sim.h"
+
+namespace q7n::sim::demo {
+
+// The lights of the DOAL machine's main world (its white-lit frame) as the demo runs it: the side
+// lamp (red), the green and the blue LED at full level, the white LED off; every family's
+// teaching step reads that world (the chip editor's sample world 1, the others' lighting 0).
+FrameLights thirdMainWorldLights();
+
+// Replaces the program in memory by the third board's program taught on `nominal` (its
+// BoardForm::Nominal scene). The live worlds are made for the demo's optics on the way and left
+// for the caller. False when memory ran short.
+bool buildThirdProgram(const ThirdBoard& board, const BoardScene& nominal, ProgramOptions options);
+
+} // namespace q7n::sim::demo
