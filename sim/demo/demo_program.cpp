@@ -27,6 +27,8 @@ namespace {
 constexpr int kFrameMargin = 6;
 // Half size of a marker's search window, view pixels.
 constexpr int kMarkerWindowHalf = 40;
+// The grey level (percent of full scale) below which a dark marker's pixels count.
+constexpr SInt32 kDarkMarkerLevel = 16;
 // The seed of the demo objects' ids.
 constexpr std::uint32_t kObjectIdSeed = 5113;
 
@@ -58,12 +60,18 @@ GWorldPtr viewWorld(const DemoOptics& o, const cv::Mat& view) {
 
 namespace {
 
-MarkerRec taughtMarker(const DemoOptics& optics, const DemoMarker& m) {
+MarkerRec taughtMarker(const DemoOptics& optics, const DemoMarker& m, bool dark) {
     MarkerRec r{};
     markers::setField(r, kMarkerSearchRect, markerWindow(optics));
     markers::setField(r, kMarkerNominalSize, Point{SInt16(m.diameter), SInt16(m.diameter)});
     iniMarker(&r);
     markers::setField<SInt16>(r, kMarkerType, 1);
+    if (dark) {
+        // Found by grey level instead of the colour match: darker than a sixth of full scale.
+        markers::setField<SInt16>(r, kMarkerBWType, 4);
+        markers::setField<SInt32>(r, kMarkerBWLevel, kDarkMarkerLevel);
+        markers::setField<SInt16>(r, kMarkerColor, 0);
+    }
     markers::setField<SInt32>(r, kMarkerX, SInt32(m.centre.x));
     markers::setField<SInt32>(r, kMarkerY, SInt32(m.centre.y));
     return r;
@@ -150,10 +158,11 @@ void beginDemoProgram(bool highSpeed) {
     desktopConfiguration(highSpeed);
 }
 
-bool teachDemoMarkers(const DemoOptics& optics, const std::array<DemoMarker, 2>& markers, bool hidden) {
+bool teachDemoMarkers(const DemoOptics& optics, const std::array<DemoMarker, 2>& markers, bool hidden,
+                      bool dark) {
     SideScope scope(kSideA);
-    const MarkerRec master = taughtMarker(optics, markers[0]);
-    const MarkerRec second = taughtMarker(optics, markers[1]);
+    const MarkerRec master = taughtMarker(optics, markers[0], dark);
+    const MarkerRec second = taughtMarker(optics, markers[1], dark);
     ::marker[0] = master;
     ::marker[1] = second;
     return newMarkerObject(optics, markers[0], 0, master, hidden) &&

@@ -34,10 +34,12 @@ bool buildDemoProgram(const DemoBoard& board, const cv::Mat& nominal, ProgramOpt
 // The steps every demo board's program is taught in: the program in memory emptied (every side,
 // the marker table) and the desktop machine's configuration table, high-speed mode as asked; the
 // two fiducial markers taught on side A first (the marker table's pair and the marker objects
-// FM1 and FM2, hidden as asked; false when memory ran short); after the parts, the objects' previous
+// FM1 and FM2, hidden as asked; with `dark` each is found as a dark mark by its grey level,
+// not by the colour match: a tinned mark under ring lights alone shows darker than the mask; false when memory ran short); after the parts, the objects' previous
 // places and centres as a save after teaching holds them.
 void beginDemoProgram(bool highSpeed);
-bool teachDemoMarkers(const DemoOptics& optics, const std::array<DemoMarker, 2>& markers, bool hidden);
+bool teachDemoMarkers(const DemoOptics& optics, const std::array<DemoMarker, 2>& markers, bool hidden,
+                      bool dark = false);
 void endDemoProgram();
 
 // The demo machine's settings in the preference record (gPreH): the camera's resolution and the

@@ -3,6 +3,7 @@
 // object framed there and taught by its family's own teaching step.
 #include "sim/demo/third_program.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -128,7 +129,12 @@ FrameLights thirdMainWorldLights() {
 
 bool buildThirdProgram(const ThirdBoard& board, const BoardScene& nominal, ProgramOptions options) {
     beginDemoProgram(options.highSpeed);
-    if (!teachDemoMarkers(board.optics, board.markers, options.hideMarkers)) return false;
+    // A marker is a tinned pad in a clearance of bare laminate twice its size. In the main world,
+    // lit by rings alone, the flat tin mirrors no light to the camera: what shows is a dark disc of
+    // the clearance's size on the bright mask, and that is the mark the operator teaches.
+    std::array<DemoMarker, 2> seen = board.markers;
+    for (DemoMarker& m : seen) m.diameter *= 2;
+    if (!teachDemoMarkers(board.optics, seen, options.hideMarkers, true)) return false;
     const DemoOptics& o = board.optics;
     if (!makeDemoWorlds(o)) return false;
 

@@ -235,7 +235,8 @@ int main(int argc, char** argv) {
     if (const char* why = writeBoard(board, out, variants)) return fail(why);
     if (const char* why = writeBoard(secondBoard(), out / "second", std::span(variants).first(2)))
         return fail(why);
-    if (const char* why = writeThird(thirdBoard(), out / "third", std::span(variants).first(2))) return fail(why);
+    if (const char* why = writeThird(thirdBoard(), out / "third", std::span(variants).first(2)))
+        return fail(why);
     q7n::model::resetProgramState();
     q7n::time::setClock(nullptr);
     return 0;
