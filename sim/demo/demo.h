@@ -5,3 +5,4 @@
 #include "sim/demo/demo_program.h"
 #include "sim/demo/third_board.h"
 #include "sim/demo/third_program.h"
+#include "sim/demo/third_table.h"

@@ -35,8 +35,9 @@ bool buildDemoProgram(const DemoBoard& board, const cv::Mat& nominal, ProgramOpt
 // the marker table) and the desktop machine's configuration table, high-speed mode as asked; the
 // two fiducial markers taught on side A first (the marker table's pair and the marker objects
 // FM1 and FM2, hidden as asked; with `dark` each is found as a dark mark by its grey level,
-// not by the colour match: a tinned mark under ring lights alone shows darker than the mask; false when memory ran short); after the parts, the objects' previous
-// places and centres as a save after teaching holds them.
+// not by the colour match: a tinned mark under ring lights alone shows darker than the mask; false when
+// memory ran short); after the parts, the objects' previous places and centres as a save after teaching holds
+// them.
 void beginDemoProgram(bool highSpeed);
 bool teachDemoMarkers(const DemoOptics& optics, const std::array<DemoMarker, 2>& markers, bool hidden,
                       bool dark = false);

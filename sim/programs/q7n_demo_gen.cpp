@@ -5,11 +5,15 @@
 //     q7n_demo_gen OUTDIR
 //     q7n_demo_gen --machine ROOT PORT SOCKET
 //     q7n_demo_gen --prefer ROOT OFFSET=VALUE...
+//     q7n_demo_gen --table THIRDDIR good|defective < RUN
 //
 // The second form writes the user defaults of the folder root ROOT that put the system on the
 // simulated machine: the controller on the pseudo-terminal PORT, the simulated camera on SOCKET.
 // The third sets 16-bit words of the preference file under ROOT (a copy of OUTDIR/root/'s), so
 // that a run can switch on what the demo machine leaves off (the review after the board, say).
+// The fourth prints the table per object family of a run of the third board (its output on
+// standard input; THIRDDIR the generated OUTDIR/third/, whose faults the defective board carries):
+// sim/demo/third_table.h.
 //
 // OUTDIR/good.png and OUTDIR/defective.png: the boards as they lie in the machine;
 // OUTDIR/demo.q7n: the program; OUTDIR/demo-hs.q7n: the same in high-speed mode;
@@ -35,7 +39,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <span>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -125,6 +131,23 @@ int preferWords(const char* root, std::span<char*> words) {
     return doSavePrefer() ? 0 : fail("cannot write the preference file");
 }
 
+// The table per object family of the third board's run on standard input.
+int familyTable(const std::filesystem::path& third, std::string_view board) {
+    using namespace q7n::sim::demo;
+    if (board != "good" && board != "defective") return fail("the board is good or defective");
+    std::ifstream objects(third / "objects.txt");
+    if (!objects) return fail("no objects.txt in the folder");
+    std::ifstream seeded;
+    std::istringstream none;
+    if (board == "defective") {
+        seeded.open(third / "faults.txt");
+        if (!seeded) return fail("no faults.txt in the folder");
+    }
+    std::istream& faults = board == "defective" ? static_cast<std::istream&>(seeded) : none;
+    std::cout << thirdTableText(tallyThirdRun(objects, faults, std::cin));
+    return std::cout ? 0 : 1;
+}
+
 struct Variant {
     const char* name;
     q7n::sim::demo::ProgramOptions options;
@@ -203,11 +226,13 @@ int main(int argc, char** argv) {
     using namespace q7n::sim::demo;
     if (argc == 5 && std::string_view(argv[1]) == "--machine")
         return machineDefaults(argv[2], argv[3], argv[4]);
+    if (argc == 4 && std::string_view(argv[1]) == "--table") return familyTable(argv[2], argv[3]);
     if (argc >= 4 && std::string_view(argv[1]) == "--prefer")
         return preferWords(argv[2], std::span(argv + 3, std::size_t(argc - 3)));
     if (argc != 2) {
         std::fprintf(stderr, "usage: q7n_demo_gen OUTDIR | q7n_demo_gen --machine ROOT PORT SOCKET | "
-                             "q7n_demo_gen --prefer ROOT OFFSET=VALUE...\n");
+                             "q7n_demo_gen --prefer ROOT OFFSET=VALUE... | "
+                             "q7n_demo_gen --table THIRDDIR good|defective < RUN\n");
         return 2;
     }
     const std::filesystem::path out = argv[1];

@@ -1,0 +1,38 @@
+// The third board's run told per object family: of the faults seeded for a family (faults.txt),
+// how many an NG place of that family's objects called on the faulted part, and how many NG places
+// of the family lay on parts that carry no fault (false calls). An NG place is the run's line
+// "NG place x=.. y=.. kind=KIND code=.. number=.. name=NAME": its part is NAME, its family the
+// object kind's (CHIP the chip family, ICGAP the lead gaps, OCR, SBRG the solder bridges, BCDM the
+// code), and for a kind the line leaves unnamed (the IC object's) the one family of objects.txt on
+// that part whose kind is not named so.
+#pragma once
+
+#include <array>
+#include <istream>
+#include <string>
+
+#include "sim/demo/third_board.h"
+
+namespace q7n::sim::demo {
+
+inline constexpr int kThirdFamilies = 7; // ObjectFamily's values
+
+struct FamilyTally {
+    int objects = 0; // lines of objects.txt
+    int seeded = 0;
+    int caught = 0;
+    int falseCalls = 0;
+    int places = 0; // NG places of the family
+};
+using ThirdTally = std::array<FamilyTally, kThirdFamilies>;
+
+// The tally of one run: objects.txt, faults.txt (empty for the good board, which carries none) and
+// the run's output (lines other than NG places are passed over; places the table cannot place are
+// counted nowhere).
+ThirdTally tallyThirdRun(std::istream& objects, std::istream& faults, std::istream& run);
+
+// The table as the demo prints it: a heading line, then one line per family,
+// "  <family>  caught <c> of <s>  false calls <f>" (fillet objects are not taught yet and say so).
+std::string thirdTableText(const ThirdTally& tally);
+
+} // namespace q7n::sim::demo
