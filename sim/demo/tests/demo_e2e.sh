@@ -3,6 +3,7 @@
 # application wrote at the end of the board against the seeded faults of the generator.
 #
 #     demo_e2e.sh SOURCE BUILD good|defective normal|high-speed|no-markers|unopened [second|doal]
+#     demo_e2e.sh SOURCE BUILD good|defective normal|high-speed third SIGMA
 #
 # unopened: the run command given no time for the program to open says so, exits 1 and leaves no
 # application behind.
@@ -19,7 +20,13 @@
 # the second board's. With "doal" the run is on the demo board in the DOAL machine (scripts/demo
 # --machine doal: its main world lit by the side lamp and the green and blue LEDs), whose figures
 # must be the desktop machine's.
-# In every mode but unopened the run's figures (the markers' offset, the result line without its
+# With "third" the run is on the third board (scripts/demo --third, on the DOAL machine) under sensor
+# noise SIGMA: it must reach its verdict, and the run command's standard output must hold only the
+# end of the board, the table per object family and the board's time. Its figures are not held
+# to anything yet: the table is shown, and so is how the figures differ from those recorded for the
+# case in recorded/third_BOARD_MODE_SIGMA.txt; the run's figures are left in
+# BUILD/demo/third/runs/BOARD_MODE_SIGMA.txt for the table over every case (third_table.sh).
+# In every other mode but unopened the run's figures (the markers' offset, the result line without its
 # timings, the verdict and the NG places) must also be those recorded for the case in
 # recorded/<second_>BOARD_MODE.txt, lines starting with "#" being comments; a difference is shown
 # as a diff of the recorded figures against this run's.
@@ -32,10 +39,15 @@ which=${5:-}
 
 args=(--build "$build" --no-build --board "$board" --timeout 240 --keep)
 generated="$build/demo"
+sigma=${6:-}
 case "$which" in
 "") ;;
 second) args+=(--second); generated="$build/demo/second" ;;
 doal) args+=(--machine doal) ;;
+third)
+    [[ "$sigma" =~ ^[0-9]+$ ]] || { echo "demo_e2e: the third board takes a noise level" >&2; exit 2; }
+    args+=(--third --noise "$sigma"); generated="$build/demo/third"
+    ;;
 *) echo "demo_e2e: unknown board $which" >&2; exit 2 ;;
 esac
 case "$mode" in
@@ -73,6 +85,29 @@ fail() {
     exit 1
 }
 [ $status -eq 0 ] || fail "the run command failed ($status)"
+
+if [ "$which" = third ]; then
+    verdict=$(grep -xE "OK|NG" <<<"$out" | head -n 1)
+    [ -n "$verdict" ] || fail "the board reached no verdict"
+    grep -q "^per family: " <<<"$out" || fail "no table per object family"
+    stray=$(grep -vE "^(message: OFFSET .*|TTL .*|OK|NG|NG place .*|per family: .*|  [a-z-]+ +caught .*|board time: .*)$" <<<"$out" || true)
+    [ -z "$stray" ] || fail "the run command's standard output holds other lines:"$'\n'"$stray"
+    case_name="${board}_${mode}_${sigma}"
+    figures=$(grep -E "^(message: OFFSET .*|TTL .*|OK|NG|NG place .*)$" <<<"$out" |
+        sed -E 's/^(TTL [0-9]+ NG [0-9]+) .*$/\1/')
+    mkdir -p "$generated/runs"
+    printf '%s\n' "$figures" >"$generated/runs/$case_name.txt"
+    recorded="$source/sim/demo/tests/recorded/third_$case_name.txt"
+    if [ -f "$recorded" ]; then
+        difference=$(diff -u --label "recorded: ${recorded#"$source/"}" --label "this run" \
+            <(grep -v "^#" "$recorded") <(printf '%s\n' "$figures"))
+        [ -z "$difference" ] && echo "demo_e2e: the figures are the recorded ones" ||
+            echo "demo_e2e: the figures differ from the recorded ones (not held to them yet):"$'\n'"$difference"
+    else
+        echo "demo_e2e: no recorded figures for this case ($recorded)"
+    fi
+    exit 0
+fi
 
 # Nothing on the demo's path is left undone: the run's log holds no line of an unbuilt feature.
 log=$(find "$run" -name LogQ7N.log -print -quit 2>/dev/null)
