@@ -24,6 +24,7 @@ struct FamilyTally {
     int falseCalls = 0;
     int places = 0; // NG places of the family
 };
+// Indexed by ObjectFamily's value.
 using ThirdTally = std::array<FamilyTally, kThirdFamilies>;
 
 // The tally of one run: objects.txt, faults.txt (empty for the good board, which carries none) and

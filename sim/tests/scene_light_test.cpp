@@ -185,6 +185,28 @@ TEST(SceneLight, AFilletIsBrightSideLitAndDarkDoalLitAFlatPadTheReverse) {
     EXPECT_TRUE(sawDoal && sawSide);
 }
 
+// The frame a scene's teaching reads (litSceneFrame, upright) is the one the camera serves under the
+// lights it holds, turned as the camera hangs: here the DOAL machine's main world, the side lamp
+// and the green and blue rings lit, on every surface of the patches and the body between them.
+TEST(SceneLight, TheRenderedFrameIsTheOneTheCameraServes) {
+    const BoardScene scene = patchScene();
+    Rig rig(scene);
+    ASSERT_EQ(rig.digitiser.open(), 0);
+    rig.send({"O-20\r", "WPWM 255,,,255,255,,,\r\n", "O11\r", "O22\r", "O24\r"});
+    World frame(kFrameW, kFrameH);
+    ASSERT_EQ(rig.digitiser.grab(frame.w, 1s), GrabResult::frame);
+    const cv::Mat upright =
+        litSceneFrame(scene, kCentre, 200, kFrameW, kFrameH, steadyLights(rig.camera.lights().state()));
+    int differing = 0;
+    for (int y = 0; y < kFrameH; ++y)
+        for (int x = 0; x < kFrameW; ++x)
+            if (frame.at(x, y) != upright.at<cv::Vec3b>(kFrameH - 1 - y, kFrameW - 1 - x)) ++differing;
+    EXPECT_EQ(differing, 0);
+    const cv::Point fillet = inFrame(patchCentre(3));
+    EXPECT_EQ(frame.at(fillet.x, fillet.y), cv::Vec3b(30, 30, 200))
+        << "a steep fillet in the side lamp's red";
+}
+
 // Slopes in between two rings show both, each by how near it lies; a slope between the DOAL
 // light's and the white ring's shows neither.
 TEST(SceneLight, MirrorWeightsBetweenTheRings) {
