@@ -17,6 +17,7 @@
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/tasks/world_copies.h"
 #include "model/model.h"
+#include "model/settings/sys_config.h"
 #include "platform/qd/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "sim/camera_sim.h"
@@ -24,6 +25,9 @@
 namespace q7n::sim::demo {
 
 namespace {
+
+// The DOAL colour item of a red side lamp.
+constexpr UInt8 kDoalColourRed = 1;
 
 // The frame's BGR pixels into the frame world, 1-5-5-5 in big-endian words.
 void holdFrame(const cv::Mat& frame) {
@@ -129,6 +133,9 @@ FrameLights thirdMainWorldLights() {
 
 bool buildThirdProgram(const ThirdBoard& board, const BoardScene& nominal, ProgramOptions options) {
     beginDemoProgram(options.highSpeed);
+    // The DOAL machine's configuration: the desktop machine's, with the DOAL colour item its side
+    // lamp's red.
+    config::set<UInt8>(kConfigDoalColourItem, kDoalColourRed);
     // A marker is a tinned pad in a clearance of bare laminate twice its size. In the main world,
     // lit by rings alone, the flat tin mirrors no light to the camera: what shows is a dark disc of
     // the clearance's size on the bright mask, and that is the mark the operator teaches.

@@ -1,7 +1,8 @@
 // The third demo board's inspection program, taught as an operator teaches it on the nominal board
 // of a new DOAL machine and written through the program save like the other demo boards'.
 //
-// What it holds: side A with the two fiducial markers first (as the other demo boards teach them),
+// What it holds: the configuration table of the desktop machine (high-speed mode as asked) with the
+// DOAL colour item of its red side lamp; side A with the two fiducial markers first (as the other demo boards teach them),
 // then one object per entry of thirdObjects() but the fillet objects, in list order, each numbered
 // by its place in that list (from 1, the fillets counted too, so that a number names its line of
 // objects.txt) and named after its part. Each object is framed as listed, at its field's move
