@@ -21,8 +21,9 @@
 # --machine doal: its main world lit by the side lamp and the green and blue LEDs), whose figures
 # must be the desktop machine's.
 # With "third" the run is on the third board (scripts/demo --third, on the DOAL machine) under sensor
-# noise SIGMA: it must reach its verdict, and the run command's standard output must hold only the
-# end of the board, the table per object family and the board's time. Its figures are not held
+# noise SIGMA: it must reach its verdict with a log as clean as above, and the run command's
+# standard output must hold only the end of the board, the table per object family and the board's
+# time. Its figures are not held
 # to anything yet: the table is shown, and so is how the figures differ from those recorded for the
 # case in recorded/third_BOARD_MODE_SIGMA.txt; the run's figures are left in
 # BUILD/demo/third/runs/BOARD_MODE_SIGMA.txt for the table over every case (third_table.sh).
@@ -86,6 +87,16 @@ fail() {
 }
 [ $status -eq 0 ] || fail "the run command failed ($status)"
 
+# Nothing on the demo's path is left undone: the run's log holds no line of an unbuilt feature.
+log=$(find "$run" -name LogQ7N.log -print -quit 2>/dev/null)
+[ -n "$log" ] || fail "no LogQ7N.log under the run folder \"$run\""
+undone=$(grep "not yet built: " "$log" || true)
+[ -z "$undone" ] || fail "the log holds unbuilt features on the demo's path:"$'\n'"$undone"
+# Nor a line that reads as a fault of a normal run (the list of unset slots aside, whose names are
+# functions').
+faulty=$(grep -v "\[hooks\] " "$log" | grep -wiE "error|errors|failed|dropped" || true)
+[ -z "$faulty" ] || fail "the log of a normal run holds lines that read as faults:"$'\n'"$faulty"
+
 if [ "$which" = third ]; then
     verdict=$(grep -xE "OK|NG" <<<"$out" | head -n 1)
     [ -n "$verdict" ] || fail "the board reached no verdict"
@@ -108,16 +119,6 @@ if [ "$which" = third ]; then
     fi
     exit 0
 fi
-
-# Nothing on the demo's path is left undone: the run's log holds no line of an unbuilt feature.
-log=$(find "$run" -name LogQ7N.log -print -quit 2>/dev/null)
-[ -n "$log" ] || fail "no LogQ7N.log under the run folder \"$run\""
-undone=$(grep "not yet built: " "$log" || true)
-[ -z "$undone" ] || fail "the log holds unbuilt features on the demo's path:"$'\n'"$undone"
-# Nor a line that reads as a fault of a normal run (the list of unset slots aside, whose names are
-# functions').
-faulty=$(grep -v "\[hooks\] " "$log" | grep -wiE "error|errors|failed|dropped" || true)
-[ -z "$faulty" ] || fail "the log of a normal run holds lines that read as faults:"$'\n'"$faulty"
 
 if [ "$mode" = normal ]; then
     offset=$(grep "^message: OFFSET " <<<"$out" | head -n 1)
