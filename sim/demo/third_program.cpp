@@ -145,6 +145,9 @@ bool buildThirdProgram(const ThirdBoard& board, const BoardScene& nominal, Progr
     const DemoOptics& o = board.optics;
     if (!makeDemoWorlds(o)) return false;
 
+    struct Worlds {
+        ~Worlds() { camera::disposeLiveWorlds(); }
+    } worlds;
     SideScope scope(kSideA);
     const std::vector<ThirdObject> objects = thirdObjects(board);
     for (const StagePos& cell : board.cells) {

@@ -31,8 +31,8 @@ namespace q7n::sim::demo {
 FrameLights thirdMainWorldLights();
 
 // Replaces the program in memory by the third board's program taught on `nominal` (its
-// BoardForm::Nominal scene). The live worlds are made for the demo's optics on the way and left
-// for the caller. False when memory ran short.
+// BoardForm::Nominal scene). The live worlds are made for the demo's optics on the way and
+// disposed of after. False when memory ran short.
 bool buildThirdProgram(const ThirdBoard& board, const BoardScene& nominal, ProgramOptions options);
 
 } // namespace q7n::sim::demo
