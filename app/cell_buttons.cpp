@@ -37,6 +37,7 @@
 #include "platform/system/clock.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/string_wrappers.h"
@@ -128,13 +129,11 @@ void cellSetHidden(short number, bool hidden) {
 
 // The mouse read with the main window's port current, then made global.
 Point mouseGlobal() {
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
+    const qd::SavedPort saved(nullptr, qd::IfNoneWasCurrent::leaveAsIs);
     if (gMainWin != nullptr) SetPort(GetWindowPort(gMainWin));
     Point p{};
     GetMouse(&p);
     LocalToGlobal(&p);
-    if (saved != nullptr) SetPort(saved);
     return p;
 }
 
@@ -419,11 +418,11 @@ short popUpCellEditMenu(Point local, bool arrangeEnabled) {
     Menu* model = mainMenus().cellEditMenu();
     if (model == nullptr) return 0;
     Point global = local;
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    if (gMainWin != nullptr) SetPort(GetWindowPort(gMainWin));
-    LocalToGlobal(&global);
-    if (saved != nullptr) SetPort(saved);
+    {
+        const qd::SavedPort saved(nullptr, qd::IfNoneWasCurrent::leaveAsIs);
+        if (gMainWin != nullptr) SetPort(GetWindowPort(gMainWin));
+        LocalToGlobal(&global);
+    }
     QMenu popup;
     std::vector<QAction*> numbered;
     for (const MenuItem& item : model->items) {
@@ -502,42 +501,40 @@ void drawOverviewMap() {
     // Without a world there is nothing to copy: the map stays as it was.
     if (!mapWorld.world) return;
 
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(mapWorld.world, nullptr);
-    EraseRect(&map);
     Rect inner = map;
     InsetRect(&inner, 1, 1);
-    const LongPoint where = getRealPos();
+    {
+        const qd::SavedGWorld drawing(mapWorld.world);
+        EraseRect(&map);
+        const LongPoint where = getRealPos();
 
-    PenState pen{};
-    GetPenState(&pen);
-    PenSize(1, 1);
-    OBJ** selected = gSelObj;
-    PenPat(selected && *selected ? &kQDGray : &kQDBlack);
+        PenState pen{};
+        GetPenState(&pen);
+        PenSize(1, 1);
+        OBJ** selected = gSelObj;
+        PenPat(selected && *selected ? &kQDGray : &kQDBlack);
 
-    Rect board = inner;
-    boardview::expMapScale(&board);
-    RgnHandle savedClip = NewRgn();
-    if (savedClip) GetClip(savedClip);
-    ClipRect(&inner);
+        Rect board = inner;
+        boardview::expMapScale(&board);
+        RgnHandle savedClip = NewRgn();
+        if (savedClip) GetClip(savedClip);
+        ClipRect(&inner);
 
-    LongRect inspected{};
-    if (getInspectRect(&inspected, 1, true) > 0) {
-        // The picture covers the inspected area; the drawing narrows its rectangle to the picture,
-        // which the cells below must not follow.
-        Rect picture = board;
-        ::drawScalingGV(mapWorld.world, &inspected, &picture, stampBlendLevel());
+        LongRect inspected{};
+        if (getInspectRect(&inspected, 1, true) > 0) {
+            // The picture covers the inspected area; the drawing narrows its rectangle to the picture,
+            // which the cells below must not follow.
+            Rect picture = board;
+            ::drawScalingGV(mapWorld.world, &inspected, &picture, stampBlendLevel());
+        }
+        boardview::drawCellPoint(&board, where);
+
+        SetPenState(&pen);
+        if (savedClip) {
+            SetClip(savedClip);
+            DisposeRgn(savedClip);
+        }
     }
-    boardview::drawCellPoint(&board, where);
-
-    SetPenState(&pen);
-    if (savedClip) {
-        SetClip(savedClip);
-        DisposeRgn(savedClip);
-    }
-    SetGWorld(savedPort, savedDevice);
     if (gMainWin != nullptr)
         if (CGrafPtr port = GetWindowPort(gMainWin))
             CopyBits(reinterpret_cast<const BitMap*>(*GetGWorldPixMap(mapWorld.world)),
@@ -629,12 +626,12 @@ long TrackPreviewPictureSlider(OBJ** object, long value) {
     if (!found || span <= 0 || !object || !*object) return value;
     const long last = long(cellReg.slider.maximum);
     while (Button()) {
-        GrafPtr saved = nullptr;
-        GetPort(&saved);
-        if (gMainWin != nullptr) SetPort(GetWindowPort(gMainWin));
         Point mouse{};
-        GetMouse(&mouse);
-        if (saved != nullptr) SetPort(saved);
+        {
+            const qd::SavedPort saved(nullptr, qd::IfNoneWasCurrent::leaveAsIs);
+            if (gMainWin != nullptr) SetPort(GetWindowPort(gMainWin));
+            GetMouse(&mouse);
+        }
         const double at = double(mouse.h - track.left) * double(last) / double(span);
         const long passed = std::clamp(long(at + 0.5), 0L, last);
         if (passed != value) {

@@ -8,6 +8,7 @@
 #include "platform/qd/snapshot_files.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace q7n::app {
@@ -76,12 +77,12 @@ void drawCustomerDisplay(const std::string& message, bool centred) {
 
 bool customerDisplayButtonPressed(WindowRef window, const Rect& liveView) {
     if (window == nullptr || !Button()) return false;
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    SetPort(GetWindowPort(window));
     Point mouse{};
-    GetMouse(&mouse);
-    if (saved != nullptr) SetPort(saved);
+    {
+        const qd::SavedPort saved(nullptr, qd::IfNoneWasCurrent::leaveAsIs);
+        SetPort(GetWindowPort(window));
+        GetMouse(&mouse);
+    }
     Rect button =
         customerDisplayButton(short(liveView.right - liveView.left), short(liveView.bottom - liveView.top));
     OffsetRect(&button, liveView.left, liveView.top);

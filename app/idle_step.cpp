@@ -92,6 +92,7 @@
 #include "platform/system/system_info.h"
 #include "platform/system/text_encoding.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_forwarders.h"
 #include "platform/ui/alerts.h"
@@ -149,26 +150,6 @@ SInt32 prefWord(std::size_t offset) {
 double absoluteSeconds() {
     return double(time::microseconds()) / 1e6;
 }
-
-// Saves the current port and draws into the main window; puts the saved port back at scope end.
-class MainWindowPort {
-public:
-    MainWindowPort() {
-        GetPort(&saved_);
-        if (gMainWin)
-            if (CGrafPtr port = GetWindowPort(gMainWin)) SetPort(port);
-    }
-    ~MainWindowPort() { restore(); }
-    void restore() {
-        if (saved_) SetPort(saved_);
-        saved_ = nullptr;
-    }
-    MainWindowPort(const MainWindowPort&) = delete;
-    MainWindowPort& operator=(const MainWindowPort&) = delete;
-
-private:
-    GrafPtr saved_ = nullptr;
-};
 
 bool lanLinkConnected() {
     return prefWord(kPrefReviewLanLink) != 0 && gConnected == 1;
@@ -456,7 +437,9 @@ void mainPart() {
     if (gSleepWakeUp) gSleepWakeUp = false;
     if (config::get<SInt8>(kConfigSecondShutter) != gMyUseShutter2 && !gFWCalibOpened) switchForUseShutter();
 
-    MainWindowPort port;
+    // The pass draws into the main window; a port that was current comes back at its end, and with
+    // none the window's stays current for what draws after the pass.
+    const qd::SavedPort port(gMainWin ? GetWindowPort(gMainWin) : nullptr, qd::IfNoneWasCurrent::leaveAsIs);
     short cmd = findCommandJob();
     short job = cmd;
 
@@ -513,7 +496,6 @@ void mainPart() {
 
     if (!toRemoteAction) {
         if (job != kJobPause && barcodeStep(job)) {
-            port.restore();
             return;
         }
         active = mainWindowIsActive() || machine::roboMKEditHooks().isOpenedMarkerEditVuzo();

@@ -20,6 +20,7 @@
 #include "platform/toolbox/file_manager.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/window_toolkit.h"
 #include "ui/window_glue.h"
@@ -77,13 +78,9 @@ void mainWindowTitle() {
 }
 
 Point mouseInMainWindow() {
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    if (gMainWin != nullptr)
-        if (CGrafPtr port = GetWindowPort(gMainWin)) SetPort(port);
+    const qd::SavedPort saved(gMainWin ? GetWindowPort(gMainWin) : nullptr, qd::IfNoneWasCurrent::leaveAsIs);
     Point mouse{};
     GetMouse(&mouse);
-    if (saved != nullptr) SetPort(saved);
     return mouse;
 }
 

@@ -22,6 +22,7 @@
 #include "platform/qd/view_ports.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace q7n::app {
@@ -40,12 +41,11 @@ QColor portForeColor() {
     if (gMainWin == nullptr) return Qt::black;
     CGrafPtr port = GetWindowPort(gMainWin);
     if (port == nullptr) return Qt::black;
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    SetPort(port);
     RGBColor c{};
-    GetForeColor(&c);
-    if (saved != nullptr) SetPort(saved);
+    {
+        const qd::SavedPort saved(port, qd::IfNoneWasCurrent::leaveAsIs);
+        GetForeColor(&c);
+    }
     return QColor::fromRgbF(float(c.red / 65535.0), float(c.green / 65535.0), float(c.blue / 65535.0), 1.0f);
 }
 

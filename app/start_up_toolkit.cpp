@@ -50,6 +50,7 @@
 #include "platform/base/pascal_strings.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_services.h"
 #include "platform/ui/dialog_items.h"
@@ -158,8 +159,7 @@ void registerCommandRow() {
             drawMsg(text);
             return;
         }
-        GrafPtr saved = nullptr;
-        GetPort(&saved);
+        const qd::SavedPort saved(nullptr, qd::IfNoneWasCurrent::leaveAsIs);
         if (gMainWin != nullptr) SetPort(GetWindowPort(gMainWin));
         RGBColor before{};
         GetForeColor(&before);
@@ -167,7 +167,6 @@ void registerCommandRow() {
         RGBForeColor(&kBlue);
         drawMsg(text);
         RGBForeColor(&before);
-        if (saved != nullptr) SetPort(saved);
     };
     // The side switch draws the A/B cycle picture into itself.
     ui::toggleButtonHooks().DrawABABsequenceX_vuzo = [](QPainter& painter, const QRectF& bounds) {

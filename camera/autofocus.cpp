@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "camera/live_view_step.h"
 #include "camera/up_down_cam.h"
@@ -206,10 +207,8 @@ Rect getFocusTarget(int tag) {
     GWorldPtr copy = nullptr;
     if (gVDWorld != nullptr && NewGWorld(&copy, 32, &frame, nullptr, nullptr, 0) == noErr && copy != nullptr)
         CopyGWorld(gVDWorld, copy);
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    if (copy) SetGWorld(copy, nullptr);
+    // The marks go into the copy; the caller's world comes back before the copy is written out.
+    std::optional<q7n::qd::SavedGWorld> drawing(std::in_place, copy);
 
     float levels[kMaxFocusColumns][10];
     for (auto& column : levels)
@@ -281,7 +280,7 @@ Rect getFocusTarget(int tag) {
         PenSize(10, 10);
         FrameRect(&target);
         PenSize(1, 1);
-        SetGWorld(savedPort, savedDevice);
+        drawing.reset();
         char name[64];
         std::snprintf(name, sizeof name, "mytarget%d.tiff", tag);
         const std::filesystem::path folder = q7n::folders::path(q7n::folders::Folder::Documents);
@@ -290,7 +289,7 @@ Rect getFocusTarget(int tag) {
         GWorldToTiffFile(copy, (folder / name).string().c_str());
         DisposeGWorld(copy);
     } else {
-        SetGWorld(savedPort, savedDevice);
+        drawing.reset();
     }
     return target;
 }

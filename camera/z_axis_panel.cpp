@@ -20,6 +20,7 @@
 #include "platform/qd/view_ports.h"
 #include "platform/resources/resources.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alerts.h"
 #include "platform/ui/keyboard_mouse.h"
@@ -523,9 +524,7 @@ long ZAxisPanel::makeTargetMeshes() {
         for (int c = 0; c < n; ++c) HS_drawRectToWolrd(gWorld, g.cell(r, c), 0.0f, 1.0f, 1.0f);
     doSGIdleIdle2();
 
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    if (CGrafPtr port = GetWindowPort(gMainWin)) SetPort(port);
+    const q7n::qd::SavedPort saved(GetWindowPort(gMainWin), q7n::qd::IfNoneWasCurrent::leaveAsIs);
     const Rect tv = view.liveViewRect ? view.liveViewRect() : ::tvRect;
     const int fw = frame.right - frame.left, fh = frame.bottom - frame.top;
     const int tw = tv.right - tv.left, th = tv.bottom - tv.top;
@@ -554,9 +553,7 @@ long ZAxisPanel::makeTargetMeshes() {
         }
         delay(1);
     }
-    const bool inside = zAxisPanelHooks().PtInMainWin(input.mouse());
-    if (saved != nullptr) SetPort(saved);
-    if (!inside) return kZapNoMesh;
+    if (!zAxisPanelHooks().PtInMainWin(input.mouse())) return kZapNoMesh;
     zAxisPanelHooks().playSystemSound("Tink");
     return last;
 }

@@ -13,6 +13,7 @@
 #include "machine/doors_signals.h"
 #include "machine/loader_channel.h"
 #include "machine/modem_line.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/sound.h"
 #include "platform/toolbox/string_wrappers.h"
@@ -319,8 +320,7 @@ Boolean serialModalFilterX(DialogRef dialog, EventRecord* event, short* item) {
 }
 
 short myStopNoteAlert(short resourceNumber, short iconNumber, ConstStr255Param text, short textItem) {
-    GrafPtr savedPort = nullptr;
-    GetPort(&savedPort);
+    const q7n::qd::SavedPort saved;
     // An alert never fails to show for want of its item list: the plain layout stands in.
     DialogRef dialog = getNewDialog(resourceNumber, nullptr, nullptr);
     if (!dialog) dialog = makeAlertDialog(textItem);
@@ -358,7 +358,6 @@ short myStopNoteAlert(short resourceNumber, short iconNumber, ConstStr255Param t
         }
         result = forced ? short(kFilterItemReturnCode) : item;
         ::disposeDialog(dialog);
-        SetPort(savedPort);
     }
     return result;
 }

@@ -434,8 +434,7 @@ long CXYListWin::DrawPictureCell(CYNode* cell, Rect r) {
 
 void CXYListWin::Draw() {
     if (!fWindow) return;
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
+    const q7n::qd::SavedPort saved;
     const Rect bounds = portBounds();
     if (world_) {
         Rect have{};
@@ -566,7 +565,6 @@ void CXYListWin::Draw() {
         drawBevel(under, false);
     }
     copyToWindow();
-    SetPort(saved);
     q7n::ui::host::windowDrawn(fWindow);
 }
 

@@ -13,6 +13,7 @@
 #include "camera/live_capture.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/tasks/mp_tasks.h"
+#include "machine/lighting_state.h"
 #include "model/shell_state.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/qd_wrappers.h"
@@ -71,6 +72,8 @@ TEST(AppDelegate, ALayoutLoadsTheMainWindowAndStartsIt) {
     q7n::test::TempRoot root;
     q7n::test::ScopedValue<SInt32> face{isRenewalWindowFace, 8};
     q7n::test::ScopedValue<SInt16> quit{gQuit, 0};
+    // The start counts the side lamp as fitted: a later test's machine would switch it.
+    q7n::test::ScopedValue<SInt32> sideLamp{gHasSideLamp, gHasSideLamp};
     // The layout places the map and sizes the live view, and the camera makes its worlds around it.
     // The map's world follows the frame put back, as the next drawing would leave it.
     struct MapFrameBack {

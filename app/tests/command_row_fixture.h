@@ -31,6 +31,7 @@
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_store.h"
 #include "platform/system/alert_hook.h"
+#include "platform/system/run_loop.h"
 #include "platform/toolbox/memory.h"
 #include "platform/ui/dialog_items.h"
 #include "tests/support/scoped_value.h"
@@ -68,6 +69,9 @@ protected:
         app::initButtons1();
     }
     void TearDown() override {
+        // What the row posted for the run loop's next turn (the palette hidden by a Run) runs
+        // under this test's slots, not inside a later test's alert.
+        runloop::RunLoop::main().fireDueTimers();
         inFront_.reset();
         if (teaching_) {
             gMainWindowClass = savedMainWindow_;

@@ -53,6 +53,7 @@
 #include "machine/robo_mk_edit.h"
 #include "machine/roll_printer.h"
 #include "platform/services/running_processes.h"
+#include "platform/system/run_loop.h"
 #include "platform/ui/alert_services.h"
 #include "tests/support/line_peers_stand_in.h"
 #include "tests/support/test_support.h"
@@ -135,6 +136,9 @@ public:
         recordAll();
     }
     ~IdleRecorder() {
+        // A Run the pass lit posts the palette's hiding for the run loop's next turn: that turn
+        // comes here, under this test's slots, not inside a later test's alert.
+        runloop::RunLoop::main().fireDueTimers();
         disposeThread(&gLAN_Thread);
         DeleteStampPalette();
         if (row_) {

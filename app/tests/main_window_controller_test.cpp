@@ -30,6 +30,7 @@
 #include "imaging/tasks/mp_tasks.h"
 #include "inspection/review_port.h"
 #include "inspection/view_zoom.h"
+#include "machine/lighting_state.h"
 #include "machine/line_links.h"
 #include "model/settings/prefers.h"
 #include "model/settings/user_levels.h"
@@ -523,6 +524,8 @@ TEST(ControllerStartUp, ShowsTheWindowLaysOutTheViewsAndStartsTheTimer) {
     ScopedValue<SInt32> face{isRenewalWindowFace, 0};
     ScopedValue<SInt16> quit{gQuit, 0};
     ScopedValue<SInt32> side{gIsDoubleSideModel, 0};
+    // The start counts the side lamp as fitted: a later test's machine would switch it.
+    ScopedValue<SInt32> sideLamp{gHasSideLamp, gHasSideLamp};
     hooks::Hooks<app::ConfigPort>::Scoped configScope;
     std::vector<std::string> calls;
     app::configPort().UserLogin = [&](Boolean flag) {

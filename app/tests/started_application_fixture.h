@@ -17,6 +17,7 @@
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/tasks/mp_tasks.h"
 #include "inspection/view_zoom.h"
+#include "machine/lighting_state.h"
 #include "model/shell_state.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
@@ -54,6 +55,8 @@ protected:
     TempRoot root_;
     ScopedValue<SInt32> face_{isRenewalWindowFace, 0};
     ScopedValue<SInt16> quit_{gQuit, 0};
+    // The start counts the side lamp as fitted: a later test's machine would switch it.
+    ScopedValue<SInt32> sideLamp_{gHasSideLamp, gHasSideLamp};
     hooks::Hooks<app::ConfigPort>::Scoped configScope_;
     std::optional<app::MainWinQ7NAppDelegate> delegate_;
 };

@@ -5,6 +5,7 @@
 // fixed limits, and each gap is traced across the row. It knows no gap revision, no learned gap
 // count and no detour limit.
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "checks/chip/lead_gap.h"
@@ -230,11 +231,10 @@ short ICLeadGap1::checkLegShort(WindowRef window, GWorldPtr world, OBJ** obj) {
         CopyBits(reinterpret_cast<const BitMap*>(*pm),
                  reinterpret_cast<const BitMap*>(*GetGWorldPixMap(shown)), &lead, &lead, srcCopy, nullptr);
     }
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
+    // The gaps are traced into the shown world, which is then shown in the caller's.
+    std::optional<q7n::qd::SavedGWorld> tracing;
     if (shown) {
-        SetGWorld(shown, nullptr);
+        tracing.emplace(shown);
         const RGBColor green{0, 0xFFFF, 0};
         RGBForeColor(&green);
     }
@@ -260,7 +260,7 @@ short ICLeadGap1::checkLegShort(WindowRef window, GWorldPtr world, OBJ** obj) {
     if (shown) {
         const RGBColor black{0, 0, 0};
         RGBForeColor(&black);
-        SetGWorld(savedPort, savedDevice);
+        tracing.reset();
         leadGap1Show(window, shown, lead, obj);
         DisposeGWorld(shown);
         delay(30);

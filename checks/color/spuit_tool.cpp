@@ -51,14 +51,10 @@ SpuitHooks& spuitHooks() {
     return hooks::Hooks<SpuitHooks>::get();
 }
 
-SpuitMainPort::SpuitMainPort() {
-    GetPort(&saved_);
-    if (gMainWin)
-        if (CGrafPtr port = GetWindowPort(gMainWin)) SetPort(port);
-}
+SpuitMainPort::SpuitMainPort()
+    : saved_(gMainWin ? GetWindowPort(gMainWin) : nullptr, q7n::qd::IfNoneWasCurrent::leaveAsIs) {}
 
 SpuitMainPort::~SpuitMainPort() {
-    if (saved_) SetPort(saved_);
     setCursor(0);
 }
 

@@ -16,6 +16,7 @@
 #include "checks/color/spuit_color.h"
 #include "platform/base/mac_types.h"
 #include "platform/system/hooks.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw_types.h"
 
 namespace q7n::color {
@@ -50,7 +51,7 @@ public:
     SpuitMainPort& operator=(const SpuitMainPort&) = delete;
 
 private:
-    GrafPtr saved_ = nullptr;
+    q7n::qd::SavedPort saved_;
 };
 
 // Shows a pipette's overlay over the live view: the 32-bit overlay (premultiplied, clear where

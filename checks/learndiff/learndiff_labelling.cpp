@@ -21,6 +21,7 @@
 #include "imaging/quartz/quartz_drawing.h"
 #include "model/objects/group_hooks.h"
 #include "platform/system/clock.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace q7n::learndiff {
@@ -596,10 +597,7 @@ QDFloatPoint rectCentre(const Rect& r) {
 int DrawLabelRect(const ULearnDiff* node, CGrafPtr port, const LabelingRec* list, Point /*offset*/,
                   LabelRectMapProc map, unsigned char toPort) {
     if (!node || !port || !list || !list[1].label) return 0;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(port, nullptr);
+    const q7n::qd::SavedGWorld saved(port);
     RGBColor savedFore;
     GetForeColor(&savedFore);
     PenState savedPen;
@@ -647,7 +645,6 @@ int DrawLabelRect(const ULearnDiff* node, CGrafPtr port, const LabelingRec* list
     }
     SetPenState(&savedPen);
     RGBForeColor(&savedFore);
-    SetGWorld(savedPort, savedDevice);
     return drawn;
 }
 

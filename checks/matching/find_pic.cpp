@@ -419,10 +419,7 @@ bool fpSearchPass(FindPic& f, const FpPass& p, Point* best) {
 
 double FindPic::Find(Rect* place) {
     if (!searchWorld || !pictureWorld || !workWorld) return -1;
-    CGrafPtr port = nullptr;
-    GDHandle gd = nullptr;
-    GetGWorld(&port, &gd);
-    SetGWorld(searchWorld, nullptr);
+    const q7n::qd::SavedGWorld saved(searchWorld);
     Filter();
     const Rect kept = pictureRect;
     if (place && !EmptyRect(place))
@@ -514,7 +511,6 @@ double FindPic::Find(Rect* place) {
         found = !EmptyRect(&area) && fpSearchPass(*this, pass, &fine);
         if (found) foundRect = Rect{fine.v, fine.h, short(fine.v + ph), short(fine.h + pw)};
     }
-    SetGWorld(port, gd);
     if (!found) {
         pictureRect = kept;
         return -1;

@@ -27,6 +27,7 @@
 #include "platform/qd/view_ports.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -256,19 +257,16 @@ void TestFilters(WindowRef window, OBJ** obj) {
     PixMapHandle aPixels = GetGWorldPixMap(a), bPixels = GetGWorldPixMap(b);
     const bool rotatedRect = (**obj).rollRectFlag != 0;
     const long angle = (**obj).rollAngle;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-
     // The picture test.
     const SInt16 index = gSelPicNum;
     if ((**obj).picNum > 0 && index >= 0 && index < (**obj).picNum) {
         PicHandle picture = obj::picSlot(obj, index);
         if (!picture) picture = hooks::Hooks<model::ObjectStoreHooks>::get().getCopyObjPic(obj, short(index));
         if (picture) {
-            SetGWorld(b, nullptr);
-            DrawPicture(picture, &frame);
-            SetGWorld(savedPort, savedDevice);
+            {
+                const q7n::qd::SavedGWorld drawing(b);
+                DrawPicture(picture, &frame);
+            }
             const Rect second = (**obj).rect2;
             if (rotatedRect)
                 CopyBitsAngleA(bPixels, aPixels, &second, angle, 0, 0);

@@ -24,6 +24,7 @@
 #include "platform/resources/resources.h"
 #include "platform/system/hooks.h"
 #include "platform/system/text_encoding.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace q7n::boardview {
@@ -209,18 +210,13 @@ bool isGoodCode(UInt16 word) {
 // Draws the line in a colour: the main window's foreground is what the message line takes.
 void drawInColour(const std::string& text, const RGBColor& colour) {
     CGrafPtr port = gMainWin ? GetWindowPort(gMainWin) : nullptr;
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    if (port) {
-        SetPort(port);
-        RGBForeColor(&colour);
-    }
+    const q7n::qd::SavedPort saved(port, q7n::qd::IfNoneWasCurrent::leaveAsIs);
+    if (port) RGBForeColor(&colour);
     hooks::Hooks<model::ObjectEditHooks>::get().drawMsg(text);
     if (port) {
         SetPort(port);
         RGBForeColor(&draw::kBlack);
     }
-    if (saved) SetPort(saved);
 }
 
 } // namespace

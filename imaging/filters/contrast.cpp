@@ -10,6 +10,7 @@
 #include "platform/qd/copy_bits.h"
 #include "platform/services/machine_info.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_wrappers.h"
 
 std::int16_t expCustom[32][32][32];
@@ -101,12 +102,8 @@ void updateBumpPic(short) {
         // A picture that cannot be had leaves its world black: no bump at all.
         std::memset(GetPixBaseAddr(pm), 0, std::size_t(GetPixRowBytes(pm)) * 64);
         if (PicHandle pic = QDGetPicture(short(3000 + n))) {
-            CGrafPtr savedPort = nullptr;
-            GDHandle savedDevice = nullptr;
-            QDGetGWorld(&savedPort, &savedDevice);
-            QDSetGWorld(w, nullptr);
+            const q7n::qd::SavedGWorld drawing(w);
             QDDrawPicture(pic, &frame);
-            QDSetGWorld(savedPort, savedDevice);
         }
         bump64[n] = w;
     }

@@ -459,9 +459,6 @@ UInt8 ReadByte(short refNum) {
 OSErr ReadJPEG(const FSSpec* spec, GWorldPtr* world) {
     if (!spec || !world) return paramErr;
     *world = nullptr;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
     short refNum = 0;
     OSErr err = FSpOpenDF(spec, fsRdWrShPerm, &refNum);
     if (err != noErr) return err;
@@ -482,17 +479,18 @@ OSErr ReadJPEG(const FSSpec* spec, GWorldPtr* world) {
         err = SetFPos(refNum, fsFromStart, 0);
         PixMapHandle pm = GetGWorldPixMap(made);
         LockPixels(pm);
-        SetGWorld(made, nullptr);
-        if (err == noErr) err = FSRead(refNum, &first, buffer);
-        if (err == noErr) {
-            JPEGLoadingRecord record{refNum, std::max(dataSize - kJPEGFileBufferSize, 0L), buffer,
-                                     buffer + kJPEGFileBufferSize};
-            FileDecodeJob job{&record, first, made};
-            decodeFile(&job);
-            err = job.result;
+        {
+            const q7n::qd::SavedGWorld decoding(made);
+            if (err == noErr) err = FSRead(refNum, &first, buffer);
+            if (err == noErr) {
+                JPEGLoadingRecord record{refNum, std::max(dataSize - kJPEGFileBufferSize, 0L), buffer,
+                                         buffer + kJPEGFileBufferSize};
+                FileDecodeJob job{&record, first, made};
+                decodeFile(&job);
+                err = job.result;
+            }
+            UnlockPixels(pm);
         }
-        UnlockPixels(pm);
-        SetGWorld(savedPort, savedDevice);
         if (err != noErr) {
             DisposeGWorld(made);
             made = nullptr;

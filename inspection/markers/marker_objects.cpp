@@ -34,6 +34,7 @@
 #include "platform/system/hooks.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_panels.h"
 #include "platform/ui/alerts.h"
@@ -362,12 +363,11 @@ void MKHandleMouseDown(Point, short) {
     // The click is placed where the mouse is in the main window: the buttons and the live view
     // are both in its coordinates.
     Point where{};
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    if (gMainWin != nullptr)
-        if (CGrafPtr port = GetWindowPort(gMainWin)) SetPort(port);
-    GetMouse(&where);
-    if (saved != nullptr) SetPort(saved);
+    {
+        const q7n::qd::SavedPort saved(gMainWin ? GetWindowPort(gMainWin) : nullptr,
+                                       q7n::qd::IfNoneWasCurrent::leaveAsIs);
+        GetMouse(&where);
+    }
     auto& board = q7n::inspection::boardViewPort();
     const short button = board.mainButtonAt(where);
     if (button == 6) {

@@ -10,6 +10,7 @@
 #include "inspection/fillet/fillet_judge.h"
 #include "model/settings/prefers.h"
 #include "platform/system/system_globals.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 
@@ -70,44 +71,42 @@ bool ShapeMask::make(OBJ** obj, const Rect& r) {
         return false;
     }
     rect = r;
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
-    SetGWorld(world, nullptr);
-    BackColor(whiteColor);
-    ForeColor(blackColor);
-    EraseRect(&r);
-    const Rect objRect = (**obj).rect;
-    switch ((**obj).kind) {
-    case kKindOVAL:
-        PaintOval(&r);
-        break;
-    case kKindRGN:
-        if (RgnHandle own = obj::maskRgn(obj)) {
-            RgnHandle shape = NewRgn();
-            CopyRgn(own, shape);
-            Rect b{};
-            GetRegionBounds(shape, &b);
-            const bool within =
-                b.top >= r.top && b.left >= r.left && b.bottom <= r.bottom && b.right <= r.right;
-            if (!within) MapRgn(shape, &objRect, &r);
-            PaintRgn(shape);
-            DisposeRgn(shape);
+    {
+        const q7n::qd::SavedGWorld drawing(world);
+        BackColor(whiteColor);
+        ForeColor(blackColor);
+        EraseRect(&r);
+        const Rect objRect = (**obj).rect;
+        switch ((**obj).kind) {
+        case kKindOVAL:
+            PaintOval(&r);
+            break;
+        case kKindRGN:
+            if (RgnHandle own = obj::maskRgn(obj)) {
+                RgnHandle shape = NewRgn();
+                CopyRgn(own, shape);
+                Rect b{};
+                GetRegionBounds(shape, &b);
+                const bool within =
+                    b.top >= r.top && b.left >= r.left && b.bottom <= r.bottom && b.right <= r.right;
+                if (!within) MapRgn(shape, &objRect, &r);
+                PaintRgn(shape);
+                DisposeRgn(shape);
+            }
+            break;
+        case kKindPOLY:
+            if (PolyHandle poly = obj::poly(obj)) {
+                // the polygon follows the rectangle where the check moved it
+                const short dh = short(r.left - objRect.left), dv = short(r.top - objRect.top);
+                OffsetPoly(poly, dh, dv);
+                PaintPoly(poly);
+                OffsetPoly(poly, short(-dh), short(-dv));
+            }
+            break;
+        default:
+            break;
         }
-        break;
-    case kKindPOLY:
-        if (PolyHandle poly = obj::poly(obj)) {
-            // the polygon follows the rectangle where the check moved it
-            const short dh = short(r.left - objRect.left), dv = short(r.top - objRect.top);
-            OffsetPoly(poly, dh, dv);
-            PaintPoly(poly);
-            OffsetPoly(poly, short(-dh), short(-dv));
-        }
-        break;
-    default:
-        break;
     }
-    SetGWorld(port, device);
     PixMapHandle pm = GetGWorldPixMap(world);
     const int w = r.right - r.left, h = r.bottom - r.top;
     outside.assign(std::size_t(w) * std::size_t(h), 0);

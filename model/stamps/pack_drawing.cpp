@@ -25,6 +25,7 @@
 #include "platform/cocoa/small_controls.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/log/debug_log.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -285,10 +286,7 @@ void q7n::model::plainDrawPackChild(CGrafPtr port, OBJ** pack, OBJ** child, long
 void DrawSymbolObjWithRect(CGrafPtr port, OBJ** pack, Rect view, short dZoomRequest, unsigned char style) {
     if (!pack || !*pack || (**pack).kind != kKindPACK) return;
     auto& h = drawHooks();
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    if (port) SetGWorld(port, nullptr);
+    const q7n::qd::SavedGWorld saved(port);
     const Rect savedView = (**pack).viewRect;
     const UInt32 savedFlags = (**pack).flags;
     (**pack).flags |= kViewMarks;
@@ -327,7 +325,6 @@ void DrawSymbolObjWithRect(CGrafPtr port, OBJ** pack, Rect view, short dZoomRequ
     ForeColor(blackColor);
     (**pack).flags = savedFlags;
     (**pack).viewRect = savedView;
-    SetGWorld(savedPort, savedDevice);
 }
 
 void DrawSymbolObjToCenter(CGrafPtr port, OBJ** pack, short mode) {

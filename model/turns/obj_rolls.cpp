@@ -90,17 +90,16 @@ bool orWithin(const Rect& inner, const Rect& outer) {
 bool orRefitPictures(OBJ** obj, const Rect& r) {
     GWorldPtr world = nullptr;
     if (NewGWorld(&world, 32, &r, nullptr, nullptr, 0) != noErr || !world) return false;
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
+    const q7n::qd::SavedGWorld saved;
     bool ok = true;
     for (int i = 0; i < (**obj).picNum && ok; ++i) {
         PicHandle pic = q7n::obj::picSlot(obj, i);
         if (!pic) continue;
-        SetGWorld(world, nullptr);
-        PaintRect(&r);
-        DrawPicture(pic, &r);
-        SetGWorld(port, device);
+        {
+            const q7n::qd::SavedGWorld drawing(world);
+            PaintRect(&r);
+            DrawPicture(pic, &r);
+        }
         PicHandle fitted = getWorldPicture(world, r);
         if (!fitted) {
             ok = false;
@@ -110,7 +109,6 @@ bool orRefitPictures(OBJ** obj, const Rect& r) {
         KillPicture(pic);
         q7n::obj::setPicSlot(obj, i, fitted);
     }
-    SetGWorld(port, device);
     DisposeGWorld(world);
     return ok;
 }
@@ -468,16 +466,15 @@ Boolean doRollPicture(OBJ** obj, const Rect* oldRect, const Rect* newRect, short
     }
     GWorldPtr wa = nullptr, wb = nullptr;
     if (!orWorlds(source, target, &wa, &wb)) return false;
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
+    const q7n::qd::SavedGWorld saved;
     Boolean ok = true;
     for (int i = 0; i < (**obj).picNum && ok; ++i) {
         PicHandle pic = q7n::obj::picSlot(obj, i);
         if (!pic) continue;
-        SetGWorld(wa, nullptr);
-        DrawPicture(pic, &source);
-        SetGWorld(port, device);
+        {
+            const q7n::qd::SavedGWorld drawing(wa);
+            DrawPicture(pic, &source);
+        }
         orTurnPixels(wa, source, wb, target, degrees);
         PicHandle turned = getWorldPicture(wb, target);
         if (!turned) {
@@ -497,7 +494,6 @@ Boolean doRollPicture(OBJ** obj, const Rect* oldRect, const Rect* newRect, short
         KillPicture(pic);
         q7n::obj::setPicSlot(obj, i, turned);
     }
-    SetGWorld(port, device);
     DisposeGWorld(wa);
     DisposeGWorld(wb);
     return ok;

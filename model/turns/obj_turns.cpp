@@ -184,17 +184,16 @@ Boolean doMirrorPicture(OBJ** obj, const Rect* r, short code) {
     GWorldPtr w = nullptr;
     if (NewGWorld(&w, getDepth(), r, nullptr, nullptr, 0) != noErr || !w) return false;
     PixMapHandle pm = GetGWorldPixMap(w);
-    CGrafPtr port = nullptr;
-    GDHandle device = nullptr;
-    GetGWorld(&port, &device);
+    const q7n::qd::SavedGWorld saved;
     Boolean ok = true;
     for (int i = 0; i < (**obj).picNum; ++i) {
         PicHandle pic = q7n::obj::picSlot(obj, i);
         if (!pic) continue;
-        SetGWorld(w, nullptr);
-        EraseRect(r);
-        DrawPicture(pic, r);
-        SetGWorld(port, device);
+        {
+            const q7n::qd::SavedGWorld drawing(w);
+            EraseRect(r);
+            DrawPicture(pic, r);
+        }
         Rect area = *r;
         if (code == 1)
             reversVertical(pm, &area);
@@ -210,7 +209,6 @@ Boolean doMirrorPicture(OBJ** obj, const Rect* r, short code) {
         KillPicture(pic);
         q7n::obj::setPicSlot(obj, i, flipped);
     }
-    SetGWorld(port, device);
     DisposeGWorld(w);
     return ok;
 }

@@ -15,6 +15,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pict_codec.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/qd_wrappers.h"
 
@@ -88,15 +89,11 @@ CGImageRef PicHandle2CGImage(PicHandle picture) {
 
 PicHandle GWorld2PicHandle(GWorldPtr world, const Rect* rect) {
     if (!world || emptyRect(rect)) return nullptr;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    QDGetGWorld(&savedPort, &savedDevice);
-    QDSetGWorld(world, nullptr);
+    const q7n::qd::SavedGWorld saved(world);
     PicHandle picture = QDOpenPicture(rect);
     const BitMap* bits = reinterpret_cast<const BitMap*>(*QDGetGWorldPixMap(world));
     CopyBits(bits, bits, rect, rect, srcCopy, nullptr);
     QDClosePicture();
-    QDSetGWorld(savedPort, savedDevice);
     return picture;
 }
 

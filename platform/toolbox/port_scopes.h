@@ -23,15 +23,23 @@ private:
     GDHandle device_ = nullptr;
 };
 
+// What SavedPort does at its end when no port was current at its start: put "no port" back, so
+// that drawing after the scope goes nowhere as before it; or leave the port current then as it is,
+// for scopes into the main window whose callers go on drawing there without choosing a port.
+enum class IfNoneWasCurrent { putBackNone, leaveAsIs };
+
 // Keeps the current port, switches to port (when not null) and brings the kept one back. A window's
 // port is given as `window ? window->port : nullptr`; switched() tells whether there was one to draw in.
 class SavedPort {
 public:
-    explicit SavedPort(GrafPtr port = nullptr) : switched_(port != nullptr) {
+    explicit SavedPort(GrafPtr port = nullptr, IfNoneWasCurrent ifNone = IfNoneWasCurrent::putBackNone)
+        : switched_(port != nullptr), ifNone_(ifNone) {
         GetPort(&saved_);
         if (port) SetPort(port);
     }
-    ~SavedPort() { SetPort(saved_); }
+    ~SavedPort() {
+        if (saved_ || ifNone_ == IfNoneWasCurrent::putBackNone) SetPort(saved_);
+    }
     SavedPort(const SavedPort&) = delete;
     SavedPort& operator=(const SavedPort&) = delete;
 
@@ -40,6 +48,7 @@ public:
 private:
     GrafPtr saved_ = nullptr;
     bool switched_ = false;
+    IfNoneWasCurrent ifNone_ = IfNoneWasCurrent::putBackNone;
 };
 
 } // namespace q7n::qd

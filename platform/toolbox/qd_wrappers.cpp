@@ -5,6 +5,7 @@
 
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 
 Q7N_HOOK_BAG(q7n::PortContextHooks)
@@ -18,10 +19,10 @@ void QDEraseRect(const Rect* r) {
         EraseRect(r);
         return;
     }
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
-    GetGWorld(&savedPort, &savedDevice);
-    PixMapHandle savedPixMap = GetPortPixMap(savedPort);
+    const q7n::qd::SavedGWorld saved;
+    CGrafPtr callerPort = nullptr;
+    GetGWorld(&callerPort, nullptr);
+    PixMapHandle savedPixMap = GetPortPixMap(callerPort);
     if (GetPixDepth(savedPixMap) != 16) {
         EraseRect(r);
         return;
@@ -37,7 +38,6 @@ void QDEraseRect(const Rect* r) {
     CopyBits(reinterpret_cast<const BitMap*>(*tempPixMap), reinterpret_cast<const BitMap*>(*savedPixMap), r,
              r, srcCopy, nullptr);
     DisposeGWorld(temp);
-    SetGWorld(savedPort, savedDevice);
 }
 
 int QDPtInRect(Point pt, const Rect* r) {

@@ -42,6 +42,7 @@
 #include "platform/system/clock.h"
 #include "platform/toolbox/image_codecs.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alerts.h"
 #include "ui/qt/window_host_impl.h"
@@ -969,9 +970,7 @@ void changeWindowHeight(QWidget* window, int height) {
 }
 
 OSErr VuzoTrackMouseLocation(GrafPtr port, Point* where, unsigned short* code) {
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    if (port) SetPort(port);
+    const q7n::qd::SavedPort saved(port);
     auto& input = input::inputState();
     auto local = [&input] {
         Point p = input.mouse();
@@ -997,7 +996,6 @@ OSErr VuzoTrackMouseLocation(GrafPtr port, Point* where, unsigned short* code) {
         if (noted) break;
     }
     if (where) *where = at;
-    SetPort(saved);
     return noErr;
 }
 

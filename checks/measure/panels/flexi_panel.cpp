@@ -34,6 +34,7 @@
 #include "platform/qd/view_ports.h"
 #include "platform/resources/resources.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/quickdraw.h"
@@ -101,13 +102,10 @@ void flexiWriteParams(OBJ** to, const FlexiPCB& k) {
 
 // The mouse in the main window's coordinates.
 Point flexiMainWindowMouse() {
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    if (gMainWin)
-        if (CGrafPtr port = GetWindowPort(gMainWin)) SetPort(port);
+    const q7n::qd::SavedPort saved(gMainWin ? GetWindowPort(gMainWin) : nullptr,
+                                   q7n::qd::IfNoneWasCurrent::leaveAsIs);
     Point mouse{};
     GetMouse(&mouse);
-    if (saved) SetPort(saved);
     return mouse;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/system/system_globals.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_region_wrappers.h"
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/tests/qd_test_world.h"
@@ -113,6 +114,41 @@ TEST(QDClip, ClipRectGetClipSetClip) {
     QDPaintRect(&all);
     EXPECT_EQ(w.count(w.black()), 400);
     DisposeRgn(saved);
+}
+
+// A port guard puts the caller's port back. With no port current before it, the plain guard puts
+// "no port" back, so later drawing goes nowhere; the main window's scopes leave the window's port
+// current instead, for callers that go on drawing there.
+TEST(PortGuards, PutTheCallersPortBackAndLeaveTheWindowsOnlyWhenAsked) {
+    using q7n::qd::IfNoneWasCurrent;
+    TestWorld caller(32, Rect{0, 0, 4, 4});
+    TestWorld window(32, Rect{0, 0, 4, 4});
+    ASSERT_TRUE(caller.ok() && window.ok());
+    struct Case {
+        const char* name;
+        GrafPtr before;
+        IfNoneWasCurrent ifNone;
+        GrafPtr after;
+    };
+    const Case cases[] = {
+        {"the caller's port", caller.world(), IfNoneWasCurrent::putBackNone, caller.world()},
+        {"the caller's port, main-window scope", caller.world(), IfNoneWasCurrent::leaveAsIs, caller.world()},
+        {"no port", nullptr, IfNoneWasCurrent::putBackNone, nullptr},
+        {"no port, main-window scope", nullptr, IfNoneWasCurrent::leaveAsIs, window.world()},
+    };
+    for (const Case& c : cases) {
+        SetPort(c.before);
+        {
+            const q7n::qd::SavedPort saved(window.world(), c.ifNone);
+            EXPECT_TRUE(saved.switched()) << c.name;
+            GrafPtr now = nullptr;
+            GetPort(&now);
+            EXPECT_EQ(now, window.world()) << c.name;
+        }
+        GrafPtr now = nullptr;
+        GetPort(&now);
+        EXPECT_EQ(now, c.after) << c.name;
+    }
 }
 
 TEST(QDText, StringUtilities) {
