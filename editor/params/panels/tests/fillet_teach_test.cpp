@@ -15,6 +15,7 @@
 
 #include "editor/params/fillet_teach.h"
 #include "editor/params/panels/edit_filter.h"
+#include "imaging/pixels/live_view_worlds.h"
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
