@@ -1,7 +1,8 @@
 // The side lamp on the simulated machine, switched as the machine's events and the lamps ask for
 // it: for each controller board (the level in 255 steps by its "WPWM" or its "PWM" command, or in
 // 16 steps on four outputs), each sequence of states and levels, the lines the board receives and
-// whether the camera's next frame shows the fillets of the board in the lamp's red.
+// whether the camera's next frame shows the fillets of the board in the lamp's red; and lamp two
+// lighting the DOAL-lit frames once the DOAL flip-flop runs.
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "calibration/side_lamp.h"
+#include "camera/doal_lighting.h"
 #include "camera/doal_window.h"
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
@@ -43,9 +45,10 @@ using Lines = std::vector<std::string>;
 
 // The boards: a generation-3 board with the "WPWM" command, the same without it (it never answers
 // "EVER"), and an older board that takes the level on outputs 13 to 16. Each has a side lamp (word
-// 20 bit 3) and no DOAL.
-enum class Board { Wpwm, Pwm, Outputs };
+// 20 bit 3) and no DOAL; the DOAL board is the first with the DOAL flip-flop (bit 7).
+enum class Board { Wpwm, Pwm, Outputs, Doal };
 sim::BoardProfile profileOf(Board b) {
+    if (b == Board::Doal) return sim::mmcbProfile("T3-DOAL", "MMCB-T3-V1.05", 0x0088, 0);
     if (b == Board::Outputs) return sim::mmcbProfile("MMCB-4-SIDE", "MMCB-4AS VER2.02I", 0x0008, 0);
     sim::BoardProfile p = sim::mmcbProfile("T3-SIDE", "MMCB-T3-V1.05", 0x0008, 0);
     if (b == Board::Pwm) {
@@ -55,6 +58,7 @@ sim::BoardProfile profileOf(Board b) {
     return p;
 }
 const char* nameOf(Board b) {
+    if (b == Board::Doal) return "DOAL board";
     return b == Board::Wpwm ? "WPWM board" : b == Board::Pwm ? "PWM board" : "16-step board";
 }
 
@@ -128,6 +132,9 @@ protected:
     double redShare() {
         EXPECT_EQ(capture(), 1);
         EXPECT_EQ(capture(), 1);
+        return frameRedShare();
+    }
+    double frameRedShare() const {
         PixMapHandle pm = GetGWorldPixMap(gVDWorld);
         const Rect b = (**pm).bounds;
         long red = 0, all = 0;
@@ -151,6 +158,10 @@ protected:
     hooks::Hooks<machine::MachineEventHooks>::Scoped eventScope;
     hooks::Hooks<machine::CalibrationPort>::Scoped calibrationScope;
     hooks::Hooks<camera::DOALWindowHooks>::Scoped doalWindowScope;
+    // The lights as the board powers on: the white LED lit, the DOAL and its flip-flop off.
+    ScopedValue<SInt32> whiteOn{gWLED_Stat, 1};
+    ScopedValue<SInt32> doalOff{gDOAL_Stat, 0};
+    ScopedValue<SInt32> flipFlopOff{gDOAL_FF_Stat, 0};
     ScopedValue<Rect> savedTvRect{::tvRect, ::tvRect};
     ScopedValue<Rect> savedTvRect2{tvRect2, tvRect2};
 };
@@ -282,6 +293,33 @@ TEST_F(SideLampOnTheSimulator, EachSequenceSendsItsLinesAndLightsItsFrame) {
         TearDown();
         SetUp();
     }
+}
+
+// Lamp two in flip-flop with the DOAL: once the DOAL flip-flop runs, the DOAL-lit frames show the
+// fillets in the lamp's red, the white-lit ones do not.
+TEST_F(SideLampOnTheSimulator, LampTwoLightsTheDOALLitFramesOfTheFlipFlop) {
+    machineWith(Board::Doal);
+    if (HasFatalFailure()) return;
+    prefs::write<SInt32>(kPrefSideLampLevel, 200);
+    std::size_t mark = sent().size();
+    hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp(2);
+    Lines all = sent();
+    EXPECT_EQ(Lines(all.begin() + std::ptrdiff_t(mark), all.end()),
+              (Lines{"WPWM 200,,,,,,,", "O-11", "O12"}));
+    mark = all.size();
+    camera::doalOnSequence();
+    all = sent();
+    EXPECT_EQ(Lines(all.begin() + std::ptrdiff_t(mark), all.end()), (Lines{"O-20", "O21"}));
+    // A loaded machine may make the camera skip a frame: grab until both lightings were seen.
+    bool sawRed = false, sawPlain = false;
+    for (int i = 0; i < 12 && !(sawRed && sawPlain); ++i) {
+        ASSERT_EQ(capture(), 1);
+        const double share = frameRedShare();
+        if (share > 0.05) sawRed = true;
+        if (share < 0.001) sawPlain = true;
+    }
+    EXPECT_TRUE(sawRed) << "a DOAL-lit frame";
+    EXPECT_TRUE(sawPlain) << "a white-lit frame";
 }
 
 } // namespace
