@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/boardview/take_pictures.h"
 #include "editor/params/fillet_teach.h"
 #include "editor/params/panels/edit_filter.h"
 #include "imaging/pixels/live_view_worlds.h"
@@ -64,15 +65,17 @@ Taught taughtOf(OBJ** o) {
     return out;
 }
 
-// The field of a part of the third board as the camera shows it under the white ring and the side
-// lamp at full level (BGR, the view's size), by the simulator's light law.
-cv::Mat sideLitView(const demo::ThirdBoard& board, const sim::BoardScene& scene, demo::StagePos cell) {
+// The field of a part of the third board as the camera shows it under the white ring at full level,
+// with the side lamp at full level or without it (BGR, the view's size), by the simulator's light
+// law.
+cv::Mat litView(const demo::ThirdBoard& board, const sim::BoardScene& scene, demo::StagePos cell,
+                bool sideLamp) {
     const cv::Mat albedo = board.optics.view(scene.albedo(), cell);
     const sim::BoardScene view =
         sim::BoardScene::fromPictures(albedo, board.optics.view(scene.surface(), cell));
     sim::FrameLights lights;
     lights.white = 1;
-    lights.side = 1;
+    lights.side = sideLamp ? 1 : 0;
     cv::Mat out(albedo.size(), CV_8UC3);
     for (int y = 0; y < out.rows; ++y)
         for (int x = 0; x < out.cols; ++x) {
@@ -83,6 +86,26 @@ cv::Mat sideLitView(const demo::ThirdBoard& board, const sim::BoardScene& scene,
                     cv::saturate_cast<UInt8>(std::lround(a[c] * f[std::size_t(2 - c)]));
         }
     return out;
+}
+
+// A 32-bit world of a view, its bounds the view rectangle's.
+GWorldPtr worldOf(const demo::ThirdBoard& board, const cv::Mat& view) {
+    const Rect bounds{SInt16(board.optics.viewTop), SInt16(board.optics.viewLeft),
+                      SInt16(board.optics.viewTop + view.rows), SInt16(board.optics.viewLeft + view.cols)};
+    GWorldPtr w = nullptr;
+    if (NewGWorld(&w, 32, &bounds, nullptr, nullptr, 0) != noErr) return nullptr;
+    PixMapHandle pm = GetGWorldPixMap(w);
+    auto* base = reinterpret_cast<UInt8*>(GetPixBaseAddr(pm));
+    for (int y = 0; y < view.rows; ++y)
+        for (int x = 0; x < view.cols; ++x) {
+            UInt8* p = base + std::ptrdiff_t(y) * GetPixRowBytes(pm) + 4 * x;
+            const cv::Vec3b c = view.at<cv::Vec3b>(y, x);
+            p[0] = 255;
+            p[1] = c[2];
+            p[2] = c[1];
+            p[3] = c[0];
+        }
+    return w;
 }
 
 class FilletTeachingTest : public StoreTest {
@@ -109,23 +132,11 @@ protected:
             }
         ASSERT_EQ(joint.family, demo::ObjectFamily::Fillet);
         const sim::BoardScene scene = demo::drawThirdBoard(board, demo::BoardForm::Nominal);
-        view = sideLitView(board, scene, joint.cell);
-        const Rect bounds{SInt16(board.optics.viewTop), SInt16(board.optics.viewLeft),
-                          SInt16(board.optics.viewTop + view.rows),
-                          SInt16(board.optics.viewLeft + view.cols)};
-        ASSERT_EQ(NewGWorld(&field, 32, &bounds, nullptr, nullptr, 0), noErr);
-        PixMapHandle pm = GetGWorldPixMap(field);
-        auto* base = reinterpret_cast<UInt8*>(GetPixBaseAddr(pm));
-        for (int y = 0; y < view.rows; ++y)
-            for (int x = 0; x < view.cols; ++x) {
-                UInt8* p = base + std::ptrdiff_t(y) * GetPixRowBytes(pm) + 4 * x;
-                const cv::Vec3b c = view.at<cv::Vec3b>(y, x);
-                p[0] = 255;
-                p[1] = c[2];
-                p[2] = c[1];
-                p[3] = c[0];
-            }
-        gWorld = gVDWorld = field;
+        view = litView(board, scene, joint.cell, true);
+        field = worldOf(board, view);
+        whiteField = worldOf(board, litView(board, scene, joint.cell, false));
+        ASSERT_NE(field, nullptr);
+        ASSERT_NE(whiteField, nullptr);
     }
     void TearDown() override {
         if (editor) {
@@ -136,7 +147,8 @@ protected:
         }
         gWorld = savedWorld;
         gVDWorld = savedVDWorld;
-        if (field) DisposeGWorld(field);
+        for (GWorldPtr w : {field, whiteField})
+            if (w) DisposeGWorld(w);
         StoreTest::TearDown();
     }
 
@@ -154,7 +166,8 @@ protected:
         return n;
     }
 
-    // A new object framed on the joint, as the board editor leaves it in the list.
+    // A new object framed on the joint, as the board editor leaves it in the list: with the
+    // picture it takes of what it frames, under the white ring. The side lamp is on afterwards.
     OBJ** framed() {
         OBJ** o = makeList(2).front();
         (**o).kind = 0;
@@ -162,6 +175,9 @@ protected:
         (**o).rect = joint.frame;
         (**o).moveX = SInt32(joint.cell.x);
         (**o).moveY = SInt32(joint.cell.y);
+        gWorld = gVDWorld = whiteField;
+        boardview::doCapture(boardview::noPreviewWindow(), o);
+        gWorld = gVDWorld = field;
         return o;
     }
 
@@ -171,57 +187,72 @@ protected:
     std::vector<std::string> cautions;
     EditFilter* editor = nullptr;
     demo::ThirdObject joint;
-    cv::Mat view; // the field, BGR, from the view's top-left corner
-    GWorldPtr field = nullptr;
+    cv::Mat view;                   // the field, BGR, from the view's top-left corner
+    GWorldPtr field = nullptr;      // under the side lamp, as the fillet filter wants it
+    GWorldPtr whiteField = nullptr; // under the white ring alone, as the object was drawn
     GWorldPtr savedWorld = gWorld;
     GWorldPtr savedVDWorld = gVDWorld;
 };
 
 // Opened modally from the board editor on a new object, the fillet switch clicked, the sensitivity
-// and the auto level moved, OK: the same as the teaching steps with those two values. Both take one
-// new picture of the joint.
+// and the auto level left or moved, OK: the same as the teaching steps with those values. Both
+// take one new picture of the joint, under the side lamp, in place of the one the object was drawn
+// with.
 TEST_F(FilletTeachingTest, TeachingWithoutTheWindowStoresTheEditorsBytes) {
     prefs::write<SInt32>(kPrefSeekDefault, 6);
     prefs::write<SInt32>(kPrefFilletAutoLevelMax, 5);
-    const FilletEdits edits{4, 3};
     ASSERT_GT(redPixels(), 4) << "the joint's fillet shows red";
-    OBJ** o = framed();
-    ObjectBackup drawn(o);
-    ASSERT_TRUE(drawn.ok());
+    struct Case {
+        const char* name;
+        bool moved; // the sliders moved to the edits
+        FilletEdits edits;
+    } const cases[] = {{"a new fillet filter as it comes", false, {}},
+                       {"sensitivity 4, auto level 3", true, {4, 3}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OBJ** o = framed();
+        ASSERT_EQ((**o).picNum, 1) << "drawn with its picture";
+        const Taught asDrawn = taughtOf(o);
+        ObjectBackup drawn(o);
+        ASSERT_TRUE(drawn.ok());
 
-    QObject owner;
-    whenReady(&owner, [&] {
-        if (!editor->modalLoop) return false;
-        auto* fillet = dynamic_cast<QCheckBox*>(editor->boundControls.at("fillet"));
-        EXPECT_NE(fillet, nullptr);
-        if (fillet) fillet->click();
-        EXPECT_EQ(editor->mSlider3->maximum(), 10) << "the hue slider is the sensitivity";
-        EXPECT_EQ(editor->mSlider4->maximum(), 5) << "the saturation slider is the auto level";
-        editor->mSlider3->setValue(int(edits.sensitivity));
-        editor->mSlider4->setValue(int(edits.autoLevel));
-        editor->mOk->click();
-        return true;
-    });
-    EXPECT_EQ(Open_EidtFilter(o, 1), 1);
-    EXPECT_EQ(cautions.size(), 1u) << "OK asks before it takes the new picture";
-    const Taught byEditor = taughtOf(o);
+        QObject owner;
+        whenReady(&owner, [&] {
+            if (!editor->modalLoop) return false;
+            auto* fillet = dynamic_cast<QCheckBox*>(editor->boundControls.at("fillet"));
+            EXPECT_NE(fillet, nullptr);
+            if (fillet) fillet->click();
+            EXPECT_EQ(editor->mSlider3->maximum(), 10) << "the hue slider is the sensitivity";
+            EXPECT_EQ(editor->mSlider4->maximum(), 5) << "the saturation slider is the auto level";
+            if (c.moved) {
+                editor->mSlider3->setValue(int(c.edits.sensitivity));
+                editor->mSlider4->setValue(int(c.edits.autoLevel));
+            }
+            editor->mOk->click();
+            return true;
+        });
+        cautions.clear();
+        EXPECT_EQ(Open_EidtFilter(o, 1), 1);
+        EXPECT_EQ(cautions.size(), 1u) << "OK asks before it takes the new picture";
+        const Taught byEditor = taughtOf(o);
 
-    ASSERT_TRUE(drawn.restore());
-    ASSERT_EQ((**o).picNum, 0);
-    cautions.clear();
-    teachFilletObj(o, edits);
-    EXPECT_TRUE(cautions.empty());
-    EXPECT_EQ(taughtOf(o), byEditor);
+        ASSERT_TRUE(drawn.restore());
+        cautions.clear();
+        teachFilletObj(o, c.edits);
+        EXPECT_TRUE(cautions.empty());
+        EXPECT_EQ(taughtOf(o), byEditor);
 
-    const UInt32 flags = obj::get<UInt32>(o, kObjFlags);
-    EXPECT_EQ(flags & (kObjFlagFilletFilter | kObjFlagBlurType | kObjFlagFilterInit | kObjFlagLimitVH),
-              kObjFlagFilletFilter | kObjFlagBlurType | kObjFlagFilterInit);
-    EXPECT_EQ(obj::get<SInt16>(o, kObjHue), 4);
-    EXPECT_EQ(obj::get<SInt16>(o, kObjSaturation), 3);
-    EXPECT_EQ(obj::get<UInt16>(o, kObjBlur), kNewFilletBlur * 16 + kNewFilletBlurType - 1);
-    EXPECT_EQ(obj::get<SInt8>(o, kObjSeek), 6) << "the first opening's search margin";
-    EXPECT_EQ(obj::get<UInt16>(o, kObjEditState), 9);
-    ASSERT_EQ((**o).picNum, 1);
+        const UInt32 flags = obj::get<UInt32>(o, kObjFlags);
+        EXPECT_EQ(flags & (kObjFlagFilletFilter | kObjFlagBlurType | kObjFlagFilterInit | kObjFlagLimitVH),
+                  kObjFlagFilletFilter | kObjFlagBlurType | kObjFlagFilterInit);
+        EXPECT_EQ(obj::get<SInt16>(o, kObjHue), c.edits.sensitivity);
+        EXPECT_EQ(obj::get<SInt16>(o, kObjSaturation), c.edits.autoLevel);
+        EXPECT_EQ(obj::get<UInt16>(o, kObjBlur), kNewFilletBlur * 16 + kNewFilletBlurType - 1);
+        EXPECT_EQ(obj::get<SInt8>(o, kObjSeek), 6) << "the first opening's search margin";
+        EXPECT_EQ(obj::get<UInt16>(o, kObjEditState), 9);
+        EXPECT_EQ((**o).picNum, 1);
+        EXPECT_NE(taughtOf(o).pictures, asDrawn.pictures) << "the picture is the side-lit one";
+    }
 }
 
 } // namespace
