@@ -97,7 +97,8 @@ void setSideLampLevel255(long level) {
         std::snprintf(command, sizeof command, "WPWM %ld,,,,,,,\r\n", level);
     else
         std::snprintf(command, sizeof command, "PWM %ld,,,7\r", level);
-    ::sendToRobot(command);
+    // Remembered only when the board took it, as the 16-step level is.
+    if (::sendToRobot(command) != 0) sentLevel = level;
 }
 
 long getSideLampLevel() {

@@ -18,7 +18,7 @@ void setSideLamp(long state);
 long getSideLampOnOff();
 // The brightness; on a 16-step board a level above 15 is taken as 15.
 void setSideLampLevel(long level);
-// The 255-step command alone.
+// The 255-step command alone; a level the board took counts as the level sent last.
 void setSideLampLevel255(long level);
 // The 16-step level setSideLamp applied last (-1 none), and its copy set without sending.
 long getSideLampLevel();

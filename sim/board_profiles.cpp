@@ -1,5 +1,6 @@
 #include "sim/board_profiles.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -114,6 +115,15 @@ BoardProfile mmcbProfile(std::string name, std::string ver, std::uint32_t word20
     p.hasParameters = true;
     p.parameters = mmcbParameters(word20, word21, "100.90", word24);
     return p;
+}
+
+bool sideLampIn16Steps(const BoardProfile& profile) {
+    if (!profile.hasParameters) return false;
+    std::string ver = profile.verReply;
+    for (char& c : ver) c = char(std::toupper(static_cast<unsigned char>(c)));
+    if (ver.find("MMCB-T") != std::string::npos) return false;
+    const std::string& word20 = profile.parameters[3].size() > 19 ? profile.parameters[3][19] : std::string();
+    return (std::strtoul(word20.c_str(), nullptr, 10) & 0x0200) == 0;
 }
 
 std::string parameterListText(const BoardProfile& profile, int axis) {

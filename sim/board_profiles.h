@@ -67,6 +67,12 @@ BoardProfile mmcbProfile(std::string name, std::string ver, std::uint32_t word20
 // least two digits), every other one as stored.
 std::string parameterField(int number, std::string_view stored);
 
+// Whether the board drives its side lamp's brightness in 16 steps, the four bits of the level on
+// outputs 13 (lowest) to 16, rather than in 255 steps by the lamp field of its PWM commands: an
+// MMCB board of a generation before "MMCB-T" without the RGB side lighting (word 20 bit 0x0200).
+// Every other board takes the 255 steps.
+bool sideLampIn16Steps(const BoardProfile& profile);
+
 // The board's answer to the list command of axis 1 to 4 ("/@19=" ... "/@49="): the echoed command
 // and every parameter, separated by single spaces. Empty for an axis outside 1 to 4.
 std::string parameterListText(const BoardProfile& profile, int axis);

@@ -1,5 +1,7 @@
 #include "sim/light_sim.h"
 
+#include "sim/board_profiles.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -155,12 +157,16 @@ LightState SimLights::state() const {
     s.sideFlipFlop = board_->output(kSideLampFlipFlopOutput);
     s.flipFlop = board_->output(kDoalFlipFlopOutput);
     s.sideFollows = board_->output(kSideFollowsFlipFlopOutput);
+    int fourBits = 0;
+    for (int bit = 0; bit < 4; ++bit)
+        if (board_->output(kSideLampLevelOutput + bit)) fourBits |= 1 << bit;
+    const bool sixteenSteps = sideLampIn16Steps(board_->profile());
     std::lock_guard lock(levels_->mutex);
     s.doal = levels_->doal;
     s.white = levels_->white;
     s.green = levels_->green;
     s.blue = levels_->blue;
-    s.side = levels_->side;
+    s.side = sixteenSteps ? fourBits * 255 / 15 : levels_->side;
     s.sideBlue = levels_->sideBlue;
     return s;
 }

@@ -36,8 +36,9 @@
 //
 // where each term is level / 255 while its output is on and 0 while it is off. The side lamp (output
 // 11 steady, 12 in flip-flop with the DOAL; level in the first field of "WPWM <side>,..." and
-// "PWM <side>,,,7") adds its level / 255 to red, or to blue when the lamp is blue; steady, it lights
-// every frame.
+// "PWM <side>,,,7", or on a board that takes it in 16 steps (board_profiles.h) the four bits of
+// outputs 13 to 16, level = bits x 255 / 15) adds its level / 255 to red, or to blue when the lamp
+// is blue; steady, it lights every frame.
 //
 // With the DOAL flip-flop (output 21) on, frames alternate between two lightings by the camera's
 // frame number: white-lit frames see white + green + blue (+ the steady side lamp), whatever output
@@ -65,6 +66,7 @@ inline constexpr int kSideLampOutput = 11;
 inline constexpr int kSideLampFlipFlopOutput = 12;
 inline constexpr int kDoalFlipFlopOutput = 21;
 inline constexpr int kSideFollowsFlipFlopOutput = 23;
+inline constexpr int kSideLampLevelOutput = 13; // the lowest of the 16-step level's four outputs
 
 struct LightState {
     bool doalOn = false;

@@ -32,6 +32,7 @@
 #include "checks/stampkinds/panels/screen_capture.h"
 #include "editor/boardview/filter_chain.h"
 #include "editor/boardview/preview_strip.h"
+#include "editor/params/fillet_teach.h"
 #include "editor/params/filter_params.h"
 #include "editor/params/panels/pack_judge_control.h"
 #include "files/stamp_identity.h"
@@ -72,18 +73,8 @@ constexpr long kFaceLarge2 = 0x40;
 constexpr int kRunOK = 1;
 constexpr int kRunCancel = 2;
 constexpr int kModalIdleMillis = 100;
-// Edit-state values of the undo copy and after a modal OK.
+// The edit state's mark of a changed object.
 constexpr UInt16 kEditStateChanged = 1;
-constexpr UInt16 kEditStateAfterModalOK = 9;
-// Grid word: its value bits, the type-2 bit, the value that stands for grid 29, the limits.
-constexpr UInt16 kGridValueBits = 0x7FFF;
-constexpr UInt16 kGridType2Bit = 0x8000;
-constexpr long kGridOffset = 4;
-constexpr long kGridZeroMeans = 29;
-constexpr long kGridMax = 30;
-constexpr long kGridWordMax = 32;
-constexpr int kBlurShift = 4;
-constexpr UInt16 kBlurTypeBits = 0xF;
 // Saturation slider's upper end in fillet use when the object's saturation is above 1.
 constexpr int kFilletSaturationMax = 3;
 // Background colours.
@@ -146,80 +137,27 @@ QString labelText(const char* key) {
     return QString::fromStdString(res::localizedString(key, "EditFilter").value_or(key));
 }
 
-// The dictionary a new object's filter shows.
+// The dictionary a new object's filter shows: its stored values and the panel's own keys.
 FilterDictionary newDictionary(const EditFilter& e) {
     FilterDictionary d;
-    d["blur"] = 1;
-    d["blurType"] = 0;
-    d["bump"] = 0;
-    d["contrast"] = 0;
-    d["edge"] = 0;
-    d["fillet"] = 0;
-    d["grid"] = 4;
-    d["gridType"] = 0;
-    d["hue"] = 0;
-    d["letter"] = 0;
-    d["lightness"] = 0;
-    d["hasMyper"] = 0;
-    d["mypercent"] = 60;
-    d["NGisOK"] = 0;
-    d["saturation"] = 0;
-    d["seek"] = 4;
+    newFilterValues(d);
     d["takePic"] = (debuggingOn(e) && !e.jumpSelObj) ? 1 : 0;
     d["filletReject"] = 0;
     d["hasDOAL"] = gHasDOAL != 0 ? 1 : 0;
-    d["kindOfWorld"] = 0;
-    d["kindOfItem"] = 0;
-    d["fwGainIndex"] = 0;
     d["hasObj"] = e.myoh ? 1 : 0;
-    d["angle"] = 0;
     d["angleEN"] = 0;
     d["angleENBt"] = 0;
-    d["letterRGB"] = 0;
     d["letterRGBEN"] = gMMCBIs198_RGB != 0 ? 1 : 0;
     d["hasSideLamp"] = gHasSideLamp != 0 ? 1 : 0;
-    d["HS_tmpGamma"] = 0.0;
     return d;
 }
 
 // The dictionary read from an object.
 FilterDictionary readDictionary(const EditFilter& e, OBJ** o) {
     FilterDictionary d = newDictionary(e);
-    const UInt32 flags = objFlags(o);
-    const UInt16 blur = obj::get<UInt16>(o, kObjBlur);
-    const bool typed = (flags & kObjFlagBlurType) != 0;
-    d["blur"] = typed ? (blur >> kBlurShift) : 1;
-    d["blurType"] = typed ? (blur & kBlurTypeBits) + 1 : 0;
-    const SInt8 bump = obj::get<SInt8>(o, kObjBump);
-    d["bump"] = bump > 0 ? bump - 1 : bump;
-    const UInt32 lc = obj::get<UInt32>(o, kObjLightContrast);
-    d["contrast"] = -static_cast<SInt16>(lc >> 16);
-    d["lightness"] = static_cast<SInt16>(lc & 0xFFFF);
-    d["edge"] = (flags & kObjFlagEdge) ? 1 : 0;
-    d["fillet"] = (flags & kObjFlagFilletFilter) ? 1 : 0;
-    const UInt16 gridWord = obj::get<UInt16>(o, kObjGrid);
-    const long gridValue = gridWord & kGridValueBits;
-    long grid = gridValue == 0 ? kGridZeroMeans : gridValue - kGridOffset;
-    grid = std::clamp(grid, 0L, kGridMax);
-    d["grid"] = double(grid);
-    d["gridType"] = (flags & kObjFlagGridType) ? 1 + ((gridWord & kGridType2Bit) ? 1 : 0) : 0;
-    d["hue"] = obj::get<SInt16>(o, kObjHue);
-    d["letter"] = (flags & kObjFlagLetter) ? 1 : 0;
-    const SInt16 own = obj::get<SInt16>(o, kObjOwnPercent);
-    d["hasMyper"] = own > 0 ? 1 : 0;
-    d["mypercent"] = std::abs(own);
-    d["NGisOK"] = (flags & kObjFlagNGisOK) ? 1 : 0;
-    d["saturation"] = obj::get<SInt16>(o, kObjSaturation);
-    d["seek"] = obj::get<SInt8>(o, kObjSeek);
+    readFilterValues(o, d);
     d["hasDOAL"] = (!debuggingOn(e) && gHasDOAL != 0) ? 1 : 0;
-    d["kindOfWorld"] = obj::get<UInt8>(o, kObjKindOfWorld);
-    d["kindOfItem"] = obj::get<UInt8>(o, kObjKindOfItem);
-    d["fwGainIndex"] = obj::get<SInt16>(o, kObjFwGainIndex);
     d["hasObj"] = 1;
-    d["angle"] = obj::get<SInt16>(o, kObjRollAngle);
-    d["letterRGB"] = obj::get<UInt8>(o, kObjLetterRGB);
-    const UInt16 gamma = obj::get<UInt16>(o, kObjGammaStep);
-    d["HS_tmpGamma"] = gamma > 2 ? double(gamma - 2) : double(gamma);
     return d;
 }
 
@@ -481,13 +419,11 @@ void EditFilter::refreshControls() {
 // ---- The dictionary -----------------------------------------------------------------------------
 
 long EditFilter::get(const std::string& key) const {
-    auto it = mFilterArray.front().find(key);
-    return it == mFilterArray.front().end() ? 0 : static_cast<long>(it->second);
+    return dictionaryValue(mFilterArray.front(), key);
 }
 
 long EditFilter::getRound(const std::string& key) const {
-    auto it = mFilterArray.front().find(key);
-    return it == mFilterArray.front().end() ? 0 : std::lround(it->second);
+    return dictionaryRound(mFilterArray.front(), key);
 }
 
 void EditFilter::set(const std::string& key, long value) {
@@ -560,10 +496,7 @@ void EditFilter::setParamFromObj(OBJ** o) {
         obj::set<UInt32>(o, kObjRefCon, 0);
     }
     enable(mCancel, false);
-    if (!(objFlags(o) & kObjFlagFilterInit)) {
-        obj::set<SInt8>(o, kObjSeek, static_cast<SInt8>(prefs::read<SInt32>(kPrefSeekDefault) & 0xFF));
-        setFlag(o, kObjFlagFilterInit, true);
-    }
+    initObjFilter(o);
     mFilterArray.front() = readDictionary(*this, o);
     gridTypeAdjust();
     set_fwGainIndexIcon();
@@ -590,45 +523,7 @@ void EditFilter::setParamFromObj(OBJ** o) {
 
 void EditFilter::setArray2Obj(OBJ** o) {
     if (!o || !*o) return;
-    const long blur = getRound("blur");
-    const long blurType = get("blurType");
-    if (blurType > 0) {
-        obj::set<UInt16>(o, kObjBlur, static_cast<UInt16>(blur * 16 + (blurType - 1)));
-        setFlag(o, kObjFlagBlurType, true);
-    } else {
-        obj::set<UInt16>(o, kObjBlur, static_cast<UInt16>(blur * 16));
-        setFlag(o, kObjFlagBlurType, false);
-    }
-    const long percent = get("mypercent");
-    obj::set<SInt16>(o, kObjOwnPercent, static_cast<SInt16>(get("hasMyper") ? percent : -percent));
-    const long grid = get("grid");
-    const long gridType = get("gridType");
-    const long gridWord = grid == kGridZeroMeans ? 0 : grid + kGridOffset;
-    if (gridWord <= kGridWordMax)
-        obj::set<UInt16>(o, kObjGrid, static_cast<UInt16>(gridWord | (gridType == 2 ? kGridType2Bit : 0)));
-    setFlag(o, kObjFlagGridType, gridType != 0);
-    const long bump = get("bump");
-    obj::set<SInt8>(o, kObjBump, static_cast<SInt8>(bump == 0 ? 0 : bump + 1));
-    setFlag(o, kObjFlagEdge, false);
-    setFlag(o, kObjFlagEdge, get("edge") != 0);
-    setFlag(o, kObjFlagFilletFilter, false);
-    setFlag(o, kObjFlagFilletFilter, get("fillet") != 0);
-    setFlag(o, kObjFlagLetter, false);
-    setFlag(o, kObjFlagLetter, get("letter") != 0);
-    obj::set<UInt8>(o, kObjLetterRGB, static_cast<UInt8>(get("letterRGB")));
-    setFlag(o, kObjFlagNGisOK, false);
-    setFlag(o, kObjFlagNGisOK, get("NGisOK") != 0);
-    if (!debuggingOn(*this)) obj::set<SInt16>(o, kObjRollAngle, static_cast<SInt16>(get("angle")));
-    const auto contrast = static_cast<UInt16>(static_cast<SInt16>(-getRound("contrast")));
-    const auto lightness = static_cast<UInt16>(static_cast<SInt16>(getRound("lightness")));
-    obj::set<UInt32>(o, kObjLightContrast, (UInt32(contrast) << 16) | lightness);
-    obj::set<SInt16>(o, kObjHue, static_cast<SInt16>(getRound("hue")));
-    obj::set<SInt16>(o, kObjSaturation, static_cast<SInt16>(getRound("saturation")));
-    obj::set<SInt8>(o, kObjSeek, static_cast<SInt8>(get("seek")));
-    obj::set<UInt8>(o, kObjKindOfWorld, static_cast<UInt8>(get("kindOfWorld")));
-    obj::set<UInt8>(o, kObjKindOfItem, static_cast<UInt8>(get("kindOfItem")));
-    obj::set<SInt16>(o, kObjFwGainIndex, static_cast<SInt16>(get("fwGainIndex")));
-    setFlag(o, kObjFlagBrightContrast, true);
+    filterArray2Obj(o, mFilterArray.front(), debuggingOn(*this));
     if (myoh) setH_gammaEnable(myoh);
     --clearActionCount;
 }
@@ -748,9 +643,8 @@ void EditFilter::okAction() {
     if (!mOk || !mOk->isEnabled()) return;
     if (cameraButtonMode() == 0 && myoh && TakeNewPicture2(myoh)) {
         picChange = 1;
-        setEditState(myoh, editState(myoh) | kObjEditNewPicture);
+        newPictureTakenAtOK(myoh);
         setCameraButtonMode(1);
-        machine::calibrationPort().ResetTempCalibrate();
     }
     // An object that became one the panel refuses (the wave-analyser setting handed on to the
     // fillet editor) keeps its record: the panel's values would undo that setting.
@@ -773,7 +667,7 @@ void EditFilter::okAction() {
                 apply2frames();
                 SetTimeStamp(stamp, 0);
             }
-            setEditState(myoh, w != 0 ? kEditStateAfterModalOK : 0);
+            modalOKEditState(myoh, w);
         } else {
             UInt16 v = w | kObjEditFiltered;
             if (w != 0) v |= kEditStateChanged | kObjEditNewPicture;

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/params/filter_dictionary.h"
 #include "editor/params/panels/stamp_debugger.h"
 #include "inspection/judgement_watchers.h"
 #include "inspection/run_state.h" // analyzeFromVuzo, which this panel writes
@@ -68,9 +69,6 @@ public:
     explicit MyTextField(QWidget* parent = nullptr);
     void textDidChange();
 };
-
-// The one parameter dictionary the controls are bound to (every value a number).
-using FilterDictionary = std::map<std::string, double>;
 
 class EditFilter final : public QObject {
 public:
@@ -177,7 +175,7 @@ public:
     QSlider* mSlider3 = nullptr;
     QSlider* mSlider4 = nullptr;
     QSlider* mSlider5 = nullptr;
-    std::vector<FilterDictionary> mFilterArray; // exactly one dictionary
+    std::vector<FilterDictionary> mFilterArray; // exactly one dictionary, the controls bound to it
     QPushButton* mOk = nullptr;
     QPushButton* mCancel = nullptr;
     QPushButton* mButton1 = nullptr;

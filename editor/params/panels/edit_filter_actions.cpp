@@ -115,8 +115,6 @@ constexpr SInt32 kCaptureKindGamma = 8;
 constexpr SInt32 kCaptureKindBlueTitle = 16;
 // Bit of the program options word that marks a colour saturation slider.
 constexpr SInt32 kPrefProgramOptionsBlueSaturation = 0x2;
-// The mixed-red DOAL world.
-constexpr UInt8 kMixedRedWorld = 8;
 
 // Slider ranges of the three modes.
 constexpr int kNormalMin = -16;
@@ -749,26 +747,13 @@ void EditFilter::toFillet(int m) {
         if (myoh) obj::set<UInt8>(myoh, kObjLetterRGB, 0);
     }
     if (m == 1) {
-        set("hue", 0);
-        set("saturation", 1);
         setSlider(mSlider3, 0, kFilletSensitivityMax, "", "");
         setSlider(mSlider4, 0, int(prefs::read<SInt32>(kPrefFilletAutoLevelMax)), "", "");
         setEnabled(mButton5, false);
         mTitle3_set(QStringLiteral("sensitivity"));
         mTitle4_set(QStringLiteral("auto level"));
         setTitleColor(mTitle4, QColor(Qt::black));
-        set("blur", 1);
-        set("blurType", 1);
-        const UInt8 world = mixedRedInUse() ? kMixedRedWorld : 0;
-        set("kindOfWorld", world);
-        if (myoh) {
-            obj::set<UInt16>(myoh, kObjFilletWord184, 0);
-            obj::set<UInt16>(myoh, kObjLimitVH, 0);
-            obj::set<UInt16>(myoh, kObjFilletWord200, 0);
-            obj::set<UInt16>(myoh, kObjFilletWord198, 0);
-            changeFlags(myoh, kObjFlagFilletFilter, kObjFlagLimitVH);
-            if (world) obj::set<UInt8>(myoh, kObjKindOfWorld, world);
-        }
+        toFilletFilter(myoh, mFilterArray.front());
     } else {
         set("kindOfWorld", 0);
         toNormal();
