@@ -91,8 +91,6 @@ void registerAlertServices() {
     alerts.DetectPCB = [](short code) { return ::DetectPCB(code); };
     // A critical alert pauses the machine: the pause button, live video (the grabber runs on), the
     // loader's frames, the error signal and the buzzer.
-    alerts.activeCommandJob = [] { return findCommandJob(); };
-    alerts.activePauseButton = [] { activePauseButton(); };
     alerts.unpauseVideo = [] { doSGUnPause(); };
     alerts.GetVelkoraInlineType = [] { return ::GetVelkoraInlineType(); };
     alerts.sendLoaderFrame = [](const char* frame) { return machine::sendLoaderFrame(frame); };

@@ -13,6 +13,7 @@
 #include "platform/toolbox/sound.h"
 #include "platform/toolbox/window_toolkit.h"
 #include "platform/ui/alert_services.h"
+#include "platform/ui/command_buttons.h"
 #include "platform/ui/dialog_items.h"
 #include "ui/dialog_filter.h"
 #include "ui/dialog_routing.h"
@@ -207,7 +208,7 @@ CIdleAlert::CIdleAlert(short icon, short messageItem) : fIcon(icon), fMessageIte
     if (!fWindow) return;
     fCommand = hooks::Hooks<machine::ShellHooks>::get().findCommandJob();
     auto& alerts = hooks::Hooks<AlertServices>::get();
-    if (fCommand == kRunCommand) alerts.activePauseButton();
+    if (fCommand == kRunCommand) q7n::ui::activePauseButton();
     alerts.unpauseVideo();
     SysBeep(1);
     alarmAlertOn();
