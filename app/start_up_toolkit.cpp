@@ -126,18 +126,13 @@ void registerTextWindows() {
 }
 
 // The table windows' text input box and the calculation sheet's undo for the program's undo
-// command; the idle step's cursor choice and the double click.
+// command.
 void registerTableWindows() {
     ui::registerCalcSheet();
     auto& table = ui::tableWindowPort();
     table.InPutBox = [](WindowRef window, const Rect* rect, const char* initial) {
         return ui::InPutBox(window, rect, initial);
     };
-    // The idle step's cursor choice and the double click, for the table windows, the cell lists
-    // and the variation editor.
-    auto& input = hooks::Hooks<ui::UiInputHooks>::get();
-    input.setCursorUse = [](short use) { gCursorUse = use; };
-    input.getDoubleClick = [] { return getDoubleClick() != 0; };
 }
 
 // The command row, the message line and the machine's button events, for the toolkit, the idle

@@ -1,7 +1,7 @@
 # The ceilings of the calls between layers, read by SlotCounts.cmake: the tree fails above them.
 # Lower them when bags or slots go; raising one is a decision to write in the commit that does it.
 set(budgetBags 240)
-set(budgetSlots 1279)
+set(budgetSlots 1275)
 
 # The calls through the port of a folder at a lower layer than the caller's: their share of all slot
 # calls in percent, and each of them as "<file> <slot> <calls>". The tree fails on a call that is not
@@ -9,7 +9,6 @@ set(budgetSlots 1279)
 # answer, or a slot moved into the caller's own port) leaves the list in the same commit.
 set(budgetLowerPortShare 31)
 set(budgetLowerPortCalls
-    "app/event_dispatch.cpp menuBarHeight 1"
     "app/function_keys.cpp setWindowTitle 1"
     "app/function_keys.cpp updateInspectionInfo 1"
     "app/idle_step.cpp GetRollPrinterBarCodeNumber 2"
@@ -89,7 +88,6 @@ set(budgetLowerPortCalls
     "camera/doal_worlds.cpp findCommandJob 1"
     "camera/doal_worlds.cpp showMessageLine 1"
     "camera/live_capture.cpp mainScreenRect 1"
-    "camera/live_capture.cpp menuBarHeight 1"
     "camera/live_capture.cpp open 1"
     "camera/live_view_step.cpp findCommandJob 1"
     "camera/live_view_step.cpp setSideLamp 1"
@@ -186,7 +184,6 @@ set(budgetLowerPortCalls
     "checks/stampkinds/panels/bump_panel.cpp extenButton 1"
     "checks/stampkinds/panels/doughnut_panel.cpp extenButton 1"
     "checks/stampkinds/panels/mask_edit.cpp updateDropFrame 1"
-    "checks/stampkinds/panels/path_image_view.cpp setCursorUse 1"
     "checks/stampkinds/panels/scratch_panel.cpp extenButton 1"
     "checks/stampkinds/panels/scratch_panel.cpp paletteVisible 1"
     "checks/stampkinds/panels/scratch_panel.cpp preViewPic 1"
@@ -220,7 +217,6 @@ set(budgetLowerPortCalls
     "editor/boardview/draw_new_objects.cpp DrawPreviewPictureSlider 1"
     "editor/boardview/draw_new_objects.cpp ResetTempCalibrate 1"
     "editor/boardview/draw_new_objects.cpp drawMsg 1"
-    "editor/boardview/draw_new_objects.cpp getDoubleClick 1"
     "editor/boardview/draw_new_objects.cpp hiliteGpButton 1"
     "editor/boardview/draw_new_objects.cpp updateDropFrame 1"
     "editor/boardview/draw_pass.cpp EPEditView 1"
@@ -302,10 +298,8 @@ set(budgetLowerPortCalls
     "editor/params/panels/stamp_debugger.cpp updateDropFrame 1"
     "editor/tools/edit/stamp_palette_drag.cpp loadStamp 1"
     "editor/tools/edit/stamp_palette_window.cpp GetMainMode 2"
-    "editor/tools/edit/stamp_palette_window.cpp getDoubleClick 2"
     "editor/tools/edit/stamp_palette_window.cpp mainScreenRect 2"
     "editor/tools/edit/stamp_palette_window.cpp mouse 4"
-    "editor/tools/edit/stamp_palette_window.cpp setCursorUse 1"
     "files/barcode_change.cpp sendLoaderFrame 5"
     "files/barcode_change.cpp windowTitle 3"
     "files/inspection_name.cpp windowTitle 1"
@@ -315,7 +309,6 @@ set(budgetLowerPortCalls
     "files/panels/variation_editor.cpp Aptp 1"
     "files/panels/variation_editor.cpp refreshLiveView 2"
     "files/panels/variation_editor.cpp selObj 1"
-    "files/panels/variation_editor.cpp setCursorUse 2"
     "files/panels/variation_editor.cpp setPackInObj 2"
     "files/panels/variation_editor.cpp updateMap 1"
     "files/panels/variation_editor_model.cpp clearFinsh 1"
@@ -481,11 +474,8 @@ set(budgetLowerPortCalls
     "machine/loader_channel.cpp resetSelObj 1"
     "machine/loader_channel.cpp setBoardBarcode 1"
     "machine/loader_panel.cpp drawMsg 1"
-    "machine/loader_panel.cpp getDoubleClick 1"
     "machine/machine_events.cpp capture 2"
     "machine/origin_return.cpp doSGIdleIdle 1"
-    "machine/panels/monitor_windows.cpp setCursorUse 2"
-    "machine/panels/terminal_windows.cpp setCursorUse 2"
     "machine/plate_map.cpp capture 1"
     "machine/robo_mk_edit.cpp DZoom2 1"
     "machine/robo_mk_edit.cpp drawMsg 1"
@@ -565,7 +555,6 @@ set(budgetLowerPortCalls
     "teach/panels/candidacy_obj.cpp replaceObj_typeSelect 1"
     "teach/panels/candidacy_obj.cpp stopPickupStampsThread 1"
     "teach/panels/teach_panels_registration.cpp open_NCPosEdit_Win 1"
-    "ui/calc_sheet.cpp menuBarHeight 1"
     "ui/dialog_filter.cpp idling 2"
     "ui/main_window.cpp windowTitle 1"
     "ui/message_window.cpp drawMsg 1"
@@ -580,7 +569,5 @@ set(budgetLowerPortCalls
     "ui/qt_alerts.cpp runModal 1"
     "ui/text_alert.cpp idleControls 1"
     "ui/window.cpp disableMenu 2"
-    "ui/xy_list_win.cpp getDoubleClick 1"
     "ui/xy_list_win.cpp popUpTextMenu 2"
-    "ui/xy_list_win.cpp setCursorUse 2"
 )

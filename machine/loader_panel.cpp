@@ -31,6 +31,7 @@
 #include "platform/system/text_encoding.h"
 #include "platform/ui/alert_forwarders.h"
 #include "platform/ui/alerts.h"
+#include "platform/ui/click_counting.h"
 #include "platform/ui/command_buttons.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "platform/ui/line_peers.h"
@@ -273,7 +274,7 @@ void LoaderPanel::myAction2(short tag) {
         }
         break;
     case 8:
-        if (!q7n::hooks::Hooks<q7n::ui::UiInputHooks>::get().getDoubleClick()) {
+        if (!getDoubleClick()) {
             if (optionKeyHeld())
                 OpenCh2EditorWindow();
             else

@@ -591,9 +591,6 @@ void registerUiInputHooks() {
         const QRect g = screen->geometry();
         return Rect{short(g.top()), short(g.left()), short(g.bottom() + 1), short(g.right() + 1)};
     };
-    // The menu bar lives in each window's own frame here: the screen keeps no bar of its own, but
-    // the older code reserves the usual height above its windows.
-    bag.menuBarHeight = [] { return short(24); };
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "platform/ui/alerts.h"
 #include "platform/ui/big_error_window.h"
 #include "platform/ui/cell_list.h"
+#include "platform/ui/click_counting.h"
 #include "platform/ui/command_buttons.h"
 #include "platform/ui/control_texts.h"
 #include "platform/ui/control_utilities.h"
