@@ -7,7 +7,7 @@ set(budgetSlots 1275)
 # calls in percent, and each of them as "<file> <slot> <calls>". The tree fails on a call that is not
 # listed and on an entry naming more calls than the file makes: a call that goes (a plain call to the
 # answer, or a slot moved into the caller's own port) leaves the list in the same commit.
-set(budgetLowerPortShare 31)
+set(budgetLowerPortShare 30)
 set(budgetLowerPortCalls
     "app/function_keys.cpp setWindowTitle 1"
     "app/function_keys.cpp updateInspectionInfo 1"
@@ -49,7 +49,6 @@ set(budgetLowerPortCalls
     "app/program_commands.cpp checkDBUpdate 1"
     "app/program_commands.cpp clearUpdatedFlag 1"
     "app/program_commands.cpp closeStampList 1"
-    "app/program_commands.cpp operationLogOn 1"
     "app/program_commands.cpp razuruvClearOffset 1"
     "app/program_commands.cpp setWindowTitle 1"
     "app/program_commands.cpp updateInspectionInfo 1"
@@ -560,7 +559,6 @@ set(budgetLowerPortCalls
     "ui/message_window.cpp drawMsg 1"
     "ui/modal_dialog.cpp findCommandJob 1"
     "ui/modal_dialog.cpp setWindowTitle 1"
-    "ui/modal_dialog.cpp unpauseVideo 1"
     "ui/nav_file.cpp setWindowTitle 2"
     "ui/nav_file.cpp windowTitle 1"
     "ui/open_panels.cpp showTextDocument 1"

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "machine/camera_kind_flag.h"
 #include "machine/machine_hooks.h"
 #include "machine/pcb_sensor.h"
 #include "platform/system/system_globals.h"
@@ -12,7 +13,6 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/sound.h"
 #include "platform/toolbox/window_toolkit.h"
-#include "platform/ui/alert_services.h"
 #include "platform/ui/command_buttons.h"
 #include "platform/ui/dialog_items.h"
 #include "ui/dialog_filter.h"
@@ -207,9 +207,8 @@ CIdleAlert::CIdleAlert(short icon, short messageItem) : fIcon(icon), fMessageIte
     InitCursor();
     if (!fWindow) return;
     fCommand = hooks::Hooks<machine::ShellHooks>::get().findCommandJob();
-    auto& alerts = hooks::Hooks<AlertServices>::get();
     if (fCommand == kRunCommand) q7n::ui::activePauseButton();
-    alerts.unpauseVideo();
+    doSGUnPause();
     SysBeep(1);
     alarmAlertOn();
     SelectWindow(fWindow);
