@@ -565,7 +565,6 @@ set(budgetLowerPortCalls
     "ui/panels/open_save_panels.cpp selectFile 2"
     "ui/panels/toggle_button.cpp adjustEjectMenu 1"
     "ui/qt_alerts.cpp runModal 1"
-    "ui/text_alert.cpp idleControls 1"
     "ui/window.cpp disableMenu 2"
     "ui/xy_list_win.cpp popUpTextMenu 2"
 )

@@ -533,9 +533,7 @@ void registerWindowHooks(Toolkit& t) {
     bag.windowTitle = [](WindowRef window) -> std::string {
         return windowTitleUtf8(window).value_or(std::string());
     };
-    // Qt blinks carets and runs its controls on its own timers; the idle time only lets it
-    // deliver what is due.
-    bag.idleControls = [](WindowRef) { pumpQt(); };
+    bag.idleControls = [](WindowRef window) { idleControls(window); };
     bag.screenDrawn = [](const Rect& global) {
         if (!toolkit() || !toolkit()->overlay) return;
         ScreenOverlay& o = *toolkit()->overlay;
@@ -594,6 +592,10 @@ void registerUiInputHooks() {
 }
 
 } // namespace
+
+void idleControls(WindowRef) {
+    pumpQt();
+}
 
 void setOwnWindowTitle(WindowRef window, std::string_view title) {
     if (!window || !toolkit()) return;
