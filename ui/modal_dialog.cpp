@@ -12,13 +12,13 @@
 #include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/sound.h"
-#include "platform/toolbox/window_toolkit.h"
 #include "platform/ui/command_buttons.h"
 #include "platform/ui/dialog_items.h"
 #include "ui/dialog_filter.h"
 #include "ui/dialog_routing.h"
 #include "ui/modal_state.h"
 #include "ui/shell_port.h"
+#include "ui/window_glue.h"
 
 SInt16 gAlertDialogResNo = 0;
 Point gAlertDialogPoint{0, 0};
@@ -110,7 +110,7 @@ CModalDialog::CModalDialog() : CDialog(gAlertDialogResNo) {
             } else if (fResource == kChoiceScreenResource) {
                 centreOnMainScreen(w);
                 ChangeDialogProc(kChoiceScreenDefinition);
-                hooks::Hooks<WindowToolkitHooks>::get().setWindowTitle(w, "Choice Screen");
+                setWindowTitleUtf8(w, "Choice Screen");
             }
             gAlertDialogMousePoint = false;
             w->visible = !gAlertShowlater;
