@@ -43,6 +43,7 @@
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_panels.h"
+#include "platform/ui/command_buttons.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "ui/panels/my_ditl.h"
 #include "ui/panels/toggle_button.h"
@@ -95,6 +96,16 @@ struct Registry {
     std::unique_ptr<QObject> clicks;
 };
 Registry reg;
+
+// The row as the run, the machine, the editors and the alerts meet it, registered while the
+// registry is built.
+class RowOnScreen final : public ui::CommandButtons {
+public:
+    void activeStopButton() override { hiliteButton(kButtonStop, 1); }
+    void activePauseButton() override { hiliteButton(kButtonPause, 1); }
+    short activeCommandJob() override { return findCommandJob(); }
+};
+RowOnScreen rowOnScreen;
 
 // The registry when it belongs to the current main window controller.
 std::vector<ButtonRecord>* records() {
@@ -244,6 +255,7 @@ void initButtons1() {
     if (controller == nullptr) return;
     reg.owner = controller;
     reg.records.clear();
+    ui::commandButtons().add(&rowOnScreen);
     reg.clicks = std::make_unique<QObject>();
     for (int tag : kRegistryTags) {
         QWidget* control = controller->searchTagID(tag);
@@ -281,6 +293,7 @@ void initButtons1() {
 }
 
 void releaseButtons() {
+    ui::commandButtons().remove(&rowOnScreen);
     reg.records.clear();
     reg.owner = nullptr;
     reg.pushPopButtonFlag = false;

@@ -23,6 +23,7 @@
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/sound.h"
+#include "platform/ui/click_counting.h"
 #include "platform/ui/dialog_items.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "ui/main_window.h"
@@ -41,28 +42,6 @@ constexpr UInt32 kSuspendResumeMessage = 1;
 constexpr UInt32 kResumeFlag = 1;
 // The window part of a click in the menu bar.
 constexpr short kInMenuBar = 1;
-
-struct ClickMemory {
-    bool doubleClick = false;
-    bool tripleClick = false;
-    Point clicksPoint{};
-    UInt32 lastWhen = 0;
-    Point lastWhere{};
-    bool hasLast = false;
-    UInt32 tripleLastWhen = 0;
-    Point tripleLastWhere{};
-    bool tripleHasLast = false;
-    UInt32 doubleTicks = 30;
-};
-
-ClickMemory& clicks() {
-    static ClickMemory m;
-    return m;
-}
-
-bool near(Point a, Point b) {
-    return std::abs(a.h - b.h) <= 2 && std::abs(a.v - b.v) <= 2;
-}
 
 bool isFramework(WindowRef window) {
     const short kind = GetWindowKind(window);
@@ -97,7 +76,7 @@ bool windowExists(WindowRef window) {
 // The front window whose frame holds the global point, and the part of the click.
 WindowRef windowAt(Point global, short* part) {
     *part = 0;
-    if (global.v < hooks::Hooks<ui::UiInputHooks>::get().menuBarHeight()) {
+    if (global.v < ui::menuBarHeight()) {
         *part = kInMenuBar;
         return nullptr;
     }
@@ -179,70 +158,6 @@ WindowRef FrontNonFloatingWindow() {
     for (WindowRef w = FrontWindow(); w; w = GetNextWindow(w))
         if (!floatsAbove(w)) return w;
     return nullptr;
-}
-
-UInt32 doubleClickTicks() {
-    return clicks().doubleTicks;
-}
-
-void setDoubleClickTicks(UInt32 ticks) {
-    clicks().doubleTicks = ticks;
-}
-
-Boolean setDoubleClick(EventRecord& event) {
-    ClickMemory& m = clicks();
-    const bool hit =
-        m.hasLast && UInt32(event.when - m.lastWhen) < m.doubleTicks && near(event.where, m.lastWhere);
-    m.doubleClick = hit;
-    if (hit) m.clicksPoint = event.where;
-    m.lastWhen = event.when;
-    m.lastWhere = event.where;
-    m.hasLast = true;
-    return hit;
-}
-
-Boolean setTripleClick(EventRecord& event) {
-    ClickMemory& m = clicks();
-    const bool hit = m.doubleClick && m.tripleHasLast &&
-                     UInt32(event.when - m.tripleLastWhen) < m.doubleTicks &&
-                     near(event.where, m.tripleLastWhere);
-    m.tripleClick = hit;
-    if (hit) m.clicksPoint = event.where;
-    m.tripleLastWhen = event.when;
-    m.tripleLastWhere = event.where;
-    m.tripleHasLast = true;
-    return hit;
-}
-
-Boolean getDoubleClick() {
-    ClickMemory& m = clicks();
-    if (!m.doubleClick) return false;
-    if (!near(input::inputState().mouse(), m.clicksPoint)) {
-        m.doubleClick = false;
-        return false;
-    }
-    return true;
-}
-
-Boolean getTripleClick() {
-    ClickMemory& m = clicks();
-    if (!m.tripleClick) return false;
-    if (!near(input::inputState().mouse(), m.clicksPoint)) {
-        m.tripleClick = false;
-        return false;
-    }
-    return true;
-}
-
-Point getClicksPoint() {
-    return clicks().clicksPoint;
-}
-
-void resetClicks() {
-    ClickMemory& m = clicks();
-    m.doubleClick = false;
-    m.tripleClick = false;
-    m.clicksPoint = Point{};
 }
 
 void handleMouseDown(EventRecord& event) {

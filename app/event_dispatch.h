@@ -8,6 +8,7 @@
 #include "platform/base/mac_types.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/quickdraw_types.h"
+#include "platform/ui/click_counting.h"
 
 namespace q7n::ui {
 class CWindow;
@@ -40,19 +41,7 @@ WindowRef GetfWindowKeyFocus(WindowRef window);
 // The front visible window that is not a floating framework window; null when none.
 WindowRef FrontNonFloatingWindow();
 
-// Click counting. The set calls record a mouse-down and tell whether it completes a double
-// (triple) click; the get calls answer whether the last click was one and the mouse is still
-// within 2 pixels of it (clearing the flag when it has left).
-Boolean setDoubleClick(EventRecord& event);
-Boolean setTripleClick(EventRecord& event);
-Boolean getDoubleClick();
-Boolean getTripleClick();
-Point getClicksPoint();
-void resetClicks();
-// The time within which two mouse-downs make a double click, in ticks.
-UInt32 doubleClickTicks();
-void setDoubleClickTicks(UInt32 ticks);
-
+// The mouse-downs are counted as clicks (platform/ui/click_counting.h) before they are handled.
 void handleMouseDown(EventRecord& event);
 void handleMouseUp(EventRecord& event);
 void handleKeyDown(EventRecord& event);

@@ -17,6 +17,7 @@
 #include "machine/loader_channel.h"         // gExtraBarcodeEraceReserve
 #include "machine/run_flag.h"
 #include "platform/base/mac_types.h"
+#include "platform/ui/keyboard_mouse.h" // gCursorUse: a window holds its own cursor
 
 // gNowRun (machine/run_flag.h) is set while an inspection step ran in this pass; the timer's
 // throttle reads it.
@@ -27,8 +28,6 @@ extern SInt32 gIdleCount;
 // Message-line erase counter gExtraBarcodeEraceReserve (machine/loader_channel.h): set by the
 // loader channel when it shows a line reader's barcode, cleared by every message-line write;
 // counts passes while above 0, and from 6 on every pass clears the message line.
-// 0 lets the idle step reset the cursor to the arrow; other values: a window set its own.
-extern SInt16 gCursorUse;
 // Asks for a redraw of the live view (the camera path's flag, camera/live_capture.h).
 extern SInt16 invalTv;
 // A remote key received outside the idle step, consumed by the next poll.

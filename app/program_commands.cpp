@@ -55,6 +55,7 @@
 #include "machine/loader_sequencer.h"
 #include "machine/robo_mk_edit.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/platform_access.h"
 #include "model/objects/undo.h"
 #include "model/panels/euro_stamp_list.h"
 #include "model/settings/prefers.h"
@@ -69,7 +70,6 @@
 #include "platform/cocoa/find_program_file.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/message_strings.h"
-#include "platform/log/model_access.h"
 #include "platform/resources/resources.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/window_toolkit.h"
@@ -526,7 +526,7 @@ short doOpenFileFromBarcodeWithPcbWidth(short* command, long width) {
     serviceToolsPort().SetBarCodeNumber_wildMatch("");
     if (r != 2 && (prefs::read<UInt8>(kPrefBarcodeFlags) & 0x3) == 0x3)
         serviceToolsPort().SetBarCodeNumber_wildMatch(barcode.c_str());
-    if (log::modelAccess().operationLogOn()) DebugPrintfWithTime("SetRollPrinterBarCodeNumber:17");
+    if (model::operationLogOn()) DebugPrintfWithTime("SetRollPrinterBarCodeNumber:17");
     q7n::machine::barcodeReaderHooks().SetRollPrinterBarCodeNumber("");
     return r;
 }

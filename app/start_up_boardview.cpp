@@ -61,12 +61,11 @@ void registerRefinding() {
     };
 }
 
-// The cell list of the NG list view: the model's guarded memory, the toolkit's click counting and
-// the objects' pictures (column 0 the NG picture, column c picture c).
+// The cell list of the NG list view: the model's guarded memory and the objects' pictures (column 0 the NG
+// picture, column c picture c).
 void registerCellListServices() {
     auto& list = hooks::Hooks<ui::CellListHooks>::get();
     list.memOverCheck = [](long size) { return memOverCheck(size) != 0; };
-    list.resetClicks = [] { resetClicks(); };
     list.firstPictureBounds = [](OBJ** obj) {
         Rect r{};
         if (obj != nullptr && obj::picSlotCapacity(obj) > 0)

@@ -113,7 +113,6 @@ void registerImagingServices() {
         if (VDVideo* camera = GetFrontWindowVideoClass()) camera->VD_ISO_Mode(false);
     };
     sleep.closeHeatUp = [] { CloseHeatUp(); };
-    sleep.activeStopButton = [] { activeStopButton(); };
     sleep.setHotUnPlugFW = [] { hotUnPlugFW = 1; };
 }
 

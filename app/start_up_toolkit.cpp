@@ -92,8 +92,6 @@ void registerAlertServices() {
     alerts.DetectPCB = [](short code) { return ::DetectPCB(code); };
     // A critical alert pauses the machine: the pause button, live video (the grabber runs on), the
     // loader's frames, the error signal and the buzzer.
-    alerts.activeCommandJob = [] { return findCommandJob(); };
-    alerts.activePauseButton = [] { activePauseButton(); };
     alerts.unpauseVideo = [] { doSGUnPause(); };
     alerts.GetVelkoraInlineType = [] { return ::GetVelkoraInlineType(); };
     alerts.sendLoaderFrame = [](const char* frame) { return machine::sendLoaderFrame(frame); };
@@ -129,18 +127,13 @@ void registerTextWindows() {
 }
 
 // The table windows' text input box and the calculation sheet's undo for the program's undo
-// command; the idle step's cursor choice and the double click.
+// command.
 void registerTableWindows() {
     ui::registerCalcSheet();
     auto& table = ui::tableWindowPort();
     table.InPutBox = [](WindowRef window, const Rect* rect, const char* initial) {
         return ui::InPutBox(window, rect, initial);
     };
-    // The idle step's cursor choice and the double click, for the table windows, the cell lists
-    // and the variation editor.
-    auto& input = hooks::Hooks<ui::UiInputHooks>::get();
-    input.setCursorUse = [](short use) { gCursorUse = use; };
-    input.getDoubleClick = [] { return getDoubleClick() != 0; };
 }
 
 // The command row, the message line and the machine's button events, for the toolkit, the idle

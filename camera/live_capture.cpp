@@ -375,7 +375,7 @@ void checkMonitorBounds() {
     const Rect tv2 = tvRect2;
     const auto& ui = q7n::hooks::Hooks<q7n::ui::UiInputHooks>::get();
     const Rect screen = ui.mainScreenRect();
-    const short menuBar = ui.menuBarHeight();
+    const short menuBar = q7n::ui::menuBarHeight();
     const long width = long(tv2.right + (isRenewalWindowFace == 2 ? 305 : 240)) - (tv2.left - 20);
     const long height = long(tv2.bottom + (isPCIVideo == 16 ? 20 : 90)) - (tv2.top - 20);
     const bool fits = screen.left + width <= screen.right && screen.top + menuBar + height <= screen.bottom;

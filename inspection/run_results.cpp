@@ -38,7 +38,7 @@
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/sound.h"
-#include "platform/ui/alert_services.h"
+#include "platform/ui/command_buttons.h"
 #include "platform/ui/line_peers.h"
 #include "review/review_windows.h"
 
@@ -297,7 +297,7 @@ Boolean inspectBreak(WindowRef window) {
             sendVelkoraInlineFrame("B"); // waits for the conveyor's next send time
         else
             writeErrorSignal(true);
-        q7n::hooks::Hooks<q7n::ui::AlertServices>::get().activePauseButton();
+        q7n::ui::activePauseButton();
         FlushEvents(mDownMask | mUpMask, 0);
         return true;
     }

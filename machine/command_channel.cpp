@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "imaging/cache/sleep_queue.h"
 #include "imaging/filters/red_world.h"
 #include "machine/camera_kind_flag.h"
 #include "machine/controller_errors.h"
@@ -19,7 +18,7 @@
 #include "platform/log/debug_log.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/clock.h"
-#include "platform/ui/alert_services.h"
+#include "platform/ui/command_buttons.h"
 #include "platform/ui/keyboard_mouse.h"
 
 UInt8 gSendCommand = 1;
@@ -96,16 +95,16 @@ KeyAction onEventLetter(char letter) {
             }
             q7n::machine::sendLoaderFrame("\x02"
                                           "B\r\n");
-            Hooks<q7n::ui::AlertServices>::get().activePauseButton();
+            q7n::ui::activePauseButton();
             return KeyAction::Stop;
         }
         errorEvent = 1;
-        if (running) Hooks<q7n::ui::AlertServices>::get().activePauseButton();
+        if (running) q7n::ui::activePauseButton();
         return KeyAction::Stop;
     }
     if (letter == 'P' && !inLine && gNowRun != 0) {
         errorEvent = 1;
-        Hooks<q7n::ui::AlertServices>::get().activePauseButton();
+        q7n::ui::activePauseButton();
     }
     return KeyAction::GoOn;
 }
@@ -357,7 +356,7 @@ int getErrorSignalType(const char* line) {
 
 bool CheckStop() {
     if (shell().stopButtonPressed()) {
-        Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
+        q7n::ui::activeStopButton();
         return true;
     }
     long code = '?';

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "imaging/cache/sleep_queue.h"
 #include "machine/board_parameters.h"
 #include "machine/command_channel.h"
 #include "machine/controller_flags.h"
@@ -25,6 +24,7 @@
 #include "platform/system/clock.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/alerts.h"
+#include "platform/ui/command_buttons.h"
 #include "platform/ui/line_peers.h"
 
 UInt8 gHS_fromEmergency = 0;
@@ -204,7 +204,7 @@ short doSDXError(short reported, const char* report) {
     }
 
     q7n::hooks::Hooks<q7n::machine::CameraKindHooks>::get().SwitchWorld(0);
-    Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
+    q7n::ui::activeStopButton();
     gIsSDXError = 1;
     return 0;
 }

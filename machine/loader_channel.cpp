@@ -11,7 +11,6 @@
 
 #include "files/barcode_change.h"
 #include "files/file_hooks.h"
-#include "imaging/cache/sleep_queue.h"
 #include "machine/barcode_wait.h"
 #include "machine/command_channel.h"
 #include "machine/controller_events.h"
@@ -34,6 +33,7 @@
 #include "platform/system/text_encoding.h"
 #include "platform/ui/alert_services.h"
 #include "platform/ui/alerts.h"
+#include "platform/ui/command_buttons.h"
 #include "platform/ui/line_peers.h"
 #include "platform/ui/sounds.h"
 
@@ -119,7 +119,7 @@ void showErrorFrame(std::string_view body, bool loaderButton) {
     GetLoaderErrorString(std::string(body.substr(1)).c_str(), text);
     gBR_CommandCount = 0;
     gInLineBarcodeStr[0] = 0;
-    q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
+    q7n::ui::activeStopButton();
     if (loaderButton) SetLoaderButton(1, 0);
     doErrorOut2(q7n::PascalString(text).p());
 }
@@ -143,7 +143,7 @@ void boardInPlace() {
             if (gVelkoraInlineType & 0x2) delay(gNoWaitForFastInline == 1 ? 6 : 30);
             if (gWaitBarcodeReading) {
                 setNeedDelayInspection(true);
-                q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
+                q7n::ui::activeStopButton();
             } else {
                 q7n::hooks::Hooks<q7n::files::InspectionFileHooks>::get().clearFinsh();
                 loader.RemoteControlSendKey('G');
@@ -151,7 +151,7 @@ void boardInPlace() {
                 run.clearFinshed();
             }
         } else {
-            q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
+            q7n::ui::activeStopButton();
         }
     }
     gInCommandForAging = 2;

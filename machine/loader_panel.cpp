@@ -7,7 +7,6 @@
 #include <string>
 
 #include "files/inspection_name.h"
-#include "imaging/cache/sleep_queue.h"
 #include "machine/controller_errors.h"
 #include "machine/doors_signals.h"
 #include "machine/fixed_positions.h"
@@ -32,6 +31,8 @@
 #include "platform/system/text_encoding.h"
 #include "platform/ui/alert_forwarders.h"
 #include "platform/ui/alerts.h"
+#include "platform/ui/click_counting.h"
+#include "platform/ui/command_buttons.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "platform/ui/line_peers.h"
 #include "platform/ui/sounds.h"
@@ -273,7 +274,7 @@ void LoaderPanel::myAction2(short tag) {
         }
         break;
     case 8:
-        if (!q7n::hooks::Hooks<q7n::ui::UiInputHooks>::get().getDoubleClick()) {
+        if (!getDoubleClick()) {
             if (optionKeyHeld())
                 OpenCh2EditorWindow();
             else
@@ -549,7 +550,7 @@ void doPCBEject() {
         doNote(q7n::machine::kLoaderPanelList, 6);
         return;
     }
-    q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
+    q7n::ui::activeStopButton();
     const bool ngPosition = checkKey(kKeyMaskOption) != 0 && q7n::prefs::read<SInt32>(kPrefInlineNGPutY) != 0;
     const bool moved = ngPosition ? movePCBPutPositionForNG_Y() : movePCBPutPosition(nullptr);
     if (!moved) return;

@@ -30,7 +30,7 @@
 #include "model/settings/prefers.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/clock.h"
-#include "platform/ui/alert_services.h"
+#include "platform/ui/command_buttons.h"
 #include "platform/ui/sounds.h"
 
 LongPoint realPos{0, 0};
@@ -366,7 +366,7 @@ std::string recordedMoveCommands() {
 }
 
 void couldNotMoved() {
-    if (gNowRun != 0) q7n::hooks::Hooks<q7n::ui::AlertServices>::get().activePauseButton();
+    if (gNowRun != 0) q7n::ui::activePauseButton();
     sysbeep();
     if (GetVelkoraInlineType() != 0) q7n::machine::sendLoaderFrame("\x02RRB\r\n");
     MMCBErrorSignal(true);

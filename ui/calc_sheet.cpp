@@ -443,7 +443,7 @@ void CXYListWin3::HiliteButton(unsigned char on) {
     }
     // Out of the open sheet's way.
     if (gCalcSheetWindow2 && fWindow) {
-        const short bar = q7n::hooks::Hooks<q7n::ui::UiInputHooks>::get().menuBarHeight();
+        const short bar = q7n::ui::menuBarHeight();
         MoveWindow(fWindow, short(fWindow->content.left + 8), short(fWindow->content.top + bar), false);
     }
 }

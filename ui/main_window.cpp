@@ -4,7 +4,7 @@
 
 #include "files/program_list.h"
 #include "model/shell_state.h"
-#include "platform/toolbox/window_toolkit.h"
+#include "ui/window_glue.h"
 
 namespace q7n::ui {
 
@@ -12,7 +12,7 @@ CMainWindow::CMainWindow() : CWindow(0) {}
 
 CMainWindow::~CMainWindow() {
     if (gMainWin != nullptr) {
-        std::string title = hooks::Hooks<WindowToolkitHooks>::get().windowTitle(gMainWin);
+        const std::string title = windowTitleUtf8(gMainWin).value_or(std::string());
         UpdateProg(title.c_str());
     }
     SaveAllMemFiles();

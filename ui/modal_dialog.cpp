@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "machine/camera_kind_flag.h"
 #include "machine/machine_hooks.h"
 #include "machine/pcb_sensor.h"
 #include "platform/system/system_globals.h"
@@ -11,13 +12,13 @@
 #include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/sound.h"
-#include "platform/toolbox/window_toolkit.h"
-#include "platform/ui/alert_services.h"
+#include "platform/ui/command_buttons.h"
 #include "platform/ui/dialog_items.h"
 #include "ui/dialog_filter.h"
 #include "ui/dialog_routing.h"
 #include "ui/modal_state.h"
 #include "ui/shell_port.h"
+#include "ui/window_glue.h"
 
 SInt16 gAlertDialogResNo = 0;
 Point gAlertDialogPoint{0, 0};
@@ -109,7 +110,7 @@ CModalDialog::CModalDialog() : CDialog(gAlertDialogResNo) {
             } else if (fResource == kChoiceScreenResource) {
                 centreOnMainScreen(w);
                 ChangeDialogProc(kChoiceScreenDefinition);
-                hooks::Hooks<WindowToolkitHooks>::get().setWindowTitle(w, "Choice Screen");
+                setWindowTitleUtf8(w, "Choice Screen");
             }
             gAlertDialogMousePoint = false;
             w->visible = !gAlertShowlater;
@@ -206,9 +207,8 @@ CIdleAlert::CIdleAlert(short icon, short messageItem) : fIcon(icon), fMessageIte
     InitCursor();
     if (!fWindow) return;
     fCommand = hooks::Hooks<machine::ShellHooks>::get().findCommandJob();
-    auto& alerts = hooks::Hooks<AlertServices>::get();
-    if (fCommand == kRunCommand) alerts.activePauseButton();
-    alerts.unpauseVideo();
+    if (fCommand == kRunCommand) q7n::ui::activePauseButton();
+    doSGUnPause();
     SysBeep(1);
     alarmAlertOn();
     SelectWindow(fWindow);

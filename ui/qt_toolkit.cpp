@@ -533,9 +533,7 @@ void registerWindowHooks(Toolkit& t) {
     bag.windowTitle = [](WindowRef window) -> std::string {
         return windowTitleUtf8(window).value_or(std::string());
     };
-    // Qt blinks carets and runs its controls on its own timers; the idle time only lets it
-    // deliver what is due.
-    bag.idleControls = [](WindowRef) { pumpQt(); };
+    bag.idleControls = [](WindowRef window) { idleControls(window); };
     bag.screenDrawn = [](const Rect& global) {
         if (!toolkit() || !toolkit()->overlay) return;
         ScreenOverlay& o = *toolkit()->overlay;
@@ -591,12 +589,13 @@ void registerUiInputHooks() {
         const QRect g = screen->geometry();
         return Rect{short(g.top()), short(g.left()), short(g.bottom() + 1), short(g.right() + 1)};
     };
-    // The menu bar lives in each window's own frame here: the screen keeps no bar of its own, but
-    // the older code reserves the usual height above its windows.
-    bag.menuBarHeight = [] { return short(24); };
 }
 
 } // namespace
+
+void idleControls(WindowRef) {
+    pumpQt();
+}
 
 void setOwnWindowTitle(WindowRef window, std::string_view title) {
     if (!window || !toolkit()) return;

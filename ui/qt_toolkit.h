@@ -23,6 +23,10 @@ void unregisterQtToolkit();
 // (keypad set) has the keypad's own code, 0x52 for 0 to 0x5C for 9.
 int qtKeyToKeyCode(int qtKey, bool keypad = false);
 
+// Gives the window's controls their idle time. Qt blinks carets and runs its controls on its own
+// timers; the idle time only lets it deliver what is due, whatever the window.
+void idleControls(WindowRef window);
+
 // The title a window of the window model carries itself (UTF-8), shown on its widget when it has
 // one. The main window's title goes through its glue (ui/window_glue.h), which comes here only
 // while no newer window shows it. Without the toolkit there are no titles.

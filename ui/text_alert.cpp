@@ -5,6 +5,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/window_toolkit.h"
 #include "platform/ui/dialog_items.h"
+#include "ui/qt_toolkit.h"
 
 namespace q7n::ui {
 
@@ -34,7 +35,7 @@ void TextAlert::Update(EventRecord& event) {
 void TextAlert::Draw() {}
 
 void TextAlert::Idle() {
-    if (fWindow) hooks::Hooks<WindowToolkitHooks>::get().idleControls(fWindow);
+    if (fWindow) idleControls(fWindow);
 }
 
 Boolean TextAlert::HandleItemHit(short item) {

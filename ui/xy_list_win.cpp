@@ -23,6 +23,7 @@
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/window_toolkit.h"
+#include "platform/ui/click_counting.h"
 #include "platform/ui/dialog_items.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "ui/resource_files.h"
@@ -744,7 +745,7 @@ long CXYListWin::TrackWindowHeader(Point) {
 void CXYListWin::Idle() {
     if (!fWindow || FrontWindow() != fWindow) return;
     if (cursorSet) {
-        q7n::hooks::Hooks<q7n::ui::UiInputHooks>::get().setCursorUse(0);
+        setCursorUse(0);
         cursorSet = 0;
     }
     widthColumn = nullptr;
@@ -758,7 +759,7 @@ void CXYListWin::Idle() {
         const SInt32 right = x->headerFrame.right;
         if (right - 2 < m.h && m.h < right + 2) {
             widthColumn = x;
-            q7n::hooks::Hooks<q7n::ui::UiInputHooks>::get().setCursorUse(q7n::ui::kTableWidthCursor);
+            setCursorUse(q7n::ui::kTableWidthCursor);
             setCursor(q7n::ui::kTableWidthCursor);
             cursorSet = 1;
             return;
@@ -889,7 +890,7 @@ long CXYListWin::TrackContents(Point p) {
             InputToCell(cell);
             Draw();
         }
-        if (q7n::hooks::Hooks<q7n::ui::UiInputHooks>::get().getDoubleClick()) DoubleClick(hit);
+        if (getDoubleClick()) DoubleClick(hit);
     }
     ClearLastSelect();
     return 1;

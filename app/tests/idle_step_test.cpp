@@ -114,16 +114,19 @@ const TraceCase kTraces[] = {
            // The start key: the remote key is asked, the line's run event goes out, the results
            // and the roll printer's number are cleared for the new board; an empty board barcode is
            // refilled from the serial reader's multi-block code, which is the printout's number.
+           // With no program loaded the arming refuses the start and switches Stop on: the rest of
+           // the pass is a stopped machine's.
            {"RemoteControlReceiver_SerialButton", "VoskEvent(6,_)", "GetRollPrinterBarCodeNumber",
             "SetRollPrinterBarCodeNumber(\"\")", "GetRollPrinterBarCodeNumber",
             "SetRollPrinterBarCodeNumber(\"\")", "GetRollPrinterBarCodeNumber", "GetRollPrinterBarCodeNumber",
-            "RemoteControlReceiver_SerialButton", "RemoteControlReceiver_Action", "VoskEvent(5,_)"},
+            "RemoteControlReceiver_SerialButton", "isOpenedMarkerEditVuzo", "RemoteControlReceiver_Action",
+            "doCheckLampLifeInterval(1)"},
            kAfterCommand}),
-     // The start key took the event; after the run step the selection tool is on again.
+     // The start key took the event.
      0,
-     6,
+     7,
      0,
-     {app::kButtonSelect},
+     {app::kButtonStop},
      0},
     {"Running",
      [](IdleRecorder& r) { r.lightCommand(app::kButtonRun); },
@@ -330,7 +333,8 @@ const KeyCase kKeys[] = {
      {app::kButtonStop}},
     // Pause presses Pause and runs the eject operation, which leaves no run command: the arrow.
     {"Pause", app::kRemoteKeyPause, true, {}, {}, {app::kButtonPause}},
-    {"RunWhenWorldsMayBeFlushed", app::kRemoteKeyRun, true, {}, {"VoskEvent(5,_)"}, {app::kButtonRun}},
+    // Run presses Run; with no program loaded the arming refuses the start and switches Stop on.
+    {"RunWhenWorldsMayBeFlushed", app::kRemoteKeyRun, true, {}, {"VoskEvent(5,_)"}, {app::kButtonStop}},
     {"RunWhenWorldsMayNotBeFlushed",
      app::kRemoteKeyRun,
      false,

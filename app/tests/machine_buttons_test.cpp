@@ -169,10 +169,11 @@ std::vector<std::string> startRun(std::vector<std::string> before) {
 TEST_F(ButtonEventsTest, StartLineWithPromptAndUnitWhileIdleStartsOneRun) {
     gSerialEvent = 1;
     gPendProm = '>';
+    // The refused arming (no program loaded) leaves Stop on.
     EXPECT_EQ(app::serialButton(">\x14"
                                 "1G",
                                 app::kButtonSelect),
-              app::kButtonRun);
+              app::kButtonStop);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "armed"), 1);
     EXPECT_EQ(calls, startRun({"forward G"}));
     EXPECT_EQ(gSerialEvent, 0);

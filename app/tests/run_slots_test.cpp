@@ -381,8 +381,6 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &code.analysisOrRecheck,
         &hooks::Hooks<model::ObjectEditHooks>::get().drawMsg,
         &code.isTorva,
-        &hooks::Hooks<cache::SleepHooks>::get().activeStopButton,
-        &hooks::Hooks<ui::AlertServices>::get().activePauseButton,
         &marking::markingHooks().machineButton,
         &inspection::shellPort().pauseButtonOn,
         &inspection::shellPort().showBoardEnd,

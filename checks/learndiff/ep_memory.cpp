@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <string>
 
-#include "imaging/cache/sleep_queue.h"
 #include "imaging/sharedmem/sharemem.h"
 #include "machine/controller_events.h"
 #include "machine/loader_channel.h"
@@ -16,6 +15,7 @@
 #include "platform/system/memory_budget.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/alerts.h"
+#include "platform/ui/command_buttons.h"
 
 namespace q7n::learndiff {
 
@@ -63,7 +63,7 @@ short EPMemoryTest(const ULearnDiff* node, short result) {
     if (checkEPMem <= 0) return result;
     // The run stops and the operator is told, but the object keeps its real judgement: judging it
     // good here would let a defect through on a machine short of memory.
-    hooks::Hooks<cache::SleepHooks>::get().activeStopButton();
+    q7n::ui::activeStopButton();
     will_crash_message_out();
     --checkEPMem;
     return result;

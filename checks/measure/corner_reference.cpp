@@ -36,8 +36,8 @@
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_forwarders.h"
-#include "platform/ui/alert_services.h"
 #include "platform/ui/alerts.h"
+#include "platform/ui/command_buttons.h"
 #include "platform/ui/keyboard_mouse.h"
 
 namespace q7n::measure {
@@ -286,7 +286,7 @@ short CheckRazuRuv(OBJ** obj, WindowRef window, GWorldPtr world) {
     SwitchWorld(0);
     if (light != 0) capture(3);
     if (!judged) {
-        q7n::hooks::Hooks<q7n::ui::AlertServices>::get().activePauseButton();
+        q7n::ui::activePauseButton();
         return 0;
     }
     return 1;

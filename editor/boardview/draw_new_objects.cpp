@@ -53,6 +53,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/sound.h"
+#include "platform/ui/click_counting.h"
 #include "platform/ui/keyboard_mouse.h"
 
 Q7N_HOOK_BAG(q7n::boardview::DrawNewObjectsHooks)
@@ -590,7 +591,7 @@ OBJ** putBlanceRect2(WindowRef window, Point where) {
 
 Boolean putBlanceRect(WindowRef window, Point where) {
     const Rect tv = currentTvRect();
-    if (!PtInRect(where, &tv) || hooks::Hooks<ui::UiInputHooks>::get().getDoubleClick()) return false;
+    if (!PtInRect(where, &tv) || getDoubleClick()) return false;
     if (gObjHitPart != 0) {
         if (gHitObj != nullptr && gHitObj == gSelObj) stampSelect(gHitObj, 0);
         return false;

@@ -61,8 +61,8 @@
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/sound.h"
-#include "platform/ui/alert_services.h"
 #include "platform/ui/alerts.h"
+#include "platform/ui/command_buttons.h"
 #include "platform/ui/dialog_items.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "platform/ui/sounds.h"
@@ -429,7 +429,7 @@ Boolean moveRect(WindowPtr window, Point pt, unsigned char clicks, unsigned char
         if (gSelObj && ((**gSelObj).kind < 0 || (**gSelObj).kind == 128 || (**gSelObj).kind == 129 ||
                         (**gSelObj).kind == 131))
             result = false;
-        const bool editing = hooks::Hooks<ui::AlertServices>::get().activeCommandJob() == 1;
+        const bool editing = q7n::ui::activeCommandJob() == 1;
         const bool live = boardWorldIsLiveFrame();
         // 7. Control on the empty picture.
         if (checkKey(kKeyMaskControl) && editing && part == 0 && PtInRect(pt, &tv)) {

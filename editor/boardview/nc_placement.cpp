@@ -16,7 +16,6 @@
 #include "editor/boardview/stamp_paste.h"
 #include "editor/boardview/take_pictures.h"
 #include "editor/boardview/view_hooks.h"
-#include "imaging/cache/sleep_queue.h"
 #include "imaging/iutil/rotation.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
@@ -48,7 +47,7 @@
 #include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/sound.h"
-#include "platform/ui/alert_services.h"
+#include "platform/ui/command_buttons.h"
 #include "platform/ui/dialog_items.h"
 #include "platform/ui/keyboard_mouse.h"
 
@@ -316,7 +315,7 @@ void resetHistogramObjects(short partType) {
 
 void endOfPlacement(bool placed) {
     if (!placed || candidateMode())
-        q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
+        q7n::ui::activeStopButton();
     else
         q7n::markers::markerSearchHooks().activeRunButton();
 }
@@ -329,7 +328,7 @@ Boolean doDcideNCRect(WindowRef, OBJ** nc) {
     if (!h.setNcTeachObject(nc)) return false;
     h.SetMainMode(1);
     idlecount = 0;
-    q7n::hooks::Hooks<q7n::ui::AlertServices>::get().activePauseButton();
+    q7n::ui::activePauseButton();
     q7n::machine::roboMKEditHooks().hiliteButton(candidateMode() ? kNCButtonCandidates : kNCButtonRect, 1);
     h.changeToTool(kToolRect);
     sendStampPalette(1);
@@ -577,7 +576,7 @@ void NCHandleMouseDown(Point where, int) {
         const bool tracked = (button == kNCButtonRect && !candidateMode()) || button == kNCButtonCandidates ||
                              button == kNCButtonStop;
         if (tracked && h.trackButton(button) != 0 && button == kNCButtonStop) {
-            q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
+            q7n::ui::activeStopButton();
             h.SetMainMode(0);
         }
     }

@@ -318,7 +318,7 @@ int ModelVariationEditor::openEditor() {
     result_ = 0;
     ui::runModalWindow(*this, loop_, kEditorIdleRoundMillis, [this] {
         if (model_.records().empty()) QTimer::singleShot(0, this, [this] { showInputNameSheet(this); });
-        q7n::hooks::Hooks<q7n::ui::UiInputHooks>::get().setCursorUse(1);
+        setCursorUse(1);
         csvButton_->hide();
     });
     hide();
@@ -328,7 +328,7 @@ int ModelVariationEditor::openEditor() {
 
 void ModelVariationEditor::closeEditor() {
     jumpToObj(nullptr);
-    q7n::hooks::Hooks<q7n::ui::UiInputHooks>::get().setCursorUse(0);
+    setCursorUse(0);
 }
 
 void ModelVariationEditor::end(int code) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/toolbox/idle_wrappers.h"
+#include "platform/ui/command_buttons.h"
 
 Boolean gSleepWakeUp = false;
 
@@ -63,7 +64,7 @@ long MySleepProc(long message) {
     case kSleepDemand:
         hooks.stopCameraStreaming();
         hooks.closeHeatUp();
-        hooks.activeStopButton();
+        q7n::ui::activeStopButton();
         hooks.setHotUnPlugFW();
         xDisableIdle();
         break;

@@ -1,6 +1,6 @@
 // The computer's sleep notification: before the computer sleeps, camera streaming and the heat
-// run stop and the idle step is held off; after it wakes, the wake is noted and the idle step
-// runs again.
+// run stop, the main window's Stop button is switched on and the idle step is held off; after it wakes, the
+// wake is noted and the idle step runs again.
 //
 // Notices come from a SleepSource. The default source listens to nothing (this system has no
 // sleep notification it is allowed to depend on), so SetSleepQ installs nothing and
@@ -51,8 +51,6 @@ struct SleepHooks {
     Slot<void()> stopCameraStreaming{"stopCameraStreaming", [] {}};
     // Closes the heat-run window when it is open.
     Slot<void()> closeHeatUp{"closeHeatUp", [] {}};
-    // Switches the main window's Stop button on.
-    Slot<void()> activeStopButton{"activeStopButton", [] {}};
     // Marks that the FireWire camera may have been unplugged while asleep.
     Slot<void()> setHotUnPlugFW{"setHotUnPlugFW", [] {}};
 };

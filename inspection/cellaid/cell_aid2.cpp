@@ -37,7 +37,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/alert_forwarders.h"
-#include "platform/ui/alert_services.h"
+#include "platform/ui/command_buttons.h"
 
 SInt32 gCellAid2Inset = 24;
 SInt32 gCellAid2MoreOffset = 0;
@@ -174,7 +174,7 @@ void turnBeforeMeasuring(OBJ** obj, UniObj** att, UInt32 flags, GWorldPtr world,
 
 // The alert of a stamp picture too flat for the cell aid, pausing a running inspection.
 void flatPictureAlert() {
-    if (runActive()) q7n::hooks::Hooks<q7n::ui::AlertServices>::get().activePauseButton();
+    if (runActive()) q7n::ui::activePauseButton();
     doSGUnPause(1);
     Str255 text{};
     GetIndString(text, kMessageList, kMessageFlatPicture);

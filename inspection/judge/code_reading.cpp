@@ -15,7 +15,6 @@
 #include "checks/matching/code39.h"
 #include "checks/matching/ocr_check.h"
 #include "files/barcode_change.h"
-#include "imaging/cache/sleep_queue.h"
 #include "imaging/pixels/pixels.h"
 #include "inspection/object_picture.h"
 #include "machine/controller_events.h"
@@ -33,7 +32,7 @@
 #include "platform/log/debug_log.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
-#include "platform/ui/alert_services.h"
+#include "platform/ui/command_buttons.h"
 #include "review/velkora_addin.h"
 
 Q7N_HOOK_BAG(q7n::inspection::CodeReadingHooks)
@@ -234,7 +233,7 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
         const long answer = h.GetTCPIPStrings_ForBarCode(text, 180, name);
         Write2LogPrintf("GetTCPIPStrings_ForBarCode:result:%ld", answer);
         if (answer != 0) ng = true;
-        if (answer == -2) hooks::Hooks<ui::AlertServices>::get().activePauseButton();
+        if (answer == -2) q7n::ui::activePauseButton();
     }
 
     // An empty text is NG whatever the reader answered.
@@ -257,7 +256,7 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
         auto refuse = [&] {
             Write2LogPrintf("SetRollPrinterBarCodeNumber:9");
             store.setBoardBarcode("");
-            hooks::Hooks<cache::SleepHooks>::get().activeStopButton();
+            q7n::ui::activeStopButton();
             result = false;
         };
         // A code pack's member that read nothing leaves the checks and the stop to its pack's last
@@ -310,12 +309,12 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
         if (partsNumber || ::Barcode_doSendStringToLAN()) ::Barcode_SetString(obj, barcode.c_str());
         if (!partsNumber) {
             if (h.DOVA_InquirySerialCode(barcode.c_str()) != 0) {
-                hooks::Hooks<cache::SleepHooks>::get().activeStopButton();
+                q7n::ui::activeStopButton();
                 result = false;
             }
             if (h.hasITac() && h.machineIN(barcode.c_str()) != 0) {
                 h.RemoteControl_SendPacket(3, 0x43);
-                hooks::Hooks<cache::SleepHooks>::get().activeStopButton();
+                q7n::ui::activeStopButton();
                 result = false;
             }
         }
@@ -343,12 +342,12 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
             } else if (answer <= 0) {
                 store.setBoardBarcode("");
                 h.SetTorvaOrderID("");
-                hooks::Hooks<cache::SleepHooks>::get().activeStopButton();
+                q7n::ui::activeStopButton();
                 result = false;
             }
         } else if (h.checkMES(barcode.c_str()) == 0) {
             store.setBoardBarcode("");
-            hooks::Hooks<cache::SleepHooks>::get().activeStopButton();
+            q7n::ui::activeStopButton();
             result = false;
         }
     }

@@ -7,7 +7,6 @@
 
 #include "camera/digital_zoom.h"
 #include "camera/live_view_step.h"
-#include "imaging/cache/sleep_queue.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
 #include "inspection/cell_aid.h"
@@ -33,6 +32,7 @@
 #include "platform/system/hooks.h"
 #include "platform/ui/alert_panels.h"
 #include "platform/ui/alerts.h"
+#include "platform/ui/command_buttons.h"
 
 short myBlockNo = 0;
 UInt8 gStopUnAidPosition = 0;
@@ -273,7 +273,7 @@ Boolean markerFailure(MarkerRec* record, WindowRef window, AidParam* aid, short 
             hooks.activeRunButton();
             answer = true;
         } else {
-            q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
+            q7n::ui::activeStopButton();
         }
         break;
     }
@@ -285,7 +285,7 @@ Boolean markerFailure(MarkerRec* record, WindowRef window, AidParam* aid, short 
         answer = true;
         break;
     default:
-        q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
+        q7n::ui::activeStopButton();
         break;
     }
     hooks.hideForMarkerCaution(false);

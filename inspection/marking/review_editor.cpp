@@ -11,7 +11,6 @@
 
 #include "camera/live_capture.h"
 #include "camera/up_down_cam.h"
-#include "imaging/cache/sleep_queue.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/marking/bad_marking.h"
 #include "inspection/marking/marking_prefs.h"
@@ -36,6 +35,7 @@
 #include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_services.h"
+#include "platform/ui/command_buttons.h"
 #include "platform/ui/dialog_items.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "platform/ui/progress_bar.h"
@@ -601,7 +601,7 @@ UInt16 idleCommand(badNGList* list) {
     long code = '?';
     const short key = q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().termEvent(&code);
     if (key == '!' || code == 'C') {
-        q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
+        q7n::ui::activeStopButton();
         if (reviewDebug()) DebugPrintfWithTime("[C!]");
         return kScreenButtonStop;
     }

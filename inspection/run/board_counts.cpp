@@ -2,7 +2,6 @@
 #include "inspection/run/board_counts.h"
 
 #include "checks/learndiff/ep_check.h"
-#include "imaging/cache/sleep_queue.h"
 #include "machine/barcode_reader.h"
 #include "model/objects/obj_count_fields.h"
 
@@ -42,6 +41,7 @@
 #include "platform/system/clock.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/alert_forwarders.h"
+#include "platform/ui/command_buttons.h"
 
 namespace q7n::inspection {
 namespace {
@@ -358,7 +358,7 @@ short changeProgramWithBCSOnOppositeSide(short mode) {
 void ejectMoveTips() {
     q7n::inspection::registPast();
     ::countUpQFBSObj();
-    q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
+    q7n::ui::activeStopButton();
     long total = 0, ng = 0;
     double average = 0;
     getNGObj(&total, &ng, &average, 0);

@@ -40,7 +40,7 @@
 #include "platform/log/debug_log.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/clock.h"
-#include "platform/ui/alert_services.h"
+#include "platform/ui/command_buttons.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ bool pauseLit() {
 }
 
 void lightPauseButton() {
-    q7n::hooks::Hooks<q7n::ui::AlertServices>::get().activePauseButton();
+    q7n::ui::activePauseButton();
 }
 
 bool stepMode() {

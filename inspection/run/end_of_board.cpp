@@ -22,7 +22,6 @@
 #include "checks/measure/length_measure.h"
 #include "files/inspection_name.h"
 #include "files/variation_menu.h"
-#include "imaging/cache/sleep_queue.h"
 #include "inspection/block_queue.h"
 #include "inspection/board_listeners.h"
 #include "inspection/board_view_port.h"
@@ -79,6 +78,7 @@
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/alert_forwarders.h"
 #include "platform/ui/alert_panels.h"
+#include "platform/ui/command_buttons.h"
 #include "platform/ui/line_peers.h"
 #include "platform/ui/sounds.h"
 #include "review/review_windows.h"
@@ -325,7 +325,7 @@ void closeChecks() {
 // Step 3: the totals and the result line.
 void countAndShow(BoardEnd& b) {
     ::resetSubAid();
-    q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
+    q7n::ui::activeStopButton();
     ::getNGObj(&b.total, &b.ng, &b.average, prefBit(kPrefCountPacksOnce, 0) ? 2 : 0);
     if (!passWithoutInspection()) q7n::inspection::tellBoardCounted(b.ng);
     const UInt32 elapsed = q7n::time::ticks() - gWorkingTick;
@@ -420,7 +420,7 @@ bool review(BoardEnd& b) {
     doSGIdleIdle();
     q7n::markers::markerSearchHooks().activeRunButton();
     const Boolean ok = ::doBadMarking2(b.window, m);
-    q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
+    q7n::ui::activeStopButton();
     if (reviewOnPC) q7n::inspection::serviceToolsPort().reWriteOKPast(getHeadObj());
     if (ok) return true;
     clearNotesWhenConfigured();
@@ -506,7 +506,7 @@ bool marking(BoardEnd& b) {
     if (b.ng > 0 && markingOn && unit == 1 && myConfig[kConfigReviewNoMarking] != 1) {
         q7n::markers::markerSearchHooks().activeRunButton();
         const Boolean ok = ::doBadMarking(b.window, kBadMarkingMark);
-        q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
+        q7n::ui::activeStopButton();
         if (!ok) return false;
     }
     if (!markingOn && unit != 0 && b.marks > 0) markWithMarkObjects(b, true);
@@ -596,7 +596,7 @@ bool inLineResult(BoardEnd& b) {
     if (gVelkoraInlineType & 0x2) delay(6);
     if (b.lineStop == 0 && reviewLanUp() && ::getHasUpDownCam() == 1 && line.CheckConnectionLAN(0) != 0) {
         line.RemoveLAN();
-        q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
+        q7n::ui::activeStopButton();
         b.lineStop = 3;
     }
     if (b.lineStop != 0) {
@@ -757,7 +757,7 @@ Boolean nextBoard(const BoardEnd& b, bool ngBoard) {
             q7n::markers::markerSearchHooks().activeRunButton();
         } else {
             ::setContRun(0);
-            q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
+            q7n::ui::activeStopButton();
         }
         clearFinshed = 0;
     }

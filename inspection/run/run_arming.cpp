@@ -24,7 +24,6 @@
 #include "files/barcode_change.h"
 #include "files/program_file.h"
 #include "files/variation_menu.h"
-#include "imaging/cache/sleep_queue.h"
 #include "inspection/board_listeners.h"
 #include "inspection/judge/code_reading.h"
 #include "inspection/markers/marker_picture.h"
@@ -68,8 +67,8 @@
 #include "platform/system/alert_hook.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/events.h"
-#include "platform/ui/alert_services.h"
 #include "platform/ui/alerts.h"
+#include "platform/ui/command_buttons.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "platform/ui/line_peers.h"
 #include "review/review_windows.h"
@@ -168,7 +167,7 @@ template <class F> void forSide(F&& f) {
     for (OBJ** o = getHeadObj(); o; o = obj::next(o)) f(o);
 }
 void stopLit() {
-    q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
+    q7n::ui::activeStopButton();
 }
 std::string barcodeNumber() {
     return q7n::machine::barcodeReaderHooks().GetRollPrinterBarCodeNumber();
@@ -789,7 +788,7 @@ short CommandOperationStopRunEject(short command, short previous) {
             const short screen = h.isScreenButtonIsStop();
             if (screen == 0) {
                 q7n::inspection::codeReadingHooks().RemoteControl_SendPacket(3, 67);
-                q7n::hooks::Hooks<q7n::ui::AlertServices>::get().activePauseButton();
+                q7n::ui::activePauseButton();
             } else if (screen == 7) {
                 stopLit();
             }

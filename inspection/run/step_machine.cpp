@@ -75,7 +75,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/string_wrappers.h"
-#include "platform/ui/alert_services.h"
+#include "platform/ui/command_buttons.h"
 #include "platform/ui/line_peers.h"
 #include "review/review_windows.h"
 
@@ -425,7 +425,7 @@ LoopEnd handleNG(GWorldPtr world, OBJ** o, LongPoint cell, unsigned long loopCou
     }
     if (stepModeAtNG()) {
         q7n::inspection::selObj(o);
-        q7n::hooks::Hooks<q7n::ui::AlertServices>::get().activePauseButton();
+        q7n::ui::activePauseButton();
         *ngStop = 1;
         *answer = 0;
         return LoopEnd::Return;
@@ -763,7 +763,7 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
                     }
                     if (stepModePerField()) {
                         *ngStop = 1;
-                        q7n::hooks::Hooks<q7n::ui::AlertServices>::get().activePauseButton();
+                        q7n::ui::activePauseButton();
                     }
                     if (gTryCount != 0 && pass.ng != 0 && pass.aidA) {
                         if (pass.ng == 1 && isNG(pass.aidA))

@@ -38,6 +38,7 @@
 #include "platform/toolbox/window_toolkit.h"
 #include "review/tests/fake_addin.h"
 #include "review/velkora_addin.h"
+#include "tests/support/command_buttons_stand_in.h"
 #include "tests/support/scoped_value.h"
 
 namespace q7n::test {
@@ -329,7 +330,8 @@ TEST(CodeReading, TheProductNumberChecksRefuseOrMakeTheCodeNG) {
         prefs::write<UInt8>(kPrefCustomerCode, c.variantV ? 4 : 0); // 4: the trace system's variant V
         b.decodeAs("P-9");
         int stops = 0;
-        hooks::Hooks<cache::SleepHooks>::get().activeStopButton = [&] { ++stops; };
+        q7n::test::CommandButtonsStandIn commandRow;
+        commandRow.onStop = [&] { ++stops; };
         EXPECT_EQ(bool(checkCodeObj(nullptr, b.world, b.obj)), c.result);
         EXPECT_EQ(stops, c.result ? 0 : 1);
         EXPECT_EQ((**b.obj).ngCode, c.ngCode);
@@ -388,7 +390,8 @@ TEST(CodeReading, TheLineChecksOfTheBarcodeStopTheRunOnARefusal) {
             packets.push_back(short(type * 1000 + sub));
         };
         int stops = 0;
-        hooks::Hooks<cache::SleepHooks>::get().activeStopButton = [&] { ++stops; };
+        q7n::test::CommandButtonsStandIn commandRow;
+        commandRow.onStop = [&] { ++stops; };
         b.decodeAs("B-1");
         EXPECT_EQ(bool(checkCodeObj(nullptr, b.world, b.obj)), c.result);
         EXPECT_EQ(stops, c.result ? 0 : 1);

@@ -149,12 +149,12 @@ void MonitorWindow::showRow(std::size_t row) {
 
 void MonitorWindow::timerLoop() {
     if (!isVisible()) return;
-    hooks::Hooks<ui::UiInputHooks>::get().setCursorUse(isActiveWindow() ? 1 : 0);
+    setCursorUse(isActiveWindow() ? 1 : 0);
 }
 
 void MonitorWindow::closeEvent(QCloseEvent* event) {
     if (timer_) timer_->stop();
-    hooks::Hooks<ui::UiInputHooks>::get().setCursorUse(0);
+    setCursorUse(0);
     forgetMonitor();
     QWidget::closeEvent(event);
 }

@@ -168,7 +168,7 @@ void TerminalWindow::addToUpperButton() {
 void TerminalWindow::timerLoop() {
     if (!isVisible()) return;
     model_->lineIn();
-    hooks::Hooks<ui::UiInputHooks>::get().setCursorUse(isActiveWindow() ? 1 : 0);
+    setCursorUse(isActiveWindow() ? 1 : 0);
 }
 
 void TerminalWindow::closeEvent(QCloseEvent* event) {
@@ -176,7 +176,7 @@ void TerminalWindow::closeEvent(QCloseEvent* event) {
         closed_ = true;
         timer_->stop();
         model_->closeJob();
-        hooks::Hooks<ui::UiInputHooks>::get().setCursorUse(0);
+        setCursorUse(0);
     }
     QWidget::closeEvent(event);
 }

@@ -29,6 +29,7 @@
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/memory.h"
 #include "sim/machine_sim.h"
+#include "tests/support/command_buttons_stand_in.h"
 #include "tests/support/line_peers_stand_in.h"
 
 namespace q7n::test {
@@ -58,6 +59,7 @@ struct UpwardRecord {
 
 class BoardSafetyTest : public ::testing::Test {
 protected:
+    q7n::test::CommandButtonsStandIn commandRow;
     explicit BoardSafetyTest(const char* profile = "MMCB") : sim{*sim::findBoardProfile(profile)} {}
 
     void SetUp() override {
@@ -131,9 +133,7 @@ protected:
             up.calls.push_back("SwitchWorld " + std::to_string(kind));
         };
         auto& shell = hooks::Hooks<machine::ShellHooks>::get();
-        hooks::Hooks<cache::SleepHooks>::get().activeStopButton = [this] {
-            up.calls.push_back("activeStopButton");
-        };
+        commandRow.onStop = [this] { up.calls.push_back("activeStopButton"); };
         shell.findCommandJob = [this] { return runCommand; };
     }
 

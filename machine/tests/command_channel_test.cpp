@@ -15,6 +15,7 @@
 #include "model/settings/prefers.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
+#include "tests/support/command_buttons_stand_in.h"
 #include "tests/support/scoped_value.h"
 
 namespace q7n::test {
@@ -341,7 +342,8 @@ TEST_P(KeyTest, StopAndPauseKeysInsideAWait) {
     gFDesktopEject = c.desktopEject;
     int pauses = 0;
     ScopedValue<SInt32> running{gNowRun, c.running ? 1 : 0};
-    hooks::Hooks<ui::AlertServices>::get().activePauseButton = [&] { ++pauses; };
+    q7n::test::CommandButtonsStandIn commandRow;
+    commandRow.onPause = [&] { ++pauses; };
     board.send(c.bytes);
     ModemLine line;
     EXPECT_EQ(waitProm(line, 60, nullptr), c.result);
@@ -531,7 +533,8 @@ TEST_F(ControllerLineTest, CheckStopAsksTheStopButtonThenTheKeyReader) {
         long seen = 0;
         auto& s = hooks::Hooks<machine::ShellHooks>::get();
         s.stopButtonPressed = [&] { return c.pressed; };
-        hooks::Hooks<cache::SleepHooks>::get().activeStopButton = [&] { ++lit; };
+        q7n::test::CommandButtonsStandIn commandRow;
+        commandRow.onStop = [&] { ++lit; };
         s.termEvent = [&](long* code) {
             seen = *code;
             *code = c.keyCode;

@@ -34,6 +34,7 @@
 #include "sim/encoder_sim.h"
 #include "sim/loader_sim.h"
 #include "sim/machine_sim.h"
+#include "tests/support/command_buttons_stand_in.h"
 #include "tests/support/line_peers_stand_in.h"
 
 namespace q7n::test {
@@ -67,6 +68,7 @@ inline void resetLoaderState() {
 
 class LoaderTest : public ::testing::Test {
 protected:
+    q7n::test::CommandButtonsStandIn commandRow;
     void SetUp() override {
         Debug_Close();
         resetControllerLineState();
@@ -79,7 +81,7 @@ protected:
             return alertAnswer;
         };
         auto& shell = hooks::Hooks<machine::ShellHooks>::get();
-        hooks::Hooks<cache::SleepHooks>::get().activeStopButton = [this] { calls.push_back("Stop on"); };
+        commandRow.onStop = [this] { calls.push_back("Stop on"); };
         shell.stopButtonPressed = [this] { return stopPressed; };
         linePeers.onPlacement = [this](long a) { calls.push_back("placement " + std::to_string(a)); };
         auto& up = machine::loaderHooks();

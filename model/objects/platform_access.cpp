@@ -14,9 +14,7 @@ namespace q7n::model {
 
 void installPlatformAccess() {
     auto& a = q7n::log::modelAccess();
-    a.operationLogOn = [] {
-        return gPreH != nullptr && (q7n::prefs::read<UInt8>(kPrefOperationLog) & 0x2) != 0;
-    };
+    a.operationLogOn = [] { return operationLogOn(); };
     a.getHeadObjSide = [](long side) { return q7n::obj::asHandle(getHeadObjSide(side)); };
     a.nextObj = [](Handle o) { return q7n::obj::asHandle(q7n::obj::next(q7n::obj::asObj(o))); };
     a.stampNumber = [](Handle o) { return short((**q7n::obj::asObj(o)).stampNo); };
@@ -41,6 +39,10 @@ void installPlatformAccess() {
                                                             q7n::uni::kPackInstance));
         return children;
     };
+}
+
+bool operationLogOn() {
+    return gPreH != nullptr && (q7n::prefs::read<UInt8>(kPrefOperationLog) & 0x2) != 0;
 }
 
 } // namespace q7n::model

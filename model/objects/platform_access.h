@@ -8,4 +8,8 @@ namespace q7n::model {
 // start-up; tests call it to list objects.
 void installPlatformAccess();
 
+// True when the preference record is loaded and its operation-log switch (bit value 2 of the
+// record's byte 2046) is on.
+bool operationLogOn();
+
 } // namespace q7n::model

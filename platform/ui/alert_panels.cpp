@@ -16,6 +16,7 @@
 #include "platform/system/text_encoding.h"
 #include "platform/ui/alert_services.h"
 #include "platform/ui/alerts.h"
+#include "platform/ui/command_buttons.h"
 #include "platform/ui/line_peers.h"
 #include "platform/ui/sounds.h"
 
@@ -182,7 +183,7 @@ bool ALRTs::tick(int* code) {
 
 void ALRTs::stopMachine() {
     auto& s = panelServices();
-    if (s.activeCommandJob() == kCommandJobRun) s.activePauseButton();
+    if (q7n::ui::activeCommandJob() == kCommandJobRun) q7n::ui::activePauseButton();
     s.unpauseVideo();
     sysbeep();
     if (s.GetVelkoraInlineType() != 0) s.sendLoaderFrame(kLoaderFrameStop);

@@ -54,10 +54,8 @@ struct AlertServices {
     Slot<void(void* filter, ConstStr255Param message)> send2MyServer{"send2MyServer",
                                                                      [](void*, ConstStr255Param) {}};
     Slot<void(void* filter)> closeCommand2MyServer{"closeCommand2MyServer", [](void*) {}};
-    // The shell: the active toolbar command (6 run), making the pause button active, un-pausing
-    // live video.
-    Slot<short()> activeCommandJob{"activeCommandJob", [] { return short(0); }};
-    Slot<void()> activePauseButton{"activePauseButton", [] {}};
+    // Live video: un-pausing it (the command buttons the alert switches are the registered row,
+    // platform/ui/command_buttons.h).
     Slot<void()> unpauseVideo{"unpauseVideo", [] {}};
     // The machine: the in-line loader in use (0 none), one loader frame, the error signal, the
     // signal tower's buzzer off.

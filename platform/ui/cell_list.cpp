@@ -13,6 +13,7 @@
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
+#include "platform/ui/click_counting.h"
 #include "platform/ui/dialog_items.h"
 #include "platform/ui/keyboard_mouse.h"
 
@@ -320,7 +321,7 @@ OBJ** clickList(listRec* list, Point where) {
         return nullptr;
     }
     auto& h = cellHooks();
-    const bool doubleClick = q7n::hooks::Hooks<UiInputHooks>::get().getDoubleClick();
+    const bool doubleClick = getDoubleClick();
     if (!doubleClick) {
         const std::uint32_t start = time::ticks();
         bool released = false;
@@ -333,7 +334,7 @@ OBJ** clickList(listRec* list, Point where) {
         }
         if (released) return nullptr;
     }
-    h.resetClicks();
+    resetClicks();
     const std::size_t rows = list->columns.empty() ? 0 : list->columns[0].size();
     for (std::size_t r = 0; r < rows; ++r) {
         for (std::size_t c = 0; c < list->columns.size(); ++c) {

@@ -3,10 +3,11 @@
 //
 // The list draws through the toolbox into its window's port (the port current when the window
 // has none) and reads the mouse from the input-state service, so that it runs headless and on a
-// fake clock. What it needs of the layers above (the free-memory check, the toolkit's double
-// click, the object's pictures, the NG map pop-up) reaches it through CellListHooks; until they
-// are registered memory is never short, no click is a double click, objects have no pictures and
-// no pop-up opens (the board view's windows show it).
+// fake clock; whether a click was a double click it reads from the click counting
+// (platform/ui/click_counting.h). What it needs of the layers above (the free-memory check, the
+// object's pictures, the NG map pop-up) reaches it through CellListHooks; until they are
+// registered memory is never short, objects have no pictures and no pop-up opens (the board
+// view's windows show it).
 //
 // Invariants: the grid never exceeds kMaxListPixels of rows (rows are cut and `capped` set), every
 // column holds exactly dims.v cells, and the scroll values of the last drawing are what the
@@ -51,9 +52,6 @@ struct CellListHooks {
 
     // True when size bytes can be had without eating into the memory reserve.
     Slot<bool(long size)> memOverCheck{"memOverCheck", [](long) { return true; }};
-    // Whether the click was a double click is asked of the toolkit's input bag
-    // (platform/ui/keyboard_mouse.h).
-    Slot<void()> resetClicks{"resetClicks", [] {}};
     // The object's NG map pop-up at a local point, open while the button is held.
     Slot<void(OBJ** obj, Point where)> popUpListNGMap{"popUpListNGMap", [](OBJ**, Point) {}};
     // How many pictures the object keeps, and the frame of its first one.

@@ -14,6 +14,7 @@
 short gCursorType = 0;
 short gReplacementOfArrow = 0;
 UInt8 gReviewMouseCursorAssigned = 0;
+SInt16 gCursorUse = 0;
 
 namespace {
 
@@ -117,7 +118,7 @@ Rect mainScreen() {
 }
 
 short menuBar() {
-    return hooks().menuBarHeight();
+    return q7n::ui::menuBarHeight();
 }
 
 // The cell of the column under a global point; -1 outside.
@@ -150,6 +151,10 @@ namespace q7n::ui {
 Rect plainMainScreenRect() {
     if (GDHandle gd = QDGetMainDevice(); gd && *gd) return (**gd).gdRect;
     return Rect{0, 0, 1080, 1920};
+}
+
+short menuBarHeight() {
+    return 24;
 }
 
 UInt32 keyGroupWord(int group) {
@@ -375,6 +380,10 @@ short setCursor(short number) {
 
 short getCursorType() {
     return gCursorType;
+}
+
+void setCursorUse(short use) {
+    gCursorUse = use;
 }
 
 short ReplacementOfArrow(short number) {

@@ -22,6 +22,9 @@ extern short gReplacementOfArrow;
 // Set while a control of the area settings panel shows its own cursor (its up/down value buttons
 // hold it from mouse down to mouse up); the cursor calls leave the cursor alone meanwhile.
 extern UInt8 gReviewMouseCursorAssigned;
+// 0 lets the main window's idle step reset the cursor to the arrow; other values: a window set its
+// own (setCursorUse) and the idle step leaves it alone until that window hands it back with 0.
+extern SInt16 gCursorUse;
 
 struct OpaqueMenuRef;
 using MenuRef = OpaqueMenuRef*;
@@ -51,6 +54,9 @@ public:
 
 // The main device's rectangle (global), or 1920 x 1080 without one.
 Rect plainMainScreenRect();
+// The height of the menu bar. The bar lives in each window's own frame here: the screen keeps no
+// bar of its own, but the older code reserves the usual height, 24, above its windows.
+short menuBarHeight();
 
 // What the window toolkit gives this layer; without it no menu pops up (nothing is chosen), no
 // picture column window opens and update events draw nothing.
@@ -70,13 +76,6 @@ struct UiInputHooks {
     Slot<void(const EventRecord& event)> handleUpdate{"handleUpdate", [](const EventRecord&) {}};
     // The main screen's rectangle (global).
     Slot<Rect()> mainScreenRect{"mainScreenRect", plainMainScreenRect};
-    // The height of the menu bar.
-    Slot<short()> menuBarHeight{"menuBarHeight", [] { return short(24); }};
-    // The click being handled was the second of a double click close to the first.
-    Slot<bool()> getDoubleClick{"getDoubleClick", [] { return false; }};
-    // The main window's idle step leaves the cursor alone while a window that sets its own cursor
-    // says so (gCursorUse non-zero); 0 hands the cursor back to the idle step.
-    Slot<void(short use)> setCursorUse{"setCursorUse", [](short) {}};
 };
 
 // The key groups 0-31, 32-63, 64-95, 96-127 as the big-endian words the masks are written for.
@@ -136,6 +135,8 @@ void rePositionCursor(Point global);
 void QDCursor2NSCursorSet(short number);
 short setCursor(short number);
 short getCursorType();
+// A window that sets its own cursor says so (non-zero) for the idle step; 0 hands it back.
+void setCursorUse(short use);
 short ReplacementOfArrow(short number);
 void timerCursorSetUp();
 void timerCursor();

@@ -1,7 +1,7 @@
 // The platform's user-interface pieces below the window toolkit: the alert calls and their
 // presentation interface, the large error window and the sounds, the cell list, the table cell
 // model, the slide bar, the older progress window and the text and default-button state of
-// controls.
+// controls, and the command buttons of the main window as the layers below it meet them.
 #pragma once
 
 #include "platform/ui/alert_forwarders.h"
@@ -11,6 +11,8 @@
 #include "platform/ui/alerts.h"
 #include "platform/ui/big_error_window.h"
 #include "platform/ui/cell_list.h"
+#include "platform/ui/click_counting.h"
+#include "platform/ui/command_buttons.h"
 #include "platform/ui/control_texts.h"
 #include "platform/ui/control_utilities.h"
 #include "platform/ui/dialog_items.h"

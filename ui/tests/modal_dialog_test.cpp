@@ -19,6 +19,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_services.h"
 #include "platform/ui/dialog_items.h"
+#include "tests/support/command_buttons_stand_in.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 #include "ui/modal_dialog.h"
@@ -207,11 +208,12 @@ struct IdleAlertFixture : ModalFixture {
     Hooks<q7n::machine::ShellHooks>::Scoped machineShell;
     Hooks<AlertServices>::Scoped alerts;
     int pauses = 0;
+    q7n::test::CommandButtonsStandIn commandRow;
     void SetUp() override {
         ModalFixture::SetUp();
         gVelkoraInlineType = 1; // the line puts it back
         Hooks<q7n::machine::ShellHooks>::get().findCommandJob = [] { return short(6); };
-        Hooks<AlertServices>::get().activePauseButton = [this] { ++pauses; };
+        commandRow.onPause = [this] { ++pauses; };
     }
 };
 

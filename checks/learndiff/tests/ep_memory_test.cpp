@@ -21,6 +21,7 @@
 #include "model/settings/prefers.h"
 #include "platform/system/folders.h"
 #include "platform/system/memory_budget.h"
+#include "tests/support/command_buttons_stand_in.h"
 
 namespace q7n::test {
 namespace {
@@ -169,13 +170,14 @@ TEST_F(EPMemoryTest, WithoutAnInlineLoaderNothingIsSent) {
 // silent, and a check with memory enough gives the warnings back.
 class EPCheckMemoryTest : public StoreTest {
 protected:
+    q7n::test::CommandButtonsStandIn commandRow;
     void SetUp() override {
         StoreTest::SetUp();
         memory::setBudget(std::int64_t(1) << 42);
         memory::setMemorySource([this] { return std::optional<memory::ProcessMemory>(sizes); });
         gPreH = NewHandleClear(kPrefersSize);
         learndiff::checkEPMem = learndiff::kEPMemWarnings;
-        hooks::Hooks<cache::SleepHooks>::get().activeStopButton = [this] { ++stops; };
+        commandRow.onStop = [this] { ++stops; };
     }
     void TearDown() override {
         learndiff::disposeExtraPartList();

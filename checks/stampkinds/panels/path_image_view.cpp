@@ -296,7 +296,7 @@ void PathImageView::clear() {
 void PathImageView::setPathCursor(PathCursor cursor) {
     cursor_ = cursor;
     setCursor(qCursor(cursor));
-    hooks::Hooks<ui::UiInputHooks>::get().setCursorUse(cursor == PathCursor::Arrow ? 0 : 1);
+    setCursorUse(cursor == PathCursor::Arrow ? 0 : 1);
 }
 
 QPointF PathImageView::widgetPoint(NSPoint p) const {

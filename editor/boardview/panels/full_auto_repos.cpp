@@ -14,7 +14,6 @@
 
 #include "checks/matching/change_pic.h"
 #include "editor/boardview/result_banner.h"
-#include "imaging/cache/sleep_queue.h"
 #include "inspection/markers/marker_picture.h"
 #include "inspection/run/run_arming.h"
 #include "inspection/run_results.h"
@@ -22,6 +21,7 @@
 #include "platform/log/debug_log.h"
 #include "platform/resources/resources.h"
 #include "platform/system/text_encoding.h"
+#include "platform/ui/command_buttons.h"
 
 namespace q7n::boardview {
 
@@ -145,7 +145,7 @@ void FullAutoRePos::myAction(SInt32 tag) {
         setContRun(0);
         clearFinshed = 0;
     } else if (tag == kFullAutoRePosStop) {
-        q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton();
+        q7n::ui::activeStopButton();
         close();
     }
 }

@@ -30,6 +30,7 @@
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/sound.h"
 #include "platform/toolbox/tests/scripted_input.h"
+#include "tests/support/command_buttons_stand_in.h"
 #include "tests/support/scoped_value.h"
 
 namespace q7n::test::mouse_edit {
@@ -571,8 +572,8 @@ TEST_F(MouseEditTest, ControlShiftShowsTheUsableAreaAtLeastHalfThePicture) {
     drawNewObjectsHooks().drawGrayRect_tvRect = [&](SInt16 kind, Rect r) {
         if (kind != 0) shown.push_back(r);
     };
-    hooks::Hooks<ui::AlertServices>::Scoped keptServices;
-    hooks::Hooks<ui::AlertServices>::get().activeCommandJob = [] { return short(1); };
+    q7n::test::CommandButtonsStandIn commandRow;
+    commandRow.onCommandJob = [] { return short(1); };
     hold(kControlKey);
     hold(kShiftKey);
     EXPECT_TRUE(moveRect(window(), Point{300, 300}, 0, 0));

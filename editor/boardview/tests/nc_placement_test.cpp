@@ -51,6 +51,7 @@
 #include "platform/ui/dialog_items.h"
 #include "sim/camera_sim.h"
 #include "sim/stage_sim.h"
+#include "tests/support/command_buttons_stand_in.h"
 #include "tests/support/rect_compare.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
@@ -138,6 +139,7 @@ protected:
     int beeps = 0;
     std::vector<std::string> calls;
 
+    q7n::test::CommandButtonsStandIn commandRow;
     void SetUp() override {
         SimulatedBoardTest::SetUp();
         model::resetProgramState();
@@ -173,12 +175,8 @@ protected:
             return true;
         };
         q7n::markers::markerSearchHooks().activeRunButton = [this] { calls.push_back("run"); };
-        q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton = [this] {
-            calls.push_back("stop");
-        };
-        q7n::hooks::Hooks<q7n::ui::AlertServices>::get().activePauseButton = [this] {
-            calls.push_back("pause");
-        };
+        commandRow.onStop = [this] { calls.push_back("stop"); };
+        commandRow.onPause = [this] { calls.push_back("pause"); };
         q7n::machine::roboMKEditHooks().hiliteButton = [this](short n, short s) {
             calls.push_back("hilite " + std::to_string(n) + " " + std::to_string(s));
         };

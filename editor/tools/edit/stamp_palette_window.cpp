@@ -34,6 +34,7 @@
 #include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/ui/click_counting.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "platform/ui/sounds.h"
 
@@ -283,7 +284,7 @@ Rect q7n::edit::paletteHeldPictureFrame(Rect frame, const Rect& cell, const Rect
 
 void q7n::edit::usePaletteCursor(short number) {
     setCursor(number);
-    q7n::hooks::Hooks<q7n::ui::UiInputHooks>::get().setCursorUse(number);
+    setCursorUse(number);
 }
 
 // ---- Building the main list ------------------------------------------------------------------------
@@ -637,7 +638,7 @@ void CSpList::HandleItemHit(short item) {
         const bool on = !absorptionOn();
         q7n::prefs::write<SInt32>(kPrefAbsorptionSwitch, on ? 1 : 0);
         window.setItemValue(kItemAbsorption, on ? 1 : 0);
-        if (q7n::hooks::Hooks<q7n::ui::UiInputHooks>::get().getDoubleClick()) SetNewtonParameter();
+        if (getDoubleClick()) SetNewtonParameter();
         break;
     }
     default:
@@ -654,7 +655,7 @@ unsigned char CSpList::Hit(Point where) {
         return 2;
     }
     const bool shift = q7n::model::plainShiftKeyDown();
-    const bool twice = q7n::hooks::Hooks<q7n::ui::UiInputHooks>::get().getDoubleClick();
+    const bool twice = getDoubleClick();
     ReCalcVR();
     unsigned char hit = 0, rename = 0;
     bool usePicture = false, turn = false;

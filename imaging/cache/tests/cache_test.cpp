@@ -8,6 +8,7 @@
 #include "imaging/cache/cache.h"
 #include "platform/toolbox/idle_wrappers.h"
 #include "platform/toolbox/memory.h"
+#include "tests/support/command_buttons_stand_in.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ protected:
         auto& h = q7n::hooks::Hooks<q7n::cache::SleepHooks>::get();
         h.stopCameraStreaming = [this] { calls.push_back("camera off"); };
         h.closeHeatUp = [this] { calls.push_back("heat run closed"); };
-        h.activeStopButton = [this] { calls.push_back("stop button"); };
+        commandRow.onStop = [this] { calls.push_back("stop button"); };
         h.setHotUnPlugFW = [this] { calls.push_back("hot unplug"); };
         gSleepWakeUp = false;
     }
@@ -86,6 +87,7 @@ protected:
     std::vector<std::string> calls;
     std::vector<std::string> sourceLog;
     q7n::hooks::Hooks<q7n::cache::SleepHooks>::Scoped restore;
+    q7n::test::CommandButtonsStandIn commandRow;
 };
 
 TEST_F(SleepNotice, WithoutASourceNothingIsInstalled) {

@@ -30,7 +30,7 @@
 #include "platform/system/tests/scripted_presenter.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/qd_test_world.h"
-#include "platform/ui/alert_services.h"
+#include "tests/support/command_buttons_stand_in.h"
 #include "tests/support/scoped_value.h"
 
 namespace {
@@ -210,9 +210,9 @@ TEST_F(CellAid2Test, AFlatStampPictureIsReportedOnTheFirstTeaching) {
     q7n::test::FakeClock clock;
     q7n::test::ScriptedOperator op(clock);
     q7n::hooks::Hooks<q7n::machine::ShellHooks>::Scoped shellScope;
-    q7n::hooks::Hooks<q7n::ui::AlertServices>::Scoped alertScope;
     int paused = 0;
-    q7n::hooks::Hooks<q7n::ui::AlertServices>::get().activePauseButton = [&] { ++paused; };
+    q7n::test::CommandButtonsStandIn commandRow;
+    commandRow.onPause = [&] { ++paused; };
     // A camera behind the live view, whose grabs show the video running again.
     q7n::test::LiveCamera camera;
     struct Case {

@@ -35,6 +35,7 @@
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/qd_test_world.h"
+#include "tests/support/command_buttons_stand_in.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 
@@ -60,6 +61,7 @@ std::uint32_t ground(int h, int v) {
 
 class MarkerSteps : public ::testing::Test {
 protected:
+    q7n::test::CommandButtonsStandIn commandRow;
     void SetUp() override {
         ASSERT_TRUE(w.ok());
         gPreH = NewHandleClear(long(sizeof(Prefers)));
@@ -93,9 +95,7 @@ protected:
             ++filterRuns;
         };
         mh.activeRunButton = [this] { log.push_back("run button"); };
-        hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton = [this] {
-            log.push_back("stop button");
-        };
+        commandRow.onStop = [this] { log.push_back("stop button"); };
         mh.hideForMarkerCaution = [this](bool hide) { log.push_back(hide ? "hide" : "show"); };
         object = newObj(&head);
         (**object).kind = -1;

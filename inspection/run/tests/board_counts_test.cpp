@@ -12,7 +12,6 @@
 #include "camera/doal_lighting.h"
 #include "camera/doal_worlds.h"
 #include "camera/shell_port.h"
-#include "imaging/cache/sleep_queue.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_view_port.h"
 #include "inspection/run/board_counts.h"
@@ -34,6 +33,7 @@
 #include "model/settings/prefers.h"
 #include "model/stamps/pack_record.h"
 #include "platform/toolbox/string_wrappers.h"
+#include "tests/support/command_buttons_stand_in.h"
 #include "tests/support/scoped_value.h"
 
 namespace q7n::test {
@@ -354,8 +354,8 @@ TEST_F(BoardCountsTest, EjectTipsShowTheBoardCounts) {
     std::string shown;
     hooks::Hooks<model::ObjectEditHooks>::get().drawMsg = [&](std::string_view t) { shown = std::string(t); };
     bool stopLit = false;
-    hooks::Hooks<cache::SleepHooks>::Scoped sleepScope;
-    hooks::Hooks<cache::SleepHooks>::get().activeStopButton = [&] { stopLit = true; };
+    q7n::test::CommandButtonsStandIn commandRow;
+    commandRow.onStop = [&] { stopLit = true; };
     // The line-stop counts on, with limits the board does not reach.
     prefs::write<SInt32>(kPrefQFBSOnOff, 1);
     prefs::write<SInt32>(kPrefQFBSNGs, 5);

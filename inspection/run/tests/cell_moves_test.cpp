@@ -34,6 +34,7 @@
 #include "sim/camera_sim.h"
 #include "sim/sim_clock.h"
 #include "sim/stage_sim.h"
+#include "tests/support/command_buttons_stand_in.h"
 #include "tests/support/scoped_value.h"
 
 namespace q7n::test {
@@ -74,9 +75,7 @@ protected:
             // The prompts withheld are those of the moves after this capture's.
             if (withhold > 0) stage->dropMoveAnswers(std::exchange(withhold, 0));
         };
-        hooks::Hooks<ui::AlertServices>::get().activePauseButton = [this] {
-            up.calls.push_back("pause lit");
-        };
+        commandRow.onPause = [this] { up.calls.push_back("pause lit"); };
         hooks::Hooks<machine::ShellHooks>::get().findCommandJob = [this] { return runCommand; };
         // Three cells along X; the first two hold two objects each.
         for (const LongPoint p : {LongPoint{1000, 2000}, LongPoint{1000, 2000}, LongPoint{5000, 2000},

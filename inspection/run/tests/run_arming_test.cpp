@@ -46,6 +46,7 @@
 #include "model/settings/sys_config.h"
 #include "platform/ui/alert_services.h"
 #include "sim/machine_sim.h"
+#include "tests/support/command_buttons_stand_in.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 
@@ -56,6 +57,7 @@ constexpr UInt32 kDeferred = 0x800000;
 
 class ArmingTest : public StoreTest {
 protected:
+    q7n::test::CommandButtonsStandIn commandRow;
     void SetUp() override {
         StoreTest::SetUp();
         gPreH = NewHandleClear(long(sizeof(Prefers)));
@@ -82,8 +84,8 @@ protected:
             barcode = typed;
             return 1;
         };
-        hooks::Hooks<cache::SleepHooks>::get().activeStopButton = [this] { calls.push_back("stop lit"); };
-        hooks::Hooks<ui::AlertServices>::get().activePauseButton = [this] { calls.push_back("pause lit"); };
+        commandRow.onStop = [this] { calls.push_back("stop lit"); };
+        commandRow.onPause = [this] { calls.push_back("pause lit"); };
         hooks::Hooks<files::VariationShellHooks>::get().updateMap = [this] { calls.push_back("updateMap"); };
         hooks::Hooks<machine::MachineEventHooks>::get().SetTempCalibrate = [this](long n) {
             calls.push_back("SetTempCalibrate " + std::to_string(n));

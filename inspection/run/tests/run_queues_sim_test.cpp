@@ -37,6 +37,7 @@
 #include "platform/ui/alert_services.h"
 #include "sim/extra_axis_sim.h"
 #include "sim/stage_sim.h"
+#include "tests/support/command_buttons_stand_in.h"
 #include "tests/support/scoped_value.h"
 
 namespace q7n::test::queue_sim {
@@ -49,6 +50,7 @@ constexpr SInt16 kWaitingZ = 0x10;
 
 class QueueOrderSimTest : public TaughtBoardTest {
 protected:
+    q7n::test::CommandButtonsStandIn commandRow;
     void SetUp() override {
         TaughtBoardTest::SetUp();
 
@@ -67,7 +69,7 @@ protected:
         hooks::Hooks<machine::MachineEventHooks>::get().SetTempCalibrate = [this](long n) {
             note("SetTempCalibrate " + std::to_string(n));
         };
-        hooks::Hooks<ui::AlertServices>::get().activePauseButton = [] {};
+        commandRow.onPause = [] {};
         hooks::Hooks<machine::ShellHooks>::get().findCommandJob = [] { return short(6); };
     }
     void TearDown() override {

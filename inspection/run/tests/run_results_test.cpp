@@ -32,6 +32,7 @@
 #include "model/stamps/pack_hooks.h"
 #include "model/stamps/tests/pack_fixture.h"
 #include "platform/ui/alert_services.h"
+#include "tests/support/command_buttons_stand_in.h"
 #include "tests/support/line_peers_stand_in.h"
 #include "tests/support/rect_compare.h"
 #include "tests/support/scoped_value.h"
@@ -58,6 +59,7 @@ struct RunStateGuard {
 
 class RunResultsTest : public StoreTest {
 protected:
+    q7n::test::CommandButtonsStandIn commandRow;
     void SetUp() override {
         StoreTest::SetUp();
         gPreH = NewHandleClear(long(sizeof(Prefers)));
@@ -77,9 +79,7 @@ protected:
             ++polls;
             return stopPressed;
         };
-        hooks::Hooks<ui::AlertServices>::get().activePauseButton = [this] {
-            calls.push_back("activePauseButton");
-        };
+        commandRow.onPause = [this] { calls.push_back("activePauseButton"); };
         shell.termEvent = [](long*) { return short(0); };
         inspection::resetBreakPoll();
     }

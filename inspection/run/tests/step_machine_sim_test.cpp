@@ -36,6 +36,7 @@
 #include "platform/system/memory_budget.h"
 #include "platform/ui/alert_services.h"
 #include "sim/stage_sim.h"
+#include "tests/support/command_buttons_stand_in.h"
 #include "tests/support/pool_guard.h"
 #include "tests/support/scoped_value.h"
 
@@ -44,6 +45,7 @@ namespace {
 
 class StepMachineSimTest : public TaughtBoardTest {
 protected:
+    q7n::test::CommandButtonsStandIn commandRow;
     void SetUp() override {
         TaughtBoardTest::SetUp();
 
@@ -61,7 +63,7 @@ protected:
                 afterFirstCapture = nullptr;
             }
         };
-        hooks::Hooks<ui::AlertServices>::get().activePauseButton = [this] { ++pauseLit; };
+        commandRow.onPause = [this] { ++pauseLit; };
         hooks::Hooks<machine::ShellHooks>::get().findCommandJob = [this] { return short(pauseLit ? 8 : 6); };
     }
     // 3 × 3 fields 2,000 stage units apart, two parts each, listed row by row but with the

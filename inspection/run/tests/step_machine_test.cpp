@@ -45,6 +45,7 @@
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_services.h"
+#include "tests/support/command_buttons_stand_in.h"
 #include "tests/support/scoped_value.h"
 
 namespace q7n::test {
@@ -65,6 +66,7 @@ public:
 
 class StepMachineTest : public TaughtBoardTest {
 protected:
+    q7n::test::CommandButtonsStandIn commandRow;
     DOALCamera doalCamera;
     void SetUp() override {
         TaughtBoardTest::SetUp();
@@ -84,7 +86,7 @@ protected:
             placed.push_back(o);
             return Boolean(true);
         };
-        hooks::Hooks<ui::AlertServices>::get().activePauseButton = [this] { ++pauseLit; };
+        commandRow.onPause = [this] { ++pauseLit; };
         hooks::Hooks<machine::ShellHooks>::get().findCommandJob = [this] { return short(pauseLit ? 8 : 6); };
     }
     void TearDown() override {

@@ -20,6 +20,7 @@
 #include "platform/ui/alert_services.h"
 #include "platform/ui/alerts.h"
 #include "platform/ui/tests/scripted_presenter.h"
+#include "tests/support/command_buttons_stand_in.h"
 #include "tests/support/line_peers_stand_in.h"
 #include "tests/support/test_support.h"
 
@@ -49,6 +50,7 @@ struct FakeMachine {
     std::vector<std::string> events;
 
     q7n::test::LinePeersStandIn peers;
+    q7n::test::CommandButtonsStandIn commandRow;
 
     void install() {
         peers.onSerialButton = [this] { return remoteButton; };
@@ -84,8 +86,8 @@ struct FakeMachine {
         };
         s.remoteKey = [this] { return remoteKey; };
         s.RemoteControl_doAction = [this](int a) { events.push_back("remote " + std::to_string(a)); };
-        s.activeCommandJob = [this] { return commandJob; };
-        s.activePauseButton = [this] { events.push_back("pause"); };
+        commandRow.onCommandJob = [this] { return commandJob; };
+        commandRow.onPause = [this] { events.push_back("pause"); };
         s.unpauseVideo = [this] { events.push_back("video"); };
         s.GetVelkoraInlineType = [this] { return inlineLoader; };
         s.sendLoaderFrame = [this](const char* frame) {

@@ -11,6 +11,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/scripted_input.h"
 #include "platform/ui/cell_list.h"
+#include "platform/ui/click_counting.h"
 #include "platform/ui/dialog_items.h"
 #include "platform/ui/keyboard_mouse.h"
 
@@ -32,14 +33,28 @@ protected:
         window = newWindow(Rect{100, 100, 500, 700});
         auto& h = Hooks<CellListHooks>::get();
         h.popUpListNGMap = [this](OBJ** obj, Point p) { popUps.push_back({obj, p}); };
-        Hooks<q7n::ui::UiInputHooks>::get().getDoubleClick = [this] { return doubleClick; };
-        h.resetClicks = [this] { ++resets; };
         h.memOverCheck = [this](long size) {
             askedBytes = size;
             return !memoryShort;
         };
     }
-    void TearDown() override { disposeWindow(window); }
+    void TearDown() override {
+        resetClicks();
+        disposeWindow(window);
+    }
+    // The dispatch's count of the mouse-downs at a point: a double click there, or a single one.
+    static void counted(Point at, bool twice) {
+        resetClicks();
+        EventRecord first{};
+        first.what = mouseDown;
+        first.where = at;
+        first.when = q7n::time::ticks();
+        setDoubleClick(first);
+        if (!twice) return;
+        EventRecord second = first;
+        second.when = first.when + 5;
+        setDoubleClick(second);
+    }
 
     // A list of rows x 3 columns of 80 x 40 cells in the view (10, 10)-(330, 410), objects in
     // the first column.
@@ -60,10 +75,8 @@ protected:
     ScriptedInput script;
     WindowRef window = nullptr;
     std::vector<PopUp> popUps;
-    bool doubleClick = false;
     bool memoryShort = false;
     long askedBytes = 0;
-    int resets = 0;
 };
 
 TEST_F(CellList, RowsAreCappedSoTheGridStaysWithin32000Pixels) {
@@ -225,19 +238,20 @@ TEST_F(CellList, ClicksInCells) {
     };
     for (const Case& c : cases) {
         popUps.clear();
-        resets = 0;
-        doubleClick = c.doubleClick;
         const std::uint32_t t = script.elapsed();
         script.at(t, [inRow2](InputFeed& f) { f.buttonPressed(inRow2); });
         script.at(t + c.releaseTick, [inRow2](InputFeed& f) { f.buttonReleased(inRow2); });
         q7n::input::inputState().poll();
+        counted(inRow2, c.doubleClick);
         EXPECT_EQ(clickList(list.get(), inRow2), c.result) << c.name;
         ASSERT_EQ(popUps.size(), c.popUps) << c.name;
         if (!popUps.empty()) {
             EXPECT_EQ(popUps[0].obj, fakeObj(2));
             EXPECT_EQ(popUps[0].where.h, inRow2.h);
         }
-        EXPECT_EQ(resets, c.result != nullptr || c.popUps ? 1 : 0) << c.name;
+        if (c.result != nullptr || c.popUps) {
+            EXPECT_FALSE(getDoubleClick()) << c.name << ": the clicks start afresh";
+        }
         script.tick(30);
         q7n::input::inputState().poll();
     }
@@ -246,11 +260,11 @@ TEST_F(CellList, ClicksInCells) {
 TEST_F(CellList, ClickInABarScrollsInsteadOfChoosing) {
     ListPtr list = makeList(20);
     ASSERT_TRUE(list);
-    doubleClick = true;
     const std::uint32_t t = script.elapsed();
     script.at(t, [](InputFeed& f) { f.buttonPressed(Point{300, 400}); });
     script.at(t + 1, [](InputFeed& f) { f.buttonReleased(Point{300, 400}); });
     q7n::input::inputState().poll();
+    counted(Point{300, 400}, true);
     EXPECT_EQ(clickList(list.get(), Point{300, 400}), nullptr);
     EXPECT_EQ(list->vBar->value, 80);
 }

@@ -20,6 +20,7 @@
 #include "inspection/run_state.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
+#include "tests/support/command_buttons_stand_in.h"
 #include "ui/panels/tests/panels_test_support.h"
 
 namespace q7n::test {
@@ -29,14 +30,13 @@ using namespace q7n::boardview;
 
 class FullAutoRePosTest : public StoreTest {
 protected:
+    q7n::test::CommandButtonsStandIn commandRow;
     void SetUp() override {
         StoreTest::SetUp();
         ensureApplication();
         gPreH = NewHandleClear(long(sizeof(Prefers)));
         q7n::markers::markerSearchHooks().activeRunButton = [this] { calls.push_back("Run on"); };
-        q7n::hooks::Hooks<q7n::cache::SleepHooks>::get().activeStopButton = [this] {
-            calls.push_back("Stop on");
-        };
+        commandRow.onStop = [this] { calls.push_back("Stop on"); };
     }
     void TearDown() override {
         if (gFullAutoRePos) gFullAutoRePos->close();

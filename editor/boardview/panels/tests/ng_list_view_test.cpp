@@ -28,6 +28,7 @@
 #include "platform/ui/dialog_items.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "sim/stage_sim.h"
+#include "tests/support/double_click_here.h"
 #include "tests/support/scoped_value.h"
 #include "ui/panels/tests/panels_test_support.h"
 #include "ui/shell_port.h"
@@ -185,7 +186,7 @@ TEST_F(NGListOnMachine, TheModePopUpSetsTheModeAndOnlyItsSecondItemKeepsTheListO
 TEST_F(NGListOnMachine, ADoubleClickedRowIsSelectedAndItsFieldDrivenTo) {
     object(1, true, false, {1000, 1000});
     OBJ** second = object(3, true, false, {2600, 1800});
-    hooks::Hooks<ui::UiInputHooks>::get().getDoubleClick = [] { return true; };
+    const DoubleClickHere twice;
     OldNGListView& v = open();
     const Rect cell = ui::listCellRect(*v.list(), 2, 1, 0, 0);
     v.setClickPoint(Point{short(cell.top + 40), short(cell.left + 40)});

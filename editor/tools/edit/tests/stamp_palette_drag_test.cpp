@@ -21,6 +21,7 @@
 #include "platform/log/message_strings.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "platform/ui/sounds.h"
+#include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 
 namespace q7n::test {
@@ -331,9 +332,7 @@ TEST_F(PaletteDrag, CursorsFollowTheDragAndTheTurn) {
     FakeClock clock;
     CountingSounds sounds;
     ui::setSoundPlayer(&sounds);
-    std::vector<short> noted;
-    hooks::Hooks<ui::UiInputHooks>::Scoped keptInput;
-    hooks::Hooks<ui::UiInputHooks>::get().setCursorUse = [&noted](short use) { noted.push_back(use); };
+    ScopedValue<SInt16> keptUse{gCursorUse, 0};
     setCursor(0);
 
     stamp(5, "A:x");
@@ -354,12 +353,14 @@ TEST_F(PaletteDrag, CursorsFollowTheDragAndTheTurn) {
 
     CSpList::DragMoved(onPlaced);
     EXPECT_EQ(getCursorType(), 180);
+    EXPECT_EQ(gCursorUse, 180) << "noted for the idle step";
     tick(10);
     CSpList::DragIdle();
     EXPECT_EQ(getCursorType(), 180) << "10 ticks: not yet";
     tick(1);
     CSpList::DragIdle();
     EXPECT_EQ(getCursorType(), 181);
+    EXPECT_EQ(gCursorUse, 181);
     CSpList::DragMoved(Point{121, 100}); // moving on the object keeps the phase
     EXPECT_EQ(getCursorType(), 181);
     tick(11);
@@ -380,8 +381,10 @@ TEST_F(PaletteDrag, CursorsFollowTheDragAndTheTurn) {
 
     CSpList::DragMoved(onEdited);
     EXPECT_EQ(getCursorType(), 302) << "an object under edit leaves the cursor";
+    EXPECT_EQ(gCursorUse, 302);
     CSpList::DragMoved(onNothing);
     EXPECT_EQ(getCursorType(), 0);
+    EXPECT_EQ(gCursorUse, 0);
 
     CSpList::DragMoved(onPlaced);
     EXPECT_EQ(getCursorType(), 180);
@@ -401,7 +404,7 @@ TEST_F(PaletteDrag, CursorsFollowTheDragAndTheTurn) {
     EXPECT_EQ(getCursorType(), 302);
     EXPECT_EQ(CSpList::DragReleased(onNothing), CSpList::DragEnd::dropped);
     EXPECT_EQ(getCursorType(), 0) << "handed back at the end";
-    EXPECT_EQ(noted, (std::vector<short>{180, 181, 180, 300, 301, 302, 302, 0, 180, 0, 180, 0, 302, 0}));
+    EXPECT_EQ(gCursorUse, 0) << "handed back at the end";
     ui::setSoundPlayer(nullptr);
 }
 

@@ -24,6 +24,7 @@
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/tests/scripted_input.h"
 #include "platform/ui/keyboard_mouse.h"
+#include "tests/support/double_click_here.h"
 
 namespace q7n::test {
 namespace {
@@ -426,8 +427,7 @@ TEST_F(PaletteWindow, AbsorptionBoxAndTheStampListOption) {
     paletteWindow().setItemValue = [&values](short item, short value) {
         if (item == 13) values.emplace_back(item, value);
     };
-    bool twice = false;
-    hooks::Hooks<ui::UiInputHooks>::get().getDoubleClick = [&twice] { return twice; };
+    resetClicks();
 
     store(1, {160});
     prefs::write<SInt32>(kPrefAbsorptionFirst, 1);
@@ -436,7 +436,7 @@ TEST_F(PaletteWindow, AbsorptionBoxAndTheStampListOption) {
     gMainCList->HandleItemHit(13);
     EXPECT_EQ(prefs::read<SInt32>(kPrefAbsorptionFirst), 0);
     EXPECT_EQ(parameters, 0);
-    twice = true;
+    const DoubleClickHere twice;
     gMainCList->HandleItemHit(13);
     EXPECT_EQ(prefs::read<SInt32>(kPrefAbsorptionFirst), 1);
     EXPECT_EQ(parameters, 1) << "a double click opens the parameters";

@@ -29,7 +29,7 @@
 #include "model/settings/prefers.h"
 #include "platform/resources/resources.h"
 #include "platform/system/alert_hook.h"
-#include "platform/ui/alert_services.h"
+#include "tests/support/command_buttons_stand_in.h"
 #include "tests/support/scoped_value.h"
 
 namespace q7n::test {
@@ -224,8 +224,7 @@ TEST_F(CornerReferenceOnSimulator, AFieldWithoutAnEdgeStopsTheSideWithPause) {
         return panel.buttons.empty() ? 0 : panel.buttons.front().code;
     };
     int pauses = 0;
-    hooks::Hooks<ui::AlertServices>::Scoped servicesScope;
-    hooks::Hooks<ui::AlertServices>::get().activePauseButton = [&] { ++pauses; };
+    commandRow.onPause = [&] { ++pauses; };
     gRazuRuvOffsetX = 300;
     unsigned char firstPhase = 9;
     runSide(&firstPhase);
