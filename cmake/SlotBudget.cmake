@@ -347,7 +347,6 @@ set(budgetLowerPortCalls
     "inspection/judge/code_reading.cpp drawMsg 2"
     "inspection/judge/code_reading.cpp setBoardBarcode 9"
     "inspection/judge/group_checks.cpp stampPalletUpDate 1"
-    "inspection/markers/marker_objects.cpp ClearOffsets 1"
     "inspection/markers/marker_objects.cpp arrangeBlock 1"
     "inspection/markers/marker_picture.cpp filtering 1"
     "inspection/markers/position_aid.cpp activeStopButton 2"

@@ -18,6 +18,7 @@
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/markers/robot_markers.h"
+#include "inspection/run_results.h"
 #include "inspection/view_zoom.h"
 #include "machine/auto_adjust_move_point.h"
 #include "machine/robo_mk_edit.h"
@@ -281,7 +282,7 @@ void updateMarker() {
         if (nowPosAiding(o)) {
             if (doCaution5_vuzo("You must release a marker offset to edit it.", "Release", "Cancel", "") ==
                 1) {
-                q7n::machine::autoAdjustHooks().ClearOffsets();
+                ::ClearOffsets();
                 Aptp((**o).moveX, (**o).moveY);
             }
         }
