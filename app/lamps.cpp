@@ -21,7 +21,7 @@
 #include "machine/command_channel.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
-#include "machine/machine_events.h"
+#include "machine/side_lamp.h"
 #include "machine/side_white_led.h"
 #include "model/settings/prefers.h"
 #include "model/settings/system_levels.h"
@@ -36,11 +36,6 @@ constexpr long kSleepLevelUpDownCam = 2;
 
 bool send(const std::string& command) {
     return ::sendToRobot(command.c_str()) != 0;
-}
-
-// The side lamp belongs to the calibration tools, which the machine's events ask for it too.
-machine::MachineEventHooks& sideLamp() {
-    return hooks::Hooks<machine::MachineEventHooks>::get();
 }
 
 // One level command: the "WPWM" form on boards that take it, else the older form.
@@ -184,12 +179,11 @@ void setHMLBlueLevel(long level) {
 }
 
 void hmlRedToSleep() {
-    auto& calibration = sideLamp();
-    const long level = calibration.getSideLampLevel2();
+    const long level = q7n::machine::getSideLampLevel2();
     if (level == kSLEEP_R) return;
     gHML_RED_PWM2 = SInt32(level);
-    calibration.setSideLampLevel(kSLEEP_R);
-    calibration.setSideLamp(1);
+    q7n::machine::setSideLampLevel(kSLEEP_R);
+    q7n::machine::setSideLamp(1);
 }
 
 void hmlGreenToSleep() {
@@ -211,7 +205,7 @@ void hmlBlueToWorkingLevel() {
 void whiteLEDOn() {
     if (isHMLOnRGBBoard()) {
         send("O-20\r");
-        sideLamp().setSideLamp(1);
+        q7n::machine::setSideLamp(1);
         switchChannelFor(green(), 1);
         switchChannelFor(blue(), 1);
         return;
@@ -234,7 +228,6 @@ void doalOn() {
 }
 
 void lightsAtQuit() {
-    auto& calibration = sideLamp();
     const bool hml = isHMLOnRGBBoard();
 
     if (gMMCBIs198_RGB && !gHasDOAL2) {
@@ -249,7 +242,7 @@ void lightsAtQuit() {
         gWLED_PWM = kSleepLevel;
         setDOALLevel(kSleepLevel);
         setMainLevel(kSleepLevel);
-        calibration.setSideLampLevel(kSleepLevel);
+        q7n::machine::setSideLampLevel(kSleepLevel);
         gHasSideLamp = 0;
         gHasDOAL = 0;
     }
@@ -284,7 +277,7 @@ void lightsAtQuit() {
         if (hml)
             gSideLampFF_Mode = false;
         else
-            calibration.setSideLamp(0);
+            q7n::machine::setSideLamp(0);
 
         if (hml && gDOAL_Stat) {
             send("O-19\r");
@@ -292,9 +285,9 @@ void lightsAtQuit() {
         }
 
         if (hml && lampPrefWord(kPrefSleepLevelOption) == 1) {
-            if (calibration.getSideLampLevel2() != 0) {
-                calibration.setSideLampLevel(0);
-                calibration.setSideLamp(1);
+            if (q7n::machine::getSideLampLevel2() != 0) {
+                q7n::machine::setSideLampLevel(0);
+                q7n::machine::setSideLamp(1);
             }
             setHMLGreenLevel(0);
             setHMLBlueLevel(0);
@@ -312,7 +305,6 @@ void lightsAtQuit() {
 }
 
 void lightsAtStart() {
-    auto& calibration = sideLamp();
     const bool hml = isHMLOnRGBBoard();
 
     if (gMMCBIs198_RGB && !gHasDOAL2) {
@@ -321,8 +313,8 @@ void lightsAtStart() {
         takeSystemLevels(true);
         whiteLEDOn();
         doalOn();
-        calibration.setSideLampLevel(lampPrefWord(kPrefSideLampLevel));
-        calibration.setSideLamp(1);
+        q7n::machine::setSideLampLevel(lampPrefWord(kPrefSideLampLevel));
+        q7n::machine::setSideLamp(1);
         gHasSideLamp = 0;
         gHasDOAL = 0;
     }
@@ -345,8 +337,8 @@ void lightsAtStart() {
             send("O25\r\n");
             sendHMLOutputLevel(lampPrefWord(kPrefHMLOutputLevel));
             storeRowShutter();
-            calibration.setSideLampLevel(lampPrefWord(kPrefSideLampLevel));
-            calibration.setSideLamp(1);
+            q7n::machine::setSideLampLevel(lampPrefWord(kPrefSideLampLevel));
+            q7n::machine::setSideLamp(1);
             hmlGreenToWorkingLevel();
             hmlBlueToWorkingLevel();
             gHML_RED_PWM2 = SInt32(lampPrefWord(kPrefSideLampLevel));

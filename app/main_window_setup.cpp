@@ -20,9 +20,9 @@
 #include "machine/lighting_state.h"
 #include "machine/line_links.h"
 #include "machine/loader_channel.h"
-#include "machine/machine_events.h"
 #include "machine/panels/loader_panel_window.h"
 #include "machine/serial_ports.h"
+#include "machine/side_lamp.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/preference_files.h"
 #include "model/settings/prefers.h"
@@ -90,7 +90,7 @@ void resetSideLamp() {
         if (isHMLOnRGBBoard())
             gSideLampFF_Mode = false;
         else
-            hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp(0);
+            q7n::machine::setSideLamp(0);
     }
     gHasSideLamp = 1;
 }

@@ -27,7 +27,6 @@
 #include "app/ports_teach.h"
 #include "app/program_commands.h"
 #include "app/start_up_areas.h"
-#include "calibration/side_lamp.h"
 #include "camera/camera_registration.h"
 #include "checks/chip/panels/chip_panels_registration.h"
 #include "checks/color/panels/color_panels_registration.h"
@@ -163,8 +162,6 @@ void registerStartUp() {
     registerTextWindows();
     registerPictureWorldServices();
     registerLightingWindows();
-    // The side lamp answers the machine's events and the lamps of the application.
-    calibration::registerSideLamp();
     registerCommandRow();
     registerProgramCommands();
     // The block finders' limits live in the preference record.

@@ -2,4 +2,3 @@
 #pragma once
 
 #include "calibration/fw_modes.h"
-#include "calibration/side_lamp.h"

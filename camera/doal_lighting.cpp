@@ -7,7 +7,7 @@
 #include "machine/command_channel.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
-#include "machine/machine_events.h"
+#include "machine/side_lamp.h"
 #include "model/settings/prefers.h"
 
 UInt8 gLastWantsWorld = 0;
@@ -63,7 +63,7 @@ void whiteLightOutputs() {
     }
     if (rgb) {
         send("O-20\r");
-        hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp(1);
+        q7n::machine::setSideLamp(1);
         if (gHML_GREEN_STAT == 0) {
             send("O22\r");
             gHML_GREEN_STAT = 1;
@@ -84,7 +84,7 @@ void whiteLightSequence() {
     if (isRGBDOAL2())
         gSideLampFF_Mode = 0;
     else
-        hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp(0);
+        q7n::machine::setSideLamp(0);
 }
 
 void doalOnSequence() {
@@ -96,7 +96,7 @@ void doalOnSequence() {
     }
     if (rgb) {
         send("O-20\r");
-        hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp(0);
+        q7n::machine::setSideLamp(0);
         if (gHML_GREEN_STAT != 0) {
             send("O-22\r");
             gHML_GREEN_STAT = 0;
@@ -111,7 +111,7 @@ void doalOnSequence() {
     }
     send("O21\r");
     if (rgb) {
-        hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp(1);
+        q7n::machine::setSideLamp(1);
         send("O23\r");
     }
     gDOAL_FF_Stat = 1;
@@ -131,10 +131,10 @@ short SwitchWorld(UInt8 kind) {
     } else {
         if (gDOAL_FF_Stat == 0) doalOnSequence();
         if (isRGBDOAL2()) {
-            q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp(1);
+            q7n::machine::setSideLamp(1);
             gSideLampFF_Mode = 1;
         } else {
-            q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp(2);
+            q7n::machine::setSideLamp(2);
         }
         gWantsWorld = kind;
     }

@@ -23,7 +23,7 @@
 #include "machine/controller_flags.h"
 #include "machine/controller_identity.h"
 #include "machine/lighting_state.h"
-#include "machine/machine_events.h"
+#include "machine/side_lamp.h"
 #include "machine/side_white_led.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
@@ -76,12 +76,8 @@ DOALWindowHooks& windowHooks() {
     return hooks::Hooks<DOALWindowHooks>::get();
 }
 
-machine::MachineEventHooks& sideLampLayer() {
-    return hooks::Hooks<machine::MachineEventHooks>::get();
-}
-
 bool sideLampIsOn() {
-    return gSideLampOnOff != 0;
+    return q7n::machine::gSideLampOnOff != 0;
 }
 
 void doalSend(const char* command) {
@@ -160,14 +156,13 @@ TDOALWin::TDOALWin() {
     pane->setText(34, doalNumber(doalCorrection(kPrefDOALGreenCorrection)));
     pane->setText(35, doalNumber(doalCorrection(kPrefDOALBlueCorrection)));
 
-    auto& side = sideLampLayer();
     const bool rgb = isRGBDOAL2();
-    if (side.getSideLampLevel() == -1) {
-        side.setSideLamp(1);
+    if (q7n::machine::getSideLampLevel() == -1) {
+        q7n::machine::setSideLamp(1);
         if (rgb)
             gSideLampFF_Mode = 0;
         else
-            side.setSideLamp(0);
+            q7n::machine::setSideLamp(0);
     }
 
     // The white LED.
@@ -203,7 +198,7 @@ TDOALWin::TDOALWin() {
         pane->setValue(kDOALCheckBox, 3, 1);
         lights |= 4;
     }
-    const long sideLevel = side.getSideLampLevel2();
+    const long sideLevel = q7n::machine::getSideLampLevel2();
     pane->setText(3, doalNumber(sideLevel));
     pane->setText(13, doalNumber(sideLevel));
     pane->setValue(kDOALSlider, 3, SInt32(sideLevel));
@@ -294,7 +289,7 @@ void TDOALWin::setSliderFromText(SInt32 slider, SInt32 text) {
 void TDOALWin::whiteOn() {
     if (isRGBDOAL2()) {
         doalSend("O-20\r");
-        sideLampLayer().setSideLamp(1);
+        q7n::machine::setSideLamp(1);
         if (gHML_GREEN_STAT == 0) {
             doalSend("O22\r");
             gHML_GREEN_STAT = 1;
@@ -313,7 +308,7 @@ void TDOALWin::whiteOn() {
 void TDOALWin::whiteOff() {
     if (isRGBDOAL2()) {
         doalSend("O-20\r");
-        sideLampLayer().setSideLamp(0);
+        q7n::machine::setSideLamp(0);
         if (gHML_GREEN_STAT != 0) {
             doalSend("O-22\r");
             gHML_GREEN_STAT = 0;
@@ -332,7 +327,7 @@ void TDOALWin::whiteOff() {
 void TDOALWin::sideLampOff() {
     const UInt8 wanted = gWantsWorld;
     gWantsWorld = 0;
-    sideLampLayer().setSideLamp(0);
+    q7n::machine::setSideLamp(0);
     gWantsWorld = wanted;
 }
 
@@ -361,7 +356,7 @@ void TDOALWin::setLightnessWithControl(const DOALControl& slider) {
         sendDOALLevel(v);
         break;
     case 3:
-        sideLampLayer().setSideLampLevel(v);
+        q7n::machine::setSideLampLevel(v);
         break;
     case 4:
         gRestrainWhitePercent = v;
@@ -412,7 +407,7 @@ void TDOALWin::controlHit(const DOALControl& control) {
             if (CMMCB::singleton != nullptr && CMMCB::singleton->hasUVSideLighting()) {
                 const SInt32 side = pane->value(kDOALSlider, 3);
                 prefs::write<SInt32>(kPrefSideLampLevel, side);
-                windowHooks().setSideLampLevelValue(side);
+                q7n::machine::setSideLampLevelValue(side);
                 pane->setText(13, doalNumber(side));
             }
             pane->setText(11, doalNumber(gWLED_PWM));
@@ -446,7 +441,6 @@ void TDOALWin::controlHit(const DOALControl& control) {
 
     if (control.kind != kDOALCheckBox) return;
     const bool on = pane->value(kDOALCheckBox, control.number) != 0;
-    auto& side = sideLampLayer();
     switch (control.number) {
     case 1:
         if (on) {
@@ -479,7 +473,7 @@ void TDOALWin::controlHit(const DOALControl& control) {
                 }
                 if (gHML_BLUE_PWM >= 0) pane->setValue(kDOALSlider, 3, gHML_BLUE_PWM);
             } else {
-                side.setSideLamp(1);
+                q7n::machine::setSideLamp(1);
             }
         } else {
             lights &= ~4u;
@@ -510,7 +504,7 @@ void TDOALWin::controlHit(const DOALControl& control) {
     case 13:
         if (on) {
             lights |= 4;
-            side.setSideLamp(2);
+            q7n::machine::setSideLamp(2);
         } else {
             lights &= ~4u;
             sideLampOff();
@@ -609,7 +603,7 @@ void TDOALWin::OperationDOAL(GWorldPtr world) {
         RemoveDOALColor();
         gWantsWorld = UInt8(value(kDOALRadioGroup, 1) + 1);
         const UInt8 wanted = gWantsWorld;
-        const long onOff = gSideLampOnOff;
+        const long onOff = q7n::machine::gSideLampOnOff;
         long blend = gSideLedIsBlue != 0 ? -2 : -1;
         if (!(onOff == 2 || (onOff == 1 && isRGBDOAL2()))) blend = 0;
         if (blend != 0 && value(kDOALRadioGroup, 2) == 0) {
@@ -710,11 +704,10 @@ void TDOALWin::RemoveParam() {
 // The LEDs put to sleep while the stage stands at the board put position.
 void TDOALWin::sleepLights() {
     const bool rgb = isRGBDOAL2();
-    auto& side = sideLampLayer();
     if (gHasDOAL != 0 && !rgb) sendWhiteLevel(gWLED_Sleep_PWM);
     if (rgb) {
-        gHML_RED_PWM2 = SInt32(side.getSideLampLevel2());
-        side.setSideLampLevel(kSLEEP_R);
+        gHML_RED_PWM2 = SInt32(q7n::machine::getSideLampLevel2());
+        q7n::machine::setSideLampLevel(kSLEEP_R);
         struct Channel {
             SInt32& level;
             SInt32& stat;
@@ -741,7 +734,7 @@ void TDOALWin::sleepLights() {
     }
     gNowLEDSleep = 1;
     if (rgb) {
-        side.setSideLampLevel(0);
+        q7n::machine::setSideLampLevel(0);
         sendGreenLevel(0);
         sendBlueLevel(0);
     } else {

@@ -50,8 +50,6 @@ struct DOALWindowHooks {
         }};
     // Saves the picture as an image file named after the date and time.
     Slot<void(GWorldPtr world)> SaveGWorldImage{"SaveGWorldImage", [](GWorldPtr) {}};
-    // The side lamp layer's stored level.
-    Slot<void(long level)> setSideLampLevelValue{"setSideLampLevelValue", [](long) {}};
 };
 
 // The window's logic. The pane is its face; without one the object exists but has no controls.

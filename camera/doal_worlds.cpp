@@ -30,6 +30,7 @@
 #include "machine/controller_identity.h"
 #include "machine/lighting_state.h"
 #include "machine/machine_hooks.h"
+#include "machine/side_lamp.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "platform/log/debug_log.h"
@@ -93,7 +94,7 @@ void clearOnDemand() {
 
 // s: 0 no coloured side lamp on, 2 blue, 1 red.
 long sideColour() {
-    if (gHasSideLamp == 0 || q7n::camera::gSideLampOnOff == 0) return 0;
+    if (gHasSideLamp == 0 || q7n::machine::gSideLampOnOff == 0) return 0;
     return gSideLedIsBlue != 0 ? 2 : 1;
 }
 
@@ -401,7 +402,7 @@ short GetDOALWorld(GWorldPtr world) {
         q7n::camera::OperationDOAL(world);
     } else if (gHasDOAL != 0) {
         long blend = gSideLedIsBlue != 0 ? -2 : -1;
-        const long onOff = q7n::camera::gSideLampOnOff;
+        const long onOff = q7n::machine::gSideLampOnOff;
         if (!(onOff == 2 || (q7n::camera::isRGBDOAL2() && onOff == 1))) blend = 0;
         short r = GetDOALWorld2(world, 100, 100, 0, blend, 1);
         if (r == 0) {

@@ -76,11 +76,6 @@ extern template class q7n::hooks::Hooks<q7n::camera::LiveOverlayHooks>;
 
 namespace q7n::camera {
 
-// The side lamp's state: 0 off, 1 steady, 2 flip-flop. One writer: the camera calibration's switch
-// of the lamp (asked of MachineEventHooks, machine/machine_events.h), each time it switches it;
-// until the calibration is built the lamp stays off.
-inline long gSideLampOnOff = 0;
-
 // What an object's picture grab asks of the camera calibration: the object's temporary lighting,
 // gain and shutter (true when anything changed), its undoing and the red-screen capture of the
 // inspection run (true when the red frame landed in the primary frame world). Until registered: no

@@ -24,8 +24,8 @@
 #include "machine/lighting_state.h"
 #include "machine/loader_channel.h"
 #include "machine/loader_sequencer.h"
-#include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
+#include "machine/side_lamp.h"
 #include "machine/stage_moves.h"
 #include "model/objects/undo.h"
 #include "model/settings/prefers.h"
@@ -348,7 +348,7 @@ short preparPicGet2(OBJHandle obj, short flag) {
         got = capture();
         if (got != 0 && gWorld != gVDWorld) {
             const UInt32 flags = o != nullptr ? (**o).flags : 0;
-            if (q7n::camera::gSideLampOnOff == 2 && flags != kObjFlagMixedRed) {
+            if (q7n::machine::gSideLampOnOff == 2 && flags != kObjFlagMixedRed) {
                 doSGIdleIdle();
                 if (grab.CaptureRedScreen() && q7n::camera::makeSecondWorlds()) {
                     q7n::camera::swapPrimaryAndSecondWorlds();
@@ -382,7 +382,7 @@ void endPicGet(short mode) {
     auto& grab = q7n::hooks::Hooks<PictureGrabHooks>::get();
     doSGUnPause();
     grab.RestoreTempCalibrate(mode);
-    if (mode == 0) q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp(0);
+    if (mode == 0) q7n::machine::setSideLamp(0);
 }
 
 short aidBrightnessIrregularity() {

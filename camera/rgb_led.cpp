@@ -17,7 +17,7 @@
 #include "imaging/tasks/world_copies.h"
 #include "machine/command_channel.h"
 #include "machine/lighting_state.h"
-#include "machine/machine_events.h"
+#include "machine/side_lamp.h"
 #include "model/settings/prefers.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/clock.h"
@@ -118,7 +118,7 @@ RgbLight rgbChannelLight(int channel) {
 void applyRGBChannelLevel(int channel, long level) {
     switch (rgbChannelLight(channel)) {
     case RgbLight::sideLamp:
-        hooks::Hooks<machine::MachineEventHooks>::get().setSideLampLevel(level);
+        q7n::machine::setSideLampLevel(level);
         break;
     case RgbLight::greenLED:
         followLevel(level, gHML_GREEN_STAT, "O22\r", "O-22\r");
@@ -142,7 +142,7 @@ void applyRGBChannelLevel(int channel, long level) {
 void applyRGBChannelOn(int channel, bool on) {
     switch (rgbChannelLight(channel)) {
     case RgbLight::sideLamp:
-        hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp(on ? 1 : 0);
+        q7n::machine::setSideLamp(on ? 1 : 0);
         break;
     case RgbLight::greenLED:
         switchOutput(on, gHML_GREEN_STAT, "O22\r", "O-22\r");
@@ -173,7 +173,7 @@ void applyRGBChannelOn(int channel, bool on) {
 long rgbChannelLevel(int channel) {
     switch (rgbChannelLight(channel)) {
     case RgbLight::sideLamp:
-        return hooks::Hooks<machine::MachineEventHooks>::get().getSideLampLevel2();
+        return q7n::machine::getSideLampLevel2();
     case RgbLight::greenLED:
         return gHML_GREEN_PWM;
     case RgbLight::blueLED:
@@ -189,7 +189,7 @@ long rgbChannelLevel(int channel) {
 bool rgbChannelOn(int channel) {
     switch (rgbChannelLight(channel)) {
     case RgbLight::sideLamp:
-        return gSideLampOnOff != 0;
+        return q7n::machine::gSideLampOnOff != 0;
     case RgbLight::greenLED:
         return gHML_GREEN_STAT != 0;
     case RgbLight::blueLED:
@@ -387,7 +387,7 @@ void Set2NowRGBLevel() {
     using namespace q7n::camera;
     if (gNowLEDSleep != 0) return;
     const bool rgb = isRGBDOAL2();
-    const long side = q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().getSideLampLevel2();
+    const long side = q7n::machine::getSideLampLevel2();
     const long green = rgb ? gHML_GREEN_PWM : gDOAL_PWM;
     const long blue = rgb ? gHML_BLUE_PWM : gWLED_PWM;
     q7n::prefs::write<SInt32>(kPrefSideLampLevel, SInt32(side));

@@ -13,6 +13,7 @@
 #include "machine/auto_adjust_move_point.h"
 #include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
+#include "machine/side_lamp.h"
 #include "model/obj_moves.h"
 #include "model/objects/group_object.h"
 #include "model/objects/obj_groups.h"
@@ -122,7 +123,7 @@ Boolean RepositionSelectObjs() {
     auto& events = hooks::Hooks<machine::MachineEventHooks>::get();
     auto& grab = hooks::Hooks<camera::PictureGrabHooks>::get();
     const long gainSet = events.GetUserTempGainNumber();
-    const long sideLamp = camera::gSideLampOnOff;
+    const long sideLamp = q7n::machine::gSideLampOnOff;
     clearUndo(nullptr);
     timerCursorSetUp();
     CaptureCenter();
@@ -172,7 +173,7 @@ Boolean RepositionSelectObjs() {
         }
     }
     // The lamp and the gain set come back however the pass ended.
-    hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp(sideLamp);
+    q7n::machine::setSideLamp(sideLamp);
     events.SetTempCalibrate(gainSet);
     setCursor(0);
     return result;

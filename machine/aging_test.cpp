@@ -21,6 +21,7 @@
 #include "machine/machine_hooks.h"
 #include "machine/modem_line.h"
 #include "machine/origin_return.h"
+#include "machine/side_lamp.h"
 #include "machine/side_white_led.h"
 #include "machine/stage_moves.h"
 #include "machine/stage_readback.h"
@@ -455,13 +456,12 @@ void CAgingPanel::moveAging() {
 }
 
 void CAgingPanel::refreshLighting() {
-    auto& events = hooks::Hooks<MachineEventHooks>::get();
     char cmd[64];
     if (gHasDOAL2 && gMMCBIs198_RGB) {
         if (gHML_RED_PWM2 != 0) {
             gHML_RED_PWM2 = SInt32(agingPref(kPrefSideLampLevel));
-            events.setSideLampLevel(gHML_RED_PWM2);
-            events.setSideLamp(1);
+            q7n::machine::setSideLampLevel(gHML_RED_PWM2);
+            q7n::machine::setSideLamp(1);
         }
         const auto colour = [&](SInt32 level2, SInt32& stat, SInt32& level, const char* on, const char* wpwm,
                                 const char* pwm) {
@@ -486,7 +486,7 @@ void CAgingPanel::refreshLighting() {
                 gDOAL_Stat = 0;
             }
             sendToRobot("O-20\r", 60);
-            events.setSideLamp(0);
+            q7n::machine::setSideLamp(0);
             if (gHML_GREEN_STAT) {
                 sendToRobot("O-22\r", 60);
                 gHML_GREEN_STAT = 0;
@@ -496,7 +496,7 @@ void CAgingPanel::refreshLighting() {
                 gHML_BLUE_STAT = 0;
             }
             sendToRobot("O21\r", 60);
-            events.setSideLamp(1);
+            q7n::machine::setSideLamp(1);
             sendToRobot("O23\r", 60);
             if (hooks::Hooks<CameraKindHooks>::get().IsSideWLEDSimultaneousLighting()) SIDE_WLED_FF_ON();
             gDOAL_FF_Stat = 1;

@@ -1,7 +1,6 @@
 // What the machine and the checks above it ask of the camera calibration: the temporary calibration
-// dropped when the stage goes home or to a fixed place and the side lamp's level in 255 steps.
-// Until the calibration registers, there is no temporary calibration to drop and no lamp level to
-// send.
+// dropped when the stage goes home or to a fixed place. Until the calibration registers, there is
+// no temporary calibration to drop.
 #pragma once
 
 #include "platform/base/not_configured.h"
@@ -20,8 +19,6 @@ struct CalibrationPort {
         [] { q7n::notConfigured("ResetTempCalibrate", "no temporary camera setting is put back"); }};
     // The camera-setting template window is asked of the setting panels' port
     // (checks/matching/panels/barcode_gray_panel.h: Open_TempCalibVuzo).
-    // Sends a side-lamp level of 0..255 to the lamp.
-    Slot<void(long level)> setSideLampLevel255{"setSideLampLevel255", [](long) {}};
     // Applies the user's current gain set to a rectangle of a world as a brightness preview. No
     // calibration: the pixels stay as they are.
     Slot<void(GWorldPtr world, Rect rect)> SimulationTempGain{"SimulationTempGain", [](GWorldPtr, Rect) {}};

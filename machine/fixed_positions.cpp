@@ -15,6 +15,7 @@
 #include "machine/machine_events.h"
 #include "machine/origin_return.h"
 #include "machine/pcb_sensor.h"
+#include "machine/side_lamp.h"
 #include "machine/stage_moves.h"
 #include "machine/stage_readback.h"
 #include "model/settings/prefers.h"
@@ -59,7 +60,7 @@ void putStandardLighting() {
     if (gHasDOAL2 && gMMCBIs198_RGB)
         gSideLampFF_Mode = false;
     else
-        q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp(0);
+        q7n::machine::setSideLamp(0);
 }
 
 // Step 3 of the put move on a machine with a door: the stage first stops inside the travel.

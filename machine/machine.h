@@ -52,6 +52,7 @@
 #include "machine/serial_driver.h"
 #include "machine/serial_ports.h"
 #include "machine/service_setup.h"
+#include "machine/side_lamp.h"
 #include "machine/side_white_led.h"
 #include "machine/stage_distortion.h"
 #include "machine/stage_moves.h"

@@ -24,6 +24,7 @@
 #include "machine/origin_return.h"
 #include "machine/pcb_sensor.h"
 #include "machine/run_port.h"
+#include "machine/side_lamp.h"
 #include "machine/side_white_led.h"
 #include "machine/wanted_world.h"
 #include "model/settings/prefers.h"
@@ -472,10 +473,10 @@ void machineLightingSleep() {
         gNowLEDSleep = 1;
         gHasSideLamp = 1;
         gHasDOAL = 1;
-        gWLED_Sleep_PWM = SInt32(up().getSideLampLevel());
+        gWLED_Sleep_PWM = SInt32(q7n::machine::getSideLampLevel());
         whiteLevel(5);
         doalLevel(5);
-        up().setSideLampLevel(5);
+        q7n::machine::setSideLampLevel(5);
         gHasSideLamp = 0;
         gHasDOAL = 0;
         return;
@@ -489,7 +490,7 @@ void machineLightingSleep() {
     const bool rgb2 = isRgbDoal2();
     if (rgb2) {
         sendToRobot("O-20\r", 60);
-        up().setSideLamp(1);
+        q7n::machine::setSideLamp(1);
         if (!gHML_GREEN_STAT) output("O22\r", gHML_GREEN_STAT, 1);
         if (!gHML_BLUE_STAT) output("O24\r", gHML_BLUE_STAT, 1);
     } else if (gHasDOAL && !gDOAL_FF_Stat && !gWLED_Stat) {
@@ -499,11 +500,11 @@ void machineLightingSleep() {
     }
     if (gHasDOAL) whiteLevel(gWLED_Sleep_PWM);
     if (rgb2) {
-        const long red = up().getSideLampLevel2();
+        const long red = q7n::machine::getSideLampLevel2();
         if (red != kSLEEP_R) {
             gHML_RED_PWM2 = SInt32(red);
-            up().setSideLampLevel(kSLEEP_R);
-            up().setSideLamp(1);
+            q7n::machine::setSideLampLevel(kSLEEP_R);
+            q7n::machine::setSideLamp(1);
         }
         if (gHML_GREEN_PWM != kSLEEP_G) {
             gHML_GREEN_PWM2 = gHML_GREEN_PWM;
@@ -523,9 +524,9 @@ void machineLightingSleep() {
         rawWhiteLevel(2);
     } else if (pref(kPrefSleepLevelOption) == 1) {
         if (rgb2) {
-            const long red = up().getSideLampLevel();
-            up().setSideLampLevel(0);
-            if (red != 0) up().setSideLamp(1);
+            const long red = q7n::machine::getSideLampLevel();
+            q7n::machine::setSideLampLevel(0);
+            if (red != 0) q7n::machine::setSideLamp(1);
             rawGreenLevel(0);
             rawBlueLevel(0);
         } else {
@@ -542,7 +543,7 @@ void machineLightingWake(long event) {
         if (event == 10) gHasDOAL = 1;
         whiteLevel(gWLED_PWM);
         doalLevel(gDOAL_PWM);
-        up().setSideLampLevel(pref(kPrefSideLampLevel));
+        q7n::machine::setSideLampLevel(pref(kPrefSideLampLevel));
         gHasSideLamp = 0;
         if (event == 10) gHasDOAL = 0;
         if (event == 9 && gHasDOAL) whiteLevel(gWLED_PWM);
@@ -558,8 +559,8 @@ void machineLightingWake(long event) {
     if (isRgbDoal2()) {
         if (gHML_RED_PWM2) {
             gHML_RED_PWM2 = pref(kPrefSideLampLevel);
-            up().setSideLampLevel(pref(kPrefSideLampLevel));
-            up().setSideLamp(1);
+            q7n::machine::setSideLampLevel(pref(kPrefSideLampLevel));
+            q7n::machine::setSideLamp(1);
         }
         if (gHML_GREEN_PWM2) {
             if (!gHML_GREEN_STAT) output("O22\r", gHML_GREEN_STAT, 1);
@@ -575,11 +576,11 @@ void machineLightingWake(long event) {
                 if (gDOAL_Stat) output("O-19\r", gDOAL_Stat, 0);
                 sendToRobot("O-20\r", 60);
                 gWLED_Stat = 0;
-                up().setSideLamp(0);
+                q7n::machine::setSideLamp(0);
                 if (gHML_GREEN_STAT) output("O-22\r", gHML_GREEN_STAT, 0);
                 if (gHML_BLUE_STAT) output("O-24\r", gHML_BLUE_STAT, 0);
                 sendToRobot("O21\r", 60);
-                up().setSideLamp(1);
+                q7n::machine::setSideLamp(1);
                 sendToRobot("O23\r", 60);
                 SIDE_WLED_FF_ON();
                 gDOAL_FF_Stat = 1;

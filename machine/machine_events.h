@@ -23,21 +23,15 @@ void machineLightingWake(long event);
 
 namespace q7n::machine {
 
-// What the events ask of the layers above the machine: the marking time of the run, the side lamp
-// of the calibration layer, the customer's variant and its NG count and the user's temporary gain
-// set. Until their owners register, the machine answers as one without them.
+// What the events ask of the layers above the machine: the marking time of the run, the
+// customer's variant and its NG count and the user's temporary gain set. Until their owners register, the
+// machine answers as one without them.
 struct MachineEventHooks {
     static constexpr const char* kHookBag = "machine.events";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
     // Ticks a marking stroke may take.
     Slot<long()> getWaitBadMarkingTime{"getWaitBadMarkingTime", [] { return 0L; }};
-    // The side lamp: 0 off, 1 on, 2 flip-flop; its level; its level in 255 steps.
-    Slot<void(long mode)> setSideLamp{
-        "setSideLamp", [](long) { q7n::notConfigured("setSideLamp", "the side lamp is not switched"); }};
-    Slot<void(long level)> setSideLampLevel{"setSideLampLevel", [](long) {}};
-    Slot<long()> getSideLampLevel{"getSideLampLevel", [] { return 0L; }};
-    Slot<long()> getSideLampLevel2{"getSideLampLevel2", [] { return 0L; }};
     // The customer variant, and the number of objects it reports as NG to its loader.
     Slot<bool()> isOstrim{"isOstrim", [] { return false; }};
     Slot<long()> countOstrimNG{"countOstrimNG", [] { return 0L; }};

@@ -19,6 +19,7 @@
 #include "machine/machine_hooks.h"
 #include "machine/modem_line.h"
 #include "machine/run_port.h"
+#include "machine/side_lamp.h"
 #include "machine/side_white_led.h"
 #include "machine/stage_moves.h"
 #include "machine/stage_readback.h"
@@ -75,7 +76,7 @@ void lightsOffForSearch() {
     if (!gTurnOffWLED) return;
     if (originRgbDoal2()) {
         sendToRobot("O-20\r", 60);
-        lamps().setSideLamp(0);
+        q7n::machine::setSideLamp(0);
         if (gHML_GREEN_STAT) {
             sendToRobot("O-22\r", 60);
             gHML_GREEN_STAT = 0;
@@ -261,9 +262,9 @@ short gotoOrigin(bool askLoader) {
     if (originRgbDoal2())
         gSideLampFF_Mode = false;
     else
-        lamps().setSideLamp(0);
-    lamps().setSideLampLevel(0);
-    lamps().setSideLampLevel(originPref(kPrefSideLampLevel));
+        q7n::machine::setSideLamp(0);
+    q7n::machine::setSideLampLevel(0);
+    q7n::machine::setSideLampLevel(originPref(kPrefSideLampLevel));
     clearModemBuffer();
 
     lightsOffForSearch();

@@ -1,4 +1,5 @@
 #include "machine/stage_moves.h"
+#include "machine/side_lamp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -189,7 +190,7 @@ void relightAfterOrigin() {
     if (!gNowOriginPosition) return;
     if (gHasDOAL2 != 0 && gMMCBIs198_RGB != 0) {
         sendToRobot("O-20\r", 60);
-        q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp(1);
+        q7n::machine::setSideLamp(1);
         if (!gHML_GREEN_STAT) stageOutput("O22\r", gHML_GREEN_STAT);
         if (!gHML_BLUE_STAT) stageOutput("O24\r", gHML_BLUE_STAT);
     } else if (gHasDOAL && !gDOAL_FF_Stat && !gWLED_Stat) {

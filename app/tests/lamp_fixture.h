@@ -1,7 +1,7 @@
 // A machine for the lamp tests: a simulated controller board on the controller line, whose monitor
-// records every command line as written, and the side lamp, the camera's unbuilt calls and the
-// digitiser's picture controls write into the same list,
-// so that a test sees the exact order in which lamps were switched. The lighting globals and the
+// records every command line as written (the side lamp's among them), and the camera's unbuilt
+// calls and the digitiser's picture controls write into the same list, so that a test sees the
+// exact order in which lamps were switched. The lighting globals and the
 // board flags are put back after each test, and a zeroed preference record stands behind gPreH.
 #pragma once
 
@@ -26,6 +26,7 @@
 #include "machine/lighting_state.h"
 #include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
+#include "machine/side_lamp.h"
 #include "machine/tests/controller_line_fixture.h"
 #include "machine/tests/open_serial_monitor.h"
 #include "model/settings/prefers.h"
@@ -55,7 +56,6 @@ public:
     std::vector<std::string> lines;
     // Command lines the controller refuses (with an error report).
     std::set<std::string> refused;
-    long sideLampLevel = 30;
     // The controller board on the line.
     std::unique_ptr<sim::MachineSimulator> board;
 
@@ -66,15 +66,8 @@ protected:
         gPreH = NewHandleClear(long(kPrefersSize));
         ASSERT_NE(gPreH, nullptr);
 
-        // The side lamp belongs to the calibration tools not built yet: the machine's events, the
-        // camera and the checks above ask for it through the machine's bag.
-        auto& events = hooks::Hooks<machine::MachineEventHooks>::get();
-        events.setSideLamp = [this](long mode) { record("side lamp " + std::to_string(mode)); };
-        events.setSideLampLevel = [this](long level) {
-            sideLampLevel = level;
-            record("side lamp level " + std::to_string(level));
-        };
-        events.getSideLampLevel2 = [this] { return sideLampLevel; };
+        // The side lamp remembers what it switched last and sends only changes.
+        machine::resetSideLampState();
         // The camera's value offsets go out row by row through the calibration tools' slot: the
         // first row marks them in the list.
         camera::kpfd32fPort().set_KP_FD32F_offset = [this](int row, int, int) {
@@ -94,6 +87,7 @@ protected:
         DisposeHandle(gPreH);
         gPreH = nullptr;
         restoreGlobals();
+        machine::resetSideLampState();
         Debug_Close();
     }
 

@@ -46,6 +46,7 @@ void rgbWithHML(LampFixture&) {
     gMMCBIs198_RGB = 1;
     gHasDOAL2 = 1;
     gHasDOAL = 1;
+    gHasSideLamp = 1;
     gDOAL_Stat = 1;
 }
 
@@ -65,6 +66,7 @@ void clWithLED(LampFixture&) {
 
 void doalOnly(LampFixture&) {
     gHasDOAL = 1;
+    gHasSideLamp = 1;
     gHasRedWhiteSideLED = 1;
 }
 
@@ -84,37 +86,35 @@ const LampCase kCases[] = {
     {"RgbStart",
      Sequence::Start,
      rgbWithoutHML,
-     {"PWM,,200,7\r", "O20\r", "PWM,255,,7\r", "O19\r", "side lamp level 40", "side lamp 1"}},
+     {"PWM,,200,7\r", "O20\r", "PWM,255,,7\r", "O19\r", "PWM 40,,,7\r", "PWM 40,,,7\r", "O-12\r", "O11\r"}},
     // The main level 5 equals the sleep level just sent and is not sent again.
-    {"RgbQuit", Sequence::Quit, rgbWithoutHML, {"PWM,,5,7\r", "PWM,5,,7\r", "side lamp level 5"}},
+    {"RgbQuit", Sequence::Quit, rgbWithoutHML, {"PWM,,5,7\r", "PWM,5,,7\r", "PWM 5,,,7\r"}},
     {"RgbQuitSleepOption",
      Sequence::Quit,
      all(rgbWithoutHML, sleepOption),
-     {"PWM,,5,7\r", "PWM,5,,7\r", "side lamp level 5"}},
+     {"PWM,,5,7\r", "PWM,5,,7\r", "PWM 5,,,7\r"}},
     {"HmlStart",
      Sequence::Start,
      rgbWithHML,
-     {"O25\r\n", "2PWM ,,77,7\r", "side lamp level 40", "side lamp 1", "O22\r", "2PWM 60,,,7\r",
-      "2PWM ,0,,7\r", "O-21\r", "O-23\r", "PWM,255,,7\r", "O-19\r", "O-20\r", "side lamp 1", "O24\r",
-      "O-19\r"}},
+     {"O25\r\n", "2PWM ,,77,7\r", "PWM 40,,,7\r", "O-12\r", "O11\r", "O22\r", "2PWM 60,,,7\r", "2PWM ,0,,7\r",
+      "O-21\r", "O-23\r", "PWM,255,,7\r", "O-19\r", "O-20\r", "O24\r", "O-19\r"}},
     {"HmlStartWPWM",
      Sequence::Start,
      all(rgbWithHML, withWPWM),
-     {"O25\r\n", "WPWM ,,,,,77,,\r\n", "side lamp level 40", "side lamp 1", "O22\r", "WPWM ,,,60,,,,\r\n",
-      "WPWM ,,,,0,,,\r\n", "O-21\r", "O-23\r", "WPWM ,255,,,,,,\r\n", "O-19\r", "O-20\r", "side lamp 1",
-      "O24\r", "O-19\r"}},
+     {"O25\r\n", "WPWM ,,,,,77,,\r\n", "WPWM 40,,,,,,,\r\n", "O-12\r", "O11\r", "O22\r", "WPWM ,,,60,,,,\r\n",
+      "WPWM ,,,,0,,,\r\n", "O-21\r", "O-23\r", "WPWM ,255,,,,,,\r\n", "O-19\r", "O-20\r", "O24\r", "O-19\r"}},
     // At quit the lighting goes back to the white-light world first: on the HML board green and blue
     // come on with the side lamp, elsewhere the white LED at its wanted level.
     {"HmlQuit",
      Sequence::Quit,
      rgbWithHMLBurning,
-     {"O-20\r", "side lamp 1", "O24\r", "side lamp level 5", "side lamp 1", "2PWM 5,,,7\r", "2PWM ,5,,7\r",
-      "O-21\r", "O-23\r", "O-19\r"}},
+     {"O-20\r", "O-12\r", "O11\r", "O24\r", "PWM 5,,,7\r", "2PWM 5,,,7\r", "2PWM ,5,,7\r", "O-21\r", "O-23\r",
+      "O-19\r"}},
     {"HmlQuitSleepOption",
      Sequence::Quit,
      all(rgbWithHMLBurning, sleepOption),
-     {"O-20\r", "side lamp 1", "O24\r", "side lamp level 5", "side lamp 1", "2PWM 5,,,7\r", "2PWM ,5,,7\r",
-      "O-21\r", "O-23\r", "O-19\r", "side lamp level 0", "side lamp 1", "2PWM 0,,,7\r", "2PWM ,0,,7\r"}},
+     {"O-20\r", "O-12\r", "O11\r", "O24\r", "PWM 5,,,7\r", "2PWM 5,,,7\r", "2PWM ,5,,7\r", "O-21\r", "O-23\r",
+      "O-19\r", "PWM 0,,,7\r", "2PWM 0,,,7\r", "2PWM ,0,,7\r"}},
     // The 198 board takes its PWM commands with one field more.
     {"CLdeLEDStart",
      Sequence::Start,
@@ -133,16 +133,16 @@ const LampCase kCases[] = {
     {"DoalQuit",
      Sequence::Quit,
      doalOnly,
-     {"PWM,,200,7\r", "O20\r", "side lamp 0", "PWM,,5,7\r", "O-21\r", "side lamp 0"}},
+     {"PWM,,200,7\r", "O20\r", "O-11\r", "O-12\r", "PWM,,5,7\r", "O-21\r"}},
     {"DoalQuitSleepOption",
      Sequence::Quit,
      all(doalOnly, sleepOption),
-     {"PWM,,200,7\r", "O20\r", "side lamp 0", "PWM,,0,7\r", "O-21\r", "side lamp 0"}},
+     {"PWM,,200,7\r", "O20\r", "O-11\r", "O-12\r", "PWM,,0,7\r", "O-21\r"}},
     // The up-down camera's sleep level wins over the preference option.
     {"DoalQuitUpDownCamera",
      Sequence::Quit,
      all(doalOnly, sleepOption, upDownCamera),
-     {"PWM,,200,7\r", "O20\r", "side lamp 0", "PWM,,2,7\r", "O-21\r", "side lamp 0"}},
+     {"PWM,,200,7\r", "O20\r", "O-11\r", "O-12\r", "PWM,,2,7\r", "O-21\r"}},
     {"Usb3Start", Sequence::Start, usb3Camera, {"PWM,,200,7\r", "O20\r", "video digitizer"}},
     {"Usb3StartWPWM",
      Sequence::Start,
@@ -154,7 +154,7 @@ const LampCase kCases[] = {
     {"Usb3RgbStart",
      Sequence::Start,
      all(usb3Camera, rgbWithoutHML),
-     {"PWM,,200,7\r", "O20\r", "PWM,255,,7\r", "O19\r", "side lamp level 40", "side lamp 1",
+     {"PWM,,200,7\r", "O20\r", "PWM,255,,7\r", "O19\r", "PWM 40,,,7\r", "PWM 40,,,7\r", "O-12\r", "O11\r",
       "video digitizer"}},
 };
 
@@ -221,8 +221,8 @@ TEST_F(LampState, QuitPutsAnOpenDOALWindowsLightsBackFirst) {
     gDOAL_Stat = 1; // lit by the window
     lines.clear();
     app::lightsAtQuit();
-    EXPECT_EQ(lines, (std::vector<std::string>{"O-19\r", "side lamp 0", "side lamp 0", "PWM,,5,7\r", "O-21\r",
-                                               "side lamp 0"}));
+    // The side lamp stays as it is: the window's DOAL world is still wanted.
+    EXPECT_EQ(lines, (std::vector<std::string>{"O-19\r", "PWM,,5,7\r", "O-21\r"}));
     EXPECT_EQ(gDOAL_Stat, 0);
     EXPECT_NE(camera::isOpendDOALWin(), nullptr);
     camera::DOAL_windowClosed();
@@ -274,6 +274,7 @@ TEST_F(LampState, QuitKeepsTheWantedMainLevelAndMarksTheLampsAsleep) {
 }
 
 TEST_F(LampState, QuitOnHmlBoardKeepsTheWorkingLevelsAndLeavesFullFieldMode) {
+    setPref(kPrefSideLampLevel, 30);
     rgbWithHMLBurning(*this);
     gSideLampFF_Mode = true;
     app::lightsAtQuit();

@@ -26,6 +26,7 @@
 #include "machine/machine_events.h"
 #include "machine/panels/loader_panel_window.h"
 #include "machine/serial_ports.h"
+#include "machine/side_lamp.h"
 #include "machine/tests/simulated_board_fixture.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/settings_hooks.h"
@@ -128,9 +129,6 @@ protected:
         // (told whether the camera is not a USB3 one).
         boardview::viewHooks().SwitchSideMain = [this](short flag) {
             lines.push_back("A/B side " + std::to_string(flag));
-        };
-        hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp = [this](long mode) {
-            lines.push_back("side lamp " + std::to_string(mode));
         };
         auto& line = app::linePort();
         line.NeximInterface_isAvailable = [this] { return nexim; };
@@ -450,7 +448,7 @@ TEST_F(MainWindowSetup, RunsTheStartStepsInOrderOnAnInlineMachine) {
 TEST_F(MainWindowSetup, AFittedSideLampGoesOff) {
     gHasSideLamp = 1;
     app::CMainVuzoWindow();
-    EXPECT_TRUE(stepRan("side lamp 0"));
+    EXPECT_EQ(machine::getSideLampOnOff(), 0) << "switched off";
     EXPECT_EQ(gHasSideLamp, 1);
 }
 

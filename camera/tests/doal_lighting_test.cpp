@@ -70,8 +70,7 @@ TEST_F(DOALLighting, WhiteFromDOALOnAnRGBDOAL2Board) {
     // The DOAL lighting of this board already runs the side lamp steady, so asking for it again
     // sends nothing.
     EXPECT_EQ(lines, (Lines{"O-21", "O-23", "O-20", "O24"}));
-    EXPECT_EQ(sideLamp.modes.back(), 1);
-    EXPECT_EQ(sideLamp.mode, 1);
+    EXPECT_EQ(q7n::machine::gSideLampOnOff, 1);
     EXPECT_EQ(gHML_BLUE_STAT, 1);
     EXPECT_EQ(gSideLampFF_Mode, 0);
 }
@@ -86,7 +85,7 @@ TEST_F(DOALLighting, KindChangesGrabOnlyWhenTheKindChanges) {
     std::tie(frames, lines) = run([] { EXPECT_EQ(SwitchWorld(3), 0); });
     EXPECT_EQ(frames, 0u);
     EXPECT_TRUE(lines.empty());
-    EXPECT_EQ(sideLamp.modes.back(), 2) << "the side lamp is asked for the flip-flop again";
+    EXPECT_EQ(q7n::machine::gSideLampOnOff, 2) << "the side lamp stays in the flip-flop";
 
     std::tie(frames, lines) = run([] { EXPECT_EQ(SwitchWorld(4), 1); });
     EXPECT_EQ(frames, 1u);

@@ -1,7 +1,6 @@
 // The DOAL lighting on the simulated machine: the controller board with its lights, the stage and
 // the FireWire camera whose frames alternate under the flip-flop, opened through the system's own
-// camera path. The side lamp belongs to the calibration layer, which these tests do not build: a
-// small stand-in switches it with the board's own commands (outputs 11 and 12, the 255-step level).
+// camera path, with the machine's side lamp (outputs 11 and 12, the 255-step level).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -31,7 +30,8 @@
 #include "machine/command_channel.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
-#include "machine/machine_events.h"
+#include "machine/side_lamp.h"
+#include "machine/tests/side_lamp_reset.h"
 #include "machine/tests/simulated_board_fixture.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/log/debug_log.h"
@@ -41,47 +41,6 @@
 #include "tests/support/test_support.h"
 
 namespace q7n::test {
-
-// The side lamp as the calibration layer switches it: 0 off, 1 steady (output 11), 2 flip-flop
-// (output 12); off is refused while a DOAL world is wanted. Levels go out in 255 steps.
-struct SideLampStandIn {
-    long mode = -1;
-    long level = -1;
-    std::vector<long> modes; // every request, refused ones too
-    void install() {
-        auto& cal = hooks::Hooks<machine::MachineEventHooks>::get();
-        cal.setSideLamp = [this](long m) { set(m); };
-        cal.setSideLampLevel = [this](long v) {
-            if (v == level) return;
-            level = v;
-            char text[32];
-            std::snprintf(text, sizeof text, "PWM %ld,,,7\r", v);
-            sendToRobot(text);
-        };
-        cal.getSideLampLevel2 = [this] { return level < 0 ? 0L : level; };
-    }
-    void set(long m) {
-        modes.push_back(m);
-        if (m == mode) return;
-        if (m == 2) {
-            sendToRobot("O-11\r");
-            sendToRobot("O12\r");
-        } else if (m == 1) {
-            sendToRobot("O-12\r");
-            sendToRobot("O11\r");
-        } else if (m == 0) {
-            if (gHasDOAL != 0 && gWantsWorld != 0) return;
-            sendToRobot("O-11\r");
-            sendToRobot("O-12\r");
-        } else {
-            return;
-        }
-        mode = m;
-        camera::gSideLampOnOff = m;
-    }
-    // The lamp as the calibration leaves it switched; off again after the test.
-    ScopedValue<long> shown{camera::gSideLampOnOff, 0};
-};
 
 // Everything the log folder under `root` holds, as one text (the log closed first, so that it is
 // all written).
@@ -119,7 +78,7 @@ protected:
     std::unique_ptr<sim::SimStage> stage;
     std::unique_ptr<sim::SimCamera> camera;
     std::string socket = doalCameraSocket();
-    SideLampStandIn sideLamp;
+    SideLampReset sideLamp;
     std::vector<std::string> messages;
     hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
     q7n::test::ScopedValue<Rect> liveScopeTvRect2{tvRect2, tvRect2};
@@ -127,7 +86,6 @@ protected:
     hooks::Hooks<camera::PictureGrabHooks>::Scoped grabScope;
     hooks::Hooks<camera::DOALHooks>::Scoped doalScope;
     hooks::Hooks<files::MainWindowFileHooks>::Scoped mainWindowScope;
-    hooks::Hooks<machine::MachineEventHooks>::Scoped calibrationScope;
 
     void SetUp() override {
         SimulatedBoardTest::SetUp();
@@ -137,8 +95,9 @@ protected:
         hooks::Hooks<files::MainWindowFileHooks>::get().showMessageLine = [this](std::string_view t) {
             messages.emplace_back(t);
         };
-        sideLamp.install();
         resetLighting();
+        // The side lamp already stands at its stored level, as the start-up left it.
+        machine::setSideLampLevelValue(prefs::read<SInt32>(kPrefSideLampLevel));
         prefs::write<SInt16>(kPrefVdcSetNeed, 1);
         stage = std::make_unique<sim::SimStage>(*board, sim::StagePoint{20000, 15000});
     }
@@ -160,7 +119,8 @@ protected:
         gDOAL_PWM0 = -1;
         gHML_GREEN_PWM = gHML_BLUE_PWM = -1;
         gSideLampFF_Mode = 0;
-        gHasDOAL = gHasDOAL2 = gMMCBIs198_RGB = gHasSideLamp = gHasMMCB_WPWM = 0;
+        gHasDOAL = gHasDOAL2 = gMMCBIs198_RGB = gHasMMCB_WPWM = 0;
+        gHasSideLamp = 1; // the DOAL machines light their side lamp with it
         gSideLedIsBlue = 0;
         gPCI_CaptureCount = 0;
         gPCI_CaptureCountFlag = -2;

@@ -12,6 +12,7 @@
 #include "camera/tests/doal_twenty_frames.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/picture_worlds.h"
+#include "machine/side_lamp.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
@@ -183,9 +184,8 @@ TEST_F(DOALWindow, SeparateModeShowsTheKindTheRulesGive) {
         setDOALFlags(c.flags);
         gDOAL_ViewByColor = c.viewByColor;
         gDOAL_ViewBy_MIX_RED = c.viewByMixRed;
-        // The lamp as the calibration left it switched.
-        sideLamp.mode = c.sideMode;
-        camera::gSideLampOnOff = c.sideMode;
+        // The lamp as it was left switched.
+        q7n::machine::gSideLampOnOff = c.sideMode;
         choose(c.column, c.row);
         for (int i = 0; i < 2; ++i) {
             frame();
@@ -215,8 +215,9 @@ TEST_F(DOALWindow, UserSetWithOptionTogglesTheTimingTest) {
     button("UserSet");
     EXPECT_EQ(gDOAL_PWM, 180);
     EXPECT_EQ(face.value(kDOALSlider, 2), 180);
-    // The white level was never sent and the side lamp's text reads 0: both go out once.
-    EXPECT_EQ(sentSince(mark), (Lines{"PWM,,200,7", "PWM,180,,7", "PWM 0,,,7"}));
+    // The white level was never sent and the side lamp's text reads 0: both go out once (the side
+    // lamp's in 16 steps on this board).
+    EXPECT_EQ(sentSince(mark), (Lines{"PWM,,200,7", "PWM,180,,7", "O-13", "O-14", "O-15", "O-16"}));
     // "Restore" brings the registered level back and keeps the user's text.
     button("Restore");
     EXPECT_EQ(gDOAL_PWM, 255);
@@ -323,7 +324,7 @@ TEST_F(DOALWindow, ClosingOnTheRGBBoardSleepsTheColourLEDs) {
     EXPECT_EQ(gWLED_PWM, 128);
     EXPECT_EQ(face.value(kDOALCheckBox, 1), 1) << "side lamp, green and blue lit: the white";
     slider(2, 255);
-    sideLamp.level = 30;
+    q7n::machine::setSideLampLevel(30);
     gHML_GREEN_PWM = 60;
     gHML_BLUE_PWM = 70;
     const std::size_t mark = sent().size();
@@ -349,18 +350,16 @@ TEST_F(DOALWindow, SideLampBoxWithOptionLightsTheBlueLED) {
     gHasRedWhiteSideLED = 1;
     open();
     gHML_BLUE_PWM = 90;
-    const std::size_t modes = sideLamp.modes.size();
     std::size_t mark = sent().size();
     input::inputState().keyPressed(kDOALWinOptionKey);
     box(3, true);
     input::inputState().reset();
     EXPECT_EQ(sentSince(mark), (Lines{"O24"}));
     EXPECT_EQ(face.value(kDOALSlider, 3), 90);
-    EXPECT_EQ(sideLamp.modes.size(), modes) << "the side lamp is not switched";
     EXPECT_EQ(camera::isOpendDOALWin()->lights, 5u);
 
     box(3, true); // without Option: the side lamp itself
-    EXPECT_EQ(sideLamp.mode, 1);
+    EXPECT_EQ(q7n::machine::gSideLampOnOff, 1);
     mark = sent().size();
     box(3, false);
     EXPECT_EQ(sentSince(mark), (Lines{"O-11", "O-12", "O-24"}));

@@ -88,7 +88,7 @@ protected:
         gHasSideLamp = 1;
         set_MAIN_PWM(150);
         set_DOAL_PWM(60);
-        hooks::Hooks<machine::MachineEventHooks>::get().setSideLampLevel(200);
+        q7n::machine::setSideLampLevel255(200); // the lamp's level in 255 steps
         tasks::setJobKernel(kMPJobRejectRed, lvsRejectKernel);
         tasks::setJobKernel(kMPJobVecMakeRedWorldByDOAL, lvsRedWorldKernel);
         gLvsRejectedWorld = nullptr;

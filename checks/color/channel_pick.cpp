@@ -10,6 +10,7 @@
 #include "checks/color/pick_up_color.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/tasks/mp_tasks.h"
+#include "machine/side_lamp.h"
 #include "model/objects/obj_record.h"
 #include "model/settings/prefers.h"
 #include "platform/toolbox/port_scopes.h"
@@ -57,7 +58,7 @@ SInt16 pickMode(SInt32 target) {
 // The side lamp delivers gWorld and gWorld2 on each refresh (the window's pick-up-red box ticked).
 bool twoFrameMode() {
     using namespace q7n;
-    return camera::gSideLampOnOff == kSideLampTwoFrames &&
+    return q7n::machine::gSideLampOnOff == kSideLampTwoFrames &&
            hooks::Hooks<camera::LiveOverlayHooks>::get().redFrameIsPrimary() && gWorld2 != nullptr;
 }
 

@@ -30,7 +30,7 @@
 #include "machine/command_channel.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
-#include "machine/machine_events.h"
+#include "machine/side_lamp.h"
 #include "model/objects/dup_hooks.h"
 #include "model/turns/pix_turns.h"
 #include "platform/system/user_defaults.h"
@@ -257,14 +257,13 @@ Boolean captureCrackScreen() {
         std::memcpy((**crack).baseAddr + std::size_t(y) * crackRowBytes,
                     lp.baseAddr + std::size_t(y) * liveRowBytes, saved);
 
-    auto& events = q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get();
     const SInt32 hadSideLamp = gHasSideLamp;
     gHasSideLamp = 1;
     bool greenOn = false, blueOn = false, whiteOn = false;
     if (gHasDOAL2 && gMMCBIs198_RGB) {
         sendToRobot("O-20\r");
         gWLED_Stat = 0;
-        events.setSideLamp(1);
+        q7n::machine::setSideLamp(1);
         if (!gHML_GREEN_STAT) {
             sendToRobot("O22\r");
             gHML_GREEN_STAT = 1;
@@ -291,7 +290,7 @@ Boolean captureCrackScreen() {
             gWLED_Stat = 1;
             whiteOn = true;
         }
-        events.setSideLamp(0);
+        q7n::machine::setSideLamp(0);
     }
     if (gDOAL_Stat) sendToRobot("O-19\r");
     set_MAIN_PWM(gMyDOALLevel);
@@ -329,7 +328,7 @@ Boolean captureCrackScreen() {
 
     if (gHasDOAL2 && gMMCBIs198_RGB) {
         sendToRobot("O-20\r");
-        events.setSideLamp(0);
+        q7n::machine::setSideLamp(0);
         if (greenOn) {
             sendToRobot("O-22\r");
             gHML_GREEN_STAT = 0;
@@ -343,7 +342,7 @@ Boolean captureCrackScreen() {
         gWLED_Stat = 0;
     }
     if (gDOAL_Stat) sendToRobot("O-19\r");
-    events.setSideLamp(1);
+    q7n::machine::setSideLamp(1);
     set_MAIN_PWM(0);
     gHasSideLamp = hadSideLamp;
     waitMilliseconds(10);

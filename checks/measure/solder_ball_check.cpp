@@ -35,7 +35,7 @@
 #include "inspection/view_zoom.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
-#include "machine/machine_events.h"
+#include "machine/side_lamp.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"
@@ -963,7 +963,7 @@ unsigned char sloderBall_test(OBJ** obj) {
     for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
         // The object's own field, side lamp two, then a frame under the object's lighting.
         if (!camera::moveAndCaptre(nullptr, gVDWorld, LongPoint{(**o).moveX, (**o).moveY}, false)) continue;
-        hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp(2);
+        q7n::machine::setSideLamp(2);
         SwitchWorld(obj::get<UInt8>(o, kObjKindOfWorld));
         result = SloderBallCheck(o, kSlblInspect);
         if (result == 0) (**o).flags |= kObjFlagNG;

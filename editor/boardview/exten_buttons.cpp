@@ -48,7 +48,7 @@
 #include "machine/command_channel.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
-#include "machine/machine_events.h"
+#include "machine/side_lamp.h"
 #include "machine/side_white_led.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_cache.h"
@@ -147,10 +147,10 @@ void idleForLighting() {
 }
 void sideLampForFullField() {
     if (rgbDOAL()) {
-        hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp(1);
+        q7n::machine::setSideLamp(1);
         gSideLampFF_Mode = true;
     } else {
-        hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp(2);
+        q7n::machine::setSideLamp(2);
     }
 }
 // The DOAL full-field light on, the steady lights off first; each state follows the command sent.
@@ -162,7 +162,7 @@ void fullFieldOn() {
     }
     if (rgbDOAL()) {
         sendToRobot("O-20\r");
-        hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp(0);
+        q7n::machine::setSideLamp(0);
         if (gHML_GREEN_STAT) {
             sendToRobot("O-22\r");
             gHML_GREEN_STAT = 0;
@@ -178,7 +178,7 @@ void fullFieldOn() {
     }
     sendToRobot("O21\r");
     if (rgbDOAL()) {
-        hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp(1);
+        q7n::machine::setSideLamp(1);
         sendToRobot("O23\r");
     }
     if (sideWhiteWithMain()) SIDE_WLED_FF_ON();
@@ -285,7 +285,7 @@ bool prepareColourGrab(SelectedRecheck& r) {
                 ::CaptureRedScreen(r.window);
                 DZoom2(static_cast<unsigned char>(zoom));
             }
-            hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp(0);
+            q7n::machine::setSideLamp(0);
             if (rgbDOAL()) gSideLampFF_Mode = false;
             r.captured = r.everCaptured = true;
             r.capturedIndex = 0;

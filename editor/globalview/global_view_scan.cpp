@@ -33,6 +33,7 @@
 #include "machine/linear_encoder.h"
 #include "machine/machine_events.h"
 #include "machine/robo_mk_edit.h"
+#include "machine/side_lamp.h"
 #include "machine/stage_moves.h"
 #include "machine/stage_readback.h"
 #include "model/objects/move_area.h"
@@ -99,7 +100,7 @@ class ScanRestore {
 public:
     ~ScanRestore() { restore(); }
     void lampOn() {
-        hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp(1);
+        q7n::machine::setSideLamp(1);
         lamp_ = true;
     }
     void quietCapture() {
@@ -119,7 +120,7 @@ public:
             if (gHasDOAL2 && gMMCBIs198_RGB)
                 gSideLampFF_Mode = 0;
             else
-                hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp(0);
+                q7n::machine::setSideLamp(0);
             lamp_ = false;
         }
     }

@@ -33,6 +33,7 @@
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
 #include "machine/plate_map.h"
+#include "machine/side_lamp.h"
 #include "machine/stage_moves.h"
 #include "model/settings/prefers.h"
 #include "platform/cocoa/small_controls.h"
@@ -138,7 +139,7 @@ GWorldPtr lightingWorld(UInt32 id, int index) {
 Lighting chooseLighting(const VRScreen& s) {
     Lighting l{lightingWorld(s.mainWorld, 0), 0};
     if (GWorldPtr second = lightingWorld(s.secondWorld, 1)) {
-        const long lamp = q7n::camera::gSideLampOnOff;
+        const long lamp = q7n::machine::gSideLampOnOff;
         if (lamp == 2) {
             if (gOLTsideLampFFONCount & 1) l = Lighting{second, 1};
         } else if (lamp == 1 && !(gMMCBIs198_RGB != 0 && gHasDOAL2 != 0)) {

@@ -16,6 +16,7 @@
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
 #include "machine/machine_events.h"
+#include "machine/side_lamp.h"
 #include "machine/side_white_led.h"
 #include "model/objects/obj_lists.h"
 #include "model/stamps/pack_judge.h"
@@ -46,10 +47,10 @@ bool output(int number, bool on) {
 
 void sideLampForFillet() {
     if (rgbMachine()) {
-        q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp(1);
+        q7n::machine::setSideLamp(1);
         gSideLampFF_Mode = true;
     } else {
-        q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp(2);
+        q7n::machine::setSideLamp(2);
     }
 }
 
@@ -68,7 +69,7 @@ void freeFlashOn() {
     if (gDOAL_Stat && output(19, false)) gDOAL_Stat = 0;
     if (rgbMachine()) {
         output(20, false);
-        q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp(0);
+        q7n::machine::setSideLamp(0);
         if (gHML_GREEN_STAT && output(22, false)) gHML_GREEN_STAT = 0;
         if (gHML_BLUE_STAT && output(24, false)) gHML_BLUE_STAT = 0;
     } else if (gWLED_Stat) {
@@ -77,7 +78,7 @@ void freeFlashOn() {
     }
     bool taken = output(21, true);
     if (rgbMachine()) {
-        q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp(1);
+        q7n::machine::setSideLamp(1);
         taken = output(23, true) && taken;
     }
     if (sideWhiteWithMain()) SIDE_WLED_FF_ON();
@@ -139,7 +140,7 @@ OBJ** SetFilletObjCondition(LongPoint position, short /*block*/) {
         freeFlashOff();
         // The white output is switched off on every call, whatever its mirror says.
         output(20, false);
-        q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp(1);
+        q7n::machine::setSideLamp(1);
         if (!gHML_GREEN_STAT && output(22, true)) gHML_GREEN_STAT = 1;
         if (!gHML_BLUE_STAT && output(24, true)) gHML_BLUE_STAT = 1;
         return fillet;

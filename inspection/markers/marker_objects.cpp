@@ -18,10 +18,11 @@
 #include "inspection/markers/marker_search.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/markers/robot_markers.h"
+#include "inspection/run_results.h"
 #include "inspection/view_zoom.h"
 #include "machine/auto_adjust_move_point.h"
-#include "machine/machine_events.h"
 #include "machine/robo_mk_edit.h"
+#include "machine/side_lamp.h"
 #include "machine/stage_moves.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_info.h"
@@ -282,7 +283,7 @@ void updateMarker() {
         if (nowPosAiding(o)) {
             if (doCaution5_vuzo("You must release a marker offset to edit it.", "Release", "Cancel", "") ==
                 1) {
-                q7n::machine::autoAdjustHooks().ClearOffsets();
+                ::ClearOffsets();
                 Aptp((**o).moveX, (**o).moveY);
             }
         }
@@ -313,9 +314,8 @@ short TestMarker(OBJ** object, WindowRef window, GWorldPtr world, Rect* found, P
     q7n::camera::DZoom2(((**object).flags & kObjFlagZoomed) ? 1 : 0);
     const Rect view = q7n::inspection::viewZoomState().tvRect;
     if (world != gVDWorld) q7n::camera::setZoomRect(view);
-    auto& events = q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get();
     const bool sideLamp = (field<UInt32>(m, kMarkerFlags) & kMarkerFlagSideLamp) != 0;
-    if (sideLamp) events.setSideLamp(1);
+    if (sideLamp) q7n::machine::setSideLamp(1);
     waittingForMarker();
     markerSearchHooks().setBinarisationDebug(true);
     short code = kMarkerOK;

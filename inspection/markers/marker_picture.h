@@ -28,8 +28,6 @@ struct MarkerSearchHooks {
     // The global display and the world-list editor hidden while the operator answers a marker
     // failure (true), and the editor shown again afterwards (false).
     Slot<void(bool hide)> hideForMarkerCaution{"hideForMarkerCaution", [](bool) {}};
-    // Clearing every offset of the run is asked of the machine's adjustment bag
-    // (machine::AutoAdjustHooks::ClearOffsets).
     // The marker editor's display of the binarised window during a marker test.
     Slot<void(bool on)> setBinarisationDebug{"setBinarisationDebug", [](bool) {}};
 };

@@ -26,7 +26,7 @@
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
 #include "machine/linear_encoder.h"
-#include "machine/machine_events.h"
+#include "machine/side_lamp.h"
 #include "model/objects/obj_info.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
@@ -387,7 +387,7 @@ void sideLampOffAfterSearch() {
     if (q7n::camera::isRGBDOAL2())
         gSideLampFF_Mode = false;
     else
-        q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp(0);
+        q7n::machine::setSideLamp(0);
 }
 
 } // namespace q7n::markers
@@ -396,11 +396,10 @@ short getMarker(MarkerRec* record, WindowRef window, GWorldPtr world, Rect* foun
     if (!record || !world || !found || !centre) return kMarkerMoveFailed;
     MarkerRec& m = *record;
     OBJ** filterObj = markerFilterObject(m);
-    auto& events = q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get();
     const Rect view = q7n::inspection::viewZoomState().tvRect;
     if (world != gVDWorld) q7n::camera::setZoomRect(view);
     const bool sideLamp = (flagsOf(m) & kMarkerFlagSideLamp) != 0;
-    if (sideLamp) events.setSideLamp(1);
+    if (sideLamp) q7n::machine::setSideLamp(1);
     if (filterObj) SwitchWorld_NoCapture((**filterObj).worldNo);
 
     const LongPoint target{field<SInt32>(m, kMarkerX), field<SInt32>(m, kMarkerY)};

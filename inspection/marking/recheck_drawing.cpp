@@ -32,6 +32,7 @@
 #include "inspection/results/result_text.h"
 #include "inspection/view_zoom.h"
 #include "machine/machine_events.h"
+#include "machine/side_lamp.h"
 #include "model/objects/obj_groups.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
@@ -176,11 +177,11 @@ void applyReviewLighting(OBJ** obj, bool fillet, UInt8 world) {
         if (doal2)
             world = 8;
         else
-            events.setSideLamp(2);
+            q7n::machine::setSideLamp(2);
         if (events.GetUserTempGainNumber() > 0) events.SetTempCalibrate(0);
     } else if ((**obj).flags & kFlagFilletShown) {
         events.SetTempCalibrate(0);
-        events.setSideLamp(0);
+        q7n::machine::setSideLamp(0);
     } else {
         const SInt16 g = (**obj).gainSet;
         const bool stored = g >= 1 && g <= 8;
@@ -403,14 +404,13 @@ bool lastDrawingShowedReferenceBox() {
 } // namespace q7n::marking
 
 void CaptureForReportEditor(Boolean fillet) {
-    auto& events = q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get();
     const std::uint64_t start = q7n::time::microseconds();
     doSGIdleIdle();
     const std::uint64_t took = q7n::time::microseconds() - start;
     const bool doal2 = q7n::camera::isRGBDOAL2();
     if (fillet && !boardWorldIsLiveFrame()) {
         if (took <= 15999) doSGIdleIdle();
-        if (!doal2) events.setSideLamp(2);
+        if (!doal2) q7n::machine::setSideLamp(2);
         CaptureRedScreen(nullptr);
         if (gRedWorldPtr && gRedWorldPtr == gVDWorld) std::swap(gWorld2, gWorld);
         if (doal2 && gNowDZoom2 == 1 && gWorld2) {
@@ -420,7 +420,7 @@ void CaptureForReportEditor(Boolean fillet) {
             CopyBits(bitsOf(gWorld2), bitsOf(gWorld2), &centre, &all, srcCopy, nullptr);
         }
     } else if (!fillet) {
-        events.setSideLamp(0);
+        q7n::machine::setSideLamp(0);
     }
 }
 

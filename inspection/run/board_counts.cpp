@@ -28,6 +28,7 @@
 #include "machine/lighting_state.h"
 #include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
+#include "machine/side_lamp.h"
 #include "machine/side_white_led.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
@@ -171,7 +172,7 @@ void sideLampOff() {
     if (gMMCBIs198_RGB && gHasDOAL2)
         ::SIDE_WLED_FF_OFF();
     else
-        q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp(0);
+        q7n::machine::setSideLamp(0);
 }
 
 // An alert with one text (localised already).

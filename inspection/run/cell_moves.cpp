@@ -30,9 +30,9 @@
 #include "inspection/run_state.h"
 #include "machine/command_channel.h"
 #include "machine/lighting_state.h"
-#include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
 #include "machine/modem_line.h"
+#include "machine/side_lamp.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
@@ -113,8 +113,7 @@ void filletLights(LongPoint position, short block) {
     OBJ** fillet = SetFilletObjCondition(position, block);
     gSendCommand = sendCommand;
     if (fillet) return;
-    if (q7n::camera::gSideLampOnOff == 2)
-        q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp(0);
+    if (q7n::machine::gSideLampOnOff == 2) q7n::machine::setSideLamp(0);
 }
 
 // Settles the pipelined move started by the previous cell: the prompt, or one retry.

@@ -39,6 +39,7 @@
 #include "machine/controller_flags.h"
 #include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
+#include "machine/side_lamp.h"
 #include "machine/stage_moves.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
@@ -164,9 +165,9 @@ unsigned char prelude(OBJ** start, SInt16* k) {
         gMyPosition = 9;
         ::eventOut(9);
     }
-    const long lamp = q7n::camera::gSideLampOnOff;
+    const long lamp = q7n::machine::gSideLampOnOff;
     if (!gPendProm && (lamp == 1 || lamp == 2) && !gMMCBIs198_RGB) {
-        q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp(0);
+        q7n::machine::setSideLamp(0);
         capture();
         capture();
         doSGIdleIdle();

@@ -54,6 +54,7 @@
 #include "machine/origin_return.h"
 #include "machine/pcb_sensor.h"
 #include "machine/run_flag.h"
+#include "machine/side_lamp.h"
 #include "machine/side_white_led.h"
 #include "model/obj_moves.h"
 #include "model/objects/obj_lists.h"
@@ -716,7 +717,7 @@ short CommandOperationStopRunEject(short command, short previous) {
             if (q7n::camera::isRGBDOAL2())
                 gSideLampFF_Mode = false;
             else
-                q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp(0);
+                q7n::machine::setSideLamp(0);
         }
         SInt32 tool = h.gEjectTool();
         if (tool == 0) tool = optionHeld() ? 3 : 1;

@@ -1,5 +1,5 @@
 // The machine events and the origin return against a simulated board: the lines each event sends
-// per controller type and lighting board (with the side lamp's calls between them, in order), the
+// per controller type and lighting board (the side lamp's commands among them, in order), the
 // failures and what the operator is told, and the origin search's wait.
 #include <algorithm>
 #include <functional>
@@ -17,9 +17,11 @@
 #include "machine/machine_events.h"
 #include "machine/modem_line.h"
 #include "machine/origin_return.h"
+#include "machine/side_lamp.h"
 #include "machine/stage_moves.h"
 #include "machine/stage_readback.h"
 #include "machine/tests/board_safety_fixture.h"
+#include "machine/tests/side_lamp_reset.h"
 #include "machine/wanted_world.h"
 #include "platform/resources/resources.h"
 #include "platform/system/clock.h"
@@ -60,17 +62,13 @@ protected:
     void SetUp() override {
         BoardSafetyTest::SetUp();
         resetEventState();
-        auto& h = hooks::Hooks<machine::MachineEventHooks>::get();
-        h.setSideLamp = [this](long mode) { mark("side lamp " + std::to_string(mode)); };
-        h.setSideLampLevel = [this](long level) { mark("side lamp level " + std::to_string(level)); };
-        h.getSideLampLevel = [] { return 40L; };
-        h.getSideLampLevel2 = [] { return 40L; };
         linePeers.onLineEvent = [this](unsigned long event) { mark("line event " + std::to_string(event)); };
     }
     void TearDown() override {
         resetEventState();
         BoardSafetyTest::TearDown();
     }
+    SideLampReset sideLamp;
 
     // Loader frames are not answered: a command of its own, answered only after everything written
     // before it arrived, shows that the board has received all of it.
@@ -140,6 +138,8 @@ void rgbDoal2() {
     plainMMCB();
     gMMCBIs198_RGB = 1;
     gHasDOAL2 = 1;
+    gHasSideLamp = 1;
+    prefs::write<SInt32>(kPrefSideLampLevel, 40);
     gHML_GREEN_PWM = 60;
     gHML_GREEN_STAT = 1;
     gHML_BLUE_PWM = 80;
@@ -200,35 +200,19 @@ TEST_F(MachineEventsTest, EventTranscriptsPerBoard) {
         {"Rgb2Parks",
          rgbDoal2,
          {4},
-         {"O4", "O-7", "<STX>P", "O-20", "side lamp 1", "O24", "side lamp level 10", "side lamp 1",
-          "2PWM 20,,,7", "O-24", "2PWM ,0,,7", "line event 6"}},
+         {"O4", "O-7", "<STX>P", "O-20", "O-12", "O11", "O24", "PWM 10,,,7", "2PWM 20,,,7", "O-24",
+          "2PWM ,0,,7", "line event 6"}},
         {"Rgb2ParksAndLeaves",
          rgbDoal2,
          {4, 9},
-         {"O4",
-          "O-7",
-          "<STX>P",
-          "O-20",
-          "side lamp 1",
-          "O24",
-          "side lamp level 10",
-          "side lamp 1",
-          "2PWM 20,,,7",
-          "O-24",
-          "2PWM ,0,,7",
-          "line event 6",
-          "O-4",
-          "O7",
-          "<STX>MO",
-          "side lamp level 0",
-          "side lamp 1",
-          "2PWM 60,,,7", // green stayed on, sleeping at a level of its own
-          "O24",
+         {"O4", "O-7", "<STX>P", "O-20", "O-12", "O11", "O24", "PWM 10,,,7", "2PWM 20,,,7", "O-24",
+          "2PWM ,0,,7", "line event 6", "O-4", "O7", "<STX>MO", "PWM 40,,,7", "2PWM 60,,,7", "O24",
           "2PWM ,80,,7"}},
         {"Rgb2Results", rgbDoal2, {1, 3, 5}, {"B01", "<STX>OK", "B03", "<STX>Z", "B05", "<STX>E"}},
     };
     for (const EventCase& c : cases) {
         resetEventState();
+        q7n::machine::resetSideLampState();
         c.machine();
         clear();
         for (long e : c.events) EXPECT_EQ(eventOut(e), 1) << c.name << " event " << e;
@@ -340,14 +324,15 @@ struct OriginCase {
 
 TEST_F(MachineEventsTest, OriginReturnTranscripts) {
     const OriginCase cases[] = {
-        {"Sdx1",
-         sdx1,
-         {"side lamp 0", "side lamp level 0", "side lamp level 0", "G-650", "G-648", "Z", "E", "G-643"}},
+        {"Sdx1", sdx1, {"O-11", "O-12", "O-13", "O-14", "O-15", "O-16", "G-650", "G-648", "Z", "E", "G-643"}},
         {"MMCBInline",
          plainMMCB,
-         {"side lamp 0",
-          "side lamp level 0",
-          "side lamp level 0",
+         {"O-11",
+          "O-12",
+          "O-13",
+          "O-14",
+          "O-15",
+          "O-16",
           "B09",
           "B08",
           "O7",
@@ -362,14 +347,16 @@ TEST_F(MachineEventsTest, OriginReturnTranscripts) {
           "/@19=",
           "/@29=",
           "E",
-          "<STX>LI=", // the loader's board sensor is asked before the width axis moves
+          "<STX>LI=",
           "Z4",
           "B03",
           "<STX>Z"}},
     };
     for (const OriginCase& c : cases) {
         resetEventState();
+        q7n::machine::resetSideLampState();
         c.machine();
+        gHasSideLamp = 1; // the side lamp goes off and to its stored level first
         MMCBOriginXSpeed = MMCBOriginYSpeed = 20000;
         MMCBOriginWSpeed = 0;
         needGotoOrigin = 1;

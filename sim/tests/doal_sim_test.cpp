@@ -74,7 +74,7 @@ protected:
         // darker and red, the white-lit one grey.
         set_MAIN_PWM(150);
         set_DOAL_PWM(60);
-        hooks::Hooks<machine::MachineEventHooks>::get().setSideLampLevel(200);
+        q7n::machine::setSideLampLevel255(200); // the lamp's level in 255 steps
     }
     std::array<double, 3> whiteLit() const { return {150 / 255.0, 150 / 255.0, 150 / 255.0}; }
     std::array<double, 3> doalLit() const { return {260 / 255.0, 60 / 255.0, 60 / 255.0}; }

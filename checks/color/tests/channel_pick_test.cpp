@@ -19,6 +19,7 @@
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/tests/noise_world.h"
 #include "imaging/tasks/world_copies.h"
+#include "machine/side_lamp.h"
 #include "model/objects/obj_record.h"
 #include "model/settings/prefers.h"
 #include "platform/cocoa/small_controls.h"
@@ -78,7 +79,7 @@ protected:
     }
     // The side lamp delivers two frames per refresh and the window picks up red between them.
     void twoFrames() {
-        camera::gSideLampOnOff = 2;
+        q7n::machine::gSideLampOnOff = 2;
         hooks::Hooks<camera::LiveOverlayHooks>::get().redFrameIsPrimary = [] { return true; };
     }
 
@@ -91,7 +92,7 @@ protected:
     hooks::Hooks<color::ColorHooks>::Scoped colorScope;
     hooks::Hooks<camera::PictureGrabHooks>::Scoped grabScope;
     hooks::Hooks<camera::LiveOverlayHooks>::Scoped overlayScope;
-    ScopedValue<long> sideLamp{camera::gSideLampOnOff, 0};
+    ScopedValue<long> sideLamp{q7n::machine::gSideLampOnOff, 0};
     ScopedValue<SInt32> pick{gRorGorB, 0};
     ScopedValue<SInt32> calib{gRorGorBForCalib, kNoRorGorBForCalib};
     ScopedValue<OBJ**> filterObj{gRorGorBForFilterObj, nullptr};

@@ -34,6 +34,7 @@
 #include "machine/calibration_port.h"
 #include "machine/lighting_state.h"
 #include "machine/machine_events.h"
+#include "machine/side_lamp.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "model/turns/pix_turns.h"
@@ -305,7 +306,7 @@ void BubbleCheckVuzo::calibAction() {
     const long level = sideLampLevelFromSlider(value);
     prefs::write<SInt32>(kPrefSideLampLevel, SInt32(level));
     prefs::bumpUpdateFlag();
-    machine::calibrationPort().setSideLampLevel255(level);
+    q7n::machine::setSideLampLevel255(level);
 }
 
 void BubbleCheckVuzo::calibAction2() {

@@ -19,7 +19,9 @@
 #include "machine/auto_adjust_move_point.h"
 #include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
+#include "machine/side_lamp.h"
 #include "machine/stage_moves.h"
+#include "machine/tests/side_lamp_reset.h"
 #include "model/objects/obj_lists.h"
 #include "model/program_state.h"
 #include "model/shell_state.h"
@@ -274,12 +276,12 @@ TEST_F(RefindTest, RepositionMovesTheSelectedObjectsOntoTheirParts) {
     ShiftedPair pair(7, -4);
     PaintedCameraMachine machine;
     const int grabsBefore = machine.camera->grabs;
-    std::vector<long> lamps, gains;
+    std::vector<long> gains;
     machine::autoAdjustHooks().GetTargetWorld = [&](short, long) { return pair.searched.w; };
     hooks::Hooks<machine::MachineEventHooks>::get().GetUserTempGainNumber = [] { return 5L; };
     hooks::Hooks<machine::MachineEventHooks>::get().SetTempCalibrate = [&](long n) { gains.push_back(n); };
-    ScopedValue<long> lamp{camera::gSideLampOnOff, 2};
-    hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp = [&](long m) { lamps.push_back(m); };
+    test::SideLampReset fitted;
+    ScopedValue<long> lamp{q7n::machine::gSideLampOnOff, 2};
 
     const Rect a{40, 40, 80, 100}, b{110, 120, 160, 170}, c{60, 150, 100, 200};
     OBJ** selected = objectWithPicture(pair.reference, a);
@@ -299,7 +301,7 @@ TEST_F(RefindTest, RepositionMovesTheSelectedObjectsOntoTheirParts) {
     EXPECT_EQ(upeddata, short(before + 2));
     EXPECT_EQ(machine.camera->grabs - grabsBefore, 1) << "one frame at the zoom centre";
     EXPECT_EQ(gains, std::vector<long>{5});
-    EXPECT_EQ(lamps, std::vector<long>{2});
+    EXPECT_EQ(machine::getSideLampOnOff(), 2) << "the lamp lit again as it was";
 }
 
 TEST_F(RefindTest, ATurnedObjectIsSearchedUprightAndMovedAlongTheBoard) {
@@ -328,10 +330,9 @@ TEST_F(RefindTest, ATurnedObjectIsSearchedUprightAndMovedAlongTheBoard) {
 
 TEST_F(RefindTest, StopButtonEndsThePassAndStillRestoresTheLamp) {
     ShiftedPair pair(7, -4);
-    std::vector<long> lamps;
     machine::autoAdjustHooks().GetTargetWorld = [&](short, long) { return pair.searched.w; };
-    ScopedValue<long> lamp{camera::gSideLampOnOff, 1};
-    hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp = [&](long m) { lamps.push_back(m); };
+    test::SideLampReset fitted;
+    ScopedValue<long> lamp{q7n::machine::gSideLampOnOff, 1};
     hooks::Hooks<machine::ShellHooks>::get().stopButtonPressed = [] { return true; };
     const Rect a{40, 40, 80, 100}, b{110, 120, 160, 170};
     OBJ** first = objectWithPicture(pair.reference, a);
@@ -340,7 +341,7 @@ TEST_F(RefindTest, StopButtonEndsThePassAndStillRestoresTheLamp) {
     EXPECT_FALSE(RepositionSelectObjs());
     EXPECT_EQ((**first).rect, shifted(a, 7, -4));
     EXPECT_EQ((**second).rect, b);
-    EXPECT_EQ(lamps, std::vector<long>{1});
+    EXPECT_EQ(machine::getSideLampOnOff(), 1) << "the lamp lit again as it was";
 
     // An object that cannot be searched ends the pass as well, the objects before it moved.
     hooks::Hooks<machine::ShellHooks>::get().stopButtonPressed = [] { return false; };

@@ -28,6 +28,7 @@
 #include "machine/calibration_port.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
+#include "machine/side_lamp.h"
 #include "machine/stage_moves.h"
 #include "machine/tests/simulated_board_fixture.h"
 #include "model/settings/prefers.h"
@@ -443,7 +444,7 @@ TEST_P(VirtualCameraOnSimulator, AnUnchangedPositionReadsNothing) {
 // with the side lamp on, every frame is the second lighting.
 TEST_P(VirtualCameraOnSimulator, TheSideLampChoosesTheLighting) {
     auto map = install(GetParam(), true);
-    ScopedValue<long> lamp{camera::gSideLampOnOff, 2};
+    ScopedValue<long> lamp{q7n::machine::gSideLampOnOff, 2};
     const LongPoint p{g.area.left + 320, g.area.top + 240};
     const auto main = expectedFrame(*first, g, p, 16, black()),
                side = expectedFrame(*second, g, p, 16, black());
@@ -454,7 +455,7 @@ TEST_P(VirtualCameraOnSimulator, TheSideLampChoosesTheLighting) {
                      << heldName(GetParam()) << " frame " << i << " count " << gOLTsideLampFFONCount);
         EXPECT_TRUE(got == ((gOLTsideLampFFONCount & 1) ? side : main));
     }
-    camera::gSideLampOnOff = 1;
+    q7n::machine::gSideLampOnOff = 1;
     EXPECT_TRUE(frameAt(p) == side);
     EXPECT_TRUE(frameAt(p) == side);
     // The RGB 198 board with a second DOAL keeps the first lighting with the side lamp on.

@@ -18,6 +18,7 @@
 #include "inspection/fillet/fillet_lighting.h"
 #include "machine/machine_events.h"
 #include "machine/modem_line.h"
+#include "machine/tests/side_lamp_reset.h"
 #include "machine/tests/simulated_board_fixture.h"
 #include "model/objects/obj_lists.h"
 #include "model/program_state.h"
@@ -38,7 +39,6 @@ protected:
         gWLED_PWM0 = 200;
         gWantsWorld = 0;
         gSideLampFF_Mode = false;
-        hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp = [this](long m) { lamps.push_back(m); };
         inspection::fillet::calibrationPort().tempGainSetWord = [this](long set, long word) {
             gainSetsAsked.push_back(set);
             return word == 0 ? gainSetMode : gainSetFlags;
@@ -81,7 +81,8 @@ protected:
         return sent();
     }
 
-    std::vector<long> lamps;
+    // Not fitted unless a case fits it: the fields' lines are then the lighting board's alone.
+    SideLampReset sideLamp{false};
     std::vector<long> gainSetsAsked;
     SInt32 gainSetMode = 0;
     SInt32 gainSetFlags = 0;
@@ -113,7 +114,6 @@ TEST_F(FilletLightingTest, DoalFieldOnRgbMachineSwitchesToFreeFlash) {
         gHML_GREEN_STAT = c.green;
         gHML_BLUE_STAT = c.blue;
         gDOAL_FF_Stat = 0;
-        lamps.clear();
         OBJ** answer = nullptr;
         EXPECT_EQ(field(10, &answer), c.lines) << c.doal << c.green << c.blue;
         EXPECT_EQ(answer, doal);
@@ -164,14 +164,17 @@ TEST_F(FilletLightingTest, PlainFieldAfterDoalFieldOnDoalMachine) {
     }
 }
 
-// Without DOAL and not the RGB machine the white LED is never switched here.
-TEST_F(FilletLightingTest, MachineWithoutDoalSendsNothing) {
+// Without DOAL and not the RGB machine the white LED is never switched here; the fillet object
+// still puts a fitted side lamp into its flip-flop.
+TEST_F(FilletLightingTest, MachineWithoutDoalSwitchesOnlyTheSideLamp) {
     start("MMCB");
+    gHasSideLamp = 1;
     add(10, kObjFlagFillet);
     add(20);
-    EXPECT_EQ(field(10), Lines{});
+    // The lamp takes its stored level first (0 here, in 16 steps on outputs 13 to 16).
+    EXPECT_EQ(field(10), (Lines{"O-13", "O-14", "O-15", "O-16", "O-11", "O12"}));
     EXPECT_EQ(field(20), Lines{});
-    EXPECT_EQ(lamps, std::vector<long>{2}) << "the fillet object still sets the side lamp";
+    EXPECT_EQ(q7n::machine::gSideLampOnOff, 2);
 }
 
 // The RGB machine's plain path sends the white-off command on every call; with an operator gain

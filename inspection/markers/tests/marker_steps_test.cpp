@@ -24,7 +24,9 @@
 #include "machine/lighting_state.h"
 #include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
+#include "machine/side_lamp.h"
 #include "machine/stage_moves.h"
+#include "machine/tests/side_lamp_reset.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
@@ -70,13 +72,9 @@ protected:
         // worlds, so that only the move's outcome and the light of the grab matter here.
         tvRect2 = kView;
         rig = std::make_unique<q7n::test::PaintedCameraMachine>();
-        rig->camera->beforeGrab = [this] { lampAtGrabs.push_back(lampLit); };
+        rig->camera->beforeGrab = [this] { lampAtGrabs.push_back(int(q7n::machine::gSideLampOnOff)); };
         q7n::inspection::boardViewPort().drawCrossLine = [this](CGrafPtr, Rect*, unsigned char) {
             log.push_back("cross");
-        };
-        hooks::Hooks<q7n::machine::MachineEventHooks>::get().setSideLamp = [this](long mode) {
-            lampLit = int(mode);
-            log.push_back("lamp " + std::to_string(mode));
         };
         auto& mh = markers::markerSearchHooks();
         mh.AddDatas_Marker_Monitor = [this](GWorldPtr, Rect, Point, short kind) {
@@ -166,8 +164,8 @@ protected:
     std::vector<PicHandle> pictures;
     std::vector<std::string> log;
     std::unique_ptr<q7n::test::PaintedCameraMachine> rig;
-    int lampLit = 0;              // the side lamp as last switched
-    std::vector<int> lampAtGrabs; // the side lamp as each frame was taken
+    q7n::test::SideLampReset sideLamp; // fitted
+    std::vector<int> lampAtGrabs;      // the side lamp as each frame was taken
     int filterRuns = 0;
 };
 
@@ -181,9 +179,9 @@ TEST_F(MarkerSteps, LampMoveSearchAndDrawing) {
     } cases[] = {
         {false, 5000, 0, 0, {"cross", "monitor -1"}},
         // The frames are taken in the side lamp's light, which goes off after the search.
-        {true, 5000, 0, 1, {"lamp 1", "lamp 0", "cross", "monitor -1"}},
+        {true, 5000, 0, 1, {"cross", "monitor -1"}},
         // The lamp goes off again when the move is refused; nothing is grabbed, searched or drawn.
-        {true, kBeyondTravel, 1, -1, {"lamp 1", "lamp 0"}},
+        {true, kBeyondTravel, 1, -1, {}},
     };
     for (const Case& c : cases) {
         drawGround();
@@ -202,6 +200,9 @@ TEST_F(MarkerSteps, LampMoveSearchAndDrawing) {
         EXPECT_EQ(log, c.log) << c.sideLamp << c.x;
         EXPECT_EQ(lampAtGrabs.empty(), c.frameLamp < 0) << c.sideLamp << c.x;
         for (int lit : lampAtGrabs) EXPECT_EQ(lit, c.frameLamp) << c.sideLamp << c.x;
+        EXPECT_EQ(q7n::machine::gSideLampOnOff, 0) << c.sideLamp << c.x;
+        EXPECT_EQ(q7n::machine::getSideLampOnOff(), c.sideLamp ? 0 : -1)
+            << "switched, and off again: " << c.sideLamp << c.x;
         // The stage stands at the marker, or where it stood when the move was refused.
         const LongPoint at = getRealPos();
         EXPECT_EQ(at.h, c.code == 0 ? c.x : 0) << c.sideLamp << c.x;
@@ -402,8 +403,8 @@ TEST_F(MarkerSteps, AbnormalResolutionRefusesTheMeasurement) {
 }
 
 // The side lamp a marker search switched on, on each lighting board: on the RGB board with the
-// second DOAL unit only the lamp's fixed-frame mode ends, the lamp itself is left to the lighting;
-// every other board switches it off. The search itself and an object's test alike.
+// second DOAL unit the lamp is left steady to the lighting; every other board switches it off.
+// Either way its fixed-frame mode ends. The search itself and an object's test alike.
 TEST_F(MarkerSteps, SideLampAfterTheSearchFollowsTheLightingBoard) {
     struct Machine {
         const char* name;
@@ -425,8 +426,6 @@ TEST_F(MarkerSteps, SideLampAfterTheSearchFollowsTheLightingBoard) {
     for (const Machine& c : machines) {
         gMMCBIs198_RGB = c.rgbBoard;
         gHasDOAL2 = c.secondDOAL;
-        const std::vector<std::string> lamp = c.lampSwitchedOff ? std::vector<std::string>{"lamp 1", "lamp 0"}
-                                                                : std::vector<std::string>{"lamp 1"};
         // The search at a place where the stage does not arrive, and an object's test.
         for (bool objectTest : {false, true}) {
             log.clear();
@@ -440,11 +439,8 @@ TEST_F(MarkerSteps, SideLampAfterTheSearchFollowsTheLightingBoard) {
                 TestMarker(object, nullptr, w.world(), &found, &centre);
             else
                 EXPECT_EQ(getMarker(&m, nullptr, w.world(), &found, &centre), 1) << c.name;
-            std::vector<std::string> lampLines;
-            for (const std::string& line : log)
-                if (line.rfind("lamp ", 0) == 0) lampLines.push_back(line);
-            EXPECT_EQ(lampLines, lamp) << c.name << " " << objectTest;
-            EXPECT_EQ(gSideLampFF_Mode, c.lampSwitchedOff) << c.name << " " << objectTest;
+            EXPECT_EQ(q7n::machine::gSideLampOnOff, c.lampSwitchedOff ? 0 : 1) << c.name << " " << objectTest;
+            EXPECT_FALSE(gSideLampFF_Mode) << c.name << " " << objectTest;
         }
     }
     gMMCBIs198_RGB = gHasDOAL2 = 0;

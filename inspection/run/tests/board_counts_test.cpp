@@ -25,6 +25,8 @@
 #include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
 #include "machine/pcb_sensor.h"
+#include "machine/side_lamp.h"
+#include "machine/tests/side_lamp_reset.h"
 #include "model/model.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_count_fields.h"
@@ -387,14 +389,13 @@ protected:
             gSide = to;
         };
         h.lightRunButton = [this] { calls.push_back("lightRunButton"); };
-        hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp = [this](long on) {
-            calls.push_back("setSideLamp " + std::to_string(on));
-        };
         // A controller with a board sensor, read again once the next board is put in.
         gMMCBHasPCBCheckSensor = 1;
         gPCBCheckSensorOn = 0;
+        q7n::machine::setSideLamp(1);
         sim.clearRecord();
     }
+    bool sideLampOut() { return sent("O-11") && sent("O-12") && q7n::machine::gSideLampOnOff == 0; }
     bool sent(const std::string& command) {
         const auto c = commands();
         return std::find(c.begin(), c.end(), command) != c.end();
@@ -407,6 +408,7 @@ protected:
     ScopedValue<SInt32> cleared{clearFinshed, 0};
     ScopedValue<SInt32> runs{gRunCount, 0};
     std::vector<std::string> calls;
+    SideLampReset sideLamp;
     // The stored A/B continuous check flag (bit 1 of its preference word).
     static void setABContinuous(bool on) { prefs::write<UInt32>(kPrefABContinuousFlags, on ? 2u : 0u); }
 };
@@ -414,11 +416,13 @@ protected:
 TEST_F(SideSwitchTest, SwitchNextSide) {
     EXPECT_FALSE(SwitchNextSide());
     EXPECT_TRUE(calls.empty()) << "no A/B continuous check: nothing happens";
+    EXPECT_FALSE(sideLampOut());
     EXPECT_EQ(gPCBCheckSensorOn, 0);
 
     setABContinuous(true);
     EXPECT_FALSE(SwitchNextSide()) << "side A of a program without side B objects";
-    EXPECT_EQ(calls, (std::vector<std::string>{"setSideLamp 0"}));
+    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(sideLampOut());
     EXPECT_EQ(gPCBCheckSensorOn, 1) << "the board sensor is watched for the next board";
     EXPECT_EQ(gRunCount, 0);
 
@@ -429,10 +433,12 @@ TEST_F(SideSwitchTest, SwitchNextSide) {
         newObj();
     }
     clearFinshed = 3;
+    q7n::machine::setSideLamp(1);
     sim.clearRecord();
     EXPECT_TRUE(SwitchNextSide());
     // Side B is armed as a board of its own: the controller hears its start event.
-    EXPECT_EQ(calls, (std::vector<std::string>{"setSideLamp 0", "SwitchSide 1", "lightRunButton"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"SwitchSide 1", "lightRunButton"}));
+    EXPECT_TRUE(sideLampOut());
     EXPECT_TRUE(sent("B06"));
     EXPECT_EQ(gRunCount, 1);
     EXPECT_EQ(gSide, kSideB);

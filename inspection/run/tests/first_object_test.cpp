@@ -41,7 +41,9 @@
 #include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
 #include "machine/modem_line.h"
+#include "machine/side_lamp.h"
 #include "machine/stage_moves.h"
+#include "machine/tests/side_lamp_reset.h"
 #include "model/model.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
@@ -63,9 +65,6 @@ protected:
         TaughtBoardTest::SetUp();
         auto& h = inspection::firstObjectHooks();
         auto rec = [this](std::string s) { calls.push_back(std::move(s)); };
-        hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp = [rec](long m) {
-            rec("setSideLamp " + std::to_string(m));
-        };
         // A field the stage reached, as the capture reports it, the lighting world wanted for it
         // and whether the Z focus stamp of the field was used by then.
         camera::shellPort().addPostionCorrespondence = [this, rec](LongPoint, LongPoint p) {
@@ -153,7 +152,7 @@ protected:
     // A Z focus stamp, and at each field reached whether it had been used.
     OBJ** zStamp = nullptr;
     std::vector<bool> zFocusedAtMove;
-    ScopedValue<long> lampState{camera::gSideLampOnOff, 0};
+    ScopedValue<long> lampState{q7n::machine::gSideLampOnOff, 0};
     ScopedValue<SInt32> sideCamera{gHasSideCamera, 0};
 };
 
@@ -182,30 +181,21 @@ TEST_F(FirstObjectTest, ThePreludeAwaitsThePendingMoveAndPutsTheSideLampOut) {
         SInt32 rgbBoard;
         SInt16 position;
         unsigned char answer;
-        std::vector<std::string> calls;
+        long lampAfter; // the side lamp as the prelude leaves it
         long promptAfter;
         int grabs;      // frames the camera gave
         bool outOfHome; // the controller was told the board leaves the put position
     } cases[] = {
-        {"pending prompt awaited", kKindB_NB, '>', true, 0, 0, 0, 1, {}, 0, 0, false},
-        {"prompt never came", kKindB_NB, '>', false, 0, 0, 0, 0, {}, '>', 0, false},
+        {"pending prompt awaited", kKindB_NB, '>', true, 0, 0, 0, 1, 0, 0, 0, false},
+        {"prompt never came", kKindB_NB, '>', false, 0, 0, 0, 0, 0, '>', 0, false},
         // Awaited, the prompt that never comes would stop the tick.
-        {"another prompt is not awaited", kKindB_NB, 'E', false, 1, 0, 0, 1, {}, 'E', 0, false},
-        {"lamp on: off, two grabs, a live-view step",
-         kKindB_NB,
-         0,
-         true,
-         2,
-         0,
-         0,
-         1,
-         {"setSideLamp 0"},
-         0,
+        {"another prompt is not awaited", kKindB_NB, 'E', false, 1, 0, 0, 1, 1, 'E', 0, false},
+        {"lamp on: off, two grabs, a live-view step", kKindB_NB, 0, true, 2, 0, 0, 1, 0, 0,
          3, // the live-view step grabs a frame of its own
          false},
-        {"the RGB board keeps its lamp", kKindB_NB, 0, true, 1, 1, 0, 1, {}, 0, 0, false},
-        {"put position left", kKindB_NB, 0, true, 0, 0, 4, 1, {}, 0, 0, true},
-        {"an ordinary object has no prelude", kKindRECT, '>', false, 2, 0, 4, 2, {}, '>', 0, false},
+        {"the RGB board keeps its lamp", kKindB_NB, 0, true, 1, 1, 0, 1, 1, 0, 0, false},
+        {"put position left", kKindB_NB, 0, true, 0, 0, 4, 1, 0, 0, 0, true},
+        {"an ordinary object has no prelude", kKindRECT, '>', false, 2, 0, 4, 2, 2, '>', 0, false},
     };
     // The camera path open in front of a scripted digitiser that counts its grabs, in place of the
     // simulated camera.
@@ -218,20 +208,23 @@ TEST_F(FirstObjectTest, ThePreludeAwaitsThePendingMoveAndPutsTheSideLampOut) {
     camera::installDigitiser(std::move(owned));
     doSetUpRecode(nullptr, 0);
     ASSERT_TRUE(cameraPathOpen());
+    SideLampReset sideLamp;
     for (const Case& c : cases) {
+        gMMCBIs198_RGB = c.rgbBoard;
+        q7n::machine::setSideLamp(c.lamp);
         calls.clear();
         sim.clearRecord();
         const int grabsBefore = dig->grabs;
         gPendProm = c.prompt;
         if (c.comes) sim.sendPrompt();
-        camera::gSideLampOnOff = c.lamp;
-        gMMCBIs198_RGB = c.rgbBoard;
         gMyPosition = c.position;
         OBJ** o = add(c.kind);
         // A target-frame judge switched on but in no group: the prelude, then nothing to judge.
         if (c.kind == kKindB_NB) targetFrame(o, 0, 1);
         EXPECT_EQ(first(o), c.answer) << c.name;
-        EXPECT_EQ(calls, c.calls) << c.name;
+        EXPECT_TRUE(calls.empty()) << c.name;
+        EXPECT_EQ(q7n::machine::gSideLampOnOff, c.lampAfter) << c.name;
+        EXPECT_EQ(sent("O-11") && sent("O-12"), c.lampAfter != c.lamp) << c.name << ": the lamp's outputs";
         EXPECT_EQ(dig->grabs - grabsBefore, c.grabs) << c.name;
         EXPECT_EQ(gPendProm, c.promptAfter) << c.name;
         EXPECT_EQ(sent("O-4"), c.outOfHome) << c.name;
@@ -260,12 +253,14 @@ TEST_F(FirstObjectTest, Barcode) {
         bool errorEvent;    // the controller was told of an error (unread, or a move beyond the travel)
         bool alert = false; // the barcode's error alert shown
     } cases[] = {
-        {"unreadable, silent", true, false, 0, 0, {"setSideLamp 2"}, false},
-        {"unreadable, told", true, false, 1, 0, {"setSideLamp 2"}, true, true},
-        {"unreadable with the error signal up", true, true, 1, 0, {"setSideLamp 2"}, false},
-        {"move failed", false, false, 1, 0, {"setSideLamp 2"}, true},
+        {"unreadable, silent", true, false, 0, 0, {}, false},
+        {"unreadable, told", true, false, 1, 0, {}, true, true},
+        {"unreadable with the error signal up", true, true, 1, 0, {}, false},
+        {"move failed", false, false, 1, 0, {}, true},
     };
+    SideLampReset sideLamp;
     for (const Case& c : cases) {
+        q7n::machine::resetSideLampState();
         calls.clear();
         up.alerts.clear();
         sim.clearRecord();
@@ -283,6 +278,8 @@ TEST_F(FirstObjectTest, Barcode) {
         std::vector<std::string> others, moves;
         for (const std::string& call : calls) (call.starts_with("move ") ? moves : others).push_back(call);
         EXPECT_EQ(others, c.calls) << c.name;
+        EXPECT_EQ(q7n::machine::gSideLampOnOff, 2) << c.name << ": the side lamp in its flip-flop";
+        EXPECT_TRUE(sent("O12")) << c.name;
         if (c.moves) {
             ASSERT_FALSE(moves.empty()) << c.name;
             EXPECT_EQ(moves.front(), "move " + std::to_string(kBoardField.h + 300) + "," +

@@ -38,8 +38,10 @@
 #include "machine/origin_return.h"
 #include "machine/run_flag.h"
 #include "machine/serial_driver.h"
+#include "machine/side_lamp.h"
 #include "machine/stage_moves.h"
 #include "machine/tests/controller_line_fixture.h"
+#include "machine/tests/side_lamp_reset.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
@@ -368,14 +370,14 @@ TEST_F(ArmingTest, EjectPutsTheDoalFreeFlashAndTheSideLampOut) {
         SInt32 rgbBoard;
         SInt32 freeFlash;
         std::vector<std::string> sent;
-        std::vector<long> sideLamp;
+        long sideLamp; // as the eject leaves it
     };
     const Case cases[] = {
         // The put move that follows sets the standard lighting (the side lamp out once more) and
         // wakes the lighting of the wanted DOAL world, which on the RGB board lights its side lamp.
-        {"free flash", 0, 1, {"O-21\r"}, {0, 0}},
-        {"no free flash", 0, 0, {}, {0, 0}},
-        {"RGB board", 1, 1, {"O-21\r", "O-23\r"}, {1, 1}},
+        {"free flash", 0, 1, {"O-21\r", "O-11\r", "O-12\r"}, 0},
+        {"no free flash", 0, 0, {"O-11\r", "O-12\r"}, 0},
+        {"RGB board", 1, 1, {"O-21\r", "O-23\r"}, 1},
     };
     auto& h = inspection::armingHooks();
     h.whiteLedOffAtEject = [] { return true; };
@@ -391,26 +393,23 @@ TEST_F(ArmingTest, EjectPutsTheDoalFreeFlashAndTheSideLampOut) {
             if (!line.text.empty()) lines.push_back(line.text + "\r");
         return lines;
     };
-    std::vector<long> sideLamp;
-    hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp = [&](long mode) {
-        sideLamp.push_back(mode);
-    };
+    SideLampReset sideLamp;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScopedValue<SInt32> doal2{gHasDOAL2, c.rgbBoard}, rgb{gMMCBIs198_RGB, c.rgbBoard};
         ScopedValue<SInt32> ff{gDOAL_FF_Stat, c.freeFlash};
         ScopedValue<Boolean> flipFlop{gSideLampFF_Mode, Boolean(1)};
+        q7n::machine::resetSideLampState();
         board.clearRecord();
-        sideLamp.clear();
         EXPECT_EQ(CommandOperationStopRunEject(4, 0), 4);
         // The lamp commands come before the put move, which begins by closing the door (B08).
         const auto lines = sentLines();
         const auto move = std::find(lines.begin(), lines.end(), "B08\r");
         EXPECT_NE(move, lines.end()) << "the board goes to the put position";
         EXPECT_EQ(std::vector<std::string>(lines.begin(), move), c.sent);
-        EXPECT_EQ(sideLamp, c.sideLamp);
+        EXPECT_EQ(q7n::machine::gSideLampOnOff, c.sideLamp);
         EXPECT_EQ(gDOAL_FF_Stat, 0);
-        EXPECT_EQ(gSideLampFF_Mode, c.rgbBoard ? 0 : 1);
+        EXPECT_EQ(gSideLampFF_Mode, 0);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -26,15 +27,17 @@
 #include "checks/matching/crack_detection.h"
 #include "checks/matching/led_port.h"
 #include "imaging/pixels/live_view_worlds.h"
-#include "machine/calibration_port.h"
 #include "machine/lighting_state.h"
 #include "machine/machine_events.h"
+#include "machine/serial_driver.h"
+#include "machine/tests/controller_line_fixture.h"
 #include "model/objects/obj_lists.h"
 #include "model/program_state.h"
 #include "model/settings/prefers.h"
 #include "platform/toolbox/image_codecs.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
+#include "sim/machine_sim.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 #include "ui/panels/tests/panels_test_support.h"
@@ -78,7 +81,6 @@ protected:
         gPreH = NewHandleClear(long(kPrefersSize));
         w = BubbleCheckVuzo::sharedController();
         ASSERT_NE(w, nullptr);
-        machine::calibrationPort().setSideLampLevel255 = [this](long level) { lampLevels.push_back(level); };
         hooks::Hooks<machine::MachineEventHooks>::get().SetTempCalibrate = [this](long n) {
             gainSets.push_back(n);
         };
@@ -142,7 +144,7 @@ protected:
 
     TempRoot root;
     BubbleCheckVuzo* w = nullptr;
-    std::vector<long> lampLevels, gainSets;
+    std::vector<long> gainSets;
     hooks::Hooks<machine::CalibrationPort>::Scoped calibrationScope;
     hooks::Hooks<machine::MachineEventHooks>::Scoped eventScope;
 };
@@ -308,9 +310,39 @@ TEST_F(LedReviewWindow, PreviewWithoutAnLedObjectClearsTheViewEachTick) {
     }
 }
 
+// The window on a machine whose controller board is simulated on the controller line.
+class LedReviewWindowOnBoard : public LedReviewWindow {
+protected:
+    void SetUp() override {
+        LedReviewWindow::SetUp();
+        resetControllerLineState();
+        machine::resetSerialDriverForTest();
+        board = std::make_unique<sim::MachineSimulator>(*sim::findBoardProfile("MMCB"));
+        configureControllerPort("usbserial-FXLINEUP", board->slavePath());
+        ASSERT_EQ(newModemPort(kModemBufferSize, 0), 0);
+        gIsUSBSerial = 0; // a pseudo-terminal wants no extra CR after each command
+    }
+    void TearDown() override {
+        CloseModemPort();
+        machine::resetSerialDriverForTest();
+        resetControllerLineState();
+        board.reset();
+        LedReviewWindow::TearDown();
+    }
+    // The lamp levels the board was sent since the last look.
+    std::vector<std::string> lampCommands() {
+        std::vector<std::string> out;
+        for (const sim::ReceivedLine& l : board->received())
+            if (l.text.find("PWM") != std::string::npos) out.push_back(l.text);
+        board->clearRecord();
+        return out;
+    }
+    std::unique_ptr<sim::MachineSimulator> board;
+};
+
 // The lamp slider stores its level 0..255 in the preference record, counts a change and sends it
 // to the lamp; the crack slider sets the crack lighting level and shows it.
-TEST_F(LedReviewWindow, LightingSlidersStoreAndSendTheirLevels) {
+TEST_F(LedReviewWindowOnBoard, LightingSlidersStoreAndSendTheirLevels) {
     ASSERT_NE(w->_slider_PWM, nullptr);
     struct Case {
         double share;
@@ -318,11 +350,11 @@ TEST_F(LedReviewWindow, LightingSlidersStoreAndSendTheirLevels) {
     };
     for (const Case c : {Case{1.0, 255}, Case{0.5, 128}, Case{0.0, 0}}) {
         const SInt32 changes = prefs::updateFlag();
-        lampLevels.clear();
+        lampCommands();
         w->_slider_PWM->setValue(int(std::lround(c.share * w->_slider_PWM->maximum())));
         EXPECT_EQ(prefs::read<SInt32>(kPrefSideLampLevel), c.level);
         EXPECT_EQ(prefs::updateFlag(), changes + 1);
-        EXPECT_EQ(lampLevels, std::vector<long>{c.level});
+        EXPECT_EQ(lampCommands(), std::vector<std::string>{"PWM " + std::to_string(c.level) + ",,,7"});
     }
     ASSERT_NE(w->_slider2_PWM, nullptr);
     w->_slider2_PWM->setValue(77);
@@ -331,7 +363,7 @@ TEST_F(LedReviewWindow, LightingSlidersStoreAndSendTheirLevels) {
 
 // Entering the preview applies user gain set 1 and starts the timer; stopping it gives the
 // standard set back only while the check's side-lamp mode is the lamp's state.
-TEST_F(LedReviewWindow, PreviewTimerAndGainSets) {
+TEST_F(LedReviewWindowOnBoard, PreviewTimerAndGainSets) {
     ScopedValue<SInt32> lamp(gHasSideLamp, 0);
     prefs::write<SInt32>(kPrefSideLampLevel, 51);
     setBubbleCheckSideLamp(2);
@@ -339,7 +371,7 @@ TEST_F(LedReviewWindow, PreviewTimerAndGainSets) {
     EXPECT_EQ(gainSets, std::vector<long>{1});
     ASSERT_NE(w->timer, nullptr);
     EXPECT_EQ(w->_slider_PWM->value(), int(std::lround(51 / 255.0 * w->_slider_PWM->maximum())));
-    EXPECT_TRUE(lampLevels.empty()) << "showing the stored level sends nothing to the lamp";
+    EXPECT_TRUE(lampCommands().empty()) << "showing the stored level sends nothing to the lamp";
     EXPECT_EQ(gHasSideLamp, 0);
     w->timerStop();
     EXPECT_EQ(w->timer, nullptr);

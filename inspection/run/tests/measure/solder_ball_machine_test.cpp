@@ -63,7 +63,7 @@ protected:
         prefs::write<SInt8>(kPrefBallRedSense, 3);
         set_MAIN_PWM(255);
         set_DOAL_PWM(255);
-        hooks::Hooks<machine::MachineEventHooks>::get().setSideLampLevel(77);
+        q7n::machine::setSideLampLevel255(77); // the lamp's level in 255 steps
         hooks::Hooks<model::DupHooks>::get().toPixel = [](long units, UInt8) { return units; };
     }
 

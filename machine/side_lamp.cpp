@@ -1,22 +1,18 @@
-#include "calibration/side_lamp.h"
+#include "machine/side_lamp.h"
 
 #include <cstdio>
 
-#include "camera/doal_lighting.h"
-#include "camera/doal_window.h"
-#include "camera/live_capture.h"
+#include "imaging/filters/red_world.h"
 #include "machine/board_parameters.h"
-#include "machine/calibration_port.h"
 #include "machine/camera_kind_flag.h"
 #include "machine/command_channel.h"
 #include "machine/controller_flags.h"
 #include "machine/controller_identity.h"
 #include "machine/lighting_state.h"
-#include "machine/machine_events.h"
 #include "machine/wanted_world.h"
 #include "model/settings/prefers.h"
 
-namespace q7n::calibration {
+namespace q7n::machine {
 
 namespace {
 
@@ -53,7 +49,7 @@ void setSideLamp(long state) {
             gSideLampFF_Mode = 1;
             if (isPCIVideo == 0 && isUSB3Video == 0) {
                 ::doSGUnPause();
-                ::capture();
+                hooks::Hooks<filters::RedWorldHooks>::get().capture();
             }
         } else if (state == 1) {
             ::sendToRobot("O-12\r");
@@ -68,6 +64,7 @@ void setSideLamp(long state) {
         gSideLampFF_Mode = 0;
     }
     lastOn = state;
+    gSideLampOnOff = state;
 }
 
 long getSideLampOnOff() {
@@ -121,18 +118,7 @@ long getSideLampLevel2() {
 void resetSideLampState() {
     lastOn = lampLevel = sentLevel = -1;
     sentLevel255 = 0;
+    gSideLampOnOff = 0;
 }
 
-void registerSideLamp() {
-    auto& events = hooks::Hooks<machine::MachineEventHooks>::get();
-    events.setSideLamp = [](long state) { setSideLamp(state); };
-    events.setSideLampLevel = [](long level) { setSideLampLevel(level); };
-    events.getSideLampLevel = [] { return getSideLampLevel(); };
-    events.getSideLampLevel2 = [] { return getSideLampLevel2(); };
-    machine::calibrationPort().setSideLampLevel255 = [](long level) { setSideLampLevel255(level); };
-    hooks::Hooks<camera::DOALWindowHooks>::get().setSideLampLevelValue = [](long level) {
-        setSideLampLevelValue(level);
-    };
-}
-
-} // namespace q7n::calibration
+} // namespace q7n::machine

@@ -15,7 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "calibration/side_lamp.h"
+#include "machine/side_lamp.h"
 #include "camera/doal_lighting.h"
 #include "camera/doal_window.h"
 #include "camera/live_capture.h"
@@ -94,16 +94,14 @@ protected:
         tvRect2 = Rect{20, 20, 500, 660};
         hooks::Hooks<files::MainWindowFileHooks>::get().showMessageLine = [](std::string_view) {};
         prefs::write<SInt16>(kPrefVdcSetNeed, 1);
-        calibration::resetSideLampState();
-        // The lamp as the application registers it at start-up.
-        calibration::registerSideLamp();
+        machine::resetSideLampState();
         ASSERT_TRUE(sim::writeScene(jointRows(), albedo, surface));
     }
     void TearDown() override {
         closeSimulatedCameraPath();
         camera.reset();
         stage.reset();
-        calibration::resetSideLampState();
+        machine::resetSideLampState();
         std::filesystem::remove(albedo);
         std::filesystem::remove(surface);
         SimulatedBoardTest::TearDown();
@@ -268,16 +266,15 @@ TEST_F(SideLampOnTheSimulator, EachSequenceSendsItsLinesAndLightsItsFrame) {
         for (const Sequence& s : kSequences) {
             if (s.board != b) continue;
             SCOPED_TRACE(s.name);
-            calibration::resetSideLampState();
+            machine::resetSideLampState();
             for (int output : {11, 12, 13, 14, 15, 16}) board->setOutput(output, false);
             camera->lights().setSideLevel(0);
             prefs::write<SInt32>(kPrefSideLampLevel, s.preference);
             EXPECT_LT(redShare(), 0.001) << "no fillet is red before the lamp is switched";
-            auto& events = hooks::Hooks<machine::MachineEventHooks>::get();
             for (const Step& step : s.steps) {
                 const std::size_t mark = sent().size();
-                if (step.kind == Step::Switch) events.setSideLamp(step.value);
-                if (step.kind == Step::Level) events.setSideLampLevel(step.value);
+                if (step.kind == Step::Switch) machine::setSideLamp(step.value);
+                if (step.kind == Step::Level) machine::setSideLampLevel(step.value);
                 if (step.kind == Step::Preference)
                     prefs::write<SInt32>(kPrefSideLampLevel, SInt32(step.value));
                 const Lines all = sent();
@@ -302,7 +299,7 @@ TEST_F(SideLampOnTheSimulator, LampTwoLightsTheDOALLitFramesOfTheFlipFlop) {
     if (HasFatalFailure()) return;
     prefs::write<SInt32>(kPrefSideLampLevel, 200);
     std::size_t mark = sent().size();
-    hooks::Hooks<machine::MachineEventHooks>::get().setSideLamp(2);
+    machine::setSideLamp(2);
     Lines all = sent();
     EXPECT_EQ(Lines(all.begin() + std::ptrdiff_t(mark), all.end()),
               (Lines{"WPWM 200,,,,,,,", "O-11", "O12"}));
