@@ -25,6 +25,7 @@
 #include "model/objects/group_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
+#include "model/settings/board_units.h"
 #include "platform/cocoa/progress_window.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/geometry/long_rect.h"
@@ -50,11 +51,11 @@ bool cellZoomOn() {
 }
 
 long cellToReal(long pixels, bool zoom) {
-    return model::dupHooks().toBoard(pixels, zoom ? 1 : 0);
+    return q7n::model::pixelToRealZoom(pixels, zoom ? 1 : 0);
 }
 
 long cellToPixel(long real, bool zoom) {
-    return model::dupHooks().toPixel(real, zoom ? 1 : 0);
+    return q7n::model::realToPixelZoom(real, zoom ? 1 : 0);
 }
 
 Rect cellLiveView() {

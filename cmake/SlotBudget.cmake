@@ -1,13 +1,13 @@
 # The ceilings of the calls between layers, read by SlotCounts.cmake: the tree fails above them.
 # Lower them when bags or slots go; raising one is a decision to write in the commit that does it.
 set(budgetBags 240)
-set(budgetSlots 1282)
+set(budgetSlots 1279)
 
 # The calls through the port of a folder at a lower layer than the caller's: their share of all slot
 # calls in percent, and each of them as "<file> <slot> <calls>". The tree fails on a call that is not
 # listed and on an entry naming more calls than the file makes: a call that goes (a plain call to the
 # answer, or a slot moved into the caller's own port) leaves the list in the same commit.
-set(budgetLowerPortShare 32)
+set(budgetLowerPortShare 31)
 set(budgetLowerPortCalls
     "app/event_dispatch.cpp menuBarHeight 1"
     "app/function_keys.cpp setWindowTitle 1"
@@ -75,8 +75,6 @@ set(budgetLowerPortCalls
     "camera/cell_optimize.cpp getObjRealLongPoint 1"
     "camera/cell_optimize.cpp offsetObj 1"
     "camera/cell_optimize.cpp setMovePoint 1"
-    "camera/cell_optimize.cpp toBoard 1"
-    "camera/cell_optimize.cpp toPixel 1"
     "camera/cell_optimize.cpp unZoomToZoomRect 1"
     "camera/cell_optimize.cpp updateMap 2"
     "camera/digital_zoom.cpp GetTargetWorld 1"
@@ -127,11 +125,7 @@ set(budgetLowerPortCalls
     "checks/learndiff/panels/hist_extra_sheet.cpp Open_TempCalibVuzo 1"
     "checks/led/led_batch.cpp drawMsg 1"
     "checks/led/led_batch.cpp updateMap 1"
-    "checks/led/led_bubbles.cpp toBoard 2"
-    "checks/led/led_dust.cpp toPixel 2"
-    "checks/led/led_horizontal.cpp toPixel 2"
     "checks/led/led_settings.cpp SetTempCalibrate 1"
-    "checks/led/led_settings.cpp toPixel 1"
     "checks/led/led_terminal_table.cpp updateMap 3"
     "checks/led/panels/bubble_check_preview.cpp SetTempCalibrate 2"
     "checks/led/panels/bubble_check_preview.cpp setSideLampLevel255 1"
@@ -144,9 +138,7 @@ set(budgetLowerPortCalls
     "checks/matching/auto_paste.cpp getNowDZoom2 1"
     "checks/matching/auto_paste.cpp updateMap 1"
     "checks/matching/crack_detection.cpp setSideLamp 4"
-    "checks/matching/crack_detection.cpp toPixel 1"
     "checks/matching/joint_tv.cpp inspectBreak 1"
-    "checks/matching/joint_tv.cpp toBoard 2"
     "checks/matching/ocr_check.cpp GetRollPrinterBarCodeNumber 3"
     "checks/matching/ocr_check.cpp GetUserTempGainNumber 1"
     "checks/matching/ocr_check.cpp SetRollPrinterBarCodeNumber 3"
@@ -166,12 +158,8 @@ set(budgetLowerPortCalls
     "checks/matching/template_diff.cpp getCopyObjPic 1"
     "checks/matching/template_diff.cpp offsetObj 1"
     "checks/measure/angle_check.cpp popUpTextMenu 1"
-    "checks/measure/angle_check.cpp toPixel 1"
     "checks/measure/angle_link.cpp drawMsgWithStyle 1"
-    "checks/measure/area_display.cpp toPixel 4"
     "checks/measure/base_line.cpp frameColor 1"
-    "checks/measure/base_line.cpp pixelToRealZoom 1"
-    "checks/measure/base_line.cpp toPixel 1"
     "checks/measure/corner_reference.cpp activePauseButton 1"
     "checks/measure/corner_reference.cpp checkObjOneInWorld 1"
     "checks/measure/pack_judge.cpp userTempGainNumber 1"
@@ -181,10 +169,8 @@ set(budgetLowerPortCalls
     "checks/measure/panels/volume_setting.cpp eraseGlobalDp 1"
     "checks/measure/solder_ball_check.cpp arrangeBlock 1"
     "checks/measure/solder_ball_check.cpp setSideLamp 1"
-    "checks/measure/solder_ball_check.cpp toPixel 1"
     "checks/measure/solder_ball_drawing.cpp getFrameColor 1"
     "checks/stampkinds/bump_area.cpp popUpTextMenu 1"
-    "checks/stampkinds/doughnut_check.cpp toPixel 2"
     "checks/stampkinds/panels/bump_panel.cpp extenButton 1"
     "checks/stampkinds/panels/doughnut_panel.cpp extenButton 1"
     "checks/stampkinds/panels/mask_edit.cpp updateDropFrame 1"
@@ -198,9 +184,6 @@ set(budgetLowerPortCalls
     "checks/stampkinds/pipette.cpp PtInMainWin 1"
     "checks/stampkinds/scratch_check.cpp drawMsgAtSize 1"
     "checks/stampkinds/scratch_stamp.cpp frameColor 1"
-    "checks/stampkinds/through_hole_detectors.cpp toBoard 1"
-    "checks/stampkinds/through_hole_params.cpp toBoard 1"
-    "checks/stampkinds/through_hole_params.cpp toPixel 1"
     "editor/boardview/board_blocks.cpp updateMap 7"
     "editor/boardview/board_sides.cpp drawMsg 2"
     "editor/boardview/board_sides.cpp getBlockBarCodeNumber 1"
@@ -354,7 +337,6 @@ set(budgetLowerPortCalls
     "inspection/fillet/fillet_check.cpp inspectBreak 1"
     "inspection/fillet/fillet_check.cpp unZoomToZoomRect 1"
     "inspection/fillet/fillet_leads.cpp inspectBreak 1"
-    "inspection/fillet/fillet_leads.cpp toPixel 2"
     "inspection/fillet/fillet_lighting.cpp GetUserTempGainNumber 1"
     "inspection/fillet/fillet_lighting.cpp setSideLamp 5"
     "inspection/fillet/fillet_red_image.cpp filtering 1"
@@ -374,7 +356,6 @@ set(budgetLowerPortCalls
     "inspection/markers/position_aid.cpp activeStopButton 2"
     "inspection/markers/position_aid.cpp findCommandJob 1"
     "inspection/markers/robot_markers.cpp isOpenedMarkerEditVuzo 1"
-    "inspection/markers/robot_markers.cpp pixelToRealForDistZoom 2"
     "inspection/markers/robot_markers.cpp redrawWindow 1"
     "inspection/markers/robot_markers.cpp setMarkerEditCentring 1"
     "inspection/marking/marking_settings_dialog.cpp handleUpdate 2"
@@ -514,7 +495,6 @@ set(budgetLowerPortCalls
     "machine/robo_mk_edit.cpp drawMsg 1"
     "machine/robo_mk_edit.cpp iniRobotMarkers 1"
     "machine/robo_mk_edit.cpp selObj 6"
-    "machine/robo_mk_edit.cpp toPixel 1"
     "machine/robo_mk_edit.cpp updateMap 1"
     "machine/service_setup.cpp chooseDestination 1"
     "machine/stage_moves.cpp activePauseButton 1"
@@ -566,8 +546,6 @@ set(budgetLowerPortCalls
     "model/stamps/stamp_merge.cpp vdClip 1"
     "model/turns/cell_turn.cpp offsetMovePoint 3"
     "model/turns/cell_turn.cpp progressCursor 2"
-    "model/turns/cell_turn.cpp toBoard 3"
-    "model/turns/cell_turn.cpp toPixel 1"
     "model/turns/cell_turn.cpp updateMarkerPosition 1"
     "model/turns/cell_turn.cpp vdClip 2"
     "model/turns/obj_rolls.cpp unZoomToZoomRect 1"

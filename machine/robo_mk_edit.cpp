@@ -23,6 +23,7 @@
 #include "model/objects/dup_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
+#include "model/settings/board_units.h"
 #include "model/settings/prefers.h"
 #include "model/settings/robot_marker_prefs.h"
 #include "model/settings/settings_hooks.h"
@@ -221,7 +222,7 @@ bool RoboMKEdit::NewDistortionCorrection() {
     const bool capability = h.capabilityReportMode();
     const Rect old = roboMKField<Rect>(mk_, kMarkerSearchRect);
     if (capability || old.right <= old.left || old.bottom <= old.top) {
-        const long side = q7n::model::dupHooks().toPixel(size, zoomed ? 1 : 0);
+        const long side = q7n::model::realToPixelZoom(size, zoomed ? 1 : 0);
         const Rect view = liveViewBounds();
         Rect r;
         r.left = short(view.right / 2 - side / 2);
@@ -320,8 +321,8 @@ bool RoboMKEdit::NewDistortionCorrection2() {
     const Rect view = liveViewBounds();
     const Point c{short(view.bottom / 2), short(view.right / 2)};
     const unsigned char zoomed = zoomedView() ? 1 : 0;
-    const long dh = h.pixelToRealForDistZoom(long(c.h) - f.h, zoomed);
-    const long dv = h.pixelToRealForDistZoom(long(c.v) - f.v, zoomed);
+    const long dh = q7n::model::pixelToRealForDistZoom(long(c.h) - f.h, zoomed);
+    const long dv = q7n::model::pixelToRealForDistZoom(long(c.v) - f.v, zoomed);
     setCornerValue(kPrefRobotMeasured, n, 0, float(roboMKField<SInt32>(mk_, kMarkerX) + dh));
     setCornerValue(kPrefRobotMeasured, n, 1, float(roboMKField<SInt32>(mk_, kMarkerY) + dv));
     storeRobotMarker(n, mk_);

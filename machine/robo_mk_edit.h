@@ -73,9 +73,6 @@ struct RoboMKEditHooks {
     Slot<bool()> isOpenedMarkerEditVuzo{"isOpenedMarkerEditVuzo", [] { return false; }};
     Slot<void()> closeMarkerEdit{"closeMarkerEdit", [] {}};
     Slot<void(bool enabled)> setMarkerEditCentring{"setMarkerEditCentring", [](bool) {}};
-    // A distance of the live picture in pixels as stage units at the zoom.
-    Slot<long(long a, unsigned char zoomed)> pixelToRealForDistZoom{"pixelToRealForDistZoom",
-                                                                    [](long a, unsigned char) { return a; }};
     // The 2x digital zoom is switched through the stamps' bag (model::PackHooks::DZoom2).
     // The machine capability report is being taken (its markers are searched in lighting world 3).
     Slot<bool()> capabilityReportMode{"capabilityReportMode", [] { return false; }};

@@ -616,7 +616,6 @@ TEST_F(RunSlots, TheMachineHearsTheRunsTablesAndTheRobotMarkerEditorIsAnswered) 
         &robo.setMkp,
         &robo.setForNewMarkerCm,
         &robo.updateMarker,
-        &robo.pixelToRealForDistZoom,
     };
     for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
     ScopedValue<SInt32> factor{gSidePriorityFactor, 0};

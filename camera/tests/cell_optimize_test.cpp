@@ -57,10 +57,6 @@ protected:
         gWorld = gVDWorld = world_;
         gSide = kSideA;
         ::tvRect = kOptView;
-        // The board view's conversions: pixels x 1000 (500 zoomed) / the resolution.
-        auto& dup = model::dupHooks();
-        dup.toBoard = [](long p, UInt8 zoom) { return p * (zoom == 1 ? 500 : 1000) / kOptResolution; };
-        dup.toPixel = [](long b, UInt8 zoom) { return b * kOptResolution / (zoom == 1 ? 500 : 1000); };
         // The inspection run's board position: the move point plus the view centre's distance to
         // the picture's centre.
         auto& cells = cellOptimizeHooks();

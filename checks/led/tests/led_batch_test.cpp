@@ -28,6 +28,7 @@
 #include "model/objects/edit_hooks.h"
 #include "model/objects/store_hooks.h"
 #include "model/objects/tests/store_fixture.h"
+#include "model/settings/tests/cleared_preferences.h"
 #include "model/stamps/stamp_hooks.h"
 #include "platform/cocoa/progress_window.h"
 #include "platform/qd/pictures.h"
@@ -136,6 +137,9 @@ Rect spot(int x, int y, int w, int h) {
 
 class LedBatchTest : public StoreTest {
 protected:
+    // The LED checks measure on the zoomed picture: at 500 pixels a centimetre a board unit a
+    // pixel there.
+    q7n::test::ScopedResolution resolution{500};
     void SetUp() override {
         StoreTest::SetUp();
         files::registerStampReferencePictures();
@@ -486,6 +490,8 @@ TEST_F(LedBatchTest, LightnessWarningOutsideThirtyEightToFortyTwoPercent) {
 // tall, sets the bubble threshold from the reference, and the bubble is recorded, judged
 // "Detect bubble" and framed on its NG picture; packages standing upright have no such check.
 TEST_F(LedBatchTest, BubblesOfPackagesLyingAcross) {
+    // The bubbles are measured at the objects' own zoom, here unzoomed: a board unit a pixel.
+    q7n::test::ScopedResolution unzoomed{1000};
     struct Case {
         const char* name;
         Rect package; // the objects' packages
