@@ -21,6 +21,7 @@
 #include "imaging/labelling/bump_objects.h"
 #include "imaging/numeric/image_debug.h"
 #include "imaging/pixels/live_view_worlds.h"
+#include "model/objects/board_display.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/group_hooks.h"
 #include "model/objects/obj_lists.h"
@@ -389,7 +390,7 @@ long OptimizationCells(unsigned char all, unsigned char undo) {
     auto& hooks = cellOptimizeHooks();
     hooks.removeRoboTypeTable();
     const long fields = cellRun(all, undo != 0, cellLiveView(), Point{0, 0});
-    if (fields > 0) q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap();
+    if (fields > 0) q7n::model::boardDisplay::updateMap();
     return fields;
 }
 
@@ -399,7 +400,7 @@ long OptimizationCells(Rect view) {
     const Point from = cellCentre(cellLiveView()), to = cellCentre(view);
     const Point offset{SInt16((to.v - from.v) / 2), SInt16((to.h - from.h) / 2)};
     const long fields = cellRun(1, false, view, offset);
-    if (fields > 0) q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap();
+    if (fields > 0) q7n::model::boardDisplay::updateMap();
     return fields;
 }
 

@@ -20,6 +20,7 @@
 #include "machine/machine_hooks.h"
 #include "machine/marker_services.h"
 #include "machine/stage_moves.h"
+#include "model/objects/board_display.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
@@ -102,7 +103,7 @@ void sendCornerTables() {
 }
 
 void messageLine(const char* text) {
-    q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().drawMsg(text);
+    q7n::model::boardDisplay::drawMsg(text);
 }
 
 // The live view's size as a rectangle at the origin: the pictures the search reads start there.
@@ -427,7 +428,7 @@ void RoboMKEdit::close() {
         h.setMkp(saveMkp_);
     }
     h.closeMarkerEdit();
-    q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap();
+    q7n::model::boardDisplay::updateMap();
     if (savedButtons_) {
         for (short n = 1; n <= kRoboMKButtonCount; ++n) h.enableButton(n, buttonEnabled_[n - 1]);
         // Off first, so that the group rule of the buttons that were on has the last word.

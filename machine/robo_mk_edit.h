@@ -61,8 +61,9 @@ struct RoboMKEditHooks {
     Slot<void(WindowRef window)> doUpdate{"doUpdate", [](WindowRef) {}};
     // The live view's rectangle in screen pixels.
     Slot<Rect()> liveViewRect{"liveViewRect", [] { return Rect{0, 0, 0, 0}; }};
-    // The board overview after move points have changed, and the board view's selection, are asked
-    // of the program file shell (files::VariationShellHooks).
+    // The board overview after move points have changed is told to the board display
+    // (model/objects/board_display.h); the board view's selection is asked of the program file
+    // shell (files::VariationShellHooks).
 
     // The marker code's current marker record, its new-marker size, and the markers redrawn.
     Slot<MarkerRec*()> getMkp{"getMkp", []() -> MarkerRec* { return nullptr; }};

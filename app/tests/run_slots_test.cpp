@@ -379,7 +379,6 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &arming.lightCommandButton,
         &arming.runButtonTimer,
         &code.analysisOrRecheck,
-        &hooks::Hooks<model::ObjectEditHooks>::get().drawMsg,
         &code.isTorva,
         &hooks::Hooks<cache::SleepHooks>::get().activeStopButton,
         &hooks::Hooks<ui::AlertServices>::get().activePauseButton,

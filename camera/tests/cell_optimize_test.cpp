@@ -27,6 +27,7 @@
 #include "imaging/pixels/live_view_worlds.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/tests/board_display_recorder.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/objects/undo.h"
 #include "model/settings/prefers.h"
@@ -73,7 +74,7 @@ protected:
             return cellOptimizeHooks().getRealLongPoint(LongPoint{(**o).moveX, (**o).moveY}, &r,
                                                         ((**o).flags & kObjFlagZoomed) ? 1 : 0);
         };
-        hooks::Hooks<files::VariationShellHooks>::get().updateMap = [this] { ++mapUpdates; };
+        boardDisplay.onUpdateMap = [this] { ++mapUpdates; };
         cells.removeRoboTypeTable = [this] { ++tableClears; };
     }
     void TearDown() override {
@@ -109,6 +110,7 @@ protected:
     hooks::Hooks<CellOptimizeHooks>::Scoped cellScope;
     hooks::Hooks<files::VariationShellHooks>::Scoped shellScope;
     hooks::Hooks<numeric::ImageDebugHooks>::Scoped debugScope;
+    q7n::test::BoardDisplayRecorder boardDisplay;
 };
 
 void expectPoint(LongPoint got, LongPoint want, const char* what) {
