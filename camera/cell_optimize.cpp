@@ -21,6 +21,7 @@
 #include "imaging/labelling/bump_objects.h"
 #include "imaging/numeric/image_debug.h"
 #include "imaging/pixels/live_view_worlds.h"
+#include "model/obj_moves.h"
 #include "model/objects/board_display.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/group_hooks.h"
@@ -377,10 +378,10 @@ void reArrangement(std::vector<Cells>& cells, const std::vector<Cells>& fields, 
                 recordUndo = false;
             }
             const SInt32 rememberedH = (**o).runWords220[0], rememberedV = (**o).runWords220[1];
-            model::groupHooks().offsetObj(o, dh, dv);
+            model::OffsetObj(o, dh, dv);
             (**o).runWords220[0] = rememberedH;
             (**o).runWords220[1] = rememberedV;
-            model::dupHooks().setMovePoint(o, moved.h, moved.v);
+            model::SetMovePoint(o, moved.h, moved.v);
             it->move = moved;
         }
     }

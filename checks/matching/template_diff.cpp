@@ -19,6 +19,7 @@
 #include "checks/matching/open_cv_utility.h"
 #include "imaging/pixels/pixels.h"
 #include "machine/controller_flags.h"
+#include "model/obj_moves.h"
 #include "model/objects/group_hooks.h"
 #include "model/objects/store_hooks.h"
 #include "model/stamps/pack_hooks.h"
@@ -445,7 +446,7 @@ long FindPicByCV(OBJ** obj, GWorldPtr world) {
     const Rect rect = (**obj).rect;
     const long packed = FindPicByCV(world, tdGrown(rect, 5, 5), list, rect, kLeastMatchLevel);
     const short dh = short(std::uint32_t(packed) >> 16), dv = short(packed & 0xFFFF);
-    if (dh || dv) q7n::model::groupHooks().offsetObj(obj, dh, dv);
+    if (dh || dv) q7n::model::OffsetObj(obj, dh, dv);
     return packed;
 }
 
