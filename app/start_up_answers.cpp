@@ -56,9 +56,6 @@ void registerRoboMKEditAnswers() {
     robo.setMkp = [](MarkerRec* record) { mkp = record; };
     robo.setForNewMarkerCm = [](SInt32 size) { gForNewMarkerCm = size; };
     robo.updateMarker = [] { ::updateMarker(); };
-    robo.pixelToRealForDistZoom = [](long a, unsigned char zoomed) {
-        return boardview::pixelToRealForDistZoom(a, zoomed);
-    };
 }
 
 } // namespace

@@ -155,7 +155,6 @@ void registerVariationCommands() {
     shell.selObj = [](OBJ** obj) { boardview::selObj(obj); };
     shell.setPackInObj = [](OBJ** obj) { boardview::setPackInObj(obj); };
     shell.refreshLiveView = [] { doSGIdle(gMainWin, 6); };
-    shell.updateMap = [] { updateMap(); };
 }
 
 // Model variations: the main window's title naming the applied variation (none: the program's own

@@ -142,9 +142,6 @@ void registerCommandRow() {
     auto& shell = ui::shellPort();
     shell.drawMsgBlink = [](std::string_view text, short size) { drawMsg_blink(text, size); };
 
-    // The group code shows names on the message line and renumbers groups in block order.
-    hooks::Hooks<model::ObjectEditHooks>::get().drawMsg = [](std::string_view text) { drawMsg(text); };
-
     // The information line of the model: in blue when asked, else in the port's colour.
     hooks::Hooks<model::ObjectEditHooks>::get().drawInfoLine = [](WindowPtr, std::string_view text,
                                                                   bool blue) {

@@ -4,13 +4,28 @@
 #include "app/cell_buttons.h"
 #include "app/main_my_view.h"
 #include "app/main_window_controller.h"
-#include "model/objects/edit_hooks.h"
+#include "app/message_line.h"
+#include "model/objects/board_display.h"
 #include "model/shell_state.h"
 #include "platform/qd/gport.h"
 #include "platform/qd/view_ports.h"
 
 namespace q7n::app {
 namespace {
+
+// The main window's map, drop frame and message line, told by the layers below while the window
+// is open.
+class MainBoardDisplay final : public model::BoardDisplay {
+public:
+    void updateMap() override { app::updateMap(); }
+    void updateDropFrame(bool redraw) override { app::updateDropFrame(redraw ? 1 : 0); }
+    void drawMsg(std::string_view text) override { app::drawMsg(text); }
+};
+
+MainBoardDisplay& mainBoardDisplay() {
+    static MainBoardDisplay display;
+    return display;
+}
 
 bool contains(const Rect& outer, const Rect& inner) {
     return inner.top >= outer.top && inner.left >= outer.left && inner.bottom <= outer.bottom &&
@@ -101,9 +116,7 @@ void registerViewSeams(WinQ7NController* controller) {
     copy.findLayer = findLayer;
     copy.layerImageChanged = layerImageChanged;
     copy.redrawView = drawWinLayer;
-    hooks::Hooks<model::ObjectEditHooks>::get().updateDropFrame = [](bool redraw) {
-        updateDropFrame(redraw ? 1 : 0);
-    };
+    model::showBoardIn(&mainBoardDisplay());
 }
 
 void clearViewSeams() {
@@ -114,6 +127,7 @@ void clearViewSeams() {
     copy.findLayer = [](const Rect&, qd::LayerImage*) { return false; };
     copy.layerImageChanged = [](const qd::LayerImage&, bool) {};
     copy.redrawView = [](int) {};
+    model::stopShowingBoardIn(&mainBoardDisplay());
 }
 
 } // namespace q7n::app

@@ -91,8 +91,7 @@ struct QuietStdout {
 void BM_Ours_ThroughHoleCheck(benchmark::State& s) {
     q7n::memory::setBudget(std::int64_t(1) << 40);
     gPreH = NewHandleClear(kPrefersSize);
-    q7n::model::dupHooks().toBoard = [](long p, UInt8) { return p * 3; };
-    q7n::model::dupHooks().toPixel = [](long b, UInt8) { return b / 3; };
+    q7n::prefs::write<SInt32>(kPrefResolution, 333); // 30 um a pixel
     GWorldPtr board = newWorld();
     gWorld = gVDWorld = board;
     gDOAL_Worlds10[kMain] = newWorld();

@@ -21,10 +21,13 @@
 #include "imaging/labelling/bump_objects.h"
 #include "imaging/numeric/image_debug.h"
 #include "imaging/pixels/live_view_worlds.h"
+#include "model/obj_moves.h"
+#include "model/objects/board_display.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/group_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
+#include "model/settings/board_units.h"
 #include "platform/cocoa/progress_window.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/geometry/long_rect.h"
@@ -50,11 +53,11 @@ bool cellZoomOn() {
 }
 
 long cellToReal(long pixels, bool zoom) {
-    return model::dupHooks().toBoard(pixels, zoom ? 1 : 0);
+    return q7n::model::pixelToRealZoom(pixels, zoom ? 1 : 0);
 }
 
 long cellToPixel(long real, bool zoom) {
-    return model::dupHooks().toPixel(real, zoom ? 1 : 0);
+    return q7n::model::realToPixelZoom(real, zoom ? 1 : 0);
 }
 
 Rect cellLiveView() {
@@ -375,10 +378,10 @@ void reArrangement(std::vector<Cells>& cells, const std::vector<Cells>& fields, 
                 recordUndo = false;
             }
             const SInt32 rememberedH = (**o).runWords220[0], rememberedV = (**o).runWords220[1];
-            model::groupHooks().offsetObj(o, dh, dv);
+            model::OffsetObj(o, dh, dv);
             (**o).runWords220[0] = rememberedH;
             (**o).runWords220[1] = rememberedV;
-            model::dupHooks().setMovePoint(o, moved.h, moved.v);
+            model::SetMovePoint(o, moved.h, moved.v);
             it->move = moved;
         }
     }
@@ -388,7 +391,7 @@ long OptimizationCells(unsigned char all, unsigned char undo) {
     auto& hooks = cellOptimizeHooks();
     hooks.removeRoboTypeTable();
     const long fields = cellRun(all, undo != 0, cellLiveView(), Point{0, 0});
-    if (fields > 0) q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap();
+    if (fields > 0) q7n::model::boardDisplay::updateMap();
     return fields;
 }
 
@@ -398,7 +401,7 @@ long OptimizationCells(Rect view) {
     const Point from = cellCentre(cellLiveView()), to = cellCentre(view);
     const Point offset{SInt16((to.v - from.v) / 2), SInt16((to.h - from.h) / 2)};
     const long fields = cellRun(1, false, view, offset);
-    if (fields > 0) q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap();
+    if (fields > 0) q7n::model::boardDisplay::updateMap();
     return fields;
 }
 

@@ -46,70 +46,20 @@ short DZoom2(unsigned char level) {
 
 namespace {
 
-// The division of the pixel side: a resolution of 0 gives 0 instead of a division fault.
-long divideBy(std::int32_t num, std::int32_t r) {
-    return r == 0 ? 0 : long(num / r);
-}
-
 bool zoomedNow() {
     return getNowDZoom2() == 1;
 }
 
 } // namespace
 
-SInt32 resolution() {
-    return q7n::prefs::read<SInt32>(kPrefResolution);
-}
-SInt32 distResolution() {
-    return q7n::prefs::read<SInt32>(kPrefDistResolution);
-}
-
-// The integer forms keep the 32-bit arithmetic of the board units: the callers keep |a x R|
-// within 32 bits, and the wrap is the same on every machine.
-static std::int32_t mul32(long a, std::int32_t b) {
-    return std::int32_t(std::uint32_t(std::int32_t(a)) * std::uint32_t(b));
-}
-
-long realToPixel(long a) {
-    return long(mul32(a, resolution()) / 1000);
-}
-long realToPixelZoom(long a, unsigned char zoomed) {
-    return long(mul32(a, resolution()) / (zoomed == 1 ? 500 : 1000));
-}
 long realToPixelZoom(long a) {
     return realToPixelZoom(a, zoomedNow() ? 1 : 0);
-}
-double realToPixelDouble(double x) {
-    return double(resolution()) * x / 1000.0;
-}
-double realToPixelZoomDouble(double x, unsigned char zoomed) {
-    return double(resolution()) * x / (zoomed == 1 ? 500.0 : 1000.0);
 }
 double realToPixelZoomDouble(double x) {
     return realToPixelZoomDouble(x, zoomedNow() ? 1 : 0);
 }
-long pixelToReal(long a) {
-    return divideBy(mul32(a, 1000), resolution());
-}
-long pixelToRealZoom(long a, unsigned char zoomed) {
-    return divideBy(mul32(a, zoomed == 1 ? 500 : 1000), resolution());
-}
 long pixelToRealZoom(long a) {
     return pixelToRealZoom(a, zoomedNow() ? 1 : 0);
-}
-long pixelToRealForDist(long a) {
-    return divideBy(mul32(a, 1000), distResolution());
-}
-long pixelToRealForDistZoom(long a, unsigned char zoomed) {
-    return divideBy(mul32(a, zoomed == 1 ? 500 : 1000), distResolution());
-}
-double pixelToReal(double x) {
-    SInt32 r = resolution();
-    return r == 0 ? 0.0 : x * 1000.0 / double(r);
-}
-double pixelToRealZoom(double x, unsigned char zoomed) {
-    SInt32 r = resolution();
-    return r == 0 ? 0.0 : x * (zoomed == 1 ? 500.0 : 1000.0) / double(r);
 }
 double pixelToRealZoom(double x) {
     return pixelToRealZoom(x, zoomedNow() ? 1 : 0);

@@ -3,12 +3,9 @@
 // - The front end over the camera object: the level the front camera reports (kept in gNowDZoom2
 //   too, where the frame-to-board copy reads it) and setting it. Only level 1 is zoomed; -1 means
 //   no open camera object.
-// - The conversions between 32-bit board units (10 um) and pixels of the TV picture, by the
-//   resolution of the preference record (pixels per centimetre). Each does at most one camera
-//   query and 32-bit integer arithmetic (product first, truncated toward zero) and allocates
-//   nothing; -1 (no camera, not open, no digital zoom) behaves like 0, and the forms with an
-//   explicit flag take exactly 1 as zoomed. A resolution of 0 never divides: the pixel-to-board
-//   conversions then answer 0.
+// - The conversions between board units and pixels at the zoom the camera shows now: the forms
+//   with an explicit flag (model/settings/board_units.h) after one camera query; -1 (no camera,
+//   not open, no digital zoom) behaves like 0.
 // - The pair of buffer pictures of one field (the zoomed and the unzoomed grab) and the world an
 //   object is judged in, also with a red-filtered copy in use. subBufferMode says which buffer
 //   picture the board image world holds: -1 none (no pair belongs to the current field), 0 the
@@ -19,12 +16,10 @@
 #include <cstddef>
 
 #include "model/objects/obj_record.h"
+#include "model/settings/board_units.h"
 #include "platform/base/mac_types.h"
 #include "platform/geometry/geometry_types.h"
 #include "platform/toolbox/quickdraw_types.h"
-
-// Preference offset of the distance resolution (pixels per centimetre of the TV picture).
-constexpr std::size_t kPrefDistResolution = 690;
 
 extern SInt16 subBufferMode;
 extern SInt16 gLastZoom;
@@ -37,23 +32,21 @@ namespace q7n::camera {
 short getNowDZoom2();
 short DZoom2(unsigned char level);
 
-SInt32 resolution();
-SInt32 distResolution();
+using model::distResolution;
+using model::pixelToReal;
+using model::pixelToRealForDist;
+using model::pixelToRealForDistZoom;
+using model::pixelToRealZoom;
+using model::realToPixel;
+using model::realToPixelDouble;
+using model::realToPixelZoom;
+using model::realToPixelZoomDouble;
+using model::resolution;
 
-long realToPixel(long a);
 long realToPixelZoom(long a);
-long realToPixelZoom(long a, unsigned char zoomed);
-double realToPixelDouble(double x);
 double realToPixelZoomDouble(double x);
-double realToPixelZoomDouble(double x, unsigned char zoomed);
-long pixelToReal(long a);
 long pixelToRealZoom(long a);
-long pixelToRealZoom(long a, unsigned char zoomed);
-long pixelToRealForDist(long a);
-long pixelToRealForDistZoom(long a, unsigned char zoomed);
-double pixelToReal(double x);
 double pixelToRealZoom(double x);
-double pixelToRealZoom(double x, unsigned char zoomed);
 
 // A frame of the unzoomed picture into the zoomed one about the centre c (twice the size, its
 // distance from c doubled), and back.

@@ -63,7 +63,8 @@ struct VariationShellHooks {
     // Opens the file through the shell's open command in the main window.
     Slot<void(const FSSpec& file)> openFile{"openFile", [](const FSSpec&) {}};
     // The editor's needs: the object's real board position, the selection, the highlighted object
-    // (null: none), the live view and the board map refreshed. The main window's mode is asked of
+    // (null: none) and the live view refreshed; the board map is redrawn through the board display
+    // (model/objects/board_display.h). The main window's mode is asked of
     // PackHooks (model/stamps/pack_hooks.h), the stage move of ImageDebugHooks
     // (imaging/numeric/image_debug.h), clearing the side's results of InspectionFileHooks
     // (files/file_hooks.h), the cursor left alone while the editor is open of UiInputHooks
@@ -72,7 +73,6 @@ struct VariationShellHooks {
     Slot<void(OBJ** obj)> selObj{"selObj", [](OBJ**) {}};
     Slot<void(OBJ** obj)> setPackInObj{"setPackInObj", [](OBJ**) {}};
     Slot<void()> refreshLiveView{"refreshLiveView", [] {}};
-    Slot<void()> updateMap{"updateMap", [] {}};
 };
 
 // Fills menu as above; false (menu empty) when no program file is loaded, programs are kept in

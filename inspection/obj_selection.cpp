@@ -6,6 +6,7 @@
 #include "camera/digital_zoom.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/view_placing.h"
+#include "model/objects/board_display.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_cache.h"
 #include "model/objects/obj_groups.h"
@@ -78,7 +79,7 @@ bool showSelected(OBJ** obj, std::string& line) {
             line += t;
         }
     }
-    hooks::Hooks<model::ObjectEditHooks>::get().drawMsg(line);
+    q7n::model::boardDisplay::drawMsg(line);
     if (Button()) {
         if (boardWorldIsLiveFrame())
             camera::DZoom2(((**obj).flags & kObjFlagZoomed) ? 1 : 0);
@@ -114,7 +115,7 @@ void showTool() {
     default:
         break;
     }
-    hooks::Hooks<model::ObjectEditHooks>::get().drawMsg(line);
+    q7n::model::boardDisplay::drawMsg(line);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
 #include "checks/matching/find_pic.h"
+#include "files/stamp_reference_pictures.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/angle_world.h"
 #include "machine/auto_adjust_move_point.h"
@@ -46,7 +47,7 @@ PicHandle referencePicture(OBJ** obj) {
     PicHandle last = nullptr;
     for (int i = 0; i < count; ++i) {
         PicHandle p = obj::picSlot(obj, i);
-        if (!p) p = hooks::Hooks<model::ObjectStoreHooks>::get().getCopyObjPic(obj, short(i));
+        if (!p) p = ::get_copyobjPic(obj, short(i));
         if (!p) continue;
         if (!group::isMarkedPicture(p)) return p;
         last = p;

@@ -21,6 +21,7 @@
 #include "machine/loader_channel.h"
 #include "machine/machine_hooks.h"
 #include "machine/stage_moves.h"
+#include "model/objects/board_display.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_judge_fields.h"
 #include "model/objects/obj_lists.h"
@@ -227,7 +228,7 @@ long clearFinsh() {
     if (nowPosAiding() != 0) q7n::hooks::Hooks<q7n::model::PackHooks>::get().clearSelection();
     if (!(q7n::prefs::read<UInt8>(kPrefKeepOffsets) & 0x1)) ClearOffsets();
     clearInspectionResultOnOppositeSide();
-    q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap();
+    q7n::model::boardDisplay::updateMap();
 
     const auto r = q7n::inspection::retrySettingFrom(myConfig[kConfigRunSetting], myConfig[kConfigHiSpeed],
                                                      myConfig[kConfigRetriesOn]);

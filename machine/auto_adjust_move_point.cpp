@@ -15,6 +15,7 @@
 #include "machine/marker_services.h"
 #include "machine/plate_map.h"
 #include "model/markers/marker_record.h"
+#include "model/objects/board_display.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_record.h"
 #include "model/settings/prefers.h"
@@ -152,7 +153,7 @@ void adjustGroup(const std::vector<OBJ**>& group) {
 // The end of a run, stopped or not: no work marks left behind, the map shows the new fields.
 void finishAdjustment() {
     clearRefcon(getHeadObj());
-    q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap();
+    q7n::model::boardDisplay::updateMap();
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "machine/serial_driver.h"
 #include "machine/serial_ports.h"
 #include "machine/stage_moves.h"
+#include "model/objects/board_display.h"
 #include "model/objects/edit_hooks.h"
 #include "model/settings/prefers.h"
 #include "platform/system/clock.h"
@@ -234,7 +235,7 @@ bool GetBarCodeFromSerialPort() {
     char code[kBarCodeCodeSize] = {};
     if (getBarcodeFromBuffer(text.c_str(), code)) setMultiBarcode(text.c_str());
     q7n::machine::barcodeReaderHooks().SetRollPrinterBarCodeNumber(code);
-    q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().drawMsg(code);
+    q7n::model::boardDisplay::drawMsg(code);
     if (prefWord(kPrefBarcodePort) & kBarCodeSound) doSound(kBarCodeReadSound);
     return true;
 }

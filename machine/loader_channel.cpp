@@ -24,6 +24,7 @@
 #include "machine/modem_line.h"
 #include "machine/origin_return.h"
 #include "machine/run_port.h"
+#include "model/objects/board_display.h"
 #include "model/objects/edit_hooks.h"
 #include "model/settings/prefers.h"
 #include "platform/base/pascal_strings.h"
@@ -203,14 +204,13 @@ short parseWithInlineType(std::string_view body) {
 
 // A barcode frame of the line's reader on a machine without in-line loader.
 void extraBarcode(std::string_view body) {
-    auto& edit = q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get();
     const bool readError = body.size() >= 4 && body[2] == '#' && body[3] == 'E';
     if (readError) {
         const std::string_view barcode = body.size() > 5 ? body.substr(5) : std::string_view();
         storeBoardBarcode(barcode);
         copyInlineText(gExtraBarcodeStr, barcode);
         gExtraBarcodeReadError = 1;
-        edit.drawMsg(" " + std::string(barcode));
+        q7n::model::boardDisplay::drawMsg(" " + std::string(barcode));
     } else {
         const std::string_view barcode = body.substr(2);
         if (inlineLogBit()) {
@@ -220,7 +220,7 @@ void extraBarcode(std::string_view body) {
         storeBoardBarcode(barcode);
         copyInlineText(gExtraBarcodeStr, barcode);
         gExtraBarcodeReadError = 0;
-        edit.drawMsg(barcode);
+        q7n::model::boardDisplay::drawMsg(barcode);
         q7n::machine::loaderHooks().ZUREdorivSetSerialNumber(barcode);
     }
     gExtraBarcodeEraceReserve = 1;

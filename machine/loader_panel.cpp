@@ -20,6 +20,7 @@
 #include "machine/modem_line.h"
 #include "machine/origin_return.h"
 #include "machine/stage_moves.h"
+#include "model/objects/board_display.h"
 #include "model/objects/edit_hooks.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
@@ -559,8 +560,7 @@ void doPCBEject() {
     if (!released) return;
     sendVelkoraInlineFrame("L");
     if (GetVelkoraInlineSensor() & 0x20)
-        q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().drawMsg(
-            getCStrings(q7n::machine::kLoaderPanelMessageList, 10));
+        q7n::model::boardDisplay::drawMsg(getCStrings(q7n::machine::kLoaderPanelMessageList, 10));
 }
 
 void doPCBEjectAuto() {

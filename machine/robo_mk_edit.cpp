@@ -20,9 +20,11 @@
 #include "machine/machine_hooks.h"
 #include "machine/marker_services.h"
 #include "machine/stage_moves.h"
+#include "model/objects/board_display.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
+#include "model/settings/board_units.h"
 #include "model/settings/prefers.h"
 #include "model/settings/robot_marker_prefs.h"
 #include "model/settings/settings_hooks.h"
@@ -101,7 +103,7 @@ void sendCornerTables() {
 }
 
 void messageLine(const char* text) {
-    q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().drawMsg(text);
+    q7n::model::boardDisplay::drawMsg(text);
 }
 
 // The live view's size as a rectangle at the origin: the pictures the search reads start there.
@@ -221,7 +223,7 @@ bool RoboMKEdit::NewDistortionCorrection() {
     const bool capability = h.capabilityReportMode();
     const Rect old = roboMKField<Rect>(mk_, kMarkerSearchRect);
     if (capability || old.right <= old.left || old.bottom <= old.top) {
-        const long side = q7n::model::dupHooks().toPixel(size, zoomed ? 1 : 0);
+        const long side = q7n::model::realToPixelZoom(size, zoomed ? 1 : 0);
         const Rect view = liveViewBounds();
         Rect r;
         r.left = short(view.right / 2 - side / 2);
@@ -320,8 +322,8 @@ bool RoboMKEdit::NewDistortionCorrection2() {
     const Rect view = liveViewBounds();
     const Point c{short(view.bottom / 2), short(view.right / 2)};
     const unsigned char zoomed = zoomedView() ? 1 : 0;
-    const long dh = h.pixelToRealForDistZoom(long(c.h) - f.h, zoomed);
-    const long dv = h.pixelToRealForDistZoom(long(c.v) - f.v, zoomed);
+    const long dh = q7n::model::pixelToRealForDistZoom(long(c.h) - f.h, zoomed);
+    const long dv = q7n::model::pixelToRealForDistZoom(long(c.v) - f.v, zoomed);
     setCornerValue(kPrefRobotMeasured, n, 0, float(roboMKField<SInt32>(mk_, kMarkerX) + dh));
     setCornerValue(kPrefRobotMeasured, n, 1, float(roboMKField<SInt32>(mk_, kMarkerY) + dv));
     storeRobotMarker(n, mk_);
@@ -426,7 +428,7 @@ void RoboMKEdit::close() {
         h.setMkp(saveMkp_);
     }
     h.closeMarkerEdit();
-    q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap();
+    q7n::model::boardDisplay::updateMap();
     if (savedButtons_) {
         for (short n = 1; n <= kRoboMKButtonCount; ++n) h.enableButton(n, buttonEnabled_[n - 1]);
         // Off first, so that the group rule of the buttons that were on has the last word.

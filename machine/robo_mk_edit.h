@@ -61,8 +61,9 @@ struct RoboMKEditHooks {
     Slot<void(WindowRef window)> doUpdate{"doUpdate", [](WindowRef) {}};
     // The live view's rectangle in screen pixels.
     Slot<Rect()> liveViewRect{"liveViewRect", [] { return Rect{0, 0, 0, 0}; }};
-    // The board overview after move points have changed, and the board view's selection, are asked
-    // of the program file shell (files::VariationShellHooks).
+    // The board overview after move points have changed is told to the board display
+    // (model/objects/board_display.h); the board view's selection is asked of the program file
+    // shell (files::VariationShellHooks).
 
     // The marker code's current marker record, its new-marker size, and the markers redrawn.
     Slot<MarkerRec*()> getMkp{"getMkp", []() -> MarkerRec* { return nullptr; }};
@@ -73,9 +74,6 @@ struct RoboMKEditHooks {
     Slot<bool()> isOpenedMarkerEditVuzo{"isOpenedMarkerEditVuzo", [] { return false; }};
     Slot<void()> closeMarkerEdit{"closeMarkerEdit", [] {}};
     Slot<void(bool enabled)> setMarkerEditCentring{"setMarkerEditCentring", [](bool) {}};
-    // A distance of the live picture in pixels as stage units at the zoom.
-    Slot<long(long a, unsigned char zoomed)> pixelToRealForDistZoom{"pixelToRealForDistZoom",
-                                                                    [](long a, unsigned char) { return a; }};
     // The 2x digital zoom is switched through the stamps' bag (model::PackHooks::DZoom2).
     // The machine capability report is being taken (its markers are searched in lighting world 3).
     Slot<bool()> capabilityReportMode{"capabilityReportMode", [] { return false; }};

@@ -26,6 +26,7 @@
 #include "machine/stage_distortion.h"
 #include "machine/stage_readback.h"
 #include "machine/up_down_height.h"
+#include "model/obj_moves.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_record.h"
 #include "model/settings/prefers.h"
@@ -544,7 +545,7 @@ void fitToQ7NResolution(OBJ** obj) {
     if (!obj || !*obj || gIsMicroStepMMCB) return;
     // Integer division cuts toward zero, so the remainder keeps the coordinate's sign.
     const long x = (**obj).moveX, y = (**obj).moveY;
-    q7n::model::dupHooks().setMovePoint(obj, x - x % 5, y - y % 5);
+    q7n::model::SetMovePoint(obj, x - x % 5, y - y % 5);
 }
 
 LongPoint getRealPos() {

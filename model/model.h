@@ -8,6 +8,7 @@
 #include "model/objects/angle_fields.h"
 #include "model/objects/bad_mark_frame.h"
 #include "model/objects/base_line_fields.h"
+#include "model/objects/board_display.h"
 #include "model/objects/cell_pictures.h"
 #include "model/objects/chip_record.h"
 #include "model/objects/continuous_ng.h"

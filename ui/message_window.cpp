@@ -6,6 +6,7 @@
 
 #include "inspection/shell_port.h"
 #include "machine/modem_line.h"
+#include "model/objects/board_display.h"
 #include "model/objects/edit_hooks.h"
 #include "model/shell_state.h"
 #include "platform/system/clock.h"
@@ -60,7 +61,7 @@ CMessage::CMessage() : CWindowDummy(0) {
 }
 
 CMessage::~CMessage() {
-    hooks::Hooks<model::ObjectEditHooks>::get().drawMsg("");
+    q7n::model::boardDisplay::drawMsg("");
 }
 
 void CMessage::Update(EventRecord&) {

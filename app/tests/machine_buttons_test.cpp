@@ -40,6 +40,7 @@
 #include "machine/modem_line.h"
 #include "machine/run_port.h"
 #include "machine/stage_moves.h"
+#include "model/objects/tests/board_display_recorder.h"
 #include "sim/origin_sim.h"
 #include "tests/support/line_peers_stand_in.h"
 #include "tests/support/scoped_value.h"
@@ -79,7 +80,7 @@ protected:
         inspection::runResultHooks() = inspection::RunResultHooks{};
         hooks::Hooks<machine::ShellHooks>::get() = machine::ShellHooks{};
         hooks::Hooks<cache::SleepHooks>::get() = cache::SleepHooks{};
-        hooks::Hooks<files::VariationShellHooks>::get().updateMap = [this] { note("results cleared"); };
+        boardDisplay.onUpdateMap = [this] { note("results cleared"); };
         inspection::armingHooks().xc_printf = [this](const char* mark) {
             if (std::string(mark) == "A") note("armed");
         };
@@ -155,6 +156,7 @@ protected:
     // A machine without a marking unit, whatever an earlier start-up or identification found: the
     // origin return would send the pen home first.
     ScopedValue<SInt16> markingUnit{gHasMarkingUnit, SInt16(0)};
+    q7n::test::BoardDisplayRecorder boardDisplay;
 };
 
 // A start clears the results and arms the board; arming shows the objects hidden for the moment

@@ -17,6 +17,7 @@
 #include "editor/boardview/recheck_message.h"
 #include "machine/loader_channel.h"
 #include "machine/machine_hooks.h"
+#include "model/objects/board_display.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/info_line.h"
 #include "platform/log/message_strings.h"
@@ -49,7 +50,7 @@ TEST_F(MessageLineTest, ModelInformationLineAndLoaderMessagesReachTheMessageView
 
     hooks::Hooks<files::MainWindowFileHooks>::get().showMessageLine("Loading program");
     EXPECT_EQ(line(), "Loading program");
-    hooks::Hooks<model::ObjectEditHooks>::get().drawMsg("from the toolkit");
+    model::boardDisplay::drawMsg("from the toolkit");
     EXPECT_EQ(line(), "from the toolkit");
 }
 

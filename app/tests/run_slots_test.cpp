@@ -379,7 +379,6 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &arming.lightCommandButton,
         &arming.runButtonTimer,
         &code.analysisOrRecheck,
-        &hooks::Hooks<model::ObjectEditHooks>::get().drawMsg,
         &code.isTorva,
         &marking::markingHooks().machineButton,
         &inspection::shellPort().pauseButtonOn,
@@ -614,7 +613,6 @@ TEST_F(RunSlots, TheMachineHearsTheRunsTablesAndTheRobotMarkerEditorIsAnswered) 
         &robo.setMkp,
         &robo.setForNewMarkerCm,
         &robo.updateMarker,
-        &robo.pixelToRealForDistZoom,
     };
     for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
     ScopedValue<SInt32> factor{gSidePriorityFactor, 0};

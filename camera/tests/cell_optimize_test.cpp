@@ -27,6 +27,7 @@
 #include "imaging/pixels/live_view_worlds.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/tests/board_display_recorder.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/objects/undo.h"
 #include "model/settings/prefers.h"
@@ -57,10 +58,6 @@ protected:
         gWorld = gVDWorld = world_;
         gSide = kSideA;
         ::tvRect = kOptView;
-        // The board view's conversions: pixels x 1000 (500 zoomed) / the resolution.
-        auto& dup = model::dupHooks();
-        dup.toBoard = [](long p, UInt8 zoom) { return p * (zoom == 1 ? 500 : 1000) / kOptResolution; };
-        dup.toPixel = [](long b, UInt8 zoom) { return b * kOptResolution / (zoom == 1 ? 500 : 1000); };
         // The inspection run's board position: the move point plus the view centre's distance to
         // the picture's centre.
         auto& cells = cellOptimizeHooks();
@@ -77,7 +74,7 @@ protected:
             return cellOptimizeHooks().getRealLongPoint(LongPoint{(**o).moveX, (**o).moveY}, &r,
                                                         ((**o).flags & kObjFlagZoomed) ? 1 : 0);
         };
-        hooks::Hooks<files::VariationShellHooks>::get().updateMap = [this] { ++mapUpdates; };
+        boardDisplay.onUpdateMap = [this] { ++mapUpdates; };
         cells.removeRoboTypeTable = [this] { ++tableClears; };
     }
     void TearDown() override {
@@ -113,6 +110,7 @@ protected:
     hooks::Hooks<CellOptimizeHooks>::Scoped cellScope;
     hooks::Hooks<files::VariationShellHooks>::Scoped shellScope;
     hooks::Hooks<numeric::ImageDebugHooks>::Scoped debugScope;
+    q7n::test::BoardDisplayRecorder boardDisplay;
 };
 
 void expectPoint(LongPoint got, LongPoint want, const char* what) {

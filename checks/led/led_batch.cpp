@@ -24,6 +24,7 @@
 #include "checks/matching/buffer_bridge.h"
 #include "files/variation_menu.h"
 #include "inspection/diff_cell_grid.h"
+#include "model/objects/board_display.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_record.h"
@@ -375,7 +376,7 @@ SInt32 typeCheck() {
         }
     if (marked == 0) return 0;
     okAlert(q7n::led::kLedNeedsSameSize);
-    q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap();
+    q7n::model::boardDisplay::updateMap();
     return marked;
 }
 
@@ -431,7 +432,7 @@ SInt32 totaling() {
             if (percent <= kLightnessLow || percent >= kLightnessHigh) {
                 char line[64];
                 std::snprintf(line, sizeof line, q7n::led::kLedLightnessFormat, percent);
-                q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().drawMsg(line);
+                q7n::model::boardDisplay::drawMsg(line);
                 q7n::led::ledPort().Overlay_message(localized(q7n::led::kLedConfirmLowAngle).c_str(),
                                                     kOverlayKind, q7n::led::kLedLightnessWarningSeconds);
             }

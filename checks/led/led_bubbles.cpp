@@ -28,6 +28,7 @@
 #include "inspection/diff_cell_grid.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_lists.h"
+#include "model/settings/board_units.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/qd/pictures.h"
 #include "platform/resources/resources.h"
@@ -227,8 +228,8 @@ bool judgeCandidate(const LedBubbleStage& s, const Rect& area, const Rect& candi
     if (!all) return false;
     const Rect sized = bandGrown(candidate, kSizeGrowth);
     const UInt8 zoom = s.object && ((**s.object).flags & kObjFlagZoomed) ? 1 : 0;
-    const double sw = double(model::dupHooks().toBoard(bandSpanH(sized), zoom)) / 100.0;
-    const double sh = double(model::dupHooks().toBoard(bandSpanV(sized), zoom)) / 100.0;
+    const double sw = double(q7n::model::pixelToRealZoom(long(bandSpanH(sized)), zoom)) / 100.0;
+    const double sh = double(q7n::model::pixelToRealZoom(long(bandSpanV(sized)), zoom)) / 100.0;
     const double size = (sw + sh) * 0.5;
     return double(bandField<SInt16>(s.object, kObjLedBubbleLimit)) / 100.0 <= size;
 }

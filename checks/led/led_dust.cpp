@@ -30,6 +30,7 @@
 #include "checks/matching/fills_lbp.h"
 #include "inspection/fillet/short_points.h"
 #include "model/objects/dup_hooks.h"
+#include "model/settings/board_units.h"
 #include "platform/qd/cg_context.h"
 
 int32_t _exDotsMinRejectCountW = 0;
@@ -628,8 +629,8 @@ int32_t dustDetectByAverage(vImage_Buffer average, vImage_Buffer edges, vImage_B
                         if (!white.empty()) put(px(white.b, x, y), kBlack);
                         if (!black.empty()) put(px(black.b, x, y), kBlack);
                     }
-        const float minW = float(q7n::model::dupHooks().toPixel(prm.exDotsMinW, 0));
-        const float minB = float(q7n::model::dupHooks().toPixel(prm.exDotsMinB, 0));
+        const float minW = float(q7n::model::realToPixelZoom(prm.exDotsMinW, 0));
+        const float minB = float(q7n::model::realToPixelZoom(prm.exDotsMinB, 0));
         if (!white.empty())
             labeling_for_dustArrange(parts, &white.b, ledRect, minW, minW, &f, &_exDotsMinRejectCountW);
         if (!black.empty())

@@ -20,6 +20,7 @@
 #include "checks/matching/ic_image_ops.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_lists.h"
+#include "model/settings/board_units.h"
 #include "platform/qd/gport.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -192,8 +193,8 @@ int32_t bubbleCheck_for_horizontal_LED(OBJ** obj, const vImage_Buffer* picture, 
 
     const long outerUnits = obj ? q7n::obj::get<SInt16>(obj, kObjLedBubbleLimit) : 24;
     const long innerUnits = obj ? q7n::obj::get<SInt16>(obj, kObjLedCandidateSize) : 8;
-    const long outer = q7n::model::dupHooks().toPixel(outerUnits, 0);
-    const long inner = q7n::model::dupHooks().toPixel(innerUnits, 0);
+    const long outer = q7n::model::realToPixelZoom(outerUnits, 0);
+    const long inner = q7n::model::realToPixelZoom(innerUnits, 0);
     const int T = _bubbleCheckThreshold;
 
     // Outside the LED area the base is white, so it never binarises into a candidate.

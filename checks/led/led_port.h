@@ -1,7 +1,6 @@
 // What the LED check's whole-board operations ask of the main window above them: the large
-// message over the live view (texts in UTF-8). The message line and the board map are asked of
-// the lowest ports that ask them (model/objects/edit_hooks.h: drawMsg, files/variation_menu.h:
-// updateMap). Unset, nothing is shown.
+// message over the live view (texts in UTF-8). The message line and the board map are told to the
+// board display (model/objects/board_display.h). Unset, nothing is shown.
 #pragma once
 
 #include <string_view>

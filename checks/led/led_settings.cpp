@@ -3,6 +3,7 @@
 #include "machine/lighting_state.h"
 #include "machine/machine_events.h"
 #include "model/objects/dup_hooks.h"
+#include "model/settings/board_units.h"
 #include "platform/system/user_defaults.h"
 
 int32_t gBubbleCheckItem = 0;
@@ -74,7 +75,7 @@ void changeBubbleCheckSideLamp(unsigned char on) {
 namespace q7n::led {
 
 long ledPx(long stageUnits) {
-    return model::dupHooks().toPixel(stageUnits, 1);
+    return q7n::model::realToPixelZoom(stageUnits, 1);
 }
 
 void resetLedSettings() {

@@ -12,6 +12,7 @@
 #include "checks/led/led_port.h"
 #include "checks/led/led_terminal.h"
 #include "files/variation_menu.h"
+#include "model/objects/board_display.h"
 #include "model/objects/obj_lists.h"
 #include "platform/resources/resources.h"
 #include "platform/system/property_list.h"
@@ -197,7 +198,7 @@ void LedTerminalTable::addNGRows() {
         rows_.push_back(std::move(row));
     }
     ng_show_hide_carryOut(kLedResultMask, false, true);
-    q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap();
+    q7n::model::boardDisplay::updateMap();
     ng_show_hide_flag_ = 1;
 }
 
@@ -212,7 +213,7 @@ bool LedTerminalTable::ng_show_hide(std::span<const int> selectedRows) {
         if (row.item == kind.name) mask = kind.bit;
     if (mask != 0 && row.result.value_or(0) != 0) {
         ng_show_hide_carryOut(mask, row.limit == 1.0f, row.limit == 0.0f);
-        q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap();
+        q7n::model::boardDisplay::updateMap();
     }
     return true;
 }
@@ -224,7 +225,7 @@ void LedTerminalTable::pop_ng_show_hide_flag() {
         const std::size_t end = std::min(rows_.size(), kFirstNGRow + kLedResultNames.size());
         rows_.erase(rows_.begin() + std::ptrdiff_t(kFirstNGRow), rows_.begin() + std::ptrdiff_t(end));
     }
-    q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap();
+    q7n::model::boardDisplay::updateMap();
     ng_show_hide_flag_ = 0;
 }
 

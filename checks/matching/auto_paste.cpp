@@ -11,6 +11,7 @@
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixels.h"
 #include "imaging/tasks/world_copies.h"
+#include "model/objects/board_display.h"
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
@@ -63,7 +64,7 @@ void afterBoardPaste() {
     EnableUndo();
     undoJob = q7n::matching::kUndoJobAutoPaste;
     q7n::matching::autoPasteHooks().autoDeal();
-    q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap();
+    q7n::model::boardDisplay::updateMap();
 }
 
 } // namespace

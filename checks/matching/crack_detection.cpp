@@ -32,6 +32,7 @@
 #include "machine/lighting_state.h"
 #include "machine/side_lamp.h"
 #include "model/objects/dup_hooks.h"
+#include "model/settings/board_units.h"
 #include "model/turns/pix_turns.h"
 #include "platform/system/user_defaults.h"
 
@@ -617,7 +618,7 @@ void CrackDetectionOfEdge(OBJ** obj, GWorldPtr world, Rect area, const Rect* bod
     vimageBW(&B, 128);
 
     const q7n::crack::EdgeLengths d =
-        q7n::crack::edgeLengthsOf([](long units) { return q7n::model::dupHooks().toPixel(units, 1); });
+        q7n::crack::edgeLengthsOf([](long units) { return q7n::model::realToPixelZoom(units, 1); });
     const long width = long(B.width), height = long(B.height);
     const long cut = T.left + long(0.4 * (T.right - T.left));
     const Rect inner{short(T.top + d.d20), short(T.left - d.d40), short(T.bottom - d.d20),

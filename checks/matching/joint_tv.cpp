@@ -14,6 +14,7 @@
 #include "machine/stage_moves.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/edit_hooks.h"
+#include "model/settings/board_units.h"
 #include "model/settings/prefers.h"
 #include "model/settings/settings_hooks.h"
 #include "model/settings/sys_config.h"
@@ -178,9 +179,9 @@ GWorldPtr JointTVScreenAuto(short nx, short ny) {
     const SInt32 res = jointResolution();
     const long viewW = 320000 / res, viewH = 240000 / res;
     const long stepX =
-        q7n::model::dupHooks().toBoard(w * q7n::prefs::read<SInt32>(kPrefScanStepPercentX) / 100, 0);
+        q7n::model::pixelToRealZoom(long(w * q7n::prefs::read<SInt32>(kPrefScanStepPercentX) / 100), 0);
     const long stepYp =
-        q7n::model::dupHooks().toBoard(h * q7n::prefs::read<SInt32>(kPrefScanStepPercentY) / 100, 0);
+        q7n::model::pixelToRealZoom(long(h * q7n::prefs::read<SInt32>(kPrefScanStepPercentY) / 100), 0);
     const long ovX = (viewW - stepX) / 2, ovY = (viewH - stepYp) / 2;
     const long rowStep = myConfigRowStep();
     // The overlap strips are laid out for frames to the right and below; toward the left or up

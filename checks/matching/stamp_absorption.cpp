@@ -10,6 +10,7 @@
 
 #include "camera/digital_zoom.h"
 #include "checks/matching/shell_port.h"
+#include "files/stamp_reference_pictures.h"
 #include "imaging/labelling/bump_objects.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "model/objects/group_object.h"
@@ -262,9 +263,8 @@ void CAbsorptionStampMulti::Absorption(OBJ** candidate, Rect* box) {
         if (!picture) return;
         const Rect r = (**stamp).rect;
         NewFindPic(gWorld, picture, bounds_, r, kSnapReductionMulti, 1);
-        auto& store = q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get();
         for (short i = 1; i < (**stamp).picNum; ++i) {
-            PicHandle further = store.getCopyObjPic(stamp, i);
+            PicHandle further = ::get_copyobjPic(stamp, i);
             if (!further) continue;
             auto* node = new StampPicNode;
             AddNode(node);

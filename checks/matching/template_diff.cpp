@@ -17,8 +17,10 @@
 #include "checks/matching/filters.h"
 #include "checks/matching/integral_image_match.h"
 #include "checks/matching/open_cv_utility.h"
+#include "files/stamp_reference_pictures.h"
 #include "imaging/pixels/pixels.h"
 #include "machine/controller_flags.h"
+#include "model/obj_moves.h"
 #include "model/objects/group_hooks.h"
 #include "model/objects/store_hooks.h"
 #include "model/stamps/pack_hooks.h"
@@ -439,13 +441,12 @@ long FindPicByCV(OBJ** obj, GWorldPtr world) {
     // An object that shares its stamp's pictures holds none of its own: it borrows them through
     // the editing tools (not owned here).
     for (int i = 0; n == 0 && i < count; ++i)
-        if (PicHandle p = q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get().getCopyObjPic(obj, short(i)))
-            list[n++] = p;
+        if (PicHandle p = ::get_copyobjPic(obj, short(i))) list[n++] = p;
     if (n == 0) return 0;
     const Rect rect = (**obj).rect;
     const long packed = FindPicByCV(world, tdGrown(rect, 5, 5), list, rect, kLeastMatchLevel);
     const short dh = short(std::uint32_t(packed) >> 16), dv = short(packed & 0xFFFF);
-    if (dh || dv) q7n::model::groupHooks().offsetObj(obj, dh, dv);
+    if (dh || dv) q7n::model::OffsetObj(obj, dh, dv);
     return packed;
 }
 

@@ -19,6 +19,7 @@
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
+#include "model/settings/board_units.h"
 #include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_users.h"
 #include "platform/resources/resources.h"
@@ -147,7 +148,7 @@ Rect angleAreaOfPack(OBJ** pack) {
 Boolean submitAngleImage(OBJ** obj, GWorldPtr world, int analysis) {
     if (!obj || !*obj || !world) return false;
     Rect r = (**obj).rect;
-    const short m = short(model::dupHooks().toPixel(long(obj::get<SInt16>(obj, af::kFind)) * 10, 1));
+    const short m = short(q7n::model::realToPixelZoom(long(obj::get<SInt16>(obj, af::kFind)) * 10, 1));
     SInt16 limit = angleLimitOf(obj);
     GWorldPtr turned = ForAngleWorld(obj, world, m, m);
     GWorldPtr working = turned ? turned : world;

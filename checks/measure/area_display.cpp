@@ -30,6 +30,7 @@
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
+#include "model/settings/board_units.h"
 #include "model/settings/prefers.h"
 #include "model/shell_state.h"
 #include "platform/geometry/rect_geometry.h"
@@ -184,10 +185,9 @@ AreaViewWindow dispCurrentViewWindow(const Rect& tv) {
 Rect dispRectInView(OBJ** obj, const AreaViewWindow& view, short zoomState, const Rect& tv) {
     Rect r = (**obj).rect;
     const UInt8 zoomBit = dispIsFullResolution(obj) ? 1 : 0;
-    auto& dup = q7n::model::dupHooks();
     if ((**obj).flags & kAreaFlagInViewCoordinates || !((**obj).flags & kAreaFlagShownInView)) {
-        const long dh = dup.toPixel(view.stage.h - (**obj).moveX, zoomBit);
-        const long dv = dup.toPixel(view.stage.v - (**obj).moveY, zoomBit);
+        const long dh = q7n::model::realToPixelZoom(view.stage.h - (**obj).moveX, zoomBit);
+        const long dv = q7n::model::realToPixelZoom(view.stage.v - (**obj).moveY, zoomBit);
         OffsetRect(&r, short(dh), short(dv));
     }
     const Point c = dispHalvedCentre(tv);
@@ -293,8 +293,8 @@ void SolPastePositionAid() {
         const SolPasteParam* p = solPasteParam(o);
         if (!p || dispIsNotFound((**o).ngCode)) continue;
         const UInt8 zoomBit = dispIsFullResolution(o) ? 1 : 0;
-        long dh = q7n::model::dupHooks().toPixel(p->result.posDiffX, zoomBit);
-        long dv = q7n::model::dupHooks().toPixel(p->result.posDiffY, zoomBit);
+        long dh = q7n::model::realToPixelZoom(p->result.posDiffX, zoomBit);
+        long dv = q7n::model::realToPixelZoom(p->result.posDiffY, zoomBit);
         dispShiftInsideImage(o, &dh, &dv);
         q7n::model::OffsetObj(o, dh, dv);
         if (SolPasteParam* moved = solPasteParam(o)) {

@@ -33,6 +33,7 @@
 #include "model/objects/base_line_fields.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/group_hooks.h"
+#include "model/settings/board_units.h"
 #include "model/settings/prefers.h"
 #include "model/shell_state.h"
 #include "platform/geometry/rotation.h"
@@ -209,10 +210,10 @@ long roundHalfAway(double v) {
 }
 
 long toPixels(long board) {
-    return model::dupHooks().toPixel(board, 1);
+    return q7n::model::realToPixelZoom(board, 1);
 }
 double toBoard(double pixels) {
-    return numeric::imageDebugHooks().pixelToRealZoom(pixels, 1);
+    return q7n::model::pixelToRealZoom(pixels, 1);
 }
 
 // The offset, turned back for an object with a free angle, stored in +202 and packed.

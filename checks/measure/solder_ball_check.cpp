@@ -39,6 +39,7 @@
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"
+#include "model/settings/board_units.h"
 #include "model/settings/prefers.h"
 #include "model/stamps/stamp_store.h"
 #include "model/turns/turn_geometry.h"
@@ -186,7 +187,7 @@ struct BallModel {
 };
 
 long toPixels(long board) {
-    return hooks::Hooks<model::DupHooks>::get().toPixel(board, 1);
+    return q7n::model::realToPixelZoom(board, 1);
 }
 
 OBJ** fieldSource(OBJ** obj) {

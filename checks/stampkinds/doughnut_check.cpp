@@ -36,6 +36,7 @@
 #include "model/objects/dup_hooks.h"
 #include "model/objects/group_object.h"
 #include "model/objects/unconfigured_check.h"
+#include "model/settings/board_units.h"
 #include "model/stamps/stamp_copy.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/geometry/dda_line.h"
@@ -484,7 +485,7 @@ void copperFoil(Work& k) {
     vImageErodeDilate(&buffer, &scratch, 1);
 
     const SInt16 volume = clampedBack(obj, dn::kRedEyeVolume, kVolumeLow, kVolumeHigh);
-    const long minimum = model::dupHooks().toPixel(volume, zoomOf(obj));
+    const long minimum = q7n::model::realToPixelZoom(volume, zoomOf(obj));
     const int w = int(buffer.width), h = int(buffer.height);
     std::vector<UInt16> labels(std::size_t(w) * std::size_t(h), 0);
     UInt16 label = 0;
@@ -532,7 +533,7 @@ void drawRuler(const Work& k) {
         if (inside(k.outer, x, y)) putColour(at(k.ring, x, y), 0xFF, 0xFF, 0);
     };
     for (int i = 1;; ++i) {
-        const int d = int(model::dupHooks().toPixel(long(kRulerUnits) * i, zoom));
+        const int d = int(q7n::model::realToPixelZoom(long(kRulerUnits) * i, zoom));
         if (d <= 0) break;
         const bool across = cx + d < k.outer.right - 8, down = cy + d < k.outer.bottom - 8;
         if (!across && !down) break;

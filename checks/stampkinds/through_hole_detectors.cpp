@@ -20,6 +20,7 @@
 #include "checks/stampkinds/through_hole_params.h"
 #include "imaging/numeric/image_debug.h"
 #include "model/objects/dup_hooks.h"
+#include "model/settings/board_units.h"
 #include "platform/ui/keyboard_mouse.h"
 
 namespace q7n::stampkinds {
@@ -375,7 +376,7 @@ void thMedian5(vImage_Buffer* buffer) {
 
 long thBoardUnits(OBJ** obj, long pixels) {
     const UInt8 zoom = ((**obj).flags & kObjFlagZoomed) ? 1 : 0;
-    return model::dupHooks().toBoard(pixels, zoom);
+    return q7n::model::pixelToRealZoom(pixels, zoom);
 }
 
 void thDebugImage(const vImage_Buffer& image) {

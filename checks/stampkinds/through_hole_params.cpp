@@ -15,6 +15,7 @@
 
 #include "model/objects/dup_hooks.h"
 #include "model/objects/universal_handle.h"
+#include "model/settings/board_units.h"
 #include "platform/system/keyed_archive.h"
 #include "platform/ui/alerts.h"
 
@@ -88,7 +89,7 @@ int defaultLeadPixels(OBJ** obj) {
 
 // The default "lead_minimum_size": the board length of the default pixel size, in millimetres.
 double defaultLeadMinimumMM(OBJ** obj) {
-    const long board = q7n::model::dupHooks().toBoard(defaultLeadPixels(obj), zoomed(obj) ? 1 : 0);
+    const long board = q7n::model::pixelToRealZoom(long(defaultLeadPixels(obj)), zoomed(obj) ? 1 : 0);
     return double(board) / kBoardUnitsPerMM;
 }
 
@@ -190,7 +191,7 @@ int ThroughHole_MinimumLeadSize(OBJ** obj, const Dict* param) {
     if (!mm || !std::isfinite(*mm)) return defaultLeadPixels(obj);
     // A length stored as a float (0.12 reads 0.1199999...) is a whole number of board units.
     const double board = std::clamp(std::round(*mm * kBoardUnitsPerMM), 0.0, kLargestBoardUnits);
-    return int(q7n::model::dupHooks().toPixel(long(board), zoomed(obj) ? 1 : 0));
+    return int(q7n::model::realToPixelZoom(long(board), zoomed(obj) ? 1 : 0));
 }
 
 std::optional<Dict> ThroughHole_objectToParam(OBJ** obj, long type) {

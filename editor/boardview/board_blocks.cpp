@@ -14,6 +14,7 @@
 #include "editor/boardview/obj_geometry.h"
 #include "editor/boardview/view_hooks.h"
 #include "files/variation_menu.h"
+#include "model/objects/board_display.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
@@ -330,7 +331,7 @@ Boolean doBlocking() {
     }
     compactBlockNumbers();
     arrangeBlock();
-    hooks::Hooks<files::VariationShellHooks>::get().updateMap();
+    q7n::model::boardDisplay::updateMap();
     return true;
 }
 
@@ -375,7 +376,7 @@ Boolean doUnBlocking(short block) {
             set<SInt16>(o, kObjNgMarkLink, 0);
         if (linkOutsideBlock(o) && badBlockLink(o) == block) set<SInt16>(o, kObjBadBlockLink, 0);
     }
-    hooks::Hooks<files::VariationShellHooks>::get().updateMap();
+    q7n::model::boardDisplay::updateMap();
     return Boolean(UInt8(arrangeBlock()));
 }
 
@@ -501,14 +502,14 @@ Boolean blockEdit(OBJ** obj) {
         const short request = viewHooks().Open_UpDownCam_Win(text.c_str());
         if (request == 2) {
             renumberBlocksByDistance();
-            hooks::Hooks<files::VariationShellHooks>::get().updateMap();
+            q7n::model::boardDisplay::updateMap();
         } else if (request == 4) {
             ClearObjRefcon();
             if (viewHooks().Open_OptimizeBlock_Win(getMaxBlockNo()) != 0) {
                 ClearObjRefcon();
                 arrangeBlock();
             }
-            hooks::Hooks<files::VariationShellHooks>::get().updateMap();
+            q7n::model::boardDisplay::updateMap();
         }
         break;
     }
@@ -520,10 +521,10 @@ Boolean blockEdit(OBJ** obj) {
             setMachineNumberInBlock(block, item - 5);
             return true;
         }
-        hooks::Hooks<files::VariationShellHooks>::get().updateMap();
+        q7n::model::boardDisplay::updateMap();
         return false;
     default:
-        hooks::Hooks<files::VariationShellHooks>::get().updateMap();
+        q7n::model::boardDisplay::updateMap();
         return false;
     }
     upeddata = 1;
@@ -536,7 +537,7 @@ void blockShowHide(short block, Boolean show) {
         UInt16 f = blockFlags(o);
         setBlockFlags(o, show ? UInt16(f & ~kObjBlockHidden) : UInt16(f | kObjBlockHidden));
     }
-    hooks::Hooks<files::VariationShellHooks>::get().updateMap();
+    q7n::model::boardDisplay::updateMap();
 }
 
 void setBlockNo(int from, int to) {

@@ -24,6 +24,7 @@
 #include "inspection/run_results.h"
 #include "machine/barcode_reader.h"
 #include "machine/loader_hooks.h"
+#include "model/objects/board_display.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
@@ -135,7 +136,7 @@ bool exchangeSides(long a, long b, bool rebind) {
 // A side edit that changed nothing leaves nothing to save.
 void finishSideEdit(bool changed) {
     setCursor(kArrowCursor);
-    hooks::Hooks<files::VariationShellHooks>::get().updateMap();
+    q7n::model::boardDisplay::updateMap();
     if (changed) ++upeddata;
 }
 
@@ -228,12 +229,11 @@ void StartUpABAB() {
 bool ABABsequenceButton() {
     if (prefs::read<UInt32>(kPrefABContinuousFlags) & kSequenceButtonDisabled) return false;
     const short before = sideButtonHilite() != 0 ? 1 : 0;
-    auto& edit = hooks::Hooks<model::ObjectEditHooks>::get();
     if (checkKey(kKeyMaskOption)) {
         hiliteSideButton(before ? 0 : 1);
         if (sequenceMode() != kSequenceOff) {
             prefs::write<SInt32>(kPrefABAlternating, kSequenceOff);
-            edit.drawMsg("");
+            q7n::model::boardDisplay::drawMsg("");
         } else if (doCaution(kCautionList, kCautionStartSequence) == kFirstButton) {
             prefs::write<SInt32>(kPrefABAlternating, kSequenceArmed);
             viewHooks().sideButtonDraw();
@@ -244,7 +244,7 @@ bool ABABsequenceButton() {
     if (checkKey(kKeyMaskControl) && sequenceMode() == kSequenceArmed && gSide == kSideA) {
         hiliteSideButton(before ? 0 : 1);
         prefs::write<SInt32>(kPrefABAlternating, kSequenceFromSideA);
-        edit.drawMsg("");
+        q7n::model::boardDisplay::drawMsg("");
         return true;
     }
     setWantedSide(before ? 0 : 1);

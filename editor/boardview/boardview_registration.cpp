@@ -152,7 +152,7 @@ void registerServices() {
     };
     packs.getFramePensize = [] { return getFramePensize(); };
     packs.setFramePensize = [](short size) { setFramePensize(size); };
-    // Copies, arrays and the cell: the selection, move points, conversions and the view.
+    // Copies, arrays and the cell: the selection, move points and the view.
     auto& dup = model::dupHooks();
     dup.selection = [] {
         Rect bounds{};
@@ -161,8 +161,6 @@ void registerServices() {
     dup.setMovePoint = [](OBJ** obj, long x, long y) { SetMovePoint(obj, x, y); };
     dup.offsetMovePoint = [](OBJ** obj, long dx, long dy) { OffsetMovePoint(obj, dx, dy); };
     dup.arrangeBlock = [] { return arrangeBlock(); };
-    dup.toBoard = [](long pixels, UInt8 zoomBit) { return pixelToRealZoom(pixels, zoomBit); };
-    dup.toPixel = [](long board, UInt8 zoomBit) { return realToPixelZoom(board, zoomBit); };
     dup.rectToViewRect = [](Rect* r, OBJ** obj) { ::RectToViewRect(r, obj); };
     dup.clearPackChildren = [](OBJ** pack) { ClearSymbolForDupCell(pack); };
     dup.previewFrame = [](WindowPtr, OBJ** obj, Rect r) { drawObjFrameForArrayPreview(obj, &r); };

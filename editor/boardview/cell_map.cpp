@@ -25,6 +25,7 @@
 #include "inspection/markers/position_aid.h"
 #include "machine/controller_flags.h"
 #include "machine/stage_moves.h"
+#include "model/objects/board_display.h"
 #include "model/objects/duplicate.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
@@ -363,7 +364,7 @@ OBJ** drawCells(Rect* mapRect, LongPoint where, short mode, Point click) {
             std::snprintf(text, sizeof text, "%ld of %zu cells chosen", chosen, cells.size());
         else
             std::snprintf(text, sizeof text, "%zu cells", cells.size());
-        hooks::Hooks<model::ObjectEditHooks>::get().drawMsg(text);
+        q7n::model::boardDisplay::drawMsg(text);
         gDrawCellMsg = true;
     } else if (gDrawCellMsg) {
         cellMapHooks().drawNormalMsg();
@@ -598,7 +599,7 @@ namespace {
 enum class Band { Zoom, Replace, Add, Remove };
 
 void redrawMap() {
-    hooks::Hooks<files::VariationShellHooks>::get().updateMap();
+    q7n::model::boardDisplay::updateMap();
 }
 
 Point mouseNow() {
@@ -766,7 +767,7 @@ Boolean jumpToCell(WindowRef window, Point click) {
         cellUpDownCam3(cell);
     if (Aptp(target.h, target.v)) {
         camera::recordStagePosition(getRealPos(), target);
-        hooks::Hooks<model::ObjectEditHooks>::get().updateDropFrame(true);
+        q7n::model::boardDisplay::updateDropFrame(true);
         if (zFocusUpDownCell(target, 1) == 0 && zAutoFocusUpDownCell(target, 3) == 0) cellUpDownCame(cell);
     }
     // A press held on over the cell opens its block menu once the stage is there.

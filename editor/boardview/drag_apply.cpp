@@ -44,6 +44,7 @@
 #include "inspection/view_placing.h"
 #include "machine/calibration_port.h"
 #include "machine/stage_moves.h"
+#include "model/objects/board_display.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/duplicate.h"
 #include "model/objects/edit_hooks.h"
@@ -582,7 +583,7 @@ Boolean applyCopyBranch(WindowPtr window, const ObjDrag& drag, Point* pt) {
         if ((**o).refCon == -1) (**o).refCon = 0;
     dup.renumberDuplicateLM();
     machine::calibrationPort().ResetTempCalibrate();
-    if (names > 0) hooks::Hooks<model::ObjectEditHooks>::get().updateDropFrame(true);
+    if (names > 0) q7n::model::boardDisplay::updateDropFrame(true);
     *pt = drag.end;
     ++upeddata;
     return true;

@@ -33,6 +33,7 @@
 #include "inspection/view_placing.h"
 #include "inspection/view_zoom.h"
 #include "machine/machine_hooks.h"
+#include "model/objects/board_display.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/undo.h"
 #include "model/stamps/pack_build.h"
@@ -450,7 +451,7 @@ Boolean trackObjRect(WindowPtr window, Point* pt, Rect* bounds, Rect* limit, sho
         reference = mouseAngle(rotCentre, press);
         char text[32];
         std::snprintf(text, sizeof text, "Angle=%d", int((**hit).rollAngle));
-        hooks::Hooks<model::ObjectEditHooks>::get().drawMsg(text);
+        q7n::model::boardDisplay::drawMsg(text);
     }
 
     // 6. The loop.

@@ -38,6 +38,7 @@
 #include "inspection/markers/marker_objects.h"
 #include "machine/calibration_port.h"
 #include "machine/loader_hooks.h"
+#include "model/objects/board_display.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
@@ -618,7 +619,7 @@ Boolean putBlanceRect(WindowRef window, Point where) {
             selObj(nullptr);
             machine::calibrationPort().ResetTempCalibrate();
         }
-        hooks::Hooks<model::ObjectEditHooks>::get().updateDropFrame(false);
+        q7n::model::boardDisplay::updateDropFrame(false);
     }
     updateMarker();
     toOnScreen(window);
@@ -638,7 +639,7 @@ void stampSelect(OBJ** obj, SInt16 stampNumber) {
     sendStampPaletteObj(obj);
     char name[256] = {};
     searchShapeName((**obj).stampNo, name);
-    hooks::Hooks<model::ObjectEditHooks>::get().drawMsg(name);
+    q7n::model::boardDisplay::drawMsg(name);
 }
 
 void registerDrawNewObjects() {

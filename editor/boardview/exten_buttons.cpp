@@ -50,6 +50,7 @@
 #include "machine/lighting_state.h"
 #include "machine/side_lamp.h"
 #include "machine/side_white_led.h"
+#include "model/objects/board_display.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_cache.h"
 #include "model/objects/obj_lists.h"
@@ -129,7 +130,7 @@ long symAsk(OBJ** o, long op) {
 }
 void showMessage(int index) {
     const std::string text = res::indString(kMessageList, index).value_or("");
-    hooks::Hooks<model::ObjectEditHooks>::get().drawMsg(text);
+    q7n::model::boardDisplay::drawMsg(text);
 }
 void clearResult(OBJ** o) {
     (**o).inspected = 0;
@@ -424,7 +425,7 @@ SInt16 recheckSelected(WindowRef window, OBJ** obj, SInt16 command) {
     if (checkKey(kKeyMaskOption)) {
         char text[64];
         std::snprintf(text, sizeof text, "%ld usec", long(time::microseconds() - started));
-        hooks::Hooks<model::ObjectEditHooks>::get().drawMsg(text);
+        q7n::model::boardDisplay::drawMsg(text);
     }
     if (zoom != -1) DZoom2(static_cast<unsigned char>(zoom));
     if (r.everCaptured && camera) camera->CaptureCapture();

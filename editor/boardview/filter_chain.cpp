@@ -7,6 +7,7 @@
 #include "editor/boardview/preview_strip.h"
 #include "editor/boardview/refind.h"
 #include "editor/boardview/zoom_attribute.h"
+#include "files/stamp_reference_pictures.h"
 #include "imaging/filters/grade.h"
 #include "imaging/labelling/draw_tools.h"
 #include "imaging/pixels/live_view_worlds.h"
@@ -261,7 +262,7 @@ void TestFilters(WindowRef window, OBJ** obj) {
     const SInt16 index = gSelPicNum;
     if ((**obj).picNum > 0 && index >= 0 && index < (**obj).picNum) {
         PicHandle picture = obj::picSlot(obj, index);
-        if (!picture) picture = hooks::Hooks<model::ObjectStoreHooks>::get().getCopyObjPic(obj, short(index));
+        if (!picture) picture = ::get_copyobjPic(obj, short(index));
         if (picture) {
             {
                 const q7n::qd::SavedGWorld drawing(b);

@@ -14,6 +14,7 @@
 #include "editor/boardview/view_hooks.h"
 #include "files/variation_menu.h"
 #include "imaging/pixels/live_view_worlds.h"
+#include "model/objects/board_display.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/group_record.h"
 #include "model/objects/obj_groups.h"
@@ -207,7 +208,7 @@ void OffsetForLargeScreen() {
         model::dupHooks().offsetGlobalViewStart(
             LongPoint{SInt32(pixelToReal(long(half.h))), SInt32(pixelToReal(long(half.v)))});
     }
-    if (fit.rearrange) hooks::Hooks<files::VariationShellHooks>::get().updateMap();
+    if (fit.rearrange) q7n::model::boardDisplay::updateMap();
 }
 
 } // namespace q7n::boardview

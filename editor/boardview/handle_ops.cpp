@@ -22,6 +22,7 @@
 #include "inspection/view_placing.h"
 #include "machine/controller_flags.h"
 #include "machine/stage_moves.h"
+#include "model/objects/board_display.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/group_numbers.h"
 #include "model/objects/obj_lists.h"
@@ -122,7 +123,7 @@ Boolean goToObjectField(OBJ** o) {
         else if (zFocusUpDownCell(field, 1) < 1 && zAutoFocusUpDownCell(field, 3) < 1)
             cellUpDownCame(o);
     }
-    hooks::Hooks<model::ObjectEditHooks>::get().updateDropFrame(true);
+    q7n::model::boardDisplay::updateDropFrame(true);
     if (!boardWorldIsLiveFrame()) ShowZoomObjFrame(o);
     return true;
 }
@@ -185,7 +186,6 @@ PolyHandle handlePolygon() {
 }
 
 Boolean moveRect2(OBJ** obj, short part, WindowPtr window, Point* pt, unsigned char refresh) {
-    auto& edit = hooks::Hooks<model::ObjectEditHooks>::get();
     // 1. No object: the cell map, or the preview panel, or a deselection.
     if (!obj) {
         if (!gSelObj) return jumpToCell(window, *pt);
@@ -193,7 +193,7 @@ Boolean moveRect2(OBJ** obj, short part, WindowPtr window, Point* pt, unsigned c
         const Rect picture = mouseEditHooks().dropsPicFrame();
         if (PtInRect(*pt, &picture) && !PtInRect(*pt, &drops.area)) return false;
         selObj(nullptr);
-        if (refresh) edit.updateDropFrame(true);
+        if (refresh) q7n::model::boardDisplay::updateDropFrame(true);
         return false;
     }
     // 2. An object of another field: go there.
@@ -202,7 +202,7 @@ Boolean moveRect2(OBJ** obj, short part, WindowPtr window, Point* pt, unsigned c
     const bool live = boardWorldIsLiveFrame();
     if (live && !zoomMatches(obj)) {
         selObj(obj);
-        edit.updateDropFrame(true);
+        q7n::model::boardDisplay::updateDropFrame(true);
         return true;
     }
     // 4. The working frame and the polygon in it.
@@ -219,7 +219,7 @@ Boolean moveRect2(OBJ** obj, short part, WindowPtr window, Point* pt, unsigned c
         selObj(obj);
         doSGIdle(window, -1);
     }
-    edit.updateDropFrame(false);
+    q7n::model::boardDisplay::updateDropFrame(false);
     // 6. The offset-line and link tools.
     if (part == kPartBadMark || part == kPartBarcode) return SetObjOffsetLine(window, obj, *pt);
     if (part == kPartLink) return linkToObj(window, obj, *pt);

@@ -40,6 +40,7 @@
 #include "machine/aging_test.h"
 #include "machine/calibration_port.h"
 #include "machine/machine_events.h"
+#include "model/objects/board_display.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/group_numbers.h"
@@ -160,7 +161,7 @@ void pictureMenu(WindowPtr window, OBJ** sel) {
     case 3:
         clearUndo(nullptr);
         if (makeClone(sel) && EditPic(sel, 0) != 0) (**sel).changeBits |= 0x4;
-        edit.updateDropFrame(true);
+        q7n::model::boardDisplay::updateDropFrame(true);
         break;
     case 4: {
         gIsTempSizeChange = 1;
@@ -249,7 +250,7 @@ void toggleSelection(OBJ** o) {
         groupSelect(o);
     }
     const long after = selectedCount();
-    if ((before == 0) != (after == 0)) hooks::Hooks<model::ObjectEditHooks>::get().updateDropFrame(true);
+    if ((before == 0) != (after == 0)) q7n::model::boardDisplay::updateDropFrame(true);
 }
 
 // Step 7: Control on the empty picture.
@@ -273,8 +274,7 @@ void controlTools(Point pt, const Rect& tv) {
             r = Rect{};
         }
     }
-    if (!EmptyRect(&r) && IncludeOutSideObj(r))
-        hooks::Hooks<model::ObjectEditHooks>::get().updateDropFrame(true);
+    if (!EmptyRect(&r) && IncludeOutSideObj(r)) q7n::model::boardDisplay::updateDropFrame(true);
 }
 
 // Step 10: the rubber band over a stored field.
@@ -307,9 +307,8 @@ void bandSelect(const Rect& band) {
         }
     }
     gSelObj = candidate ? candidate : lastSelected;
-    auto& edit = hooks::Hooks<model::ObjectEditHooks>::get();
-    if ((before == 0) != (selectedCount() == 0)) edit.updateDropFrame(true);
-    edit.updateDropFrame(false);
+    if ((before == 0) != (selectedCount() == 0)) q7n::model::boardDisplay::updateDropFrame(true);
+    q7n::model::boardDisplay::updateDropFrame(false);
 }
 
 // Step 11: Option copies placed by clicks while Option stays held. The number of names given.
@@ -445,7 +444,7 @@ Boolean moveRect(WindowPtr window, Point pt, unsigned char clicks, unsigned char
         if (!result && !gNowScreenTrue) {
             Rect r{};
             if (getSelectRect(pt, &r, &tv, 1, kSelectHoldTicks) == 2) {
-                hooks::Hooks<model::ObjectEditHooks>::get().updateDropFrame(false);
+                q7n::model::boardDisplay::updateDropFrame(false);
                 viewHooks().CandidancySelection(r);
             }
         }
@@ -456,10 +455,10 @@ Boolean moveRect(WindowPtr window, Point pt, unsigned char clicks, unsigned char
             if (got == 1) {
                 bandSelect(r);
             } else if (got == 2) {
-                hooks::Hooks<model::ObjectEditHooks>::get().updateDropFrame(false);
+                q7n::model::boardDisplay::updateDropFrame(false);
                 viewHooks().CandidancySelection(r);
             } else {
-                hooks::Hooks<model::ObjectEditHooks>::get().updateDropFrame(false);
+                q7n::model::boardDisplay::updateDropFrame(false);
             }
         }
         // 11. Option copies while Option stays held.
@@ -471,7 +470,7 @@ Boolean moveRect(WindowPtr window, Point pt, unsigned char clicks, unsigned char
     if (!now || (**now).gainSet != hooks::Hooks<machine::MachineEventHooks>::get().GetUserTempGainNumber())
         machine::calibrationPort().ResetTempCalibrate();
     if (copied) filterTestHooks().preViewPic(gSelObj, 0);
-    if (names > 0) hooks::Hooks<model::ObjectEditHooks>::get().updateDropFrame(true);
+    if (names > 0) q7n::model::boardDisplay::updateDropFrame(true);
     updateMarker();
     toOnScreen(window);
     return result;

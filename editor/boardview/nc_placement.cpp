@@ -23,6 +23,7 @@
 #include "machine/machine_hooks.h"
 #include "machine/robo_mk_edit.h"
 #include "machine/stage_moves.h"
+#include "model/objects/board_display.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
@@ -374,7 +375,7 @@ void NCIdle() {
         std::snprintf(pendStampName, sizeof pendStampName, "%s", name);
         char line[512] = {};
         std::snprintf(line, sizeof line, getCStrings(kNCMessageList, kNCPlacePrompt), pendStampName);
-        hooks::Hooks<model::ObjectEditHooks>::get().drawMsg(line);
+        q7n::model::boardDisplay::drawMsg(line);
         DZoom2(((**nc).flags & kObjFlagZoomed) ? 1 : 0);
     }
 
@@ -470,7 +471,7 @@ Boolean PutNCObjWithPoint(WindowRef window, OBJ** nc, Point* at) {
         if (zoomed) (**nc).flags |= kObjFlagZoomed;
         if ((**nc).kind == kKindHISTs) resetHistogramObjects((**nc).stampNo);
         if (checkObjSize(&frame) != 2) {
-            hooks::Hooks<model::ObjectEditHooks>::get().updateDropFrame(false);
+            q7n::model::boardDisplay::updateDropFrame(false);
             refuse();
             return false;
         }
@@ -557,7 +558,7 @@ void NCHandleMouseDown(Point where, int) {
                 fRollPoint((tv.left + tv.right) / 2.0, (tv.top + tv.bottom) / 2.0, -turn, &c);
                 fMoveRect(&r, c.h, c.v);
             }
-            hooks::Hooks<model::ObjectEditHooks>::get().updateDropFrame(false);
+            q7n::model::boardDisplay::updateDropFrame(false);
             const long chosen =
                 viewHooks().CandidancySelectionSub(r, 1, pendStampName, SInt32(freshStampNo()), turn);
             if (chosen == 0) {

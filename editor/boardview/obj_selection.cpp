@@ -9,6 +9,7 @@
 #include "editor/boardview/view_hooks.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/view_placing.h"
+#include "model/objects/board_display.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_groups.h"
 #include "model/objects/obj_lists.h"
@@ -40,7 +41,7 @@ void selOneObj(OBJ** obj) {
 void resetSelObj() {
     if (!gSelObj) return;
     selObj(nullptr);
-    hooks::Hooks<model::ObjectEditHooks>::get().updateDropFrame(true);
+    q7n::model::boardDisplay::updateDropFrame(true);
 }
 
 void setSelObjActive() {

@@ -7,6 +7,7 @@
 #include "editor/boardview/view_hooks.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "machine/linear_encoder.h"
+#include "model/objects/board_display.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
@@ -47,7 +48,7 @@ constexpr int kDebugShiftKey = 56, kDebugCommandKey = 55;
 constexpr RGBColor kOutsideColour{0xBDC0, 0x6000, 0};
 
 void showOnMessageLine(std::string_view text) {
-    hooks::Hooks<model::ObjectEditHooks>::get().drawMsg(text);
+    q7n::model::boardDisplay::drawMsg(text);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/view_zoom.h"
 #include "machine/stage_moves.h"
+#include "model/objects/board_display.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
@@ -69,7 +70,7 @@ void drawMarkingLine(Point start, Point end) {
 }
 
 void refreshMainWindow() {
-    hooks::Hooks<model::ObjectEditHooks>::get().updateDropFrame(true);
+    q7n::model::boardDisplay::updateDropFrame(true);
 }
 
 void deselectAll() {

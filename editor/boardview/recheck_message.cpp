@@ -14,6 +14,7 @@
 #include "editor/boardview/board_coords.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/results/result_hooks.h"
+#include "model/objects/board_display.h"
 #include "model/objects/edit_hooks.h"
 #include "model/settings/prefers.h"
 #include "model/shell_state.h"
@@ -212,7 +213,7 @@ void drawInColour(const std::string& text, const RGBColor& colour) {
     CGrafPtr port = gMainWin ? GetWindowPort(gMainWin) : nullptr;
     const q7n::qd::SavedPort saved(port, q7n::qd::IfNoneWasCurrent::leaveAsIs);
     if (port) RGBForeColor(&colour);
-    hooks::Hooks<model::ObjectEditHooks>::get().drawMsg(text);
+    q7n::model::boardDisplay::drawMsg(text);
     if (port) {
         SetPort(port);
         RGBForeColor(&draw::kBlack);
@@ -269,7 +270,7 @@ void rechekResultMessage(OBJ** o) {
 void drawXYMeter(long x, long y) {
     char text[2 * kLengthTextSize + 8] = {};
     getXYMeterStr(x, y, text);
-    hooks::Hooks<model::ObjectEditHooks>::get().drawMsg(text);
+    q7n::model::boardDisplay::drawMsg(text);
 }
 
 } // namespace q7n::boardview

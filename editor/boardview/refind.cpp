@@ -27,6 +27,7 @@
 #include "machine/linear_encoder.h"
 #include "machine/machine_events.h"
 #include "machine/stage_moves.h"
+#include "model/objects/board_display.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/group_object.h"
 #include "model/objects/obj_groups.h"
@@ -217,7 +218,7 @@ long SelectAll() {
     }
     if (chosen.empty()) return count;
     selObj(chosen.front());
-    hooks::Hooks<model::ObjectEditHooks>::get().updateDropFrame(true);
+    q7n::model::boardDisplay::updateDropFrame(true);
     if (lastSingle && lastSingle != chosen.front()) selObj(lastSingle);
     for (OBJ** o : chosen) {
         (**o).flags |= kObjFlagSelected;

@@ -30,6 +30,7 @@
 #include "inspection/view_placing.h"
 #include "inspection/view_zoom.h"
 #include "machine/calibration_port.h"
+#include "model/objects/board_display.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/group_numbers.h"
@@ -572,7 +573,7 @@ void selAndUpdateDropFrame(OBJ** obj) {
     PenSize(2, 2);
     PenMode(patXor);
     PenPat(&kQDGray);
-    hooks::Hooks<model::ObjectEditHooks>::get().updateDropFrame(true);
+    q7n::model::boardDisplay::updateDropFrame(true);
     PenNormal();
     ++upeddata;
 }

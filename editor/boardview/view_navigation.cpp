@@ -24,6 +24,7 @@
 #include "machine/linear_encoder.h"
 #include "machine/loader_channel.h"
 #include "machine/stage_moves.h"
+#include "model/objects/board_display.h"
 #include "model/objects/duplicate.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
@@ -147,7 +148,7 @@ SInt16 sideArea(Point pt, const Rect& r) {
 }
 
 void redrawCellMap() {
-    hooks::Hooks<files::VariationShellHooks>::get().updateMap();
+    q7n::model::boardDisplay::updateMap();
 }
 
 bool keyHeld(UInt32 mask) {

@@ -36,6 +36,7 @@
 #include "machine/side_lamp.h"
 #include "machine/stage_moves.h"
 #include "machine/stage_readback.h"
+#include "model/objects/board_display.h"
 #include "model/objects/move_area.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
@@ -404,7 +405,7 @@ UInt8 makeGlobalView(WindowRef w) {
     }
 
     restore.restore();
-    q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap();
+    q7n::model::boardDisplay::updateMap();
     ++upedconfig;
     return made ? 0 : 255;
 }

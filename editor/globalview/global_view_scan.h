@@ -39,9 +39,9 @@ namespace q7n::globalview {
 // rectangle outside its world, goes through the toolbox copy.
 void pasteGlobalViewField(GWorldPtr frame, const Rect& src, GWorldPtr picture, const Rect& dst);
 
-// What the scan asks of the main window (its redraw, the release of a tool-bar button, the redraw
-// of the screen map) goes through the lowest ports that ask it: the machine's robot marker editor
-// (machine/robo_mk_edit.h: doUpdate, hiliteButton) and the variation menu's shell
-// (files/variation_menu.h: updateMap). Unset, nothing is drawn.
+// What the scan asks of the main window (its redraw, the release of a tool-bar button) goes
+// through the lowest port that asks it, the machine's robot marker editor (machine/robo_mk_edit.h:
+// doUpdate, hiliteButton); the screen map is redrawn through the board display
+// (model/objects/board_display.h). Unset or not shown, nothing is drawn.
 
 } // namespace q7n::globalview

@@ -25,6 +25,7 @@
 #include "files/panels/variation_name_sheet.h"
 #include "files/variation_menu.h"
 #include "imaging/numeric/image_debug.h"
+#include "model/objects/board_display.h"
 #include "platform/cocoa/notification_center.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/text_encoding.h"
@@ -410,7 +411,7 @@ void ModelVariationEditor::jumpToObj(OBJ** obj) {
     s.selObj(obj);
     s.setPackInObj(obj);
     s.refreshLiveView();
-    s.updateMap();
+    q7n::model::boardDisplay::updateMap();
     myTimer_->start(kHighlightMillis);
 }
 

@@ -21,6 +21,7 @@
 #include "model/objects/obj_judge_fields.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
+#include "model/settings/board_units.h"
 #include "model/stamps/pack_geometry.h"
 #include "model/stamps/pack_judge.h"
 #include "model/stamps/pack_record.h"
@@ -484,8 +485,8 @@ long ICLeadInFilletAdjust() {
             if ((**o).moveX == x && (**o).moveY == y) continue;
             if (std::labs((**o).moveX - x) > w || std::labs((**o).moveY - y) > h) continue;
             if (((**o).flags & kFlagZoomed) != zoom) continue;
-            const long dh = q7n::model::dupHooks().toPixel(x - (**o).moveX, zoom ? 1 : 0);
-            const long dv = q7n::model::dupHooks().toPixel(y - (**o).moveY, zoom ? 1 : 0);
+            const long dh = q7n::model::realToPixelZoom(x - (**o).moveX, zoom ? 1 : 0);
+            const long dv = q7n::model::realToPixelZoom(y - (**o).moveY, zoom ? 1 : 0);
             Rect r = (**o).rect;
             OffsetRect(&r, short(dh), short(dv));
             if (!meets(r, (**gap).rect)) continue;

@@ -22,6 +22,7 @@
 #include "machine/line_links.h"
 #include "machine/loader_channel.h"
 #include "machine/loader_hooks.h"
+#include "model/objects/board_display.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
@@ -170,8 +171,7 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
 
     // No reader at hand: the object stays good; only an operator looking at it is told.
     if (!process && !lan && kind != kKindBC39L && review::isDecodeAvaiable() != review::kDecodeWithAddin) {
-        if (h.analysisOrRecheck())
-            hooks::Hooks<model::ObjectEditHooks>::get().drawMsg("Have to connect to LAN.");
+        if (h.analysisOrRecheck()) q7n::model::boardDisplay::drawMsg("Have to connect to LAN.");
         return true;
     }
 
@@ -245,7 +245,7 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
 
     Boolean result = true;
     if (h.analysisOrRecheck()) {
-        hooks::Hooks<model::ObjectEditHooks>::get().drawMsg(ng ? "Read error" : text);
+        q7n::model::boardDisplay::drawMsg(ng ? "Read error" : text);
         Write2LogPrintf("SetRollPrinterBarCodeNumber:11");
         store.setBoardBarcode("");
     } else {

@@ -31,6 +31,7 @@
 #include "machine/robo_mk_edit.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
+#include "model/settings/board_units.h"
 #include "model/settings/robot_marker_prefs.h"
 #include "model/settings/settings_hooks.h"
 #include "platform/system/clock.h"
@@ -140,10 +141,8 @@ bool measureCorner(int k, MarkerRec& rec, WindowRef window) {
     const Point c = robotViewCentre();
     const unsigned char zoomed = q7n::camera::getNowDZoom2() > 0 ? 1 : 0;
     const FloatCorner m{
-        float(field<SInt32>(rec, kMarkerX) +
-              q7n::machine::roboMKEditHooks().pixelToRealForDistZoom(c.h - centre.h, zoomed)),
-        float(field<SInt32>(rec, kMarkerY) +
-              q7n::machine::roboMKEditHooks().pixelToRealForDistZoom(c.v - centre.v, zoomed))};
+        float(field<SInt32>(rec, kMarkerX) + q7n::model::pixelToRealForDistZoom(c.h - centre.h, zoomed)),
+        float(field<SInt32>(rec, kMarkerY) + q7n::model::pixelToRealForDistZoom(c.v - centre.v, zoomed))};
     setRobotCorner(kPrefRobotMeasured, k, m);
     return true;
 }

@@ -28,8 +28,8 @@ struct ResultHooks {
         LengthMeasure_GetInspectionResultString{
             "LengthMeasure_GetInspectionResultString",
             [](OBJ**, char*, long, unsigned char, unsigned char) -> Boolean { return false; }};
-    // The message line: a text in a style (drawMsg with a style; the plain one is the object edit
-    // port's), cleared, and the name buffer of the present message.
+    // The message line: a text in a style (drawMsg with a style; the plain one is the board
+    // display's), cleared, and the name buffer of the present message.
     Slot<void(std::string_view text, short style)> drawMsgWithStyle{"drawMsgWithStyle",
                                                                     [](std::string_view, short) {}};
     Slot<void()> clearMsg{"clearMsg", [] {}};

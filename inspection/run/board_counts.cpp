@@ -30,6 +30,7 @@
 #include "machine/machine_hooks.h"
 #include "machine/side_lamp.h"
 #include "machine/side_white_led.h"
+#include "model/objects/board_display.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"
@@ -374,7 +375,7 @@ void ejectMoveTips() {
     // The mean judgement time in milliseconds, as the result line gives it.
     std::snprintf(line, sizeof line, format.c_str(), total, ng, average * 1000.0, elapsed);
 #pragma GCC diagnostic pop
-    q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().drawMsg(line);
+    q7n::model::boardDisplay::drawMsg(line);
 }
 
 short makeVR_Auto() {

@@ -55,6 +55,7 @@
 #include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
 #include "machine/origin_return.h"
+#include "model/objects/board_display.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/temp_hide.h"
@@ -935,7 +936,7 @@ Boolean endOfInspects(WindowRef window) {
     const UInt32 now = q7n::time::ticks();
     q7n::inspection::tellHourMeterLap((now - gWorkingTick) * 16, UInt32(gTTLInspectTime) / 1000,
                                       (now - gWorkingTick2) * 16);
-    q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap();
+    q7n::model::boardDisplay::updateMap();
     doSGIdleIdle();
     q7n::inspection::tellBoardTotalsUp();
     ::TRXLW_checkNumberOfNG();

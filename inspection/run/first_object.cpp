@@ -41,6 +41,7 @@
 #include "machine/machine_hooks.h"
 #include "machine/side_lamp.h"
 #include "machine/stage_moves.h"
+#include "model/objects/board_display.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
@@ -192,7 +193,7 @@ unsigned char barcode(OBJ** start, WindowRef) {
         }
         return 0;
     }
-    q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().drawMsg(text);
+    q7n::model::boardDisplay::drawMsg(text);
     return 1;
 }
 
@@ -413,7 +414,7 @@ unsigned char sideCheck(WindowRef window, GWorldPtr world, OBJ** obj) {
         refreshWindow();
         (**check).inspected = 0;
         if (!::checkObjOne(check)) {
-            q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().drawMsg("User stop");
+            q7n::model::boardDisplay::drawMsg("User stop");
             runContFlag = 0;
             return 1;
         }

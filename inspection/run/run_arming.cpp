@@ -57,6 +57,7 @@
 #include "machine/side_lamp.h"
 #include "machine/side_white_led.h"
 #include "model/obj_moves.h"
+#include "model/objects/board_display.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/temp_hide.h"
 #include "model/objects/universal_handle.h"
@@ -682,7 +683,7 @@ long CleanUpStartTimeObjs() {
                 (**o).flags |= kFlagNG;
             });
             c.count = 0;
-            q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap();
+            q7n::model::boardDisplay::updateMap();
         } else {
             forSide([](OBJ** o) {
                 if (!movedObject(o)) return;
@@ -794,7 +795,7 @@ short CommandOperationStopRunEject(short command, short previous) {
                 stopLit();
             }
             if (h.runButtonTimer() == 0) ::writeErrorSignal(true);
-            q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap();
+            q7n::model::boardDisplay::updateMap();
             h.clearJobIsLastRun();
             h.clearScreenButtonIsStop();
             return command;

@@ -27,6 +27,7 @@
 #include "model/markers/marker_record.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/tests/board_display_recorder.h"
 #include "model/objects/universal_handle.h"
 #include "model/program_state.h"
 #include "model/settings/prefers.h"
@@ -118,7 +119,7 @@ protected:
             return moved;
         };
         adjust.ClearOffsets = [this] { ++offsetsCleared; };
-        hooks::Hooks<files::VariationShellHooks>::get().updateMap = [this] { ++mapsDrawn; };
+        boardDisplay.onUpdateMap = [this] { ++mapsDrawn; };
         adjust.window = [this]() -> machine::AutoAdjustMovePointView* { return &window; };
         auto& finder = machine::markerServices();
         finder.FindChipPicture = [this](GWorldPtr, OBJ** o, long* score) { return findPicture(o, score); };
@@ -314,6 +315,7 @@ protected:
     std::vector<UInt16> marginsSeen;
     std::vector<SInt16> chipFlagSeen;
     std::vector<bool> markerBitSeen;
+    q7n::test::BoardDisplayRecorder boardDisplay;
 };
 
 // Every field follows the shifted board: parts and markers by the shift within one pixel's stage

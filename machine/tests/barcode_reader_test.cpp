@@ -26,6 +26,7 @@
 #include "machine/tests/serial_test_support.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_record.h"
+#include "model/objects/tests/board_display_recorder.h"
 #include "model/settings/prefers.h"
 #include "platform/toolbox/memory.h"
 #include "sim/barcode_sim.h"
@@ -43,7 +44,7 @@ struct ReaderRecord {
     std::vector<short> skipped;
 };
 
-void recordReader(ReaderRecord& rec) {
+void recordReader(ReaderRecord& rec, BoardDisplayRecorder& messageLine) {
     auto& h = machine::barcodeReaderHooks();
     h.SetRollPrinterBarCodeNumber = [&rec](std::string_view c) { rec.printoutCodes.emplace_back(c); };
     h.GetRollPrinterBarCodeNumber = [&rec] {
@@ -55,9 +56,7 @@ void recordReader(ReaderRecord& rec) {
     machine::loaderHooks().addBlockBarCodeNumber = [&rec](std::string_view text, long block) {
         rec.blocks.emplace_back(block, std::string(text));
     };
-    hooks::Hooks<model::ObjectEditHooks>::get().drawMsg = [&rec](std::string_view t) {
-        rec.messages.emplace_back(t);
-    };
+    messageLine.onDrawMsg = [&rec](std::string_view t) { rec.messages.emplace_back(t); };
 }
 
 // The reader on the second port, opened through the terminal-interface driver.
@@ -71,7 +70,7 @@ protected:
         gIsSerialFuncLib = 1;
         gPreH = NewHandleClear(sizeof(Prefers));
         configurePorts({{"usbserial-FTBC0001", reader.slavePath()}});
-        recordReader(rec);
+        recordReader(rec, messageLine);
     }
     void TearDown() override {
         closePrinterPort();
@@ -107,6 +106,7 @@ protected:
     TempRoot root;
     sim::SimBarcodeReader reader;
     ReaderRecord rec;
+    BoardDisplayRecorder messageLine;
     hooks::Hooks<machine::BarcodeReaderHooks>::Scoped readerHooks;
     hooks::Hooks<machine::LoaderHooks>::Scoped loaderScope;
     hooks::Hooks<model::ObjectEditHooks>::Scoped editScope;
@@ -312,7 +312,7 @@ protected:
         ASSERT_EQ(newModemPort(kModemBufferSize, 0), 0);
         gIsUSBSerial = 0;
         gContType = 2;
-        recordReader(rec);
+        recordReader(rec, messageLine);
         // The serial reader is the board barcode's source (mode bit 0, no keyboard reader), as the
         // application registers it.
         hooks::Hooks<files::BarcodeInputHooks>::get().readSerialBarcode = [] {
@@ -339,6 +339,7 @@ protected:
     sim::SimStage stage{board, sim::StagePoint{45000, 0}};
     sim::SimBarcodeReader reader;
     ReaderRecord rec;
+    BoardDisplayRecorder messageLine;
     std::vector<std::string> alerts;
     hooks::Hooks<ui::AlertHooks>::Scoped alertScope;
     hooks::Hooks<machine::BarcodeReaderHooks>::Scoped readerHooks;

@@ -26,6 +26,7 @@
 #include "machine/tests/controller_line_fixture.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/tests/board_display_recorder.h"
 #include "model/settings/prefers.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/memory.h"
@@ -109,9 +110,7 @@ protected:
         auto& barcode = hooks::Hooks<files::BarcodeInputHooks>::get();
         barcode.setBoardBarcode = [this](const std::string& n) { printoutBarcode = n; };
         barcode.boardBarcode = [this] { return printoutBarcode; };
-        hooks::Hooks<model::ObjectEditHooks>::get().drawMsg = [this](std::string_view t) {
-            messageLine = std::string(t);
-        };
+        boardDisplay.onDrawMsg = [this](std::string_view t) { messageLine = std::string(t); };
     }
     void TearDown() override {
         CloseModemPort();
@@ -192,6 +191,7 @@ protected:
     std::int64_t hiliteAt = 0;
     std::int64_t runAt = 0;
     int runs = 0;
+    q7n::test::BoardDisplayRecorder boardDisplay;
 };
 
 } // namespace q7n::test

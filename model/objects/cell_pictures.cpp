@@ -10,6 +10,7 @@
 #include "model/objects/dup_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_memory.h"
+#include "model/settings/board_units.h"
 #include "model/settings/prefers.h"
 #include "platform/system/byte_order.h"
 
@@ -61,8 +62,8 @@ void WriteOKPictureParam(OBJ** obj, char* out) {
     w[4] = UInt32(SInt32(r.top));
     w[5] = UInt32(SInt32(width));
     w[6] = UInt32(SInt32(height));
-    w[7] = std::bit_cast<UInt32>(float(q7n::model::dupHooks().toBoard(width, 1)) / 100.0f);
-    w[8] = std::bit_cast<UInt32>(float(q7n::model::dupHooks().toBoard(height, 1)) / 100.0f);
+    w[7] = std::bit_cast<UInt32>(float(q7n::model::pixelToRealZoom(width, 1)) / 100.0f);
+    w[8] = std::bit_cast<UInt32>(float(q7n::model::pixelToRealZoom(height, 1)) / 100.0f);
     w[9] = std::bit_cast<UInt32>(0.0f);
     w[10] = std::bit_cast<UInt32>(0.0f);
     std::memcpy(out, w.data(), kCellPicParamBytes);

@@ -12,6 +12,7 @@
 #include "model/objects/obj_groups.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
+#include "model/settings/board_units.h"
 #include "model/settings/prefers.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/geometry/rect_geometry.h"
@@ -127,8 +128,8 @@ long dupArrayObjSub(long n, double pitchX, double pitchY, const Rect* stop, UInt
         if (stopped) break;
         if (!dal::arrayedKind((**o).kind)) continue;
         const UInt8 zoomBit = zoomView && ((**o).flags & kObjFlagZoomed) ? 1 : 0;
-        auto toPixel = [&](long b) { return hooks.toPixel(b, zoomBit); };
-        auto toBoard = [&](long p) { return hooks.toBoard(p, zoomBit); };
+        auto toPixel = [&](long b) { return q7n::model::realToPixelZoom(b, zoomBit); };
+        auto toBoard = [&](long p) { return q7n::model::pixelToRealZoom(p, zoomBit); };
         Rect f = f0;
         if (zoomBit) {
             const short cx = short((f.left + f.right) / 2), cy = short((f.top + f.bottom) / 2);
@@ -207,7 +208,8 @@ short dupArrayPreview(long n, double pitchX, double pitchY, WindowPtr window) {
         for (long k = 1; k <= n; ++k) {
             const long dx = long(std::trunc(100.0 * pitchX * double(k)));
             const long dy = long(std::trunc(100.0 * pitchY * double(k)));
-            Rect r = dal::moved((**o).rect, hooks.toPixel(dx, zoomBit), hooks.toPixel(dy, zoomBit));
+            Rect r = dal::moved((**o).rect, q7n::model::realToPixelZoom(dx, zoomBit),
+                                q7n::model::realToPixelZoom(dy, zoomBit));
             if (zoomView) hooks.rectToViewRect(&r, o);
             hooks.previewFrame(window, o, r);
         }

@@ -3,7 +3,7 @@
 //
 // The model may not include those layers, so each call is a slot their owners fill at start-up.
 // Until then a slot answers as a machine without that feature: the stage accepts every position,
-// nothing is selected, conversions are 1 : 1, and the panels log their debt and answer 0.
+// nothing is selected, and the panels log their debt and answer 0.
 #pragma once
 
 #include <vector>
@@ -38,12 +38,11 @@ struct DupHooks {
     // of groups after it.
     Slot<short()> nowScreenBlockNo{"nowScreenBlockNo", [] { return short(0); }};
     Slot<short()> arrangeBlock{"arrangeBlock", [] { return short(0); }};
-    // Board view: pixels and board units with the zoom bit of an object (the conversion every
-    // model caller uses). Whether a zoom view is shown, and the bounds of the board and frame
-    // worlds, are read from the live worlds directly (imaging/pixels/live_view_worlds.h). The
-    // camera frame is asked of the small controls' bag (platform/cocoa/small_controls.h).
-    Slot<long(long pixels, UInt8 zoomBit)> toBoard{"toBoard", [](long p, UInt8) { return p; }};
-    Slot<long(long board, UInt8 zoomBit)> toPixel{"toPixel", [](long b, UInt8) { return b; }};
+    // Pixels and board units with the zoom bit of an object are plain conversions of the
+    // preference record (model/settings/board_units.h). Whether a zoom view is shown, and the
+    // bounds of the board and frame worlds, are read from the live worlds directly
+    // (imaging/pixels/live_view_worlds.h). The camera frame is asked of the small controls' bag
+    // (platform/cocoa/small_controls.h).
     // Inspection run: the clip of the live view for an object (GetVDClip): the live-view
     // rectangle, or the frame world's bounds for a zoom object while a zoom view is shown. The one
     // slot of this question for the whole model (the stamp merge and the cell turns ask it).

@@ -34,13 +34,11 @@ struct ObjectEditHooks {
     static constexpr const char* kHookBag = "model.edit";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    // Board view: redraws the main window's drop frame; the memory size of a side's objects
-    // with what they own; copies every object of one side into another (true on success; a
-    // failed copy leaves the target as it was); shows a stamp as the current stamp after undo.
-    // A length in board-view pixels is converted to stage units by the duplicates' bag
+    // Board view: the memory size of a side's objects with what they own; copies every object of one side
+    // into another (true on success; a failed copy leaves the target as it was); shows a stamp as the current
+    // stamp after undo. A length in board-view pixels is converted to stage units by the duplicates' bag
     // (model/objects/dup_hooks.h, toBoard). Rectangles between the two board scales are converted by the
     // labelling's bag (imaging/labelling/bump_objects.h).
-    Slot<void(bool redraw)> updateDropFrame{"updateDropFrame", [](bool) {}};
     Slot<std::int64_t(long side)> sideObjSize{"sideObjSize", plainSideObjSize};
     Slot<void(OBJ** stamp)> refreshStamp{"refreshStamp", [](OBJ**) {}};
 
@@ -74,8 +72,8 @@ struct ObjectEditHooks {
                                                            Q7N_NOT_YET("PackJudge");
                                                            return 0;
                                                        }};
-    // Application shell: a text on the message line; without a main window it goes nowhere.
-    Slot<void(std::string_view text)> drawMsg{"drawMsg", [](std::string_view) {}};
+    // The drop frame and the message line of the main window are told through its board display
+    // (model/objects/board_display.h).
     // Board view: gives the object a new rectangle, its outline and mask following; without a
     // board view only the rectangle changes.
     Slot<void(OBJ** obj, Rect r)> reSizeObj{"reSizeObj", [](OBJ** obj, Rect r) { (**obj).rect = r; }};

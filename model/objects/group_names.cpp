@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/objects/board_display.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/group_record.h"
 #include "model/objects/obj_lists.h"
@@ -130,10 +131,9 @@ std::vector<std::string> groupStampNames(OBJ** obj) {
 }
 
 void LockGroupStampNameInFile(OBJ** obj) {
-    auto& edit = q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get();
     SideScope scope(kSideStamp);
     for (const std::string& name : groupStampNames(obj))
-        if (!name.empty()) edit.drawMsg(name);
+        if (!name.empty()) q7n::model::boardDisplay::drawMsg(name);
 }
 
 void AddGroupFolderNameInFile(OBJ** stamp) {

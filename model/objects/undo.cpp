@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "imaging/fill/solder_paint.h"
+#include "model/objects/board_display.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_lists.h"
@@ -148,7 +149,7 @@ short doUnDo() {
     default:
         return 0;
     }
-    hooks.updateDropFrame(true);
+    q7n::model::boardDisplay::updateDropFrame(true);
     ++upeddata;
     return 1;
 }

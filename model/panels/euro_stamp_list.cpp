@@ -25,6 +25,7 @@
 #include "files/variation_menu.h"
 #include "imaging/formats/argb_images.h"
 #include "inspection/board_listeners.h"
+#include "model/objects/board_display.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "model/shell_state.h"
@@ -279,8 +280,7 @@ void EuroStampList::open_EuroStampList(const QRect& frame) {
 
 void EuroStampList::closePanel() {
     if (isVisible()) {
-        if (q7n::model::resetOnlyStampShapes() > 0)
-            q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap();
+        if (q7n::model::resetOnlyStampShapes() > 0) q7n::model::boardDisplay::updateMap();
         gIsEuroOnlyStampMode = 0;
         rows_.clear();
         table_->setRowCount(0);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "files/variation_menu.h"
+#include "model/objects/board_display.h"
 #include "model/objects/obj_groups.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
@@ -93,7 +94,7 @@ void showCellAidsOfShown() {
 
 long showEverything() {
     resetOnlyStampShapes();
-    q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap();
+    q7n::model::boardDisplay::updateMap();
     return 0;
 }
 
@@ -184,7 +185,7 @@ long OnlySelectedStamp(std::vector<StampListRow>& rows, const std::vector<long>&
     }
     if (shown == 0) return showEverything();
     showCellAidsOfShown();
-    q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap();
+    q7n::model::boardDisplay::updateMap();
     return shown;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/settings/block_finding_prefs.h"
+#include "model/settings/board_units.h"
 #include "model/settings/marking_settings.h"
 #include "model/settings/preference_files.h"
 #include "model/settings/prefers.h"

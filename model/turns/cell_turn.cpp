@@ -13,6 +13,7 @@
 #include "model/objects/group_record.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
+#include "model/settings/board_units.h"
 #include "model/settings/sys_config.h"
 #include "model/turns/obj_rolls.h"
 #include "model/turns/obj_turns.h"
@@ -171,12 +172,12 @@ short doRollCell(short degrees) {
             // A quarter turn that leaves only at the top or bottom: the view moves instead.
             const UInt8 zoomBit = ((**o).flags & kObjFlagZoomed) ? 1 : 0;
             const long d = ref.top < clip.top ? ref.top - clip.top : ref.bottom - clip.bottom;
-            long s = view.toBoard(-d, zoomBit);
-            const long limit = std::min(view.toBoard(ctl::kMinLiftPixels, zoomBit), lift);
+            long s = q7n::model::pixelToRealZoom(-d, zoomBit);
+            const long limit = std::min(q7n::model::pixelToRealZoom(ctl::kMinLiftPixels, zoomBit), lift);
             if (std::labs(s) < limit) s = s < 0 ? -limit : limit;
-            p = short(view.toPixel(s, zoomBit));
+            p = short(q7n::model::realToPixelZoom(s, zoomBit));
             if (ref.top + p < clip.top || ref.bottom + p > clip.bottom) {
-                s = view.toBoard(-d, zoomBit);
+                s = q7n::model::pixelToRealZoom(-d, zoomBit);
                 p = short(-d);
             }
             view.offsetMovePoint(o, 0, s);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "imaging/pixels/live_view_worlds.h"
+#include "model/objects/board_display.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/turns/turn_geometry.h"
@@ -139,7 +140,7 @@ void framePoints(const Point* pts, long n) {
 void showDegrees(long degrees) {
     char text[32];
     std::snprintf(text, sizeof text, "deg %ld", degrees);
-    q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().drawMsg(text);
+    q7n::model::boardDisplay::drawMsg(text);
 }
 
 Point mouseNow() {

@@ -8,6 +8,7 @@
 #include "inspection/shell_port.h"
 #include "machine/tests/controller_line_fixture.h"
 #include "model/objects/edit_hooks.h"
+#include "model/objects/tests/board_display_recorder.h"
 #include "model/shell_state.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/input_state.h"
@@ -38,9 +39,7 @@ struct WarningFixture : q7n::test::ControllerLineTest {
         shellPort().drawMsgBlink = [this](std::string_view t, short size) {
             lines.push_back(std::string(t) + "@" + std::to_string(size));
         };
-        Hooks<q7n::model::ObjectEditHooks>::get().drawMsg = [this](std::string_view t) {
-            lines.push_back("msg:" + std::string(t));
-        };
+        boardDisplay.onDrawMsg = [this](std::string_view t) { lines.push_back("msg:" + std::string(t)); };
         gClassDeleted = false;
     }
     void TearDown() override {
@@ -55,6 +54,7 @@ struct WarningFixture : q7n::test::ControllerLineTest {
     }
     // Whole ticks: the clock counts microseconds, rounded up so that n ticks really pass.
     void ticks(int n) { clock.advanceMicros((std::int64_t(n) * 1'000'000 + 59) / 60); }
+    q7n::test::BoardDisplayRecorder boardDisplay;
 };
 
 TEST_F(WarningFixture, EndsOnLeavingItsSquareAKeyAClickOrItsTime) {

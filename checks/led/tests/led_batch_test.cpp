@@ -27,7 +27,9 @@
 #include "inspection/run_state.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/store_hooks.h"
+#include "model/objects/tests/board_display_recorder.h"
 #include "model/objects/tests/store_fixture.h"
+#include "model/settings/tests/cleared_preferences.h"
 #include "model/stamps/stamp_hooks.h"
 #include "platform/cocoa/progress_window.h"
 #include "platform/qd/pictures.h"
@@ -136,6 +138,9 @@ Rect spot(int x, int y, int w, int h) {
 
 class LedBatchTest : public StoreTest {
 protected:
+    // The LED checks measure on the zoomed picture: at 500 pixels a centimetre a board unit a
+    // pixel there.
+    q7n::test::ScopedResolution resolution{500};
     void SetUp() override {
         StoreTest::SetUp();
         files::registerStampReferencePictures();
@@ -145,10 +150,8 @@ protected:
         _bubbleCheckThreshold_count = 0;
         iniDiffCell(); // the result-message table, made at start-up
         for (int slot = 35; slot <= 40; ++slot) setUniInspectionResultMessage(slot, "");
-        q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().drawMsg = [this](std::string_view text) {
-            messageLine.emplace_back(text);
-        };
-        q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap = [this] { ++mapUpdates; };
+        boardDisplay.onDrawMsg = [this](std::string_view text) { messageLine.emplace_back(text); };
+        boardDisplay.onUpdateMap = [this] { ++mapUpdates; };
         led::ledPort().Overlay_message = [this](const char* text, short kind, float seconds) {
             overlays.push_back(Overlay{text, kind, seconds});
         };
@@ -199,6 +202,7 @@ protected:
     hooks::Hooks<model::StampHooks>::Scoped stampHooks;
     ScopedValue<SInt16> analysis{Analysis, 0};
     ScopedValue<UInt8> recheck{gRechekStart, 0};
+    q7n::test::BoardDisplayRecorder boardDisplay;
 };
 
 // The type check's cases by the LED packages of the side: how many, of which sizes, which are
@@ -486,6 +490,8 @@ TEST_F(LedBatchTest, LightnessWarningOutsideThirtyEightToFortyTwoPercent) {
 // tall, sets the bubble threshold from the reference, and the bubble is recorded, judged
 // "Detect bubble" and framed on its NG picture; packages standing upright have no such check.
 TEST_F(LedBatchTest, BubblesOfPackagesLyingAcross) {
+    // The bubbles are measured at the objects' own zoom, here unzoomed: a board unit a pixel.
+    q7n::test::ScopedResolution unzoomed{1000};
     struct Case {
         const char* name;
         Rect package; // the objects' packages

@@ -18,6 +18,7 @@
 #include "inspection/diff_cell_grid.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/tests/store_fixture.h"
+#include "model/settings/tests/cleared_preferences.h"
 #include "platform/toolbox/input_state.h"
 
 namespace q7n::test {
@@ -90,6 +91,9 @@ UInt32 pixelOf(const LedWorld& w, int h, int v) {
 
 class LedBubbles : public StoreTest {
 protected:
+    // The LED checks measure on the zoomed picture: at 500 pixels a centimetre a board unit a
+    // pixel there.
+    q7n::test::ScopedResolution resolution{500};
     void SetUp() override {
         StoreTest::SetUp();
         led::resetLedSettings();
@@ -189,6 +193,7 @@ TEST_F(LedBubbles, ResultTable) {
             }
         }
         OBJ** o = taught(body, 10);
+        (**o).flags |= kObjFlagZoomed; // taught on the zoomed picture, where the check measures
         obj::set<SInt16>(o, kObjLedCandidateSize, c.candidateSize);
         obj::set<SInt16>(o, kObjLedBubbleLimit, c.limit);
         {
@@ -230,12 +235,10 @@ TEST_F(LedBubbles, ResultTable) {
     }
 }
 
-// The bubble's size is measured in stage units at the object's own zoom: here a pixel is one
-// unit zoomed and two unzoomed, so the same 23-pixel bubble measures 0.23 or 0.46 mm against a
-// 0.40 mm limit.
+// The bubble's size is measured in stage units at the object's own zoom: at 500 pixels a
+// centimetre a pixel is one unit zoomed and two unzoomed, so the same 23-pixel bubble measures
+// 0.23 or 0.46 mm against a 0.40 mm limit.
 TEST_F(LedBubbles, SizeAtTheObjectsZoom) {
-    hooks::Hooks<model::DupHooks>::Scoped restore;
-    model::dupHooks().toBoard = [](long pixels, UInt8 zoom) { return zoom ? pixels : 2 * pixels; };
     for (const bool zoomed : {true, false}) {
         SCOPED_TRACE(zoomed);
         LedWorld scene(120, 120, 23);

@@ -28,6 +28,7 @@
 #include "model/objects/obj_copy.h"
 #include "model/objects/store_hooks.h"
 #include "model/objects/tests/store_fixture.h"
+#include "model/settings/tests/cleared_preferences.h"
 #include "model/stamps/stamp_hooks.h"
 #include "platform/qd/pictures.h"
 #include "platform/system/user_defaults.h"
@@ -120,6 +121,9 @@ long pointRecordBytes(OBJ** o) {
 
 class LedCheckTest : public StoreTest {
 protected:
+    // The LED checks measure on the zoomed picture: at 500 pixels a centimetre a board unit a
+    // pixel there.
+    q7n::test::ScopedResolution resolution{500};
     void SetUp() override {
         // The result-message table, as the start-up makes it.
         iniDiffCell();

@@ -16,6 +16,7 @@
 #include "checks/led/led_terminal.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
+#include "model/settings/tests/cleared_preferences.h"
 
 namespace q7n::test {
 namespace {
@@ -168,6 +169,8 @@ DustFindParam setUp(int countW = 0, int minW = 3, int countB = 0, int minB = 3) 
 
 class LedDustTest : public StoreTest {
 protected:
+    // The dust limits are taken on the unzoomed picture: a board unit a pixel.
+    q7n::test::ScopedResolution resolution{1000};
     void SetUp() override {
         StoreTest::SetUp();
         led::resetLedSettings();

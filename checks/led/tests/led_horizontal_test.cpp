@@ -21,6 +21,7 @@
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
+#include "model/settings/tests/cleared_preferences.h"
 #include "platform/qd/gport.h"
 #include "platform/system/hooks.h"
 
@@ -63,7 +64,6 @@ protected:
         StoreTest::SetUp();
         led::resetLedSettings();
         _bubbleCheckThreshold = 168;
-        model::dupHooks().toPixel = [](long units, UInt8) { return units / kUnitsPerPixel; };
         // The average: the resin body with noise in the LED area, the dark board round it.
         std::mt19937 rng(11);
         std::normal_distribution<double> noise(0.0, 3.0);
@@ -126,6 +126,8 @@ protected:
 
     Picture average{kW, kH}, area{kW, kH}, picture{kW, kH};
     hooks::Hooks<model::DupHooks>::Scoped restoreDup;
+    // 500 pixels a centimetre: two board units a pixel.
+    q7n::test::ScopedResolution resolution{500};
 };
 
 TEST_F(LedHorizontalTest, PictureLikeTheAverageStopsAtTheGateAndKeepsTheOldPoints) {
@@ -240,7 +242,6 @@ TEST_F(LedHorizontalTest, RecordedBoxIsSquaredWithHalvesToEvenThenGrownByOne) {
     const Case cases[] = {{10, 6, 12, 12}, {10, 7, 12, 13}, {10, 9, 12, 11}, {6, 10, 12, 12}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
-        model::dupHooks().toPixel = [](long units, UInt8) { return units / kUnitsPerPixel; };
         picture.copyFrom(average);
         outline(picture, 40, 30, c.w, c.h, 230);
         OBJ** o = ledObj();
@@ -312,8 +313,7 @@ protected:
 TEST_F(LedHorizontalSideTest, BubbleRimInAStoredPackageIsFoundAgainstTheSidesAverage) {
     led::resetLedSettings();
     gBubbleCheckItem = 0;
-    hooks::Hooks<model::DupHooks>::Scoped restore;
-    model::dupHooks().toPixel = [](long units, UInt8) { return units / kUnitsPerPixel; };
+    q7n::test::ScopedResolution resolution{500}; // two board units a pixel
     for (unsigned seed = 1; seed <= 5; ++seed) {
         ledscene::LedWorld w(kW, kH, seed);
         package(w);

@@ -15,6 +15,7 @@
 #include "imaging/pixels/pixels.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/tests/store_fixture.h"
+#include "model/settings/tests/cleared_preferences.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace q7n::test {
@@ -100,6 +101,9 @@ Rect rect(int top, int left, int bottom, int right) {
 
 class LedOrientationTest : public StoreTest {
 protected:
+    // The LED checks measure on the zoomed picture: at 500 pixels a centimetre a board unit a
+    // pixel there.
+    q7n::test::ScopedResolution resolution{500};
     void SetUp() override {
         StoreTest::SetUp();
         led::resetLedSettings();
@@ -328,7 +332,9 @@ TEST_F(LedOrientationTest, TerminalRectanglesLandOnThePackageCorners) {
         long num, den;
     };
     for (Scale k : {Scale{1, 1}, Scale{1, 2}}) {
-        model::dupHooks().toPixel = [k](long d, UInt8) { return d * k.num / k.den; };
+        // The LED checks measure on the zoomed picture: 500 pixels a centimetre there is a board
+        // unit a pixel.
+        q7n::test::ScopedResolution scaled{SInt32(500 * k.num / k.den)};
         const TerminalPlaces places(package, R, 30 * k.num / k.den, 65 * k.num / k.den, 13 * k.num / k.den);
         const std::string scale = "scale 1/" + std::to_string(k.den);
         {

@@ -14,6 +14,7 @@
 #include "checks/led/led_settings.h"
 #include "checks/led/led_terminal.h"
 #include "model/objects/tests/store_fixture.h"
+#include "model/settings/tests/cleared_preferences.h"
 
 namespace q7n::test::ledparts {
 
@@ -67,6 +68,9 @@ struct Picture {
 
 class LedParts : public StoreTest {
 protected:
+    // The LED checks measure on the zoomed picture: at 500 pixels a centimetre a board unit a
+    // pixel there.
+    q7n::test::ScopedResolution resolution{500};
     void SetUp() override {
         StoreTest::SetUp();
         led::resetLedSettings();

@@ -21,6 +21,7 @@
 #include "checks/led/led_settings.h"
 #include "checks/led/tests/led_scene.h"
 #include "model/objects/tests/store_fixture.h"
+#include "model/settings/tests/cleared_preferences.h"
 #include "platform/cocoa/progress_window.h"
 #include "platform/toolbox/image_codecs.h"
 #include "platform/toolbox/memory.h"
@@ -74,6 +75,9 @@ int countPixels(const vImage_Buffer& b, std::uint8_t r, std::uint8_t g, std::uin
 
 class LedReviewTest : public StoreTest {
 protected:
+    // The LED checks measure on the zoomed picture: at 500 pixels a centimetre a board unit a
+    // pixel there.
+    q7n::test::ScopedResolution resolution{500};
     void SetUp() override {
         StoreTest::SetUp();
         led::resetLedSettings();

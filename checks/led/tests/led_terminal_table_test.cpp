@@ -17,6 +17,7 @@
 #include "checks/led/led_terminal.h"
 #include "checks/led/led_terminal_table.h"
 #include "files/variation_menu.h"
+#include "model/objects/tests/board_display_recorder.h"
 #include "model/objects/tests/store_fixture.h"
 #include "platform/system/folders.h"
 #include "platform/system/property_list.h"
@@ -46,7 +47,7 @@ protected:
         led::resetLedSettings();
         _LimitChangedCount = 0;
         gShow_bubble_Debug_parts = 0;
-        q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap = [this] { ++mapUpdates; };
+        boardDisplay.onUpdateMap = [this] { ++mapUpdates; };
     }
     void TearDown() override {
         led::resetLedSettings();
@@ -77,6 +78,7 @@ protected:
     hooks::Hooks<led::LedPort>::Scoped restorePort_;
     hooks::Hooks<files::VariationShellHooks>::Scoped restoreMap_;
     int mapUpdates = 0;
+    q7n::test::BoardDisplayRecorder boardDisplay;
 };
 
 TEST_F(LedTerminalTableTest, TheRowsTakeTheWorkingLimitsWithTheirRangesColoursAndResults) {

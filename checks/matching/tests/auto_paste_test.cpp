@@ -17,6 +17,7 @@
 #include "imaging/labelling/draw_tools.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/tests/board_display_recorder.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/objects/undo.h"
 #include "model/stamps/pack_hooks.h"
@@ -46,6 +47,7 @@ protected:
     ScopedValue<SInt16> zoom{gNowDZoom2, 0};
     ScopedValue<long> job{undoJob, 0};
     std::vector<std::string> calls;
+    q7n::test::BoardDisplayRecorder boardDisplay;
 };
 
 TEST_F(AutoPasteTest, ACellPasteSeesTheLiveFrameUnzoomedAndLeavesTheBoardWorldAsBefore) {
@@ -103,7 +105,7 @@ TEST_F(AutoPasteTest, ABoardPastePastesAMarkedCopyAndSetsUndoUpAgain) {
         calls.push_back("autoDeal");
         return true;
     };
-    hooks::Hooks<files::VariationShellHooks>::get().updateMap = [&] { calls.push_back("updateMap"); };
+    boardDisplay.onUpdateMap = [&] { calls.push_back("updateMap"); };
     EXPECT_EQ(AutomaticPasteObjAll(stamp), 2);
     EXPECT_EQ(calls, (std::vector<std::string>{"paste", "autoDeal", "updateMap"}));
     EXPECT_EQ(undoJob, matching::kUndoJobAutoPaste);
@@ -153,7 +155,7 @@ TEST_F(AutoPasteTest, SeveralStampsOnAWorkerThreadSkipNothingToPasteStopAtAFailu
             onMain("autoDeal");
             return true;
         };
-        hooks::Hooks<files::VariationShellHooks>::get().updateMap = [&] { onMain("updateMap"); };
+        boardDisplay.onUpdateMap = [&] { onMain("updateMap"); };
         // The service runs on the worker: it sees copies, answered by the kind they carry.
         std::vector<int> served;
         nc.AutomaticPasteObj_ByGV = [&](OBJ** copy) {

@@ -83,7 +83,6 @@ struct SimFrames {
         ::tvRect = Rect{20, 20, 260, 340};
         tv = ::tvRect;
         board = newWorld16(boardBounds, kWhite16);
-        model::dupHooks().toBoard = [](long a, UInt8) { return a * 1000 / kResolution; };
         rig = std::make_unique<PaintedCameraMachine>(LongPoint{200000, 100000});
         PaintedDigitiser& camera = *rig->camera;
         camera.beforeGrab = [this, &camera] {

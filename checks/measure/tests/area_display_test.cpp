@@ -373,6 +373,7 @@ protected:
         savedLive = gVDWorld;
         savedBoard = gWorld;
         gVDWorld = gWorld = world;
+        q7n::prefs::write<SInt32>(kPrefResolution, 1000); // a board unit a pixel
     }
     void TearDown() override {
         gVDWorld = savedLive;

@@ -11,6 +11,7 @@
 #include "machine/stage_moves.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_lists.h"
+#include "model/settings/tests/cleared_preferences.h"
 #include "platform/qd/region_masks.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/port_scopes.h"
@@ -105,11 +106,11 @@ TEST_F(AreaServicesTest, ShapeFitReplacesTheMaskOnlyForAGoodFit) {
 }
 
 // The object under a region, by where the view shows it: stage at (10000, 20000), a live view of
-// 640 x 480 pixels (3200 x 2400 board units at the resolution 200), ten board units a pixel.
+// 640 x 480 pixels (6400 x 4800 board units at the resolution 100), ten board units a pixel.
 TEST_F(AreaServicesTest, ObjectUnderARegionByWhereTheViewShowsIt) {
     q7n::test::ScopedLiveView view{Rect{0, 0, 480, 640}, -1};
     Hooks<q7n::model::DupHooks>::Scoped dupScope;
-    q7n::model::dupHooks().toPixel = [](long b, UInt8) { return b / 10; };
+    q7n::test::ScopedResolution resolution{100};
     const LongPoint savedStage = getRealPos();
     setRealPos(LongPoint{10000, 20000});
 
@@ -131,7 +132,7 @@ TEST_F(AreaServicesTest, ObjectUnderARegionByWhereTheViewShowsIt) {
          Rect{205, 105, 210, 110}, true},
         {"field in the view window: moved", 0, true, 10500, 20300, Rect{175, 255, 180, 260}, true},
         {"field in the view window: not where it was", 0, true, 10500, 20300, original, false},
-        {"field outside the view window", 0, true, 12000, 20000, Rect{205, 105, 210, 110}, false},
+        {"field outside the view window", 0, true, 14000, 20000, Rect{205, -95, 210, -90}, false},
         {"no mask", q7n::measure::kAreaFlagShownInView, false, 10000, 20000, original, false},
     };
     for (const Case& c : kCases) {

@@ -105,8 +105,8 @@ protected:
         StoreTest::SetUp();
         gPreH = NewHandleClear(long(kPrefersSize));
         prefs::write<UInt8>(kPrefPackOptions, kPrefPackBaseLine);
-        model::dupHooks().toPixel = [](long board, UInt8) { return board / kUnitsPerPixel; };
-        model::dupHooks().toBoard = [](long pixels, UInt8) { return pixels * kUnitsPerPixel; };
+        // The base line measures on the zoomed picture (500 board units a centimetre there).
+        prefs::write<SInt32>(kPrefResolution, 500 / kUnitsPerPixel);
         numeric::imageDebugHooks().pixelToRealZoom = [](double pixels, UInt8) {
             return pixels * kUnitsPerPixel;
         };

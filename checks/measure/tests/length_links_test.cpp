@@ -14,6 +14,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/objects/universal_handle.h"
+#include "model/settings/tests/cleared_preferences.h"
 #include "platform/cocoa/small_controls.h"
 #include "tests/support/scoped_value.h"
 
@@ -188,6 +189,7 @@ protected:
         h.renumberDuplicateLM = [] { renumberingDuplicateLMObject(); };
         ::tvRect = Rect{0, 0, 480, 640};
     }
+    q7n::test::ScopedResolution resolution{1000}; // a board unit a pixel
     // The object of the side whose rectangle starts at (top, left); null for none or several.
     static OBJ** at(short top, short left) {
         OBJ** found = nullptr;

@@ -55,7 +55,7 @@ protected:
         setDOALFlags(kDOALNewLeaveSide);
         camera::disposeDOALWorlds();
         PrepareDOALWorld(gVDWorld);
-        hooks::Hooks<model::DupHooks>::get().toPixel = [](long board, UInt8) { return board; };
+        prefs::write<SInt32>(kPrefResolution, 500); // a board unit a pixel on the zoomed picture
     }
     void TearDown() override {
         camera::disposeDOALWorlds();

@@ -20,6 +20,7 @@
 #include "imaging/fill/image_regions.h"
 #include "imaging/pixels/pixels.h"
 #include "machine/controller_identity.h"
+#include "model/objects/board_display.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "platform/log/debug_log.h"
@@ -192,7 +193,7 @@ void applyMaskWorld(OBJ** obj, GWorldPtr maskWorld) {
         }
     }
     ++upeddata;
-    hooks::Hooks<model::ObjectEditHooks>::get().updateDropFrame(false);
+    q7n::model::boardDisplay::updateDropFrame(false);
 }
 
 // ---- The controller ----------------------------------------------------------------------------

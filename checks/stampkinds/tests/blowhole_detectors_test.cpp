@@ -17,6 +17,7 @@
 #include "machine/lighting_state.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/tests/store_fixture.h"
+#include "model/settings/tests/cleared_preferences.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
 
@@ -75,13 +76,13 @@ std::string show(const std::vector<Rect>& rects) {
 
 class Detectors : public StoreTest {
 protected:
+    // 333 pixels a centimetre: three board units (30 um) a pixel.
+    q7n::test::ScopedResolution resolution{333};
+
     void SetUp() override {
         StoreTest::SetUp();
         obj = newObj();
         (**obj).rect = kWork;
-        // The board view's conversion: a pixel is three board units (30 um).
-        model::dupHooks().toBoard = [](long p, UInt8) { return p * kUnitsPerPixel; };
-        model::dupHooks().toPixel = [](long b, UInt8) { return b / kUnitsPerPixel; };
     }
     void TearDown() override {
         if (gDOAL_Worlds10[kSide]) DisposeGWorld(gDOAL_Worlds10[kSide]);

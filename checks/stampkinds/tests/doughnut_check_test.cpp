@@ -27,6 +27,7 @@
 #include "model/objects/doughnut_fields.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_pictures.h"
+#include "model/settings/prefers.h"
 #include "model/stamps/tests/pack_fixture.h"
 #include "platform/qd/pictures.h"
 #include "platform/toolbox/memory.h"
@@ -68,6 +69,8 @@ class DoughnutCheck : public PackTest {
 protected:
     void SetUp() override {
         PackTest::SetUp();
+        // 334 pixels a centimetre: about three board units (30 um) a pixel, 30 units 10 pixels.
+        prefs::write<SInt32>(kPrefResolution, 334);
         gHasDOAL = 1, gHasDOAL2 = 0, gMMCBIs198_RGB = 0, gSideLedIsBlue = 0;
         gDOAL_Worlds10[kMain] = newWorld(32);
         fill(gDOAL_Worlds10[kMain], kPad);
@@ -78,8 +81,6 @@ protected:
         viewRedEyeAreaScale = false;
         isDoughnutEdtting = false;
         varsionOver = false;
-        model::dupHooks().toBoard = [](long p, UInt8) { return p * kUnitsPerPixel; };
-        model::dupHooks().toPixel = [](long b, UInt8) { return b / kUnitsPerPixel; };
     }
     void TearDown() override {
         for (GWorldPtr w : made) DisposeGWorld(w);

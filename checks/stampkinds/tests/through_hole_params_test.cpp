@@ -11,6 +11,7 @@
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"
+#include "model/settings/tests/cleared_preferences.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/keyed_archive.h"
 #include "platform/toolbox/memory.h"
@@ -22,23 +23,12 @@ using q7n::plist::Dict;
 using q7n::plist::Value;
 using namespace q7n::stampkinds;
 
-// Board units of a pixel length as a board view at 250 pixels per centimetre converts them: 4 per
-// pixel, 2 on the zoomed picture.
-long thpBoardOf(long pixels, UInt8 zoom) {
-    return pixels * (zoom == 1 ? 2 : 4);
-}
-long thpPixelsOf(long board, UInt8 zoom) {
-    return board / (zoom == 1 ? 2 : 4);
-}
-
 class ThroughHoleParams : public ::testing::Test {
 protected:
     void SetUp() override {
         obj = newObj();
         ASSERT_NE(obj, nullptr);
         (**obj).rect = Rect{100, 200, 180, 320}; // 120 wide, 80 high
-        q7n::model::dupHooks().toBoard = thpBoardOf;
-        q7n::model::dupHooks().toPixel = thpPixelsOf;
         q7n::hooks::Hooks<q7n::ui::AlertHooks>::get().runModal = [this](const q7n::ui::AlertPanel& panel,
                                                                         q7n::ui::ModalSession&) {
             alerts.push_back(panel.informative);
@@ -59,7 +49,8 @@ protected:
 
     OBJ** obj = nullptr;
     std::vector<std::string> alerts;
-    q7n::hooks::Hooks<q7n::model::DupHooks>::Scoped restoreDup_;
+    // 250 pixels a centimetre: 4 board units a pixel, 2 on the zoomed picture.
+    q7n::test::ScopedResolution resolution_{250};
     q7n::hooks::Hooks<q7n::ui::AlertHooks>::Scoped restoreAlerts_;
 };
 

@@ -12,6 +12,7 @@
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_memory.h"
 #include "model/objects/store_hooks.h"
+#include "model/objects/tests/board_display_recorder.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
 
@@ -26,7 +27,7 @@ class BlocksTest : public BoardViewTest {
 protected:
     void SetUp() override {
         BoardViewTest::SetUp();
-        hooks::Hooks<files::VariationShellHooks>::get().updateMap = [this] { ++mapRedraws; };
+        boardDisplay.onUpdateMap = [this] { ++mapRedraws; };
         enableBlockSel(true);
     }
     void TearDown() override {
@@ -49,6 +50,7 @@ protected:
         return v;
     }
     int mapRedraws = 0;
+    q7n::test::BoardDisplayRecorder boardDisplay;
 };
 
 TEST_F(BlocksTest, ArrangementOrdersEachBlockInBothColumns) {

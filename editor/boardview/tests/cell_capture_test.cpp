@@ -188,8 +188,6 @@ TEST_F(CellTest, TheOptimiserGathersTheActiveCellWithUndo) {
     hooks::Hooks<numeric::ImageDebugHooks>::Scoped debugScope;
     ScopedLiveView zoomScope{tv};
     auto& dup = model::dupHooks();
-    dup.toBoard = [](long pixels, UInt8 zoom) { return pixelToRealZoom(pixels, zoom); };
-    dup.toPixel = [](long board, UInt8 zoom) { return realToPixelZoom(board, zoom); };
     dup.setMovePoint = [](OBJ** o, long x, long y) { SetMovePoint(o, x, y); };
     model::groupHooks().offsetObj = [](OBJ** o, long dh, long dv) { OffsetObj(o, dh, dv); };
     numeric::imageDebugHooks().getObjRealLongPoint = [](OBJ** o) { return ::getObjRealLongPoint(o); };

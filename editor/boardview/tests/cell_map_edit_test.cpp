@@ -20,6 +20,7 @@
 #include "machine/tests/board_safety_fixture.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/tests/board_display_recorder.h"
 #include "model/program_state.h"
 #include "model/shell_state.h"
 #include "platform/cocoa/small_controls.h"
@@ -90,7 +91,7 @@ protected:
             said.push_back("button " + std::to_string(n) + (inactive ? " off" : " on"));
         };
         h.getCellEditGroupHiliteItem = [this] { return toolItem; };
-        hooks::Hooks<files::VariationShellHooks>::get().updateMap = [this] { ++mapRedraws; };
+        boardDisplay.onUpdateMap = [this] { ++mapRedraws; };
         hooks::Hooks<SoundHooks>::get().playAlertSound = [this] { ++beeps; };
     }
     void TearDown() override {
@@ -128,6 +129,7 @@ protected:
     hooks::Hooks<CellMapHooks>::Scoped savedCellMap;
     hooks::Hooks<inspection::BoardViewPort>::Scoped savedPort;
     hooks::Hooks<SoundHooks>::Scoped savedSound;
+    q7n::test::BoardDisplayRecorder boardDisplay;
 };
 
 TEST_F(CellMapPressTest, WhereMarksOverlapAnNGCellWinsElseTheLastInSortOrder) {

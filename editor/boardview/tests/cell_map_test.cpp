@@ -11,6 +11,7 @@
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/tests/board_display_recorder.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
@@ -64,9 +65,7 @@ protected:
         BoardViewTest::SetUp();
         iniFrameColor();
         auto& h = cellMapHooks();
-        hooks::Hooks<model::ObjectEditHooks>::get().drawMsg = [this](std::string_view t) {
-            said.push_back("msg " + std::string(t));
-        };
+        boardDisplay.onDrawMsg = [this](std::string_view t) { said.push_back("msg " + std::string(t)); };
         h.drawNormalMsg = [this] { said.push_back("normal msg"); };
         gkSelectCellDraw = false;
         gStopNearMissMsg = false;
@@ -99,6 +98,7 @@ protected:
     hooks::Hooks<CellMapHooks>::Scoped savedHooks;
     hooks::Hooks<model::ObjectEditHooks>::Scoped savedEdit;
     std::vector<std::string> said;
+    q7n::test::BoardDisplayRecorder boardDisplay;
 };
 
 TEST_F(CellMapTest, CellsLandReversedAndScaledWithTheStageCellFilled) {

@@ -11,6 +11,7 @@
 #include "imaging/pixels/live_view_worlds.h"
 #include "machine/stage_moves.h"
 #include "model/objects/edit_hooks.h"
+#include "model/objects/tests/board_display_recorder.h"
 #include "platform/geometry/units.h"
 #include "platform/toolbox/tests/qd_test_world.h"
 #include "tests/support/scoped_value.h"
@@ -319,9 +320,8 @@ TEST_F(CoordsTest, ScaleLineKeepsOnlyTheLastLine) {
 TEST_F(CoordsTest, PositionMeterShowsTheBoardPositionUnderANewMousePoint) {
     std::vector<std::string> shown;
     hooks::Hooks<model::ObjectEditHooks>::Scoped savedEdit;
-    hooks::Hooks<model::ObjectEditHooks>::get().drawMsg = [&](std::string_view text) {
-        shown.emplace_back(text);
-    };
+    q7n::test::BoardDisplayRecorder boardDisplay;
+    boardDisplay.onDrawMsg = [&](std::string_view text) { shown.emplace_back(text); };
     ScopedValue<SInt16> scale{gScaleType, SInt16(0)};
     LongPoint saved = getRealPos();
     setRealPos({1000, 2000});

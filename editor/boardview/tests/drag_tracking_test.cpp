@@ -24,6 +24,7 @@
 #include "model/objects/edit_hooks.h"
 #include "model/objects/group_hooks.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/tests/board_display_recorder.h"
 #include "model/objects/undo.h"
 #include "model/stamps/pack_hooks.h"
 #include "model/stamps/stamp_hooks.h"
@@ -56,8 +57,7 @@ class DragTrackingTest : public BoardViewTest {
 protected:
     void SetUp() override {
         BoardViewTest::SetUp();
-        auto& edit = hooks::Hooks<model::ObjectEditHooks>::get();
-        edit.drawMsg = [this](std::string_view t) { lines.emplace_back(t); };
+        boardDisplay.onDrawMsg = [this](std::string_view t) { lines.emplace_back(t); };
         auto& overlay = dragOverlayHooks();
         overlay.showOverlay = [this](WindowRef) {
             ++shown;
@@ -161,6 +161,7 @@ protected:
     UInt8 savedUndoSwitch = 0;
     hooks::Hooks<DragOverlayHooks>::Scoped savedOverlay;
     hooks::Hooks<model::ObjectEditHooks>::Scoped savedEdit;
+    q7n::test::BoardDisplayRecorder boardDisplay;
 };
 
 // ---- Geometry ----------------------------------------------------------------------------------
@@ -633,9 +634,7 @@ TEST_F(DragTrackingTest, TheGroupTrackersShowTheirDistanceInTheMeter) {
     hooks::Hooks<model::DupHooks>::Scoped savedDuplicates;
     hooks::Hooks<boardview::DrawKindHooks>::Scoped savedKinds;
     boardview::registerServices();
-    hooks::Hooks<model::ObjectEditHooks>::get().drawMsg = [this](std::string_view t) {
-        lines.emplace_back(t);
-    };
+    boardDisplay.onDrawMsg = [this](std::string_view t) { lines.emplace_back(t); };
     hooks::Hooks<model::GroupHooks>::get().drawTrackXYMeter(at(110, 104), at(100, 100), 0);
     char want[64] = {};
     getXYMeterStr(pixelToRealZoom(10L), pixelToRealZoom(4L), want);

@@ -27,6 +27,7 @@
 #include "machine/stage_moves.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/tests/board_display_recorder.h"
 #include "model/objects/undo.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_store.h"
@@ -58,9 +59,7 @@ protected:
         overlay.drawGrayRect_mapRect = [this](SInt16 kind, Rect) { mapKinds.push_back(kind); };
         overlay.drawGrayPoly_tvRect = [this](const Point*, int count) { polyCounts.push_back(count); };
         hooks::Hooks<SoundHooks>::get().playAlertSound = [this] { ++beeps; };
-        hooks::Hooks<model::ObjectEditHooks>::get().drawMsg = [this](std::string_view t) {
-            messages.emplace_back(t);
-        };
+        boardDisplay.onDrawMsg = [this](std::string_view t) { messages.emplace_back(t); };
         gSide = kSideA;
         // Drawn objects of any size up to the whole picture may be made.
         prefs::write<SInt32>(kPrefMinObjectArea, 0);
@@ -145,6 +144,7 @@ protected:
     hooks::Hooks<model::StampPaletteHooks>::Scoped savedPalette;
     hooks::Hooks<PreviewButtonsPort>::Scoped savedPreview;
     hooks::Hooks<q7n::learndiff::HistBoardHooks>::Scoped savedHistBoard;
+    q7n::test::BoardDisplayRecorder boardDisplay;
 };
 
 TEST_F(DrawNewObjectsTest, TheFrameGeometry) {

@@ -37,6 +37,7 @@
 #include "model/objects/obj_judge_fields.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
+#include "model/objects/tests/board_display_recorder.h"
 #include "model/objects/undo.h"
 #include "model/program_state.h"
 #include "model/shell_state.h"
@@ -79,9 +80,7 @@ protected:
         q7n::learndiff::histBoardHooks().DrawPreviewPictureSlider = [this](OBJ** o, long index) {
             sliders.emplace_back(o, index);
         };
-        hooks::Hooks<model::ObjectEditHooks>::get().drawMsg = [this](std::string_view t) {
-            messages.emplace_back(t);
-        };
+        boardDisplay.onDrawMsg = [this](std::string_view t) { messages.emplace_back(t); };
         input::inputState().reset();
         std::mt19937 rng(151);
         board = std::make_unique<PixelWorld>(kExtenBoard,
@@ -138,6 +137,7 @@ protected:
     hooks::Hooks<model::ObjectEditHooks>::Scoped savedEdit;
     hooks::Hooks<camera::PictureGrabHooks>::Scoped savedGrab;
     hooks::Hooks<inspection::JudgeHooks>::Scoped savedJudge;
+    q7n::test::BoardDisplayRecorder boardDisplay;
 };
 
 // ---- picture stepping ----------------------------------------------------------------------

@@ -24,6 +24,7 @@
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
+#include "model/objects/tests/board_display_recorder.h"
 #include "model/objects/undo.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
@@ -73,7 +74,7 @@ protected:
         gWorld = board.w;
         liveWorldOfItsOwn(false);
         hooks::Hooks<SoundHooks>::get().playAlertSound = [this] { ++beeps; };
-        hooks::Hooks<model::ObjectEditHooks>::get().updateDropFrame = [this](bool) { ++refreshes; };
+        boardDisplay.onUpdateDropFrame = [this](bool) { ++refreshes; };
         alerts.answer = 1;
     }
     void TearDown() override {
@@ -123,6 +124,7 @@ protected:
     hooks::Hooks<EditorDispatchPort>::Scoped keptDispatch;
     hooks::Hooks<DrawNewObjectsHooks>::Scoped keptDrawNew;
     hooks::Hooks<NavigationHooks>::Scoped keptNavigation;
+    q7n::test::BoardDisplayRecorder boardDisplay;
 };
 
 // ---- The geometry of the operations ------------------------------------------------------------

@@ -36,6 +36,7 @@
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_record.h"
+#include "model/objects/tests/board_display_recorder.h"
 #include "model/program_state.h"
 #include "model/settings/prefers.h"
 #include "model/shell_state.h"
@@ -260,7 +261,8 @@ TEST_F(NCPlacementOnSimulator, EnteringShowsThePromptWithThePartsName) {
     OBJ** nc = placement(kPartType, 0, LongPoint{2000, 1500}, "C12");
     std::vector<std::string> lines;
     hooks::Hooks<model::ObjectEditHooks>::Scoped keepEdit;
-    hooks::Hooks<model::ObjectEditHooks>::get().drawMsg = [&](std::string_view t) { lines.emplace_back(t); };
+    q7n::test::BoardDisplayRecorder boardDisplay;
+    boardDisplay.onDrawMsg = [&](std::string_view t) { lines.emplace_back(t); };
     enter(nc);
     EXPECT_EQ(mainMode, 1);
     EXPECT_EQ(teaching, nc);

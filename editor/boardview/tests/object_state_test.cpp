@@ -13,6 +13,7 @@
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/temp_hide.h"
+#include "model/objects/tests/board_display_recorder.h"
 #include "model/settings/robot_marker_prefs.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/port_scopes.h"
@@ -27,9 +28,7 @@ class ObjectStateTest : public BoardViewTest {
 protected:
     void SetUp() override {
         BoardViewTest::SetUp();
-        hooks::Hooks<model::ObjectEditHooks>::get().drawMsg = [this](std::string_view t) {
-            lines.emplace_back(t);
-        };
+        boardDisplay.onDrawMsg = [this](std::string_view t) { lines.emplace_back(t); };
     }
     void TearDown() override {
         input::inputState().reset();
@@ -44,6 +43,7 @@ protected:
     std::vector<std::string> lines;
     hooks::Hooks<model::ObjectEditHooks>::Scoped savedEdit;
     hooks::Hooks<ui::UiInputHooks>::Scoped savedInput;
+    q7n::test::BoardDisplayRecorder boardDisplay;
 };
 
 TEST_F(ObjectStateTest, ActiveCellsComeBackAndThoseMadeActiveInBetweenStay) {

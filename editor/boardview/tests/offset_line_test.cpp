@@ -16,6 +16,7 @@
 #include "machine/stage_moves.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/tests/board_display_recorder.h"
 #include "model/program_state.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/port_scopes.h"
@@ -37,7 +38,7 @@ protected:
         liveWorldOfItsOwn(false);
         realPos = gRealRobotPos = {0, 0};
         saved.emplace(port.w);
-        hooks::Hooks<model::ObjectEditHooks>::get().updateDropFrame = [this](bool) { ++refreshes; };
+        boardDisplay.onUpdateDropFrame = [this](bool) { ++refreshes; };
         measure::lengthLinkHooks().openEditorWithFiducialObj = [this](OBJ** fiducial, OBJ** target) {
             handed.emplace_back(fiducial, target);
             ++linksHanded;
@@ -76,6 +77,7 @@ protected:
     std::optional<q7n::qd::SavedGWorld> saved;
     hooks::Hooks<model::ObjectEditHooks>::Scoped savedEdit;
     hooks::Hooks<measure::LengthLinkHooks>::Scoped savedLinks;
+    q7n::test::BoardDisplayRecorder boardDisplay;
 };
 
 TEST_F(OffsetLineTest, AShortLineRemovesTheOffsetALongerOneSetsIt) {

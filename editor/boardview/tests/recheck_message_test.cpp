@@ -12,6 +12,7 @@
 #include "inspection/diff_cell_grid.h"
 #include "inspection/results/result_hooks.h"
 #include "model/objects/edit_hooks.h"
+#include "model/objects/tests/board_display_recorder.h"
 #include "model/objects/universal_handle.h"
 #include "model/shell_state.h"
 #include "model/stamps/pack_record.h"
@@ -66,7 +67,7 @@ protected:
         WindowRef window = gMainWin;
         qd::gMainWindowPort = qd::MainWindowPort{window, mainPort.w};
         // The message line takes the main window port's foreground colour as it draws.
-        hooks::Hooks<model::ObjectEditHooks>::get().drawMsg = [this](std::string_view text) {
+        boardDisplay.onDrawMsg = [this](std::string_view text) {
             lines.push_back({std::string(text), foreColour()});
         };
         hooks::Hooks<inspection::ResultHooks>::get().GetInspectCommnet = [](short n) {
@@ -129,6 +130,7 @@ protected:
                                                                     q7n::qd::gMainWindowPort};
     hooks::Hooks<model::ObjectEditHooks>::Scoped savedEdit;
     hooks::Hooks<inspection::ResultHooks>::Scoped savedResults;
+    q7n::test::BoardDisplayRecorder boardDisplay;
 };
 
 TEST_F(RecheckMessageTest, TextAndColourByResult) {

@@ -48,12 +48,6 @@ TEST_F(RegistrationTest, TheBagsReachTheBoardView) {
     (**blocked).blockNo = 1;
     boardview::registerServices();
 
-    // The model converts lengths with the board view's rule: a resolution of 0 gives 0.
-    setResolution(0);
-    EXPECT_EQ(model::dupHooks().toBoard(5, 0), 0);
-    setResolution(500);
-    EXPECT_EQ(model::dupHooks().toBoard(5, 1), 5);
-
     // The program load and the stamp code arrange the blocks: the object without a block first.
     OBJ** plain = newObj();
     model::dupHooks().arrangeBlock();

@@ -11,6 +11,7 @@
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/tests/board_display_recorder.h"
 #include "model/stamps/pack_record.h"
 #include "platform/geometry/units.h"
 
@@ -35,9 +36,8 @@ protected:
             palette.push_back(o);
             return short(1);
         };
-        auto& edit = hooks::Hooks<model::ObjectEditHooks>::get();
-        edit.updateDropFrame = [this](bool) { ++refreshes; };
-        edit.drawMsg = [this](std::string_view t) { lines.emplace_back(t); };
+        boardDisplay.onUpdateDropFrame = [this](bool) { ++refreshes; };
+        boardDisplay.onDrawMsg = [this](std::string_view t) { lines.emplace_back(t); };
     }
     OBJ** object(SInt16 kind, Rect frame, UInt32 flags = 0) {
         OBJ** o = newObj();
@@ -58,6 +58,7 @@ protected:
     int refreshes = 0;
     hooks::Hooks<model::StampPaletteHooks>::Scoped savedPalette;
     hooks::Hooks<model::ObjectEditHooks>::Scoped savedEdit;
+    q7n::test::BoardDisplayRecorder boardDisplay;
 };
 
 TEST_F(SelectionTest, LengthPairsNameOnlyTheirNonZeroParts) {

@@ -26,6 +26,7 @@
 #include "model/objects/edit_hooks.h"
 #include "model/objects/group_record.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/tests/board_display_recorder.h"
 #include "model/objects/universal_impl.h"
 #include "model/stamps/group_forming.h"
 #include "model/stamps/stamp_cursor.h"
@@ -373,7 +374,8 @@ TEST_F(StampPasteTest, TheFilledSlotsReachTheBoardView) {
 TEST_F(StampPasteTest, SelAndUpdateDropFrameShowsTheFirstPictureOfTheObject) {
     OBJ** o = placed(3, Rect{100, 100, 120, 140});
     int refreshes = 0;
-    hooks::Hooks<model::ObjectEditHooks>::get().updateDropFrame = [&](bool) { ++refreshes; };
+    q7n::test::BoardDisplayRecorder boardDisplay;
+    boardDisplay.onUpdateDropFrame = [&](bool) { ++refreshes; };
     ScopedValue<SInt16> keptPicture(gSelPicNum, SInt16(2));
     const short changes = upeddata;
     selAndUpdateDropFrame(o);

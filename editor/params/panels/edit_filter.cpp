@@ -39,6 +39,7 @@
 #include "machine/calibration_port.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
+#include "model/objects/board_display.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
@@ -561,7 +562,7 @@ int EditFilter::open_EditFilter(OBJ** o, int mode) {
     if (debuggingOn(*this))
         swicth_debuggingMode(false, false);
     else if (o)
-        hooks::Hooks<model::ObjectEditHooks>::get().updateDropFrame(true);
+        q7n::model::boardDisplay::updateDropFrame(true);
     enable(mButton1, false);
     const QString okTitle = mOk ? mOk->text() : QString();
     mOk_set(QStringLiteral("OK"));

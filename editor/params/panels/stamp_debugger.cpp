@@ -36,6 +36,7 @@
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/fillet/fillet_judge.h"
 #include "inspection/judge/basic_judge.h"
+#include "model/objects/board_display.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_lists.h"
@@ -728,7 +729,7 @@ void EditFilter::jump2obj() {
     jumpSelObj = found;
     packInObj = member;
     boardview::selObj(found);
-    hooks::Hooks<model::ObjectEditHooks>::get().updateDropFrame(true);
+    q7n::model::boardDisplay::updateDropFrame(true);
     if (member) boardview::filterTestHooks().preViewPic(member, 0);
     set("takePic", 0);
 }

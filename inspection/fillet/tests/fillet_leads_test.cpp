@@ -270,7 +270,6 @@ TEST_F(FilletLeadsTest, NeighbouringCoveringObjectIsBroughtIntoTheField) {
     hooks::Hooks<model::DupHooks>::Scoped dupScope;
     ClearedPreferenceRecord preferences;
     prefs::write<SInt32>(kPrefResolution, 100); // ten board units a pixel
-    model::dupHooks().toPixel = [](long a, UInt8) { return a / 10; };
     GWorldPtr savedFrame = gVDWorld;
     gVDWorld = world; // 640 x 480: the window is 6,400 by 4,800 board units each way
 

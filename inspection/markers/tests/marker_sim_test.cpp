@@ -36,6 +36,7 @@
 #include "machine/robo_mk_edit.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
+#include "model/settings/board_units.h"
 #include "model/settings/robot_marker_prefs.h"
 #include "model/settings/settings_hooks.h"
 #include "sim/board_profiles.h"
@@ -222,10 +223,8 @@ TEST_F(MarkersOnSimulator, StageCalibrationTakesOutTheStagesScaleError) {
     stage->setScaleError(0.002, 0);
     markers::registerRobotMarkers();
     // The stage moves take the corner tables' correction themselves; the editor's pixel scale is
-    // as the application wires it.
-    machine::roboMKEditHooks().pixelToRealForDistZoom = [](long a, unsigned char zoomed) {
-        return a * 5 / (zoomed ? 2 : 1);
-    };
+    // 5 stage units a pixel (2.5 zoomed).
+    prefs::write<SInt32>(kPrefDistResolution, 200);
     teachRobotMarkersInTheEditor();
     prefs::write(kPrefRobotOriginX, kRobotOriginX);
     prefs::write(kPrefRobotOriginY, kRobotOriginY);

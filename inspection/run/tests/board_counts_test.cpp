@@ -31,6 +31,7 @@
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_count_fields.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/tests/board_display_recorder.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
 #include "model/stamps/pack_record.h"
@@ -354,7 +355,8 @@ TEST_F(BoardCountsTest, RunMarksBecomeTheShownResults) {
 
 TEST_F(BoardCountsTest, EjectTipsShowTheBoardCounts) {
     std::string shown;
-    hooks::Hooks<model::ObjectEditHooks>::get().drawMsg = [&](std::string_view t) { shown = std::string(t); };
+    q7n::test::BoardDisplayRecorder boardDisplay;
+    boardDisplay.onDrawMsg = [&](std::string_view t) { shown = std::string(t); };
     bool stopLit = false;
     q7n::test::CommandButtonsStandIn commandRow;
     commandRow.onStop = [&] { stopLit = true; };

@@ -47,6 +47,7 @@
 #include "model/model.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/tests/board_display_recorder.h"
 #include "model/settings/prefers.h"
 #include "tests/support/scoped_value.h"
 
@@ -75,9 +76,7 @@ protected:
         q7n::machine::barcodeReaderHooks().SetRollPrinterBarCodeNumber = [rec](const char* n) {
             rec(std::string("rollPrinter ") + n);
         };
-        hooks::Hooks<model::ObjectEditHooks>::get().drawMsg = [rec](std::string_view t) {
-            rec("message " + std::string(t));
-        };
+        boardDisplay.onDrawMsg = [rec](std::string_view t) { rec("message " + std::string(t)); };
         h.showSideButton = [rec](long s) { rec("sideButton " + std::to_string(s)); };
     }
     // Puts an object's move point beyond the stage's travel.
@@ -154,6 +153,7 @@ protected:
     std::vector<bool> zFocusedAtMove;
     ScopedValue<long> lampState{q7n::machine::gSideLampOnOff, 0};
     ScopedValue<SInt32> sideCamera{gHasSideCamera, 0};
+    q7n::test::BoardDisplayRecorder boardDisplay;
 };
 
 TEST_F(FirstObjectTest, OrdinaryAndPlainStartObjects) {

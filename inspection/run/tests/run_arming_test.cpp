@@ -43,6 +43,7 @@
 #include "machine/tests/controller_line_fixture.h"
 #include "machine/tests/side_lamp_reset.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/tests/board_display_recorder.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
@@ -88,7 +89,7 @@ protected:
         };
         commandRow.onStop = [this] { calls.push_back("stop lit"); };
         commandRow.onPause = [this] { calls.push_back("pause lit"); };
-        hooks::Hooks<files::VariationShellHooks>::get().updateMap = [this] { calls.push_back("updateMap"); };
+        boardDisplay.onUpdateMap = [this] { calls.push_back("updateMap"); };
         hooks::Hooks<machine::MachineEventHooks>::get().SetTempCalibrate = [this](long n) {
             calls.push_back("SetTempCalibrate " + std::to_string(n));
         };
@@ -170,6 +171,7 @@ protected:
     ScopedValue<SInt32> startupWait{gStartupWait, 0};
     ScopedValue<SInt32> running{gNowRun, 0};
     std::string barcode, typed;
+    q7n::test::BoardDisplayRecorder boardDisplay;
 };
 
 // Every refusal lights the stop button and leaves the board's results as they were; a refusal

@@ -25,6 +25,7 @@
 #include "machine/stage_moves.h"
 #include "model/objects/obj_judge_fields.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/tests/board_display_recorder.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
@@ -64,7 +65,7 @@ protected:
         StoreTest::SetUp();
         gPreH = NewHandleClear(long(sizeof(Prefers)));
         auto& h = runResultHooks();
-        hooks::Hooks<files::VariationShellHooks>::get().updateMap = [this] { calls.push_back("updateMap"); };
+        boardDisplay.onUpdateMap = [this] { calls.push_back("updateMap"); };
         inspection::listenToBoards(&followers);
         h.overlayMessage = [this](const char* text, short size) {
             calls.push_back(std::string(text) + " " + std::to_string(size));
@@ -119,6 +120,7 @@ protected:
     ScopedValue<SInt16> stampListOnly{gIsEuroOnlyStampMode, 0};
     bool allJudged = true, stopPressed = false;
     int polls = 0;
+    q7n::test::BoardDisplayRecorder boardDisplay;
 };
 
 // The run setting holds retries in its last two digits and loop captures in the hundreds.

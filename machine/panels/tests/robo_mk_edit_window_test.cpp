@@ -23,6 +23,7 @@
 #include "machine/tests/simulated_board_fixture.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_lists.h"
+#include "model/settings/board_units.h"
 #include "model/settings/robot_marker_prefs.h"
 #include "model/settings/settings_hooks.h"
 #include "platform/geometry/rotation.h"
@@ -45,6 +46,9 @@ protected:
     void SetUp() override {
         ensureApplication();
         SimulatedBoardTest::SetUp();
+        // 1000 pixels a centimetre for the view and for distances: a board unit a pixel unzoomed.
+        prefs::write<SInt32>(kPrefResolution, 1000);
+        prefs::write<SInt32>(kPrefDistResolution, 1000);
         // The run's own table sender and marker reset, as the application registers them.
         hooks::Hooks<machine::IdentificationHooks>::get().sendDistortionPrm = [] { ::sendDistortionPrm(); };
         markers::registerRobotMarkers();
@@ -336,14 +340,14 @@ TEST_F(RoboMKEditTest, TheZoomedViewDoublesTheSearchSquare) {
     startBoard("MMCB");
     const SInt16 zoom = gNowDZoom2;
     gNowDZoom2 = 1;
-    // While zoomed, 600 stage units are 400 pixels.
-    q7n::model::dupHooks().toPixel = [](long units, UInt8 zoomed) { return zoomed ? units * 2 / 3 : units; };
+    // While zoomed at 250 pixels a centimetre, 600 stage units are 300 pixels.
+    prefs::write<SInt32>(kPrefResolution, 250);
     const bool opened = machine::Open_RoboMKEdit(nullptr);
     gNowDZoom2 = zoom;
     ASSERT_TRUE(opened);
     OBJ** obj = machine::gRoboMKEdit->markerObject();
     ASSERT_NE(obj, nullptr);
-    EXPECT_EQ((**obj).rect.right - (**obj).rect.left, 400);
+    EXPECT_EQ((**obj).rect.right - (**obj).rect.left, 300);
     const UInt32 flags = (**obj).flags;
     EXPECT_TRUE(flags & kObjFlagZoomed);
     click(2);

@@ -7,6 +7,7 @@
 
 #include "machine/panels/suggest_calib.h"
 #include "model/objects/edit_hooks.h"
+#include "model/objects/tests/board_display_recorder.h"
 #include "model/shell_state.h"
 #include "platform/system/hooks.h"
 #include "platform/toolbox/input_state.h"
@@ -31,9 +32,7 @@ protected:
         q7n::ui::shellPort().drawMsgBlink = [this](std::string_view t, short) {
             lines.push_back(std::string(t));
         };
-        Hooks<q7n::model::ObjectEditHooks>::get().drawMsg = [this](std::string_view t) {
-            lines.push_back("cleared:" + std::string(t));
-        };
+        boardDisplay.onDrawMsg = [this](std::string_view t) { lines.push_back("cleared:" + std::string(t)); };
         q7n::ui::gClassDeleted = false;
     }
     void TearDown() override {
@@ -60,6 +59,7 @@ protected:
     WindowRef main = q7n::ui::newWindow(Rect{50, 40, 1050, 1640});
     q7n::test::ScopedValue<WindowRef> mainWin{gMainWin, main};
     std::vector<std::string> lines;
+    q7n::test::BoardDisplayRecorder boardDisplay;
 };
 
 TEST_F(SuggestCalibPanelTest, ASecondOpenKeepsTheHintAndItsMinute) {

@@ -41,10 +41,8 @@ protected:
         h.globalViewPoint = [](OBJ** o) {
             return std::pair<long, long>(long((**o).moveX), long((**o).moveY));
         };
-        // The board view's length conversion at resolution 200 (half the stage units zoomed).
-        q7n::model::dupHooks().toBoard = [](long pixels, UInt8 zoom) {
-            return pixels * (zoom ? 500 : 1000) / 200;
-        };
+        // Resolution 200: five stage units a pixel, half of it zoomed.
+        q7n::prefs::write<SInt32>(kPrefResolution, 200);
     }
     void TearDown() override {
         gVDWorld = savedFrame;

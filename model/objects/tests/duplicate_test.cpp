@@ -16,6 +16,7 @@
 #include "model/objects/tests/object_images.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/objects/undo.h"
+#include "model/settings/prefers.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/quickdraw.h"
@@ -43,8 +44,15 @@ protected:
             return short(7);
         };
         h.previewFrame = [this](WindowPtr, OBJ**, Rect r) { frames.push_back(r); };
-        // The camera view of a VGA live view.
+        // The camera view of a VGA live view, one pixel a board unit (10 um).
         ::tvRect = Rect{0, 0, 480, 640};
+        gPreH = NewHandleClear(kPrefersSize);
+        q7n::prefs::write<SInt32>(kPrefResolution, 1000);
+    }
+    void TearDown() override {
+        DisposeHandle(gPreH);
+        gPreH = nullptr;
+        StoreTest::TearDown();
     }
     OBJ** placed(Rect r, SInt16 kind = 0) {
         OBJ** o = newObj();
@@ -420,8 +428,9 @@ TEST_F(Duplicates, AnEmptyArrayStillRenumbersTheBlocksAndRaisesTheSubNumberCount
 TEST_F(Duplicates, ACopyThatNeverFitsIsSkippedAndReportedQuickly) {
     OBJ** o = placed(Rect{100, 100, 120, 120}, 5);
     selected = {o};
-    // Board units of nothing: the frame steps are 0, so no step can bring a copy back.
-    q7n::model::dupHooks().toBoard = [](long, UInt8) { return 0L; };
+    // A resolution so fine that a pixel is less than a board unit: the frame steps are 0 board
+    // units, so no step can bring a copy back.
+    q7n::prefs::write<SInt32>(kPrefResolution, 1000000);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(dupArrayObjSub(2, 10.0, 0.0, nullptr, 1), 1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "files/variation_menu.h"
+#include "model/objects/tests/board_display_recorder.h"
 #include "model/objects/undo.h"
 #include "model/panels/stamp_list_rows.h"
 #include "model/stamps/tests/stamp_fixture.h"
@@ -59,7 +60,8 @@ TEST_F(StampListRows, TwoSelectedStampsShowOnlyTheirObjectsAndWholeGroups) {
     EXPECT_EQ(rows[2].ttl, 2); // the hidden one is left out when the panel opens
     int mapUpdates = 0;
     hooks::Hooks<files::VariationShellHooks>::Scoped restore;
-    hooks::Hooks<files::VariationShellHooks>::get().updateMap = [&] { ++mapUpdates; };
+    q7n::test::BoardDisplayRecorder boardDisplay;
+    boardDisplay.onUpdateMap = [&] { ++mapUpdates; };
 
     const long shown = model::OnlySelectedStamp(rows, {0, 1});
     EXPECT_EQ(shown, 3); // a1, g2 and b1

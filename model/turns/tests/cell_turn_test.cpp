@@ -8,6 +8,7 @@
 #include "model/objects/tests/store_fixture.h"
 #include "model/objects/undo.h"
 #include "model/settings/sys_config.h"
+#include "model/settings/tests/cleared_preferences.h"
 #include "model/turns/cell_turn.h"
 #include "model/turns/turn_hooks.h"
 #include "platform/cocoa/small_controls.h"
@@ -37,6 +38,8 @@ protected:
         ::tvRect = kVgaView;
         q7n::model::dupHooks().vdClip = [](OBJ**) { return kVgaView; };
     }
+    // 1000 pixels a centimetre: a board unit a pixel.
+    q7n::test::ScopedResolution resolution{1000};
     OBJ** cellObj(const Placed& p, SInt16 kind = 0) {
         OBJ** o = newObj();
         (**o).moveX = p.x;

@@ -7,6 +7,7 @@
 #include "imaging/pixels/live_view_worlds.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/edit_hooks.h"
+#include "model/objects/tests/board_display_recorder.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/turns/poly_shaping.h"
 #include "model/turns/turn_geometry.h"
@@ -50,9 +51,7 @@ class PolyShaping : public q7n::test::StoreTest {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
-        q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::get().drawMsg = [this](std::string_view t) {
-            messages.emplace_back(t);
-        };
+        boardDisplay.onDrawMsg = [this](std::string_view t) { messages.emplace_back(t); };
         ::tvRect = Rect{0, 0, 480, 640};
     }
     // A press at `from` (with Option when asked), the mouse at each of `path` two ticks apart
@@ -80,6 +79,7 @@ protected:
     q7n::hooks::Hooks<q7n::model::DupHooks>::Scoped restoreView;
     q7n::test::ScopedValue<Rect> restoreTv{::tvRect, ::tvRect};
     q7n::hooks::Hooks<q7n::model::ObjectEditHooks>::Scoped restoreEdit;
+    q7n::test::BoardDisplayRecorder boardDisplay;
 };
 
 TEST_F(PolyShaping, FrameShapesFollowTheirPointTables) {

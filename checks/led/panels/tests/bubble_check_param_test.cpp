@@ -25,6 +25,7 @@
 #include "checks/led/led_terminal_table.h"
 #include "checks/led/panels/bubble_check_window.h"
 #include "files/variation_menu.h"
+#include "model/objects/tests/board_display_recorder.h"
 #include "model/objects/tests/store_fixture.h"
 #include "platform/system/folders.h"
 #include "platform/system/property_list.h"
@@ -63,7 +64,7 @@ protected:
         gShow_bubble_Debug_parts = 0;
         gBubbleCheckItem = 1;
         input::inputState().reset();
-        q7n::hooks::Hooks<q7n::files::VariationShellHooks>::get().updateMap = [this] { ++mapUpdates; };
+        boardDisplay.onUpdateMap = [this] { ++mapUpdates; };
     }
     void TearDown() override {
         BubbleCheckVuzo::discardSharedController();
@@ -130,6 +131,7 @@ protected:
     hooks::Hooks<led::LedPort>::Scoped restorePort_;
     hooks::Hooks<files::VariationShellHooks>::Scoped restoreMap_;
     int mapUpdates = 0;
+    q7n::test::BoardDisplayRecorder boardDisplay;
 };
 
 TEST_F(LedParamTab, AnEditedLimitIsStoredOnceByTheCloseAndACloseWithoutEditStoresNothing) {

@@ -602,7 +602,7 @@ protected:
         prefs::write<UInt8>(kPrefPackOptions, kPrefPackBaseLine);
         ASSERT_EQ(NewGWorld(&frame_, 32, &kFrame, nullptr, nullptr, 0), noErr);
         gVDWorld = frame_;
-        model::dupHooks().toPixel = [](long board, UInt8) { return board / kUnitsPerPixel; };
+        prefs::write<SInt32>(kPrefResolution, SInt32(500 / kUnitsPerPixel)); // on the zoomed picture
         numeric::imageDebugHooks().pixelToRealZoom = [](double pixels, UInt8) {
             return pixels * kUnitsPerPixel;
         };

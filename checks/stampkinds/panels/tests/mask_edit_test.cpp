@@ -27,6 +27,7 @@
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
+#include "model/objects/tests/board_display_recorder.h"
 #include "model/objects/tests/picture_patterns.h"
 #include "model/program_state.h"
 #include "model/settings/prefers.h"
@@ -114,9 +115,7 @@ protected:
         model::resetProgramState();
         gPreH = NewHandleClear(long(kPrefersSize));
         stampkinds::registerStampKindPanels();
-        hooks::Hooks<model::ObjectEditHooks>::get().updateDropFrame = [this](bool redraw) {
-            refreshes_.push_back(redraw);
-        };
+        boardDisplay.onUpdateDropFrame = [this](bool redraw) { refreshes_.push_back(redraw); };
     }
     void TearDown() override {
         MaskEdit::release();
@@ -181,6 +180,7 @@ protected:
     hooks::Hooks<model::ObjectEditHooks>::Scoped editHooks_;
     hooks::Hooks<boardview::BoardViewHooks>::Scoped viewHooks_;
     std::vector<bool> refreshes_;
+    q7n::test::BoardDisplayRecorder boardDisplay;
 };
 
 TEST_F(MaskEditTest, OKUnpaintedOnAnOvalGivesTheOvalAsRegionObject) {

@@ -64,7 +64,7 @@ protected:
         set_MAIN_PWM(255);
         set_DOAL_PWM(255);
         q7n::machine::setSideLampLevel255(77); // the lamp's level in 255 steps
-        hooks::Hooks<model::DupHooks>::get().toPixel = [](long units, UInt8) { return units; };
+        prefs::write<SInt32>(kPrefResolution, 500); // a board unit a pixel on the zoomed picture
     }
 
     hooks::Hooks<model::DupHooks>::Scoped keepDup_;

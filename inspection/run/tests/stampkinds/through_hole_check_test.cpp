@@ -27,6 +27,7 @@
 #include "machine/lighting_state.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/universal_handle.h"
+#include "model/settings/prefers.h"
 #include "model/stamps/tests/pack_fixture.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
@@ -75,6 +76,8 @@ class ThroughHoleRun : public PackTest {
 protected:
     void SetUp() override {
         PackTest::SetUp();
+        // 333 pixels a centimetre: three board units (30 um) a pixel.
+        prefs::write<SInt32>(kPrefResolution, 333);
         board = newWorld();
         gWorld = gVDWorld = board;
         for (int k : {kMain, kDOAL, kSide}) gDOAL_Worlds10[k] = newWorld();
@@ -82,9 +85,7 @@ protected:
         gNowReTry = 0;
         Analysis = 0;
         inspection::registerObjectChecks();
-        // The run reaches the check as the application registers it; the board view converts.
-        model::dupHooks().toBoard = [](long p, UInt8) { return p * kUnitsPerPixel; };
-        model::dupHooks().toPixel = [](long b, UInt8) { return b / kUnitsPerPixel; };
+        // The run reaches the check as the application registers it.
     }
     void TearDown() override {
         for (int k : {kMain, kDOAL, kSide})
