@@ -1,7 +1,7 @@
 # The ceilings of the calls between layers, read by SlotCounts.cmake: the tree fails above them.
 # Lower them when bags or slots go; raising one is a decision to write in the commit that does it.
 set(budgetBags 240)
-set(budgetSlots 1282)
+set(budgetSlots 1281)
 
 # The calls through the port of a folder at a lower layer than the caller's: their share of all slot
 # calls in percent, and each of them as "<file> <slot> <calls>". The tree fails on a call that is not
@@ -210,7 +210,6 @@ set(budgetLowerPortCalls
     "editor/boardview/cell_map.cpp refreshLiveView 1"
     "editor/boardview/cell_map.cpp updateDropFrame 1"
     "editor/boardview/cell_map.cpp updateMap 1"
-    "editor/boardview/drag_apply.cpp DrawPreviewPictureSlider 2"
     "editor/boardview/drag_apply.cpp ResetTempCalibrate 3"
     "editor/boardview/drag_apply.cpp SetTempCalibrateForObj 2"
     "editor/boardview/drag_apply.cpp appendDuplicateLM 1"
@@ -219,7 +218,6 @@ set(budgetLowerPortCalls
     "editor/boardview/drag_apply.cpp updateDropFrame 1"
     "editor/boardview/drag_tracking.cpp drawMsg 1"
     "editor/boardview/drag_tracking.cpp findCommandJob 1"
-    "editor/boardview/draw_new_objects.cpp DrawPreviewPictureSlider 1"
     "editor/boardview/draw_new_objects.cpp ResetTempCalibrate 1"
     "editor/boardview/draw_new_objects.cpp drawMsg 1"
     "editor/boardview/draw_new_objects.cpp getDoubleClick 1"
@@ -227,7 +225,6 @@ set(budgetLowerPortCalls
     "editor/boardview/draw_new_objects.cpp updateDropFrame 1"
     "editor/boardview/draw_pass.cpp EPEditView 1"
     "editor/boardview/editor_dispatch.cpp InputNum 1"
-    "editor/boardview/exten_buttons.cpp DrawPreviewPictureSlider 2"
     "editor/boardview/exten_buttons.cpp drawMsg 2"
     "editor/boardview/exten_buttons.cpp setSideLamp 5"
     "editor/boardview/filter_chain.cpp GetTargetWorld 1"
@@ -243,7 +240,6 @@ set(budgetLowerPortCalls
     "editor/boardview/marker_adjustment.cpp hiliteButton 5"
     "editor/boardview/marker_adjustment.cpp walkRoundForNCEdit 1"
     "editor/boardview/marker_edit.cpp isOpenedMarkerEditVuzo 1"
-    "editor/boardview/mouse_down.cpp DrawPreviewPictureSlider 2"
     "editor/boardview/mouse_down.cpp GetMainMode 1"
     "editor/boardview/mouse_down.cpp GetUserTempGainNumber 1"
     "editor/boardview/mouse_down.cpp ResetTempCalibrate 1"
@@ -273,7 +269,6 @@ set(budgetLowerPortCalls
     "editor/boardview/offset_line.cpp updateDropFrame 1"
     "editor/boardview/panels/full_auto_repos.cpp activeRunButton 1"
     "editor/boardview/panels/full_auto_repos.cpp activeStopButton 1"
-    "editor/boardview/picture_list.cpp DrawPreviewPictureSlider 1"
     "editor/boardview/recheck_message.cpp GetInspectCommnet 1"
     "editor/boardview/recheck_message.cpp drawMsg 2"
     "editor/boardview/refind.cpp updateDropFrame 1"

@@ -40,6 +40,20 @@ extern Rect dropsPicFrame;
 // The area the overview map draws its cells in: inside the map's frame (dropsPicFrame).
 Rect viewMapRect();
 
+// The main window's preview slider over the selected object's pictures. The board view and the
+// checks set it for an object (DrawPreviewPictureSlider); the main window's cell buttons show it,
+// hide it without an object, move it with the mouse and reset it when they are built or go.
+struct PreviewSlider {
+    double maximum = 3;
+    int tickMarks = 4;
+    double value = 0;
+    bool hidden = true;
+};
+extern PreviewSlider gPreviewSlider;
+// Sets the slider for the object's pictures (a single picture still gets a slider of one tick)
+// and selects index.
+void DrawPreviewPictureSlider(OBJ** object, long index);
+
 // The program view: 0 the board, 1 the one-stamp view.
 extern SInt16 gEditMode;
 

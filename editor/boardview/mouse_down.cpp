@@ -50,6 +50,7 @@
 #include "model/objects/undo.h"
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
+#include "model/shell_state.h"
 #include "model/stamps/stamp_life.h"
 #include "model/turns/pict_marks_impl.h"
 #include "platform/cocoa/small_controls.h"
@@ -171,7 +172,7 @@ void pictureMenu(WindowPtr window, OBJ** sel) {
         if ((**sel).picNum > 0) {
             gSelPicNum = SInt16((**sel).picNum - 1);
             filterTestHooks().preViewPic(sel, gSelPicNum);
-            learndiff::histBoardHooks().DrawPreviewPictureSlider(sel, gSelPicNum);
+            DrawPreviewPictureSlider(sel, gSelPicNum);
         }
         ++upeddata;
         break;
@@ -182,7 +183,7 @@ void pictureMenu(WindowPtr window, OBJ** sel) {
             if (downUsesStampPics(sel)) (**sel).changeBits |= 0x8;
             ++upeddata;
             extenButton(window, sel, 100);
-            learndiff::histBoardHooks().DrawPreviewPictureSlider(sel, gSelPicNum);
+            DrawPreviewPictureSlider(sel, gSelPicNum);
         } else {
             hitTrashBox(Point{-32768, -32768});
             SysBeep(1);
