@@ -1,7 +1,7 @@
 # The ceilings of the calls between layers, read by SlotCounts.cmake: the tree fails above them.
 # Lower them when bags or slots go; raising one is a decision to write in the commit that does it.
 set(budgetBags 240)
-set(budgetSlots 1281)
+set(budgetSlots 1280)
 
 # The calls through the port of a folder at a lower layer than the caller's: their share of all slot
 # calls in percent, and each of them as "<file> <slot> <calls>". The tree fails on a call that is not
@@ -137,7 +137,6 @@ set(budgetLowerPortCalls
     "checks/led/panels/bubble_check_preview.cpp setSideLampLevel255 1"
     "checks/led/panels/bubble_check_window.cpp Open_TempCalibVuzo 1"
     "checks/led/panels/lot_window.cpp OpenFromBarcodeInput 1"
-    "checks/led/panels/lot_window.cpp inspectionRunning 1"
     "checks/led/panels/lot_window.cpp runLotEndWindow 1"
     "checks/led/panels/lot_window.cpp updateLotEndTitle 1"
     "checks/matching/auto_paste.cpp DZoom2 2"
