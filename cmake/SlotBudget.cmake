@@ -1,7 +1,7 @@
 # The ceilings of the calls between layers, read by SlotCounts.cmake: the tree fails above them.
 # Lower them when bags or slots go; raising one is a decision to write in the commit that does it.
-set(budgetBags 240)
-set(budgetSlots 1280)
+set(budgetBags 239)
+set(budgetSlots 1279)
 
 # The calls through the port of a folder at a lower layer than the caller's: their share of all slot
 # calls in percent, and each of them as "<file> <slot> <calls>". The tree fails on a call that is not
@@ -11,7 +11,6 @@ set(budgetLowerPortShare 32)
 set(budgetLowerPortCalls
     "app/event_dispatch.cpp menuBarHeight 1"
     "app/function_keys.cpp setWindowTitle 1"
-    "app/function_keys.cpp updateInspectionInfo 1"
     "app/idle_step.cpp GetRollPrinterBarCodeNumber 2"
     "app/idle_step.cpp GetTCPIPChar 1"
     "app/idle_step.cpp SetRollPrinterBarCodeNumber 3"
@@ -35,25 +34,18 @@ set(budgetLowerPortCalls
     "app/menu_dispatch.cpp setWindowTitle 1"
     "app/menu_dispatch.cpp windowTitle 2"
     "app/menu_handlers.cpp CloseAreaMeasureClass 1"
-    "app/menu_handlers.cpp Open_BubbleCheck_Win 1"
-    "app/menu_handlers.cpp Open_EidtFilter 1"
     "app/menu_handlers.cpp autoDeal 1"
     "app/menu_handlers.cpp badMarkingSetting 1"
     "app/menu_handlers.cpp doPrint 1"
     "app/menu_handlers.cpp isAreaMeasureWindowOpend 2"
-    "app/ports_stampkinds.cpp hideOverLayTVWin 1"
-    "app/ports_stampkinds.cpp overLayTVWinShown 1"
     "app/program_command_hooks.cpp setWindowTitle 1"
     "app/program_commands.cpp CloseAreaMeasureClass 1"
     "app/program_commands.cpp GetRollPrinterBarCodeNumber 1"
     "app/program_commands.cpp SetRollPrinterBarCodeNumber 1"
     "app/program_commands.cpp checkDBUpdate 1"
     "app/program_commands.cpp clearUpdatedFlag 1"
-    "app/program_commands.cpp closeStampList 1"
     "app/program_commands.cpp operationLogOn 1"
-    "app/program_commands.cpp razuruvClearOffset 1"
     "app/program_commands.cpp setWindowTitle 1"
-    "app/program_commands.cpp updateInspectionInfo 1"
     "app/program_commands.cpp windowTitle 3"
     "app/quit.cpp DisposeAreaMeasureClass 1"
     "app/quit.cpp RemoveLAN 1"
