@@ -7,7 +7,7 @@ set(budgetSlots 1279)
 # calls in percent, and each of them as "<file> <slot> <calls>". The tree fails on a call that is not
 # listed and on an entry naming more calls than the file makes: a call that goes (a plain call to the
 # answer, or a slot moved into the caller's own port) leaves the list in the same commit.
-set(budgetLowerPortShare 32)
+set(budgetLowerPortShare 31)
 set(budgetLowerPortCalls
     "app/event_dispatch.cpp menuBarHeight 1"
     "app/function_keys.cpp setWindowTitle 1"
@@ -294,7 +294,6 @@ set(budgetLowerPortCalls
     "editor/tools/edit/stamp_palette_window.cpp GetMainMode 2"
     "editor/tools/edit/stamp_palette_window.cpp getDoubleClick 2"
     "editor/tools/edit/stamp_palette_window.cpp mainScreenRect 2"
-    "editor/tools/edit/stamp_palette_window.cpp mouse 4"
     "editor/tools/edit/stamp_palette_window.cpp setCursorUse 1"
     "files/barcode_change.cpp sendLoaderFrame 5"
     "files/barcode_change.cpp windowTitle 3"
@@ -308,7 +307,6 @@ set(budgetLowerPortCalls
     "files/panels/variation_editor.cpp setCursorUse 2"
     "files/panels/variation_editor.cpp setPackInObj 2"
     "files/panels/variation_editor.cpp updateMap 1"
-    "files/panels/variation_editor_model.cpp clearFinsh 1"
     "files/panels/variation_editor_model.cpp realPosition 3"
     "files/program_list.cpp sideObjSize 3"
     "files/program_list.cpp windowTitle 1"
@@ -505,7 +503,6 @@ set(budgetLowerPortCalls
     "model/objects/measure_rejects.cpp zoomToUnZoomRect 1"
     "model/objects/obj_memory.cpp hsEmergency 1"
     "model/objects/undo.cpp stagePosition 1"
-    "model/panels/euro_stamp_list.cpp exists 1"
     "model/panels/euro_stamp_list.cpp updateMap 1"
     "model/panels/stamp_list_rows.cpp closeVLList2 1"
     "model/panels/stamp_list_rows.cpp updateMap 2"
