@@ -210,10 +210,6 @@ bool stampDatabaseUpdated() {
 
 } // namespace
 
-long GetMainMode() {
-    return gMainWindowClass == nullptr ? 0 : gMainWindowClass->mainMode();
-}
-
 void SetMainMode(long mode) {
     if (gMainWindowClass != nullptr) gMainWindowClass->setMainMode(SInt32(mode));
 }

@@ -1,7 +1,7 @@
 # The ceilings of the calls between layers, read by SlotCounts.cmake: the tree fails above them.
 # Lower them when bags or slots go; raising one is a decision to write in the commit that does it.
 set(budgetBags 239)
-set(budgetSlots 1279)
+set(budgetSlots 1275)
 
 # The calls through the port of a folder at a lower layer than the caller's: their share of all slot
 # calls in percent, and each of them as "<file> <slot> <calls>". The tree fails on a call that is not
@@ -218,7 +218,6 @@ set(budgetLowerPortCalls
     "editor/boardview/exten_buttons.cpp setSideLamp 5"
     "editor/boardview/filter_chain.cpp GetTargetWorld 1"
     "editor/boardview/filter_chain.cpp getCopyObjPic 1"
-    "editor/boardview/find_areas.cpp GetMainMode 1"
     "editor/boardview/fit_tv_size.cpp autoDeal 2"
     "editor/boardview/fit_tv_size.cpp offsetGlobalViewStart 1"
     "editor/boardview/fit_tv_size.cpp updateMap 1"
@@ -229,7 +228,6 @@ set(budgetLowerPortCalls
     "editor/boardview/marker_adjustment.cpp hiliteButton 5"
     "editor/boardview/marker_adjustment.cpp walkRoundForNCEdit 1"
     "editor/boardview/marker_edit.cpp isOpenedMarkerEditVuzo 1"
-    "editor/boardview/mouse_down.cpp GetMainMode 1"
     "editor/boardview/mouse_down.cpp GetUserTempGainNumber 1"
     "editor/boardview/mouse_down.cpp ResetTempCalibrate 1"
     "editor/boardview/mouse_down.cpp SetTempCalibrateForObj 1"
@@ -246,7 +244,6 @@ set(budgetLowerPortCalls
     "editor/boardview/nc_placement.cpp findCommandJob 1"
     "editor/boardview/nc_placement.cpp hiliteButton 2"
     "editor/boardview/nc_placement.cpp updateDropFrame 2"
-    "editor/boardview/obj_hit_test.cpp GetMainMode 1"
     "editor/boardview/obj_selection.cpp updateDropFrame 1"
     "editor/boardview/object_clipboard.cpp appendDuplicateLM 1"
     "editor/boardview/object_clipboard.cpp autoSymbol 1"
@@ -291,7 +288,6 @@ set(budgetLowerPortCalls
     "editor/params/panels/stamp_debugger.cpp preViewPic 2"
     "editor/params/panels/stamp_debugger.cpp updateDropFrame 1"
     "editor/tools/edit/stamp_palette_drag.cpp loadStamp 1"
-    "editor/tools/edit/stamp_palette_window.cpp GetMainMode 2"
     "editor/tools/edit/stamp_palette_window.cpp getDoubleClick 2"
     "editor/tools/edit/stamp_palette_window.cpp mainScreenRect 2"
     "editor/tools/edit/stamp_palette_window.cpp setCursorUse 1"
@@ -319,7 +315,6 @@ set(budgetLowerPortCalls
     "files/stamp_dictionary.cpp getCopyObjPic 1"
     "files/stamp_identity.cpp mainWindowTitle 1"
     "files/stamp_library.cpp setReferStampPicsAll 1"
-    "files/variation_menu.cpp mainMode 1"
     "imaging/formats/png_pictures.cpp nextObj 1"
     "imaging/labelling/gold_pattern.cpp firstPicture 1"
     "imaging/labelling/labelling.cpp nextObj 1"

@@ -4,11 +4,13 @@
 // gMainWindowClass, myMainWinQ7N and cocoaMainMain; the program commands write gEditMode; the
 // main window's picture views write dropsPicFrame when they are laid out. The side
 // shown (gSide) belongs to the program model and the idle gates to the event layer
-// (platform/toolbox/events.h); both are reached through this header so that the shell's readers
+// (platform/toolbox/events.h), the main window's mode (gMainMode) to the stamp code
+// (model/stamps/main_mode.h); they are reached through this header so that the shell's readers
 // include one file.
 #pragma once
 
 #include "model/objects/obj_lists.h"
+#include "model/stamps/main_mode.h"
 #include "platform/base/mac_types.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/events.h"

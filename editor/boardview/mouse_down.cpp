@@ -385,7 +385,7 @@ Boolean moveRect(WindowPtr window, Point pt, unsigned char clicks, unsigned char
     if (sel && (**sel).picNum > 0 && (**sel).stampNo != 0 && (**sel).changeBits != 0) {
         const Rect box = previewGoldStampBox(gPreviewRect);
         if (PtInRect(pt, &box)) {
-            const short icon = measure::lengthLinkHooks().GetMainMode() == 3 ? 209 : 149;
+            const short icon = GetMainMode() == 3 ? 209 : 149;
             if (TrackCIcon(window, icon, &box, pt) == kIconReleasedOn) {
                 auto line = [sel](const char* format) {
                     OutputOperationLog(format, (**sel).stampNo, (**sel).kind,

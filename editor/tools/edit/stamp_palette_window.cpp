@@ -23,6 +23,7 @@
 #include "model/objects/obj_pictures.h"
 #include "model/settings/prefers.h"
 #include "model/stamps/group_drawing.h"
+#include "model/stamps/main_mode.h"
 #include "model/stamps/pack_drawing.h"
 #include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_cursor.h"
@@ -361,7 +362,7 @@ CSpList::CSpList() : minWidth(150), separator(stampFolderSeparator()) {
     window.setItemValue(kItemDescending, 0);
     window.enableItem(kItemUpdateStamp, false);
     window.setItemValue(kItemAutoSlide, autoSlide);
-    const bool copyShown = q7n::measure::lengthLinkHooks().GetMainMode() == 1;
+    const bool copyShown = GetMainMode() == 1;
     window.showItem(kItemCopyStamp, copyShown);
     if (copyShown) window.setItemValue(kItemCopyStamp, copyStamp);
     window.setItemValue(kItemAbsorption, absorptionOn() ? 1 : 0);
@@ -807,7 +808,7 @@ bool CSpList::isVisible() {
 void CSpList::Show() {
     if (isVisible()) return;
     auto& window = paletteWindow();
-    copyButtonShown = q7n::measure::lengthLinkHooks().GetMainMode() == 1 ? 1 : 0;
+    copyButtonShown = GetMainMode() == 1 ? 1 : 0;
     window.showItem(kItemCopyStamp, copyButtonShown != 0);
     if (copyButtonShown) window.enableItem(kItemCopyStamp, true);
     window.bringPaletteToFront();
