@@ -390,7 +390,7 @@ void printWindow(MenuItem&) {
     if (keyHeld(kCommandKey) && keyHeld(kShiftKey))
         doWinPrintToFile(gMainWin);
     else
-        inspection::endOfBoardHooks().doPrint(gMainWin, 0);
+        boardview::doPrint(gMainWin, 0);
 }
 
 void previewNGPictures(MenuItem&) {
