@@ -76,7 +76,6 @@ struct CellRecord {
 struct CellRegistry {
     const WinQ7NController* owner = nullptr;
     std::vector<CellRecord> records;
-    PreviewSlider slider;
     QPoint sliderRelative;
     std::unique_ptr<QObject> clicks;
 } cellReg;
@@ -166,7 +165,7 @@ void initButtons2() {
     if (controller == nullptr) return;
     cellReg.owner = controller;
     cellReg.records.clear();
-    cellReg.slider = PreviewSlider{};
+    gPreviewSlider = PreviewSlider{};
     cellReg.clicks = std::make_unique<QObject>();
     for (int tag : kCellTags) {
         QWidget* control = controller->searchTagID(tag);
@@ -200,10 +199,7 @@ void initButtons2() {
 
 void releaseButtons2() {
     cellReg = CellRegistry{};
-}
-
-const PreviewSlider& previewSlider() {
-    return cellReg.slider;
+    gPreviewSlider = PreviewSlider{};
 }
 
 QWidget* getButtonByTag2(int tag) {
@@ -286,7 +282,7 @@ void button4Draw(OBJ** object) {
         cellSetEnabled(n, withObject);
     }
     for (short n = kCellEditMenu; n <= kBlendMenu; ++n) cellSetHidden(n, withObject);
-    cellReg.slider.hidden = !withObject;
+    gPreviewSlider.hidden = !withObject;
 }
 
 // --- clicks ---
@@ -310,8 +306,8 @@ void button2Action(QWidget* sender) {
 }
 
 void moveSlider(double value) {
-    cellReg.slider.value = std::clamp(value, 0.0, cellReg.slider.maximum);
-    if (OBJ** object = gSelObj; object && *object) preViewPic(object, long(cellReg.slider.value + 0.5));
+    gPreviewSlider.value = std::clamp(value, 0.0, gPreviewSlider.maximum);
+    if (OBJ** object = gSelObj; object && *object) preViewPic(object, long(gPreviewSlider.value + 0.5));
 }
 
 // --- menus ---
@@ -597,18 +593,6 @@ void preViewPic(OBJ** object, long index) {
     copyPreviewToWindow(portArea(port, area), area);
 }
 
-void DrawPreviewPictureSlider(OBJ** object, long index) {
-    const long count = object && *object ? (**object).picNum : 0;
-    if (count == 1) {
-        cellReg.slider.maximum = 0.01;
-        cellReg.slider.tickMarks = 1;
-    } else {
-        cellReg.slider.maximum = count > 1 ? double(count - 1) : 0.0;
-        cellReg.slider.tickMarks = int(cellReg.slider.maximum) + 1;
-    }
-    cellReg.slider.value = double(index);
-}
-
 long TrackPreviewPictureSlider(OBJ** object, long value) {
     Rect track{};
     bool found = false;
@@ -624,7 +608,7 @@ long TrackPreviewPictureSlider(OBJ** object, long value) {
     }
     const int span = track.right - track.left - 1;
     if (!found || span <= 0 || !object || !*object) return value;
-    const long last = long(cellReg.slider.maximum);
+    const long last = long(gPreviewSlider.maximum);
     while (Button()) {
         Point mouse{};
         {
@@ -636,7 +620,7 @@ long TrackPreviewPictureSlider(OBJ** object, long value) {
         const long passed = std::clamp(long(at + 0.5), 0L, last);
         if (passed != value) {
             value = passed;
-            cellReg.slider.value = double(value);
+            gPreviewSlider.value = double(value);
             preViewPic(object, value);
         }
         q7n::time::sleepTicks(1);

@@ -36,15 +36,6 @@ void drawOverviewMap();
 // The map's world (null before the first drawing or without a map rectangle).
 GWorldPtr overviewMapWorld();
 
-// The preview slider's setting.
-struct PreviewSlider {
-    double maximum = 3;
-    int tickMarks = 4;
-    double value = 0;
-    bool hidden = true;
-};
-const PreviewSlider& previewSlider();
-
 QWidget* getButtonByTag2(int tag);
 QWidget* getButton2(short number);
 void getButton2Rect(short number, Rect* r);
@@ -92,8 +83,6 @@ void updateDropFrame(short flag);
 // Draws the object's preview (boardview::preViewPic2 at index) into the main window's port at
 // gPreviewRect and shows it in the preview's view; nothing without a main window.
 void preViewPic(OBJ** object, long index);
-// Sets the slider for the object's pictures and selects index.
-void DrawPreviewPictureSlider(OBJ** object, long index);
 // Follows the mouse along the picture slider (the span of buttons 5 and 6) while the button is
 // held, showing each picture passed; the last value (the given one without a slider).
 long TrackPreviewPictureSlider(OBJ** object, long value);

@@ -11,6 +11,7 @@
 
 #include "app/cell_buttons.h"
 #include "app/command_row.h"
+#include "app/inspection_info.h"
 #include "app/main_window_controller.h"
 #include "app/program_commands.h"
 #include "app/unbuilt_port.h"
@@ -271,7 +272,7 @@ void CocoaSwicth_RAM_File(const ScratchMenu& menu, short item, const std::string
     if (!DoMenuItemProg(menu, item)) return;
     boardMapPort().clearDontDeleteFlags();
     reviewPort().stopFlashing();
-    hooks::Hooks<files::InspectionFileHooks>::get().updateInspectionInfo();
+    UpdateIncpectionInfo();
     hooks::Hooks<WindowToolkitHooks>::get().setWindowTitle(window, GetNSStringFromCString(text.c_str()));
     const KeptProgramState kept;
     doFlush(window);

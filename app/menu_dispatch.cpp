@@ -20,6 +20,7 @@
 #include "app/recent_file_window.h"
 #include "app/unbuilt_port.h"
 #include "camera/camera_kind.h"
+#include "editor/boardview/key_moves.h"
 #include "files/inspection_name.h"
 #include "files/panels/program_list_monitor.h"
 #include "files/program_list.h"
@@ -325,7 +326,7 @@ void workerPrint() {
         doNote_vuzo(kNoRollPrinterList, kNoRollPrinterItem);
         return;
     }
-    inspection::endOfBoardHooks().doPrint(gMainWin, 0);
+    boardview::doPrint(gMainWin, 0);
     const std::uint32_t start = time::ticks();
     while (::RollPrintingThread() && time::ticks() - start < kRollPrintWaitTicks) time::sleepTicks(1);
 }

@@ -35,7 +35,7 @@
 #include "checks/color/channel_pick.h"
 #include "checks/learndiff/hist_board.h"
 #include "checks/led/led_batch.h"
-#include "checks/led/led_services.h"
+#include "checks/led/panels/bubble_check_window.h"
 #include "checks/matching/auto_paste.h"
 #include "checks/matching/change_pic.h"
 #include "checks/measure/area_display.h"
@@ -390,7 +390,7 @@ void printWindow(MenuItem&) {
     if (keyHeld(kCommandKey) && keyHeld(kShiftKey))
         doWinPrintToFile(gMainWin);
     else
-        inspection::endOfBoardHooks().doPrint(gMainWin, 0);
+        boardview::doPrint(gMainWin, 0);
 }
 
 void previewNGPictures(MenuItem&) {
@@ -1145,7 +1145,7 @@ void activeHistSampling(MenuItem&) {
     drawMsg();
 }
 void filterSetting(MenuItem&) {
-    params::filterParamsHooks().Open_EidtFilter(nullptr, 0);
+    params::Open_EidtFilter(nullptr, 0);
 }
 void rgbPickup(MenuItem&) {
     ::openRorGorB();
@@ -1164,7 +1164,7 @@ bool ledCheckWindowValidation(MenuItem&) {
     return o != nullptr && kindOf(o) == kKindLEDPackage;
 }
 void ledCheckWindow(MenuItem&) {
-    led::ledServices().Open_BubbleCheck_Win(selected());
+    ::Open_BubbleCheck_Win(selected());
 }
 // The type check marks the odd packages first, so that the evaluation's reference is built from
 // packages of one size.

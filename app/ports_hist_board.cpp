@@ -16,7 +16,6 @@ void registerHistBoardPorts() {
     learndiff::HistBoardHooks& board = learndiff::histBoardHooks();
     board.getFrameColor = [](short kind) { return boardview::getFrameColor(kind); };
     board.abortOKNGScreen = [] { abortOKNGScreen = true; };
-    board.DrawPreviewPictureSlider = [](OBJ** obj, long index) { DrawPreviewPictureSlider(obj, index); };
 
     model::turnHooks().TurnHistDeFrame = [](OBJ** obj, float degrees) {
         learndiff::TurnHistDeFrame(obj, degrees);

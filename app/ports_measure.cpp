@@ -77,7 +77,6 @@ void registerMeasurePorts() {
         ::appendDuplicateLMObject(from, copy, cell);
     };
     model::dupHooks().renumberDuplicateLM = [] { ::renumberingDuplicateLMObject(); };
-    measure::lengthLinkHooks().GetMainMode = [] { return short(app::GetMainMode()); };
     // The live view closes the overlay of the checks outside a run with its next refresh.
     hooks::Hooks<camera::LiveViewHooks>::get().ifNeedCloseOverlayWindow = [] {
         ::ifNeedCloseOverlayWindow();

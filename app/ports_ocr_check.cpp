@@ -24,7 +24,6 @@ void registerOCRCheckPorts() {
         return ForAngleWorld(obj, world, dh, dv);
     };
     run.OCR_RectToViewRect = [](Rect* rect, OBJ** obj) { return RectToViewRect(rect, obj); };
-    run.OCR_GetMainMode = [] { return short(GetMainMode()); };
 }
 
 } // namespace q7n::app

@@ -29,7 +29,6 @@ void registerProgramCommands() {
     window.titleWindow = titleWindow;
     window.setMainWindowProxy = [](WindowRef w, const FSSpec* file) { SetMainWindowProxy(w, file); };
     window.setNSWindowTitle = [](std::string_view, long) { mainWindowTitle(); };
-    window.mainWindowMode = [] { return GetMainMode(); };
     window.windowSaved = [](WindowRef w, const FSSpec& file) {
         titleWindow(w, std::string(reinterpret_cast<const char*>(file.name + 1), file.name[0]));
         SetMainWindowProxy(w, &file);

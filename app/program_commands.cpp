@@ -14,6 +14,7 @@
 
 #include "app/cell_buttons.h"
 #include "app/command_row.h"
+#include "app/inspection_info.h"
 #include "app/main_keys.h"
 #include "app/main_window_controller.h"
 #include "app/main_window_functions.h"
@@ -27,6 +28,7 @@
 #include "checks/color/replace_colour_edit.h"
 #include "checks/measure/area_display.h"
 #include "checks/measure/area_editor_bag.h"
+#include "checks/measure/corner_reference.h"
 #include "editor/boardview/object_clipboard.h"
 #include "editor/globalview/real_pos.h"
 #include "editor/globalview/vr_screen.h"
@@ -208,10 +210,6 @@ bool stampDatabaseUpdated() {
 
 } // namespace
 
-long GetMainMode() {
-    return gMainWindowClass == nullptr ? 0 : gMainWindowClass->mainMode();
-}
-
 void SetMainMode(long mode) {
     if (gMainWindowClass != nullptr) gMainWindowClass->setMainMode(SInt32(mode));
 }
@@ -236,19 +234,19 @@ void doNew(WindowRef window) {
     reviewPort().stopFlashing();
     if (saveBefor(window) == 0) return;
     if (GetMainMode() != 0) SetMainMode(0);
-    hooks::Hooks<files::BoardViewFileHooks>::get().closeStampList();
+    ::CloseEuroStampList_mm();
     boardview::clearAllObj();
     files::closeVariationFile();
     gFs.name[0] = 0;
     hooks::Hooks<WindowToolkitHooks>::get().setWindowTitle(window, getCStrings(131, 1));
     doFlush(window);
     gVmem2G = false;
-    hooks::Hooks<files::InspectionFileHooks>::get().updateInspectionInfo();
+    UpdateIncpectionInfo();
     SetMainWindowProxy(window, nullptr);
     if (isClellImageBindFileLoaded()) clearCellRecords();
     inspection::clearBlockBarcodes();
     clearMultiBarcode();
-    hooks::Hooks<files::MeasurementFileHooks>::get().razuruvClearOffset();
+    ::Razuruv_ClearOffset();
 }
 
 short doOpen(WindowRef window, FSSpec* file) {

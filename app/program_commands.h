@@ -21,15 +21,15 @@
 
 #include "app/menu_dispatch.h"
 #include "model/objects/obj_record.h"
+#include "model/stamps/main_mode.h"
 #include "platform/base/mac_types.h"
 #include "platform/toolbox/file_manager.h"
 #include "platform/toolbox/quickdraw_types.h"
 
 namespace q7n::app {
 
-// Main mode of the main window object: 0 normal, 1 NC-data teaching, 2 marker editing, 3 pack
-// editing; without the object it reads 0 and cannot be set.
-long GetMainMode();
+// Sets the main window object's mode (read with GetMainMode, model/shell_state.h); without the
+// object it cannot be set.
 void SetMainMode(long mode);
 WindowRef GetMainWindow();
 

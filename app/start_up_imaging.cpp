@@ -51,6 +51,7 @@
 #include "inspection/run/board_counts.h"
 #include "inspection/run/check_obj_one.h"
 #include "inspection/run/line_port.h"
+#include "inspection/run_results.h"
 #include "inspection/view_zoom.h"
 #include "machine/extra_axis_unit.h"
 #include "machine/machine_events.h"
@@ -69,7 +70,6 @@
 #include "model/settings/block_finding_prefs.h"
 #include "model/settings/sys_config.h"
 #include "model/shell_state.h"
-#include "model/stamps/pack_hooks.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_store.h"
 #include "platform/cocoa/small_controls.h"
@@ -94,7 +94,7 @@ void registerImagingServices() {
     labels.setUniInspectionResultMessage = [](int slot, const char* text) {
         setUniInspectionResultMessage(slot, text);
     };
-    labels.analysisOn = [] { return hooks::Hooks<model::PackHooks>::get().analysisMode() != 0; };
+    labels.analysisOn = [] { return Analysis != 0; };
     labels.forAngleWorld = [](OBJ** obj, GWorldPtr world, short a, short b) {
         return ForAngleWorld(obj, world, a, b);
     };

@@ -177,7 +177,6 @@ void registerPackServices() {
         return SymObject(pack, request, &param);
     };
     auto& pack = hooks::Hooks<model::PackHooks>::get();
-    pack.mainMode = [] { return GetMainMode(); };
     pack.setMainMode = [](long mode) { SetMainMode(mode); };
     pack.clearSelection = [] { boardview::selObj(nullptr); };
     pack.drawMsgAtSize = [](std::string_view text, short size) { drawMsg(text, size); };

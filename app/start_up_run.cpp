@@ -29,7 +29,6 @@ void registerJudgementStartUp() {
 }
 
 void registerLotControlStartUp() {
-    led::lotControlHooks().inspectionRunning = [] { return gNowRun != 0; };
     led::lotControlHooks().invalgMainRect = [] { boardview::invalgMainRect(); };
     led::lotControlHooks().OpenFromBarcodeInput = [](const char* code) {
         short count = 0;

@@ -12,6 +12,7 @@
 #include "files/file_hooks.h"
 #include "model/settings/prefers.h"
 #include "model/shell_state.h"
+#include "model/stamps/main_mode.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/clock.h"
 #include "platform/system/text_encoding.h"
@@ -184,8 +185,7 @@ bool SetBarCodeKeyCode(std::uint8_t key, std::uint32_t when) {
     }
 
     if (key == '\t') {
-        if (q7n::files::Hooks<q7n::files::MainWindowFileHooks>::get().mainWindowMode() == kModeNoTab)
-            return false;
+        if (GetMainMode() == kModeNoTab) return false;
     } else if (key == '\r') {
         finishCode();
     } else if (key != 0) {

@@ -103,7 +103,6 @@ struct MainWindowFileHooks {
                                                                         [](WindowRef, const FSSpec*) {}};
     Slot<void(std::string_view title, long objects)> setNSWindowTitle{"setNSWindowTitle",
                                                                       [](std::string_view, long) {}};
-    Slot<long()> mainWindowMode{"mainWindowMode", [] { return 0L; }};
     // The title, proxy and controller title after a save.
     Slot<void(WindowRef window, const FSSpec& file)> windowSaved{"windowSaved",
                                                                  [](WindowRef, const FSSpec&) {}};

@@ -12,6 +12,7 @@
 
 #include "files/file_hooks.h"
 #include "files/program_file.h"
+#include "files/stamp_identity.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/group_names.h"
 #include "model/objects/obj_info.h"
@@ -25,7 +26,6 @@
 #include "model/stamps/pack_judge.h"
 #include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_copy.h"
-#include "model/stamps/stamp_hooks.h"
 #include "model/stamps/stamp_store.h"
 #include "model/turns/obj_turns.h"
 #include "platform/log/debug_log.h"
@@ -510,7 +510,7 @@ Boolean rescueFalseMask(bool stampsFlagged, bool boardFlagged) {
             const short angle =
                 short(rollFlag2AngleNeg((**st).rollFlag) - rollFlag2AngleNeg((**giver).rollFlag) + 360);
             takeTurnedMask(giver, st, angle);
-            q7n::hooks::Hooks<q7n::model::StampHooks>::get().setTimeStampForEdit(st, (**st).changeBits);
+            SetTimeStamp(st, 0);
             rescued = true;
         } else {
             DebugPrintfWithTime("[mask] Rescure false Mask(2) NG type:%d zData:%d %s", int((**st).kind),

@@ -46,6 +46,7 @@
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "model/shell_state.h"
+#include "model/stamps/main_mode.h"
 #include "platform/base/not_yet.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/log/debug_log.h"
@@ -931,7 +932,7 @@ void doForceSave() {
 void doAutoSave() {
     if (gNextSaveTime == 0 || q7n::time::macSecondsNow() < gNextSaveTime) return;
     const bool running = Hooks<InspectionFileHooks>::get().nowRun() == 1;
-    const bool mode3 = Hooks<MainWindowFileHooks>::get().mainWindowMode() == 3;
+    const bool mode3 = GetMainMode() == 3;
     const bool kept = q7n::prefs::read<SInt32>(kPrefProgramsInMemory) != 0;
     const bool gated = (q7n::prefs::read<UInt8>(kPrefAutoSaveGate) & 0x1) &&
                        (q7n::prefs::read<SInt32>(kPrefAutoSaveGateWord) & 0x1);

@@ -16,6 +16,7 @@
 
 #include "files/program_file.h"
 #include "files/program_load.h"
+#include "files/stamp_identity.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_memory.h"
 #include "model/objects/obj_pictures.h"
@@ -24,7 +25,6 @@
 #include "model/stamps/pack_judge.h"
 #include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_copy.h"
-#include "model/stamps/stamp_hooks.h"
 #include "model/stamps/stamp_life_hooks.h"
 #include "model/stamps/stamp_store.h"
 #include "model/turns/pict_turns.h"
@@ -234,7 +234,7 @@ void update_copyobjPic(OBJ** obj) {
             }
         }
     });
-    q7n::hooks::Hooks<q7n::model::StampHooks>::get().setTimeStampForEdit(stamp, 8);
+    SetTimeStamp(stamp, 0);
 }
 
 short add_copyobjPic(OBJ** obj, PicHandle picture) {

@@ -7,6 +7,7 @@
 #include "files/program_file.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
+#include "model/stamps/main_mode.h"
 #include "model/stamps/pack_hooks.h"
 #include "platform/resources/resources.h"
 #include "platform/system/text_encoding.h"
@@ -50,7 +51,7 @@ bool UpdateModelVariationMenu(std::vector<VariationMenuItem>& menu) {
     if (gFs.name[0] == 0) return false;
     if (prefs::read<SInt32>(kPrefProgramsInMemory) != 0) return false;
     if (!possibleAutoDeal()) return false;
-    if (hooks::Hooks<model::PackHooks>::get().mainMode() == kPackEditingMode) return false;
+    if (GetMainMode() == kPackEditingMode) return false;
     ModelVariation& mv = ModelVariation::defaultObject();
     if (!mv.inspectionFilePath()) return false;
 

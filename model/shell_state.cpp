@@ -11,9 +11,22 @@ SInt16 gEditMode = 0;
 Boolean gNewPrefer = false;
 SInt32 gConnected = -1;
 Rect dropsPicFrame{0, 0, 0, 0};
+PreviewSlider gPreviewSlider;
 
 Rect viewMapRect() {
     Rect r = dropsPicFrame;
     InsetRect(&r, 1, 1);
     return r;
+}
+
+void DrawPreviewPictureSlider(OBJ** object, long index) {
+    const long count = object && *object ? (**object).picNum : 0;
+    if (count == 1) {
+        gPreviewSlider.maximum = 0.01;
+        gPreviewSlider.tickMarks = 1;
+    } else {
+        gPreviewSlider.maximum = count > 1 ? double(count - 1) : 0.0;
+        gPreviewSlider.tickMarks = int(gPreviewSlider.maximum) + 1;
+    }
+    gPreviewSlider.value = double(index);
 }

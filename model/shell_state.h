@@ -4,11 +4,13 @@
 // gMainWindowClass, myMainWinQ7N and cocoaMainMain; the program commands write gEditMode; the
 // main window's picture views write dropsPicFrame when they are laid out. The side
 // shown (gSide) belongs to the program model and the idle gates to the event layer
-// (platform/toolbox/events.h); both are reached through this header so that the shell's readers
+// (platform/toolbox/events.h), the main window's mode (gMainMode) to the stamp code
+// (model/stamps/main_mode.h); they are reached through this header so that the shell's readers
 // include one file.
 #pragma once
 
 #include "model/objects/obj_lists.h"
+#include "model/stamps/main_mode.h"
 #include "platform/base/mac_types.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/events.h"
@@ -39,6 +41,20 @@ extern Boolean gNewPrefer;
 extern Rect dropsPicFrame;
 // The area the overview map draws its cells in: inside the map's frame (dropsPicFrame).
 Rect viewMapRect();
+
+// The main window's preview slider over the selected object's pictures. The board view and the
+// checks set it for an object (DrawPreviewPictureSlider); the main window's cell buttons show it,
+// hide it without an object, move it with the mouse and reset it when they are built or go.
+struct PreviewSlider {
+    double maximum = 3;
+    int tickMarks = 4;
+    double value = 0;
+    bool hidden = true;
+};
+extern PreviewSlider gPreviewSlider;
+// Sets the slider for the object's pictures (a single picture still gets a slider of one tick)
+// and selects index.
+void DrawPreviewPictureSlider(OBJ** object, long index);
 
 // The program view: 0 the board, 1 the one-stamp view.
 extern SInt16 gEditMode;

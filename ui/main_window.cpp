@@ -8,7 +8,9 @@
 
 namespace q7n::ui {
 
-CMainWindow::CMainWindow() : CWindow(0) {}
+CMainWindow::CMainWindow() : CWindow(0) {
+    gMainMode = 0;
+}
 
 CMainWindow::~CMainWindow() {
     if (gMainWin != nullptr) {
@@ -18,7 +20,16 @@ CMainWindow::~CMainWindow() {
     SaveAllMemFiles();
     gMainWindowClass = nullptr;
     gMainWin = nullptr;
+    gMainMode = 0;
     deallocMainWindow();
+}
+
+SInt32 CMainWindow::mainMode() const {
+    return gMainMode;
+}
+
+void CMainWindow::setMainMode(SInt32 mode) {
+    gMainMode = mode;
 }
 
 } // namespace q7n::ui

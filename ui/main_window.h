@@ -16,15 +16,15 @@ public:
     // saves every memory file; clears gMainWindowClass and gMainWin; releases the main window glue.
     ~CMainWindow() override;
 
-    // Main mode: 0 normal, 1 NC-data teaching, 2 marker editing, 3 pack editing.
-    SInt32 mainMode() const { return fMainMode; }
-    void setMainMode(SInt32 mode) { fMainMode = mode; }
+    // Main mode: 0 normal, 1 NC-data teaching, 2 marker editing, 3 pack editing (kept in
+    // gMainMode, model/shell_state.h, for the layers below the window).
+    SInt32 mainMode() const;
+    void setMainMode(SInt32 mode);
     // The object handle chosen in NC teaching.
     Handle ncTeachObject() const { return fNcTeachObject; }
     void setNcTeachObject(Handle object) { fNcTeachObject = object; }
 
 private:
-    SInt32 fMainMode = 0;
     Handle fNcTeachObject = nullptr;
 };
 

@@ -238,12 +238,12 @@ TEST_F(CellButtonsTest, ButtonsFollowTheSelection) {
     button4Draw(nullptr);
     for (short n : {1, 2, 3, 4}) EXPECT_TRUE(getButtonInactive(n)) << n;
     for (short n : {9, 10, 11, 12}) EXPECT_FALSE(button(n)->isHidden()) << n;
-    EXPECT_TRUE(previewSlider().hidden);
+    EXPECT_TRUE(gPreviewSlider.hidden);
 
     button4Draw(select());
     for (short n : {1, 2, 3, 4}) EXPECT_TRUE(getEnabled2(n)) << n;
     for (short n : {9, 10, 11, 12}) EXPECT_TRUE(button(n)->isHidden()) << n;
-    EXPECT_FALSE(previewSlider().hidden);
+    EXPECT_FALSE(gPreviewSlider.hidden);
 }
 
 TEST_F(CellButtonsTest, GroupRulesOfTheClicks) {
@@ -312,8 +312,8 @@ TEST_F(CellButtonsTest, SliderFollowsThePictureCount) {
     for (const auto& c : cases) {
         (**object).picNum = SInt16(c.pictures);
         DrawPreviewPictureSlider(object, 0);
-        EXPECT_DOUBLE_EQ(previewSlider().maximum, c.maximum) << c.pictures;
-        EXPECT_EQ(previewSlider().tickMarks, c.ticks) << c.pictures;
+        EXPECT_DOUBLE_EQ(gPreviewSlider.maximum, c.maximum) << c.pictures;
+        EXPECT_EQ(gPreviewSlider.tickMarks, c.ticks) << c.pictures;
     }
 }
 
@@ -330,7 +330,7 @@ TEST_F(CellButtonsTest, RefreshClampsThePictureIndexBothWays) {
         gSelPicNum = c.from;
         updateDropFrame(1);
         EXPECT_EQ(gSelPicNum, c.to) << c.from;
-        EXPECT_DOUBLE_EQ(previewSlider().value, c.to);
+        EXPECT_DOUBLE_EQ(gPreviewSlider.value, c.to);
     }
     gSelPicNum = 0;
 }

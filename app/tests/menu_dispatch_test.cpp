@@ -669,8 +669,9 @@ TEST_F(MainMenuTest, WorkerPrintNeedsTheRollPaperPrinterAndWaitsForItsPrintout) 
     // steps it twice while the print runs (before the print's step and with it), and after
     // `pendingFor` steps the print has gone.
     int pendingFor = 0;
-    // The printout starts the roll print.
-    inspection::endOfBoardHooks().doPrint = [&](WindowRef, short) {
+    // The roll-paper printout (the print modes from 2 on) starts the roll print.
+    inspection::serviceToolsPort().doPrintToRollPaper = [&](WindowRef, short, long, long,
+                                                            const DateTimeRec*) {
         ++prints;
         nowRollPrintting = 1;
     };

@@ -419,7 +419,7 @@ TEST_F(MenuActions, LengthMeasurementSettingTogglesTheLinkEditModeAndItsCheckMar
     choose(kTitle);
     EXPECT_TRUE(isLinkEdit);
     EXPECT_EQ(menus->item(kTitle).state, 1);
-    EXPECT_EQ(isLinkEditMode(), app::GetMainMode() == 0) << "counted only in the main window's plain mode";
+    EXPECT_EQ(isLinkEditMode(), GetMainMode() == 0) << "counted only in the main window's plain mode";
     choose(kTitle);
     EXPECT_FALSE(isLinkEdit);
     EXPECT_FALSE(isLinkEditMode());

@@ -22,6 +22,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
 #include "model/settings/prefers.h"
+#include "model/shell_state.h"
 #include "model/stamps/pack_hooks.h"
 #include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_copy.h"
@@ -564,7 +565,7 @@ Boolean Hist_Add_NG_Image(OBJ** obj, GWorldPtr world) {
     // too, and unmarked the check would match the object against them.
     if (stampBefore == 0)
         for (short i = 0; i < (**stamp).picNum; ++i) markNGSample(obj::picSlot(stamp, i));
-    if ((**obj).flags & kObjFlagSelected) histBoardHooks().DrawPreviewPictureSlider(obj, 0);
+    if ((**obj).flags & kObjFlagSelected) DrawPreviewPictureSlider(obj, 0);
     return true;
 }
 

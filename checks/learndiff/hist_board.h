@@ -121,15 +121,13 @@ struct HistBoardHooks {
     static constexpr const char* kHookBag = "checks.learndiff.histBoard";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    // The board view: the frame colour of a kind (0 OK, 1 NG), the OK/NG banner's abort flag, the
-    // main window's preview picture and slider of the selected object.
+    // The board view: the frame colour of a kind (0 OK, 1 NG) and the OK/NG banner's abort flag.
+    // (The main window's preview slider is the shell's state, model/shell_state.h.)
     Slot<RGBColor(short kind)> getFrameColor{
         "getFrameColor", [](short kind) {
             return kind == 1 ? RGBColor{0xFFFF, 0, 0} : RGBColor{0, 0xFFFF, 0};
         }};
     Slot<void()> abortOKNGScreen{"abortOKNGScreen", [] {}};
-    Slot<void(OBJ** obj, long index)> DrawPreviewPictureSlider{"DrawPreviewPictureSlider",
-                                                               [](OBJ**, long) {}};
 };
 
 HistBoardHooks& histBoardHooks();

@@ -26,6 +26,7 @@
 #include "model/objects/obj_pictures.h"
 #include "model/objects/universal_impl.h"
 #include "model/settings/prefers.h"
+#include "model/shell_state.h"
 #include "model/stamps/stamp_copy.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_store.h"
@@ -580,7 +581,7 @@ void OkDeReturn(bool turn) {
 
     ++upeddata;
     e.controls.edited = 0;
-    if (!e.dialogMode) histBoardHooks().DrawPreviewPictureSlider(obj, 0);
+    if (!e.dialogMode) DrawPreviewPictureSlider(obj, 0);
 }
 
 } // namespace q7n::learndiff

@@ -20,7 +20,6 @@
 #include "checks/led/led_reference.h"
 #include "checks/led/led_registration.h"
 #include "checks/led/led_review.h"
-#include "checks/led/led_services.h"
 #include "checks/led/led_settings.h"
 #include "checks/led/led_terminal.h"
 #include "checks/led/led_terminal_table.h"

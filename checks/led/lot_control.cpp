@@ -13,6 +13,7 @@
 #include "files/program_file.h"
 #include "machine/controller_events.h"
 #include "machine/loader_channel.h"
+#include "machine/run_flag.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
@@ -261,7 +262,7 @@ void TRXLWController::sendLotEndToLoader() {
 bool TRXLWController::lotEnd(bool fromButton) {
     const bool autoEnd = state_.boolean("trxlw_autoLotEnd");
     auto& up = lotControlHooks();
-    if (!autoEnd && up.inspectionRunning()) {
+    if (!autoEnd && gNowRun != 0) {
         state_.setValue("stateLotEnd", plist::Value(false));
         return false;
     }

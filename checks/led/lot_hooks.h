@@ -1,6 +1,7 @@
 // What the lot control asks of the layers above it: its window and modal lot end window, the
-// run's state, the main window's picture and the review server. Unset, there is no window (the
-// lot end window answers NO), no run and no review server.
+// main window's picture and the review server (whether a run is on is the run flag's,
+// machine/run_flag.h). Unset, there is no window (the lot end window answers NO) and no review
+// server.
 #pragma once
 
 #include <string>
@@ -22,8 +23,6 @@ struct LotControlHooks {
     Slot<void()> updateLotEndTitle{"updateLotEndTitle", [] {}};
     // The modal lot end window; its closing result (1: the lot end was accepted).
     Slot<short()> runLotEndWindow{"runLotEndWindow", [] { return short(0); }};
-    // Whether an inspection is running now.
-    Slot<bool()> inspectionRunning{"inspectionRunning", [] { return false; }};
     // Redraws the main window's picture area.
     Slot<void()> invalgMainRect{"invalgMainRect", [] {}};
     // The review's NG count of a resin-leak object.

@@ -89,8 +89,6 @@ struct OCRRunHooks {
     // The result table's message slots (read, and written).
     Slot<std::string(int slot)> resultMessage{"resultMessage", [](int) { return std::string(); }};
     Slot<void(int slot, const char* text)> setResultMessage{"setResultMessage", [](int, const char*) {}};
-    // The main window's mode (0 without a main window): in mode 1 a new dictionary is not marked new.
-    Slot<short()> OCR_GetMainMode{"OCR_GetMainMode", [] { return short(0); }};
     // The print-out's last non-empty barcode text and its barcode sheet text, which the key input
     // backs up around the keyboard panel (the board's own barcode text is the machine's). Without
     // the print-out store they read empty and keep nothing.

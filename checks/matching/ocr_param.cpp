@@ -14,6 +14,7 @@
 #include "checks/matching/ocr_check.h"
 #include "model/objects/obj_record.h"
 #include "model/objects/universal_handle.h"
+#include "model/stamps/main_mode.h"
 #include "platform/system/typed_stream.h"
 #include "platform/toolbox/memory.h"
 
@@ -148,7 +149,7 @@ plist::Dict newOCRParam(OBJ** obj) {
     d["binary_level"] = plist::Value(0);
     d["ocr_direction"] =
         plist::Value(ocrIsVerticalShape(obj) ? last.verticalDirection : last.horizontalDirection);
-    if (ocrRunHooks().OCR_GetMainMode() != 1) d["isNewObj"] = plist::Value(true);
+    if (GetMainMode() != 1) d["isNewObj"] = plist::Value(true);
     d["stretch_width_level"] = plist::Value(1.0);
     d["stretch_width_level_max"] = plist::Value(5.0);
     d["black_level"] = plist::Value(0.0);

@@ -10,6 +10,7 @@
 #include "files/model_variation.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"
+#include "model/stamps/main_mode.h"
 
 Q7N_HOOK_BAG(q7n::measure::LengthLinkHooks)
 
@@ -68,7 +69,7 @@ using q7n::plist::Dict;
 using q7n::plist::Value;
 
 Boolean isLinkEditMode() {
-    return isLinkEdit && lengthLinkHooks().GetMainMode() == 0;
+    return isLinkEdit && GetMainMode() == 0;
 }
 
 void setLinkEditMode(Boolean on) {

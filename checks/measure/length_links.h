@@ -31,9 +31,6 @@ struct LengthLinkHooks {
     static constexpr const char* kHookBag = "checks.measure.lengthLinks";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    // The main window's mode; the link-edit mode counts only in mode 0. Without a main window the
-    // mode is 0. The solder-ball arrangement and the board view ask it here too.
-    Slot<short()> GetMainMode{"GetMainMode", [] { return short(0); }};
     // Runs the link editor on the pair modally: true when the operator confirmed. Without the
     // editor nothing is edited.
     Slot<bool(OBJ** fiducial, OBJ** target)> openEditorWithFiducialObj{"openEditorWithFiducialObj",

@@ -41,6 +41,7 @@
 #include "model/objects/universal_handle.h"
 #include "model/settings/board_units.h"
 #include "model/settings/prefers.h"
+#include "model/stamps/main_mode.h"
 #include "model/stamps/stamp_store.h"
 #include "model/turns/turn_geometry.h"
 #include "platform/geometry/dda_line.h"
@@ -974,11 +975,11 @@ unsigned char sloderBall_test(OBJ** obj) {
 }
 
 void solderBallNeedArrangeBlock() {
-    gSolderBallNeedArrange = lengthLinkHooks().GetMainMode() == 0 ? 1 : 0;
+    gSolderBallNeedArrange = GetMainMode() == 0 ? 1 : 0;
 }
 
 short arrangeForSloderBallType() {
-    if (lengthLinkHooks().GetMainMode() != 0 || gSolderBallNeedArrange == 0) return 0;
+    if (GetMainMode() != 0 || gSolderBallNeedArrange == 0) return 0;
     const short r = model::dupHooks().arrangeBlock();
     gSolderBallNeedArrange = 0;
     return r;

@@ -13,7 +13,6 @@
 #include "camera/live_hooks.h"
 #include "checks/chip/chip_record.h"
 #include "checks/chip/ic_check.h"
-#include "checks/learndiff/hist_board.h"
 #include "checks/learndiff/hist_object.h"
 #include "checks/matching/adjust_pos.h"
 #include "checks/stampkinds/bump_area.h"
@@ -55,6 +54,7 @@
 #include "model/objects/undo.h"
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
+#include "model/shell_state.h"
 #include "model/stamps/pack_edits.h"
 #include "model/stamps/stamp_change.h"
 #include "model/stamps/stamp_copy.h"
@@ -317,7 +317,7 @@ bool applyRetake(OBJ** o, const ObjDrag& drag, const Rect& oldF, bool stampFlagC
     applyCalibrationFor(o);
     if (!doCapture(noPreviewWindow(), o)) return false;
     if (!applyUsesStampPics(o) && o == gSelObj && (**o).picNum > 0)
-        learndiff::histBoardHooks().DrawPreviewPictureSlider(o, (**o).picNum - 1);
+        DrawPreviewPictureSlider(o, (**o).picNum - 1);
     if (stampFlagCleared) (**o).flags |= kObjFlagStampPicLocked;
     setModifyDay(o);
     if ((**o).kind == kKindCELLA) applyRenewCellAid(o);
@@ -336,7 +336,7 @@ Follow applyChipResized(OBJ** o, const Rect& F, short answer, bool* ok) {
     }
     (**o).flags |= kObjFlagStampPicLocked;
     setModifyDay(o);
-    if ((**o).picNum > 0) learndiff::histBoardHooks().DrawPreviewPictureSlider(o, (**o).picNum - 1);
+    if ((**o).picNum > 0) DrawPreviewPictureSlider(o, (**o).picNum - 1);
     if (answer != 1 && answer != 3) return Follow::kGoOn;
     OBJ** before = obj::fromId<OBJ>((**o).undoPartner);
     if (before) repositionChipParam(o, before);

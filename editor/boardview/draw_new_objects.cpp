@@ -15,7 +15,6 @@
 #include "camera/live_view_step.h"
 #include "camera/up_down_cam.h"
 #include "camera/z_focus.h"
-#include "checks/learndiff/hist_board.h"
 #include "checks/matching/adjust_pos.h"
 #include "checks/measure/corner_reference.h"
 #include "checks/measure/solder_ball_check.h"
@@ -606,7 +605,7 @@ Boolean putBlanceRect(WindowRef window, Point where) {
         const bool showsStampPictures = ((**o).flags & kObjFlagStampPicLocked) && (**o).picNum > 0;
         if ((**o).groupNo == 0 && !showsStampPictures) doCapture(window, o);
         selObj(o);
-        learndiff::histBoardHooks().DrawPreviewPictureSlider(o, gSelPicNum);
+        DrawPreviewPictureSlider(o, gSelPicNum);
         if ((**o).kind == kKindCELLA && getUniversalHandle(o, kCellAid2TypeUniversal))
             CellAidFineTuningByCellAidPic(o, ((**o).flags & kObjFlagZoomed) ? gVDWorld : gWorld);
     } else {

@@ -8,6 +8,7 @@
 
 #include "camera/live_view_step.h"
 #include "camera/up_down_button.h"
+#include "checks/learndiff/ep_draw.h"
 #include "checks/matching/ocr_check.h"
 #include "checks/measure/length_drawing.h"
 #include "editor/boardview/board_coords.h"
@@ -377,7 +378,7 @@ void DrawObjFrame2(CGrafPtr port, OBJ** o, Rect r, short mode, int angle, int dh
             drawKinds().drawVariationObjectFrame(port, bounds, o, r, angle, dh, dv);
         }
     }
-    if (mode != kDrawOtherField) marking::recheckHooks().EPEditView(port, o);
+    if (mode != kDrawOtherField) learndiff::EPEditView(port, o);
     PenPat(&kQDBlack);
 }
 

@@ -20,7 +20,6 @@
 #include "camera/live_view_step.h"
 #include "camera/up_down_cam.h"
 #include "camera/vd_video.h"
-#include "checks/learndiff/hist_board.h"
 #include "checks/matching/ocr_check.h"
 #include "checks/measure/length_measure.h"
 #include "checks/measure/solder_ball_check.h"
@@ -299,8 +298,7 @@ bool prepareColourGrab(SelectedRecheck& r) {
 void showSelectedResult(const SelectedRecheck& r, OBJ** lastNG, OBJ** lastGood) {
     if (OBJ** sel = r.selected) {
         gSelPicNum = SInt16((**sel).refCon & 0xFFFF);
-        if (obj::next(sel) || obj::prev(sel))
-            learndiff::histBoardHooks().DrawPreviewPictureSlider(sel, gSelPicNum);
+        if (obj::next(sel) || obj::prev(sel)) DrawPreviewPictureSlider(sel, gSelPicNum);
         rechekResultMessage(sel);
         return;
     }
@@ -527,7 +525,7 @@ SInt16 addPicture(WindowRef window, OBJ** o, SInt16 command) {
     gSelPicNum = SInt16((**o).picNum - 1);
     if (gSelPicNum < 0) gSelPicNum = 0;
     drawCurrentPicture(window, o);
-    learndiff::histBoardHooks().DrawPreviewPictureSlider(o, gSelPicNum);
+    DrawPreviewPictureSlider(o, gSelPicNum);
     ++upeddata;
     return command;
 }

@@ -16,6 +16,7 @@
 #include "imaging/quartz/quartz_drawing.h"
 #include "inspection/view_zoom.h"
 #include "model/objects/obj_lists.h"
+#include "model/stamps/main_mode.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/turns/turn_geometry.h"
 #include "platform/geometry/rect_geometry.h"
@@ -362,7 +363,7 @@ void drawCrossLine(CGrafPtr port, Rect* area, unsigned char atCentre) {
 
 void drawGoldStampIcon(CGrafPtr port, Rect r) {
     const Rect box{r.top, short(r.right - 16), short(r.top + 12), r.right};
-    const short number = measure::lengthLinkHooks().GetMainMode() == 3 ? 209 : 149;
+    const short number = GetMainMode() == 3 ? 209 : 149;
     if (port) {
         const q7n::qd::SavedPort saved(port);
         draw::plotIcon(number, box);

@@ -51,6 +51,7 @@
 #include "model/objects/undo.h"
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
+#include "model/shell_state.h"
 #include "model/stamps/stamp_life.h"
 #include "model/turns/pict_marks_impl.h"
 #include "platform/cocoa/small_controls.h"
@@ -172,7 +173,7 @@ void pictureMenu(WindowPtr window, OBJ** sel) {
         if ((**sel).picNum > 0) {
             gSelPicNum = SInt16((**sel).picNum - 1);
             filterTestHooks().preViewPic(sel, gSelPicNum);
-            learndiff::histBoardHooks().DrawPreviewPictureSlider(sel, gSelPicNum);
+            DrawPreviewPictureSlider(sel, gSelPicNum);
         }
         ++upeddata;
         break;
@@ -183,7 +184,7 @@ void pictureMenu(WindowPtr window, OBJ** sel) {
             if (downUsesStampPics(sel)) (**sel).changeBits |= 0x8;
             ++upeddata;
             extenButton(window, sel, 100);
-            learndiff::histBoardHooks().DrawPreviewPictureSlider(sel, gSelPicNum);
+            DrawPreviewPictureSlider(sel, gSelPicNum);
         } else {
             hitTrashBox(Point{-32768, -32768});
             SysBeep(1);
@@ -383,7 +384,7 @@ Boolean moveRect(WindowPtr window, Point pt, unsigned char clicks, unsigned char
     if (sel && (**sel).picNum > 0 && (**sel).stampNo != 0 && (**sel).changeBits != 0) {
         const Rect box = previewGoldStampBox(gPreviewRect);
         if (PtInRect(pt, &box)) {
-            const short icon = measure::lengthLinkHooks().GetMainMode() == 3 ? 209 : 149;
+            const short icon = GetMainMode() == 3 ? 209 : 149;
             if (TrackCIcon(window, icon, &box, pt) == kIconReleasedOn) {
                 auto line = [sel](const char* format) {
                     OutputOperationLog(format, (**sel).stampNo, (**sel).kind,

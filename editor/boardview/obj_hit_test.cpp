@@ -17,6 +17,7 @@
 #include "machine/stage_moves.h"
 #include "model/objects/group_frame.h"
 #include "model/objects/obj_lists.h"
+#include "model/stamps/main_mode.h"
 #include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_copy.h"
 #include "platform/geometry/long_rect.h"
@@ -403,7 +404,7 @@ OBJ** findObjSub(Point pt, short* part) {
     const LongRect window = fieldWindow(stage);
     const bool live = boardWorldIsLiveFrame();
     const bool markingEdit = (::getMarkingEdit() != 0);
-    const bool mode3 = measure::lengthLinkHooks().GetMainMode() == 3;
+    const bool mode3 = GetMainMode() == 3;
     const bool linkEdit = isLinkEditMode();
     OBJ** remembered = nullptr;
     short rememberedPart = kPartNone;

@@ -8,7 +8,6 @@
 
 #include "camera/doal_lighting.h"
 #include "camera/live_view_step.h"
-#include "checks/learndiff/hist_board.h"
 #include "editor/boardview/exten_buttons.h"
 #include "editor/boardview/filter_chain.h"
 #include "editor/boardview/preview_port.h"
@@ -92,7 +91,7 @@ void redrawPreview(OBJ** obj) {
     filterTestHooks().preViewPic(obj, gSelPicNum);
 }
 void redrawSlider(OBJ** obj) {
-    learndiff::histBoardHooks().DrawPreviewPictureSlider(obj, gSelPicNum);
+    DrawPreviewPictureSlider(obj, gSelPicNum);
 }
 
 // The extension button under a local point, nothing highlighted.

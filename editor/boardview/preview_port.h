@@ -1,8 +1,8 @@
 // What the preview area's editing asks of the main window above it: its extension buttons (enabled,
-// highlighted, the one under a point) and the picture slider's tracking (the slider itself is set
-// through the histogram board's learndiff::HistBoardHooks::DrawPreviewPictureSlider, the lowest
-// port that asks it). Until the main window registers, every button counts as enabled so that the
-// setting panels' commands still run, none is under a point, and highlighting changes nothing.
+// highlighted, the one under a point) and the picture slider's tracking (the slider itself is the
+// shell's state, set by DrawPreviewPictureSlider of model/shell_state.h). Until the main window registers,
+// every button counts as enabled so that the setting panels' commands still run, none is under a point, and
+// highlighting changes nothing.
 #pragma once
 
 #include "model/objects/obj_record.h"

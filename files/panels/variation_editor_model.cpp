@@ -11,6 +11,7 @@
 #include "files/program_save.h"
 #include "files/variation_csv.h"
 #include "files/variation_menu.h"
+#include "inspection/run_results.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/stamps/stamp_store.h"
@@ -107,7 +108,7 @@ void VariationEditorModel::open() {
     columns_.clear();
     stampList_.clear();
     side_ = int(gSide);
-    hooks::Hooks<InspectionFileHooks>::get().clearFinsh();
+    ::clearFinsh();
     for (OBJ** o = getHeadObj(); o != nullptr; o = obj::next(o)) addObjectId(o);
     // The ids and the current variation's flags are on disk before any list names them.
     doForceSave();

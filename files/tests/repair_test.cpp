@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "files/stamp_identity.h"
 #include "files/tests/program_fixture.h"
 #include "model/imaging_access.h"
 #include "model/objects/dup_hooks.h"
@@ -13,7 +14,6 @@
 #include "model/objects/platform_access.h"
 #include "model/settings/settings_hooks.h"
 #include "model/settings/sys_config.h"
-#include "model/stamps/stamp_hooks.h"
 #include "model/turns/obj_turns.h"
 #include "platform/system/property_list.h"
 #include "platform/system/text_encoding.h"
@@ -123,18 +123,8 @@ TEST_F(Repair, FalseMaskNeedsItsTenBytes) {
     FSClose(ref);
 }
 
-// The rescue with a recording turned copy: the mask is copied and the angle kept.
-class Rescue : public Repair {
-protected:
-    void SetUp() override {
-        Repair::SetUp();
-        hooks::Hooks<model::StampHooks>::get().setTimeStampForEdit = [this](OBJ** st, short bits) {
-            stamped.push_back({st, bits});
-        };
-    }
-    hooks::Hooks<model::StampHooks>::Scoped stampScope;
-    std::vector<std::pair<OBJ**, short>> stamped;
-};
+// The rescue of a stamp's mask: the mask is copied and the angle kept.
+using Rescue = Repair;
 
 TEST_F(Rescue, StampTakesTheMaskOfTheFirstObjectOfSideAThatHasOne) {
     OBJ** st = addStamp("S", 5);
@@ -151,12 +141,13 @@ TEST_F(Rescue, StampTakesTheMaskOfTheFirstObjectOfSideAThatHasOne) {
     OBJ** later = add(kSideB, kKindRGN, 5);
     giveMask(later, Rect{0, 0, 5, 5});
 
+    ASSERT_FALSE(isValidTimeStamp(st));
     EXPECT_TRUE(rescueFalseMask());
     EXPECT_EQ(+(**st).kind, kKindRGN);
     EXPECT_EQ(maskBounds(st).right, 70);
     EXPECT_EQ((**st).kindByte219 & kObjFalseMaskFlag, 0);
-    ASSERT_EQ(stamped.size(), 1u);
-    EXPECT_EQ(stamped[0].second, 0x24);
+    // The rescued stamp was edited: it carries a time stamp now.
+    EXPECT_TRUE(isValidTimeStamp(st));
 }
 
 // A giver whose frame lies across the stamp's hands its mask over turned by the stamp's angle less

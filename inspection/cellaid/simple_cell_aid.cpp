@@ -17,9 +17,9 @@
 #include "inspection/cellaid/cell_aid_marker.h"
 #include "inspection/cellaid/cell_aid_run.h"
 #include "inspection/markers/marker_picture.h"
+#include "inspection/run_results.h"
 #include "model/objects/obj_memory.h"
 #include "model/objects/obj_pictures.h"
-#include "model/stamps/pack_hooks.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/port_scopes.h"
@@ -110,7 +110,7 @@ long rowDifference16Vector(const UInt8* a, const UInt8* b, int n) {
 constexpr unsigned long kFoundCellTicks = 30;
 
 void showFoundCell(OBJ** obj) {
-    if (q7n::hooks::Hooks<q7n::model::PackHooks>::get().analysisMode() == 0) return;
+    if (Analysis == 0) return;
     Rect place = (**obj).rect;
     OffsetRect(&place, held.h, held.v);
     q7n::inspection::analysis::showSearchPlace(place, kFoundCellTicks);

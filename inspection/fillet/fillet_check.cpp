@@ -38,6 +38,7 @@
 #include "inspection/judgement_watchers.h"
 #include "inspection/measure_port.h"
 #include "inspection/ng_pictures.h"
+#include "inspection/run_results.h"
 #include "inspection/run_state.h"
 #include "inspection/shell_port.h"
 #include "inspection/trial_reuse.h"
@@ -50,7 +51,6 @@
 #include "model/objects/store_hooks.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
-#include "model/stamps/pack_hooks.h"
 #include "model/stamps/pack_judge.h"
 #include "model/turns/pix_turns.h"
 #include "model/turns/turn_geometry.h"
@@ -353,7 +353,7 @@ private:
 // The reference cleared, the timer started, the analysis overlay placed and the world to judge.
 void FilletCheck::begin() {
     vuzo = analyzeFromVuzo != 0;
-    analysis = vuzo || q7n::hooks::Hooks<q7n::model::PackHooks>::get().analysisMode() != 0;
+    analysis = vuzo || Analysis != 0;
     q7n::obj::set<SInt32>(obj, kObjReference, 0);
     start_timer();
     if (analysis) {

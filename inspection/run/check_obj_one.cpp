@@ -400,7 +400,7 @@ Boolean judgeExtraParts(GWorldPtr world, OBJ** obj) {
         setNG(obj);
         (**obj).ngCode = kCodeExtraPartNG;
         q7n::learndiff::RegistEP_ErrorPic(obj, world);
-        if (!analysingOrRechecking() && !isHiSpeedMode()) q7n::marking::recheckHooks().EPEditView(world, obj);
+        if (!analysingOrRechecking() && !isHiSpeedMode()) q7n::learndiff::EPEditView(world, obj);
     }
     return true;
 }

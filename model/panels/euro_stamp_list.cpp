@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "editor/tools/edit/stamp_palette_list.h"
 #include "files/variation_menu.h"
 #include "imaging/formats/argb_images.h"
 #include "inspection/board_listeners.h"
@@ -286,7 +287,7 @@ void EuroStampList::closePanel() {
         table_->setRowCount(0);
         hide();
         q7n::hooks::Hooks<q7n::model::StampListHooks>::get().drawButtons();
-        if (q7n::hooks::Hooks<q7n::model::StampPaletteHooks>::get().exists()) sendStampPalette(1);
+        if (gMainCList != nullptr) sendStampPalette(1);
     }
     timer_->stop();
     followed_ = nullptr;

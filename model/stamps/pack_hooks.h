@@ -80,8 +80,6 @@ struct PackHooks {
     // is gone by then: an identity only).
     Slot<void(OBJ** old, OBJ** replacement)> stereoReplaceSymbolObject{"stereoReplaceSymbolObject",
                                                                        [](OBJ**, OBJ**) {}};
-    // Application shell: the main window's mode (3 while packs are edited), 0 without one.
-    Slot<long()> mainMode{"mainMode", [] { return 0L; }};
     // Application shell: sets the main window's mode (3 while a pack is edited, 0 after).
     Slot<void(long mode)> setMainMode{"setMainMode", [](long) {}};
     // Whole-board map: closes the list of view objects before a pack is opened.

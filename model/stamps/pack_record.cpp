@@ -1,6 +1,7 @@
 // The pack record: field access at the named offsets, creating packs, flags and the orders of
 // the children.
 #include "model/stamps/pack_record.h"
+#include "model/stamps/main_mode.h"
 
 #include "model/stamps/stamp_copy.h"
 
@@ -467,7 +468,7 @@ void SymObjectSortBigArea(OBJ** pack, SymbolObjUni** rec) {
 
 void SymObjectShiftAnchorKey(OBJ** pack) {
     SymbolObjUni** rec = record(pack);
-    if (!rec || q7n::hooks::Hooks<q7n::model::PackHooks>::get().mainMode() == 3) return;
+    if (!rec || GetMainMode() == 3) return;
     long n = packEntries(rec);
     for (long i = 0; i < n; ++i) {
         OBJ** child = instance(rec, i);
@@ -492,7 +493,7 @@ void SymObjectShiftAnchorKey(OBJ** pack) {
 
 void SymObjectClearAnchorKey(OBJ** pack) {
     SymbolObjUni** rec = record(pack);
-    if (!rec || q7n::hooks::Hooks<q7n::model::PackHooks>::get().mainMode() == 3) return;
+    if (!rec || GetMainMode() == 3) return;
     for (long i = 0, n = packEntries(rec); i < n; ++i) setAnchorKey(rec, i, 0);
     SymObjectSortBigArea(pack, rec);
     SymObjectCopyAnchorKey(pack);

@@ -1,5 +1,6 @@
 // Creating, renaming and deleting stamps.
 #include "model/stamps/stamp_life.h"
+#include "model/stamps/main_mode.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -437,7 +438,7 @@ void delOneStamp(OBJ** stamp, short deleteObjects) {
 
 short doDelShape(OBJ** obj, unsigned char killUnused, unsigned char useCurrent) {
     auto& life = Hooks<StampLifeHooks>::get();
-    if (Hooks<q7n::model::PackHooks>::get().mainMode() == kMainModePackEdit) {
+    if (GetMainMode() == kMainModePackEdit) {
         doMemError(kNumberedErrors, kErrDeleteInThisMode);
         return 0;
     }

@@ -5,6 +5,7 @@
 #include "model/stamps/group_drawing.h"
 #include "model/stamps/group_editing.h"
 #include "model/stamps/group_forming.h"
+#include "model/stamps/main_mode.h"
 #include "model/stamps/pack_build.h"
 #include "model/stamps/pack_drawing.h"
 #include "model/stamps/pack_editing.h"

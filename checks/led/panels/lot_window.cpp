@@ -19,6 +19,7 @@
 
 #include "checks/led/lot_control.h"
 #include "checks/led/lot_hooks.h"
+#include "machine/run_flag.h"
 #include "platform/log/debug_log.h"
 #include "ui/panels/my_ditl.h"
 #include "ui/panels/tm_utility.h"
@@ -453,7 +454,7 @@ void TRXLWWindowController::loadProgram() {
 
 void TRXLWWindowController::lotSetting() {
     if (!window_) return;
-    if (lotControlHooks().inspectionRunning()) return;
+    if (gNowRun != 0) return;
     TRXLWPreference& setting = TRXLWController::defaultObject().settingPref();
     settingBackup_ = setting;
     QDialog* sheet = TRXLW_isDPPlateInspection() ? settingDPPlateWindow_ : settingWindow_;

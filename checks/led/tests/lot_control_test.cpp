@@ -11,6 +11,7 @@
 #include "checks/led/lot_control.h"
 #include "checks/led/lot_hooks.h"
 #include "files/program_file.h"
+#include "machine/run_flag.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
@@ -38,7 +39,6 @@ protected:
             return lotEndAnswer;
         };
         up.TRXLW_LotEnd = [this](UInt8 flag) { lotEndReports.push_back(flag); };
-        up.inspectionRunning = [this] { return running; };
     }
     void TearDown() override {
         TRXLWController::discard();
@@ -81,7 +81,7 @@ protected:
     int lotEndWindows = 0;
     short lotEndAnswer = 1;
     std::vector<int> lotEndReports;
-    bool running = false;
+    ScopedValue<SInt32> running{gNowRun, 0};
 };
 
 TEST_F(LotControlTest, FreshStoresTakeTheirDefaultsAndAreWritten) {
@@ -277,11 +277,11 @@ TEST_F(LotControlTest, ManualLotEndRefusalsAndAnEmptyLot) {
     object(kKindLEDPackage);
     TRXLW_checkNumberOfNG();
     // During a run: refused, nothing asked.
-    running = true;
+    gNowRun = 1;
     EXPECT_FALSE(lot().lotEnd(true));
     EXPECT_TRUE(presenter.messages.empty());
     EXPECT_FALSE(lot().statePref().boolean("stateLotEnd"));
-    running = false;
+    gNowRun = 0;
     // Cancelled: the lot stays with its count.
     presenter.answer = 0;
     EXPECT_FALSE(lot().lotEnd(true));

@@ -10,8 +10,10 @@
 #include "checks/matching/ocr_param.h"
 #include "model/objects/obj_record.h"
 #include "model/objects/universal_handle.h"
+#include "model/stamps/main_mode.h"
 #include "platform/system/typed_stream.h"
 #include "platform/toolbox/memory.h"
+#include "tests/support/scoped_value.h"
 
 namespace {
 
@@ -139,7 +141,7 @@ TEST_F(OCRParamTest, ANewDictionaryTakesTheRememberedProcessAndTheDirectionOfIts
     EXPECT_FALSE(d.count("recognize_by_number")) << "only an older dictionary is filled with it";
 
     // In the main window's mode 1 the dictionary is not marked new.
-    ocrRunHooks().OCR_GetMainMode = [] { return short(1); };
+    q7n::test::ScopedValue<SInt32> ncTeaching{gMainMode, 1};
     EXPECT_FALSE(newOCRParam(tall.obj).count("isNewObj"));
 }
 

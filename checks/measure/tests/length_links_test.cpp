@@ -15,6 +15,7 @@
 #include "model/objects/tests/store_fixture.h"
 #include "model/objects/universal_handle.h"
 #include "model/settings/tests/cleared_preferences.h"
+#include "model/stamps/main_mode.h"
 #include "platform/cocoa/small_controls.h"
 #include "tests/support/scoped_value.h"
 
@@ -85,8 +86,8 @@ TEST_F(LengthLinks, WhichObjectsCanBeLinked) {
 }
 
 TEST_F(LengthLinks, LinkEditModeCountsOnlyInTheMainWindowsPlainMode) {
-    short mode = 0;
-    measure::lengthLinkHooks().GetMainMode = [&mode] { return mode; };
+    ScopedValue<SInt32> savedMode{gMainMode, 0};
+    SInt32& mode = gMainMode;
     EXPECT_FALSE(isLinkEditMode()) << "off at start";
     setLinkEditMode(true);
     EXPECT_TRUE(isLinkEditMode());

@@ -19,6 +19,7 @@
 #include "model/objects/group_record.h"
 #include "model/objects/universal_handle.h"
 #include "model/objects/universal_impl.h"
+#include "model/stamps/main_mode.h"
 #include "platform/qd/gport.h"
 #include "platform/qd/view_ports.h"
 #include "tests/support/scoped_value.h"
@@ -580,9 +581,8 @@ TEST_F(DrawMarksTest, ArrayPreviewDrawsIntoLayerTwoOnlyWhenItExists) {
 }
 
 TEST_F(DrawMarksTest, GoldStampIconByMainMode) {
-    hooks::Hooks<measure::LengthLinkHooks>::Scoped savedLinks;
-    short mode = 0;
-    measure::lengthLinkHooks().GetMainMode = [&] { return mode; };
+    ScopedValue<SInt32> savedMode{gMainMode, 0};
+    SInt32& mode = gMainMode;
     const Rect r{100, 100, 200, 300};
     RGBColor colours[2];
     for (short m : {short(0), short(3)}) {

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "checks/learndiff/hist_board.h"
 #include "editor/boardview/draw_new_objects.h"
 #include "editor/boardview/obj_hit_test.h"
 #include "editor/boardview/obj_selection.h"
@@ -29,6 +28,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/board_display_recorder.h"
 #include "model/objects/undo.h"
+#include "model/shell_state.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_store.h"
 #include "platform/toolbox/port_scopes.h"
@@ -143,7 +143,7 @@ protected:
     hooks::Hooks<inspection::BoardViewPort>::Scoped savedBoardPort;
     hooks::Hooks<model::StampPaletteHooks>::Scoped savedPalette;
     hooks::Hooks<PreviewButtonsPort>::Scoped savedPreview;
-    hooks::Hooks<q7n::learndiff::HistBoardHooks>::Scoped savedHistBoard;
+    ScopedValue<PreviewSlider> savedSlider{gPreviewSlider, PreviewSlider{}};
     q7n::test::BoardDisplayRecorder boardDisplay;
 };
 
@@ -404,10 +404,6 @@ TEST_F(DrawNewObjectsTest, ADrawnRectangleBecomesASelectedObjectWithAPictureTake
     PixelWorld board(tv, [this](int, int) { return UInt16(0x8000 | (rng() & 0x7FFF)); });
     ScopedValue<GWorldPtr> world{gWorld, board.w};
     liveWorldOfItsOwn(false);
-    std::vector<long> sliders;
-    q7n::learndiff::histBoardHooks().DrawPreviewPictureSlider = [&](OBJ**, long index) {
-        sliders.push_back(index);
-    };
     const std::uint32_t t = script.elapsed();
     press(Point{100, 100});
     moveAt(t + 3, Point{130, 150});
@@ -421,7 +417,7 @@ TEST_F(DrawNewObjectsTest, ADrawnRectangleBecomesASelectedObjectWithAPictureTake
         << (**o).rect.top << "," << (**o).rect.left << "," << (**o).rect.bottom << "," << (**o).rect.right;
     EXPECT_EQ((**o).kind, kKindRECT);
     EXPECT_EQ((**o).picNum, 1) << "the new object's picture was taken";
-    EXPECT_EQ(sliders.size(), 1u);
+    EXPECT_EQ(gPreviewSlider.tickMarks, 1) << "the slider is set for the one picture";
 
     // A press on the selected object's part shows its stamp and makes nothing.
     (**o).stampNo = 0;

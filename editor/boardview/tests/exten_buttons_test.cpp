@@ -17,7 +17,6 @@
 #include "camera/doal_worlds.h"
 #include "camera/live_hooks.h"
 #include "camera/live_view_step.h"
-#include "checks/learndiff/hist_board.h"
 #include "editor/boardview/exten_buttons.h"
 #include "editor/boardview/object_clipboard.h"
 #include "editor/boardview/preview_port.h"
@@ -77,9 +76,6 @@ protected:
             return number != disabled;
         };
         buttons.hiliteButton2 = [this](short number, bool on) { hilites.emplace_back(number, on); };
-        q7n::learndiff::histBoardHooks().DrawPreviewPictureSlider = [this](OBJ** o, long index) {
-            sliders.emplace_back(o, index);
-        };
         boardDisplay.onDrawMsg = [this](std::string_view t) { messages.emplace_back(t); };
         input::inputState().reset();
         std::mt19937 rng(151);
@@ -119,7 +115,6 @@ protected:
     short disabled = -1;
     std::vector<short> asked;
     std::vector<std::pair<short, bool>> hilites;
-    std::vector<std::pair<OBJ**, long>> sliders;
     std::vector<std::string> messages;
     std::unique_ptr<PixelWorld> board;
     std::unique_ptr<PixelWorld> frame;
@@ -132,7 +127,7 @@ protected:
     ScopedValue<OBJ**> selected{gSelObj, static_cast<OBJ**>(nullptr)};
     ScopedValue<short> modified{upeddata, short(0)};
     hooks::Hooks<PreviewButtonsPort>::Scoped savedButtons;
-    hooks::Hooks<q7n::learndiff::HistBoardHooks>::Scoped savedHistBoard;
+    ScopedValue<PreviewSlider> slider{gPreviewSlider, PreviewSlider{}};
     hooks::Hooks<RecheckServices>::Scoped savedRecheck;
     hooks::Hooks<model::ObjectEditHooks>::Scoped savedEdit;
     hooks::Hooks<camera::PictureGrabHooks>::Scoped savedGrab;
@@ -263,8 +258,8 @@ TEST_F(ExtenButtonsTest, AddingAPictureShowsItAndMarksTheProgramChanged) {
     EXPECT_EQ(extenButton(gMainWin, o, kExtenAddPicture), kExtenAddPicture);
     EXPECT_EQ((**o).picNum, 3);
     EXPECT_EQ(gSelPicNum, 2) << "the new picture is the current one";
-    ASSERT_FALSE(sliders.empty());
-    EXPECT_EQ(sliders.back(), std::make_pair(o, 2L));
+    EXPECT_DOUBLE_EQ(gPreviewSlider.maximum, 2.0) << "the slider spans the three pictures";
+    EXPECT_DOUBLE_EQ(gPreviewSlider.value, 2.0);
     EXPECT_GT(upeddata, 0) << "the program is marked changed";
 }
 
@@ -438,7 +433,7 @@ protected:
     ScopedValue<UInt8> wants{gWantsWorld, UInt8(0)};
     ScopedValue<Boolean> ffMode{gSideLampFF_Mode, Boolean(false)};
     hooks::Hooks<PreviewButtonsPort>::Scoped savedButtons;
-    hooks::Hooks<q7n::learndiff::HistBoardHooks>::Scoped savedHistBoard;
+    ScopedValue<PreviewSlider> savedSlider{gPreviewSlider, PreviewSlider{}};
     hooks::Hooks<camera::PictureGrabHooks>::Scoped savedGrab;
 };
 

@@ -11,8 +11,10 @@
 #include "model/objects/group_record.h"
 #include "model/objects/universal_handle.h"
 #include "model/objects/universal_impl.h"
+#include "model/stamps/main_mode.h"
 #include "model/stamps/pack_record.h"
 #include "platform/toolbox/regions.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
@@ -199,9 +201,8 @@ TEST_F(HitTest, OtherFieldBandIsPartThree) {
 }
 
 TEST_F(HitTest, SearchOrderOverTheField) {
-    hooks::Hooks<measure::LengthLinkHooks>::Scoped savedLinks;
-    short mode = 0;
-    measure::lengthLinkHooks().GetMainMode = [&] { return mode; };
+    ScopedValue<SInt32> savedMode{gMainMode, 0};
+    SInt32& mode = gMainMode;
     OBJ** first = object(kKindRECT, kFrame);
     OBJ** second = object(kKindRECT, Rect{100, 96, 140, 170}); // shares the left band
     const Point onBoth{120, 98};
@@ -221,9 +222,8 @@ TEST_F(HitTest, SearchOrderOverTheField) {
 }
 
 TEST_F(HitTest, LinkEditModeFindsLinkableObjectsByTheirCentre) {
-    hooks::Hooks<measure::LengthLinkHooks>::Scoped savedLinks;
-    short mode = 0;
-    measure::lengthLinkHooks().GetMainMode = [&] { return mode; };
+    ScopedValue<SInt32> savedMode{gMainMode, 0};
+    SInt32& mode = gMainMode;
     OBJ** rect = object(kKindRECT, kFrame);
     OBJ** paste = object(kKindSOLD, Rect{300, 100, 340, 180});
     const Point rectCentre{120, 140}, pasteCentre{320, 140};

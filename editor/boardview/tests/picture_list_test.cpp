@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "checks/learndiff/hist_board.h"
 #include "editor/boardview/boardview_registration.h"
 #include "editor/boardview/filter_chain.h"
 #include "editor/boardview/picture_list.h"
@@ -31,6 +30,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
 #include "model/settings/prefers.h"
+#include "model/shell_state.h"
 #include "model/stamps/pack_hooks.h"
 #include "model/stamps/stamp_hooks.h"
 #include "platform/system/alert_hook.h"
@@ -91,9 +91,6 @@ protected:
             if (number != 4) return;
             trashLit = on;
             trashEverLit = trashEverLit || on;
-        };
-        q7n::learndiff::histBoardHooks().DrawPreviewPictureSlider = [this](OBJ**, long index) {
-            sliders.push_back(index);
         };
         filterTestHooks().preViewPic = [this](OBJ**, long index) {
             previews.push_back(index);
@@ -160,7 +157,7 @@ protected:
     ScriptedInput script;
     bool trashLit = false, trashEverLit = false;
     int beeps = 0, popUps = 0;
-    std::vector<long> previews, sliders;
+    std::vector<long> previews;
     std::vector<UInt32> shownFlags;
     std::vector<Point> poofs;
     ScopedValue<PreviewDrops> savedDrops{drops, PreviewDrops{kPreview}};
@@ -169,7 +166,7 @@ protected:
     ScopedValue<SInt16> savedSel{gSelPicNum, 0};
     ScopedValue<short> savedChanges{upeddata, 0};
     hooks::Hooks<PreviewButtonsPort>::Scoped savedButtons;
-    hooks::Hooks<q7n::learndiff::HistBoardHooks>::Scoped savedHistBoard;
+    ScopedValue<PreviewSlider> savedSlider{gPreviewSlider, PreviewSlider{}};
     hooks::Hooks<FilterTestHooks>::Scoped savedFilterTest;
     hooks::Hooks<PictureListHooks>::Scoped savedPictureList;
     hooks::Hooks<SoundHooks>::Scoped savedSound;
@@ -236,7 +233,7 @@ TEST_F(PictureListTest, DraggingToTheTrashBoxDeletesAnNGPictureAndRefusesTheLast
     EXPECT_EQ(beeps, 2);
     EXPECT_EQ(upeddata, 1);
     EXPECT_EQ(poofs.size(), 2u);
-    EXPECT_FALSE(sliders.empty());
+    EXPECT_DOUBLE_EQ(gPreviewSlider.maximum, 1.0) << "the slider spans the two pictures left";
     EXPECT_EQ((**o).changeBits, 0) << "an object with pictures of its own marks no stamp";
     // Dropped beside the trash box nothing goes.
     gSelPicNum = 1;
@@ -311,8 +308,7 @@ TEST_F(PictureListTest, DraggingPicture3OntoCell1MakesItPicture1AndCurrent) {
     EXPECT_EQ(gSelPicNum, 0);
     ASSERT_FALSE(previews.empty());
     EXPECT_EQ(previews.back(), 0);
-    ASSERT_FALSE(sliders.empty());
-    EXPECT_EQ(sliders.back(), 0);
+    EXPECT_DOUBLE_EQ(gPreviewSlider.value, 0.0);
     EXPECT_TRUE(poofs.empty());
     disposeObj(o);
 }
@@ -355,7 +351,7 @@ TEST_F(PictureListTest, ALongPressOnTheSinglePictureListsThePictures) {
         for (short i = 0; i < 3; ++i) obj::setPicSlotId(o, i, before[std::size_t(i)]);
         gSelPicNum = 0;
         previews.clear();
-        sliders.clear();
+        gPreviewSlider = PreviewSlider{};
         const Point at = centre(kWork);
         const Point third{short(at.v + 2 * 36 + 10), short(at.h + 3 + c.dh)};
         press(at);
@@ -368,7 +364,7 @@ TEST_F(PictureListTest, ALongPressOnTheSinglePictureListsThePictures) {
         EXPECT_EQ(gSelPicNum, 2) << c.name;
         EXPECT_EQ(slots(o), c.order) << c.name;
         EXPECT_EQ(previews, std::vector<long>{2}) << c.name;
-        EXPECT_EQ(sliders, std::vector<long>{2}) << c.name;
+        EXPECT_DOUBLE_EQ(gPreviewSlider.value, 2.0) << c.name;
         EXPECT_EQ(getCursorType(), 0) << c.name;
     }
     disposeObj(o);
@@ -424,7 +420,8 @@ TEST_F(PictureListTest, AddedPicturesAreShownAsTheLast) {
     EXPECT_EQ((**o).picNum, 2);
     EXPECT_EQ(gSelPicNum, 1);
     EXPECT_EQ(previews, std::vector<long>{1});
-    EXPECT_EQ(sliders, std::vector<long>{1});
+    EXPECT_DOUBLE_EQ(gPreviewSlider.maximum, 1.0);
+    EXPECT_DOUBLE_EQ(gPreviewSlider.value, 1.0);
     EXPECT_GT(upeddata, 0);
     // Taking a picture of the object alone shows it in the preview too.
     TakeAddPicture(o);

@@ -14,19 +14,23 @@
 #include "checks/matching/stamp_absorption.h"
 #include "checks/measure/length_links.h"
 #include "editor/boardview/cell_map.h"
-#include "editor/boardview/draw_hooks.h"
 #include "editor/tools/edit/palette_command_hooks.h"
 #include "editor/tools/edit/palette_window_hooks.h"
 #include "editor/tools/edit/stamp_palette_list.h"
 #include "files/stamp_library.h"
+#include "model/objects/group_frame.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
 #include "model/settings/prefers.h"
 #include "model/stamps/group_drawing.h"
+#include "model/stamps/main_mode.h"
+#include "model/stamps/pack_drawing.h"
 #include "model/stamps/pack_record.h"
+#include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_life.h"
 #include "model/stamps/stamp_store.h"
 #include "model/turns/turn_hooks.h"
+#include "platform/qd/cg_context.h"
 #include "platform/system/clock.h"
 #include "platform/system/user_defaults.h"
 #include "platform/toolbox/input_state.h"
@@ -359,7 +363,7 @@ CSpList::CSpList() : minWidth(150), separator(stampFolderSeparator()) {
     window.setItemValue(kItemDescending, 0);
     window.enableItem(kItemUpdateStamp, false);
     window.setItemValue(kItemAutoSlide, autoSlide);
-    const bool copyShown = q7n::measure::lengthLinkHooks().GetMainMode() == 1;
+    const bool copyShown = GetMainMode() == 1;
     window.showItem(kItemCopyStamp, copyShown);
     if (copyShown) window.setItemValue(kItemCopyStamp, copyStamp);
     window.setItemValue(kItemAbsorption, absorptionOn() ? 1 : 0);
@@ -805,7 +809,7 @@ bool CSpList::isVisible() {
 void CSpList::Show() {
     if (isVisible()) return;
     auto& window = paletteWindow();
-    copyButtonShown = q7n::measure::lengthLinkHooks().GetMainMode() == 1 ? 1 : 0;
+    copyButtonShown = GetMainMode() == 1 ? 1 : 0;
     window.showItem(kItemCopyStamp, copyButtonShown != 0);
     if (copyButtonShown) window.enableItem(kItemCopyStamp, true);
     window.bringPaletteToFront();

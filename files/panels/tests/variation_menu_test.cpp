@@ -6,8 +6,10 @@
 
 #include "files/panels/tests/variation_fixture.h"
 #include "files/panels/variation_name_sheet.h"
+#include "model/stamps/main_mode.h"
 #include "model/stamps/pack_hooks.h"
 #include "platform/cocoa/notification_center.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
@@ -85,7 +87,7 @@ TEST_F(VariationMenuTest, MenuStaysEmptyWhereVariationsAreNotOffered) {
     const Case cases[] = {
         {"an untitled program", [] { gFs.name[0] = 0; }},
         {"programs kept in memory", [] { prefs::write<SInt32>(kPrefProgramsInMemory, 1); }},
-        {"pack editing", [] { hooks::Hooks<model::PackHooks>::get().mainMode = [] { return 3L; }; }},
+        {"pack editing", [] { gMainMode = 3; }},
         {"an unplaced object", [this] { (**object()).flags |= kObjFlagPlacementPoint; }},
         {"an object without a rectangle",
          [this] {
@@ -95,7 +97,7 @@ TEST_F(VariationMenuTest, MenuStaysEmptyWhereVariationsAreNotOffered) {
     for (const Case& c : cases) {
         const FSSpec program = gFs;
         hooks::Hooks<files::VariationShellHooks>::Scoped scope;
-        hooks::Hooks<model::PackHooks>::Scoped packScope;
+        ScopedValue<SInt32> mainMode{gMainMode, 0};
         c.make();
         EXPECT_TRUE(menu().empty()) << c.what;
         EXPECT_FALSE(built) << c.what;

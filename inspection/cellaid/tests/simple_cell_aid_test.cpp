@@ -10,13 +10,14 @@
 #include "inspection/cellaid/cell_aid_marker.h"
 #include "inspection/cellaid/cell_aid_run.h"
 #include "inspection/cellaid/simple_cell_aid.h"
+#include "inspection/run_results.h"
 #include "inspection/tests/recorded_analysis.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
-#include "model/stamps/pack_hooks.h"
 #include "platform/qd/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/tests/qd_test_world.h"
+#include "tests/support/scoped_value.h"
 
 namespace {
 
@@ -197,9 +198,7 @@ TEST_F(SimpleCellAid, NGOnALaterBoardStillAsksForANewSearch) {
 // In analysis a searched or stored offset shows the found cell for 30 ticks; an offset already
 // held for the cell shows nothing more, and outside analysis nothing is shown.
 TEST_F(SimpleCellAid, AnalysisShowsTheFoundCell) {
-    q7n::hooks::Hooks<q7n::model::PackHooks>::Scoped packScope;
-    long analysis = 0;
-    q7n::hooks::Hooks<q7n::model::PackHooks>::get().analysisMode = [&] { return analysis; };
+    q7n::test::ScopedValue<SInt16> analysis{Analysis, 0};
     q7n::inspection::test::RecordedAnalysis shownIn;
     const auto& shown = shownIn.searchPlaces;
     drawShifted(capture, 6, -4);
@@ -207,7 +206,7 @@ TEST_F(SimpleCellAid, AnalysisShowsTheFoundCell) {
     aid(o);
     EXPECT_TRUE(shown.empty());
 
-    analysis = 1;
+    Analysis = 1;
     clearCellAid();
     aid(o);            // the stored offset
     aid(cellAidObj()); // the offset held for the cell

@@ -18,6 +18,7 @@
 #include "inspection/diff_cell_grid.h"
 #include "inspection/fillet/fillet_judge.h"
 #include "inspection/measure_port.h"
+#include "inspection/run_results.h"
 #include "inspection/run_state.h"
 #include "inspection/shell_port.h"
 #include "inspection/tests/recorded_analysis.h"
@@ -457,6 +458,7 @@ TEST_F(FilletCheckTest, VolumeChecks) {
 TEST_F(FilletCheckTest, AnalysisShowsTheWork) {
     hooks::Hooks<inspection::ShellPort>::Scoped shell;
     hooks::Hooks<model::PackHooks>::Scoped pack;
+    ScopedValue<SInt16> analysing{Analysis, 0};
     struct Case {
         const char* what;
         bool analysis;
@@ -478,7 +480,7 @@ TEST_F(FilletCheckTest, AnalysisShowsTheWork) {
         shownIn.breakAtTrial = int(c.breakAt);
         long hidden = 0;
         inspection::shellPort().hideOverlayTVWindow = [&] { ++hidden; };
-        hooks::Hooks<model::PackHooks>::get().analysisMode = [&] { return c.analysis ? 1L : 0L; };
+        Analysis = c.analysis ? 1 : 0;
         if (c.ngSample) (*reinterpret_cast<Handle>(pic))[39] |= 1; // the header's last reserved byte
         obj::set<SInt16>(obj, 74, 5);                              // red-level range
         field(c.ngSample ? 255 : 0);

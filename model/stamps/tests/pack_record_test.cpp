@@ -1,8 +1,10 @@
 // The pack record: creating packs, flags, and the orders of the children.
 #include <climits>
 
+#include "model/stamps/main_mode.h"
 #include "model/stamps/stamp_store.h"
 #include "model/stamps/tests/pack_fixture.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
@@ -202,7 +204,7 @@ TEST_F(AnchorTest, AChildWithAGainSetBlocksShiftingAndClearsTheKeys) {
 
 TEST_F(AnchorTest, NothingMovesInPackEditingMode) {
     OBJ** pack = threeChildren();
-    hooks::Hooks<model::PackHooks>::get().mainMode = [] { return 3L; };
+    ScopedValue<SInt32> packEditing{gMainMode, 3};
     SymObjectShiftAnchorKey(pack);
     SymObjectClearAnchorKey(pack);
     EXPECT_EQ(names(pack), (std::vector<std::string>{"A", "B", "C"}));

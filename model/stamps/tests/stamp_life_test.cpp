@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "model/objects/tests/store_fixture.h"
+#include "model/stamps/main_mode.h"
 #include "model/stamps/tests/stamp_fixture.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
@@ -95,8 +97,7 @@ TEST_F(StampLife, OperatorDeletionIsRefusedForPackChildrenAndInPackEditing) {
     EXPECT_EQ(getShapeObj2(1), child);
     EXPECT_EQ(dialogs, 0);
 
-    hooks::Hooks<model::PackHooks>::Scoped packHooks;
-    hooks::Hooks<model::PackHooks>::get().mainMode = [] { return 3L; };
+    ScopedValue<SInt32> packEditing{gMainMode, 3};
     EXPECT_EQ(doDelShape(nullptr, 0, 0), 0);
     EXPECT_EQ(getShapeObj2(1), child);
 }

@@ -22,6 +22,7 @@
 #include "checks/led/lot_hooks.h"
 #include "checks/led/panels/lot_window.h"
 #include "files/program_file.h"
+#include "machine/run_flag.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
@@ -64,7 +65,6 @@ protected:
             ++lotStarts;
             return OSErr(0);
         };
-        up.inspectionRunning = [this] { return running; };
         up.OpenFromBarcodeInput = [this](const char* code) {
             codes.emplace_back(code);
             return openAnswer;
@@ -114,7 +114,7 @@ protected:
     RecordingPresenter presenter;
     hooks::Hooks<led::LotControlHooks>::Scoped lotHooks;
     int lotStarts = 0;
-    bool running = false;
+    ScopedValue<SInt32> running{gNowRun, 0};
     short openAnswer = 1;
     std::vector<std::string> codes;
 };
@@ -313,7 +313,7 @@ TEST_F(LotWindowTest, LotSettingOpensTheSheetOfTheLineOrNothingDuringARun) {
     };
     for (const Case& c : cases) {
         setActive(c.plate, c.customisation);
-        running = c.running;
+        gNowRun = c.running ? 1 : 0;
         win().myAction(3);
         EXPECT_EQ(win().settingWindow()->isVisible(), c.sheet == 1) << c.running << c.plate;
         EXPECT_EQ(win().settingDPPlateWindow()->isVisible(), c.sheet == 2) << c.running << c.plate;

@@ -16,6 +16,7 @@
 #include "editor/tools/edit/stamp_palette_list.h"
 #include "model/objects/obj_pictures.h"
 #include "model/settings/prefers.h"
+#include "model/stamps/main_mode.h"
 #include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/tests/stamp_fixture.h"
@@ -25,6 +26,7 @@
 #include "platform/toolbox/tests/scripted_input.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "tests/support/double_click_here.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
@@ -378,9 +380,10 @@ TEST_F(PaletteWindow, ShowingOffersTheCopyStampBoxOnlyInMainModeOne) {
     NewCSpList_();
     std::vector<std::pair<short, bool>> shown;
     paletteWindow().showItem = [&](short item, bool on) { shown.emplace_back(item, on); };
+    ScopedValue<SInt32> savedMode{gMainMode, 0};
     for (short mode : {short(1), short(0)}) {
         SCOPED_TRACE(mode);
-        measure::lengthLinkHooks().GetMainMode = [mode] { return mode; };
+        gMainMode = mode;
         shown.clear();
         gMainCList->copyStamp = 1;
         HideStampPalette_();

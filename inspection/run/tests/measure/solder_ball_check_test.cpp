@@ -19,6 +19,8 @@
 #include "inspection/results/result_text.h"
 #include "inspection/run/check_obj_one.h"
 #include "model/objects/dup_hooks.h"
+#include "model/stamps/main_mode.h"
+#include "tests/support/scoped_value.h"
 
 #include <unistd.h>
 
@@ -310,9 +312,8 @@ TEST_F(SolderBallCheckTest, ObjectsJudgedAfterTheBallObjectAskForAnArrangement) 
     hooks::Hooks<measure::SolderBallHooks>::Scoped keep;
     hooks::Hooks<model::DupHooks>::Scoped keepDup;
     model::dupHooks().arrangeBlock = [&] { return short(++arranged); };
-    hooks::Hooks<measure::LengthLinkHooks>::Scoped keepLinks;
-    short mode = 1;
-    measure::lengthLinkHooks().GetMainMode = [&] { return mode; };
+    ScopedValue<SInt32> savedMode{gMainMode, 1};
+    SInt32& mode = gMainMode;
     EXPECT_EQ(arrangeForSloderBallType(), 0) << "not in main mode 0";
     mode = 0;
     EXPECT_EQ(arrangeForSloderBallType(), 1);

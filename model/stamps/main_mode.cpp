@@ -1,0 +1,7 @@
+#include "model/stamps/main_mode.h"
+
+SInt32 gMainMode = 0;
+
+long GetMainMode() {
+    return gMainMode;
+}
