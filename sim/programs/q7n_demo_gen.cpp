@@ -5,11 +5,15 @@
 //     q7n_demo_gen OUTDIR
 //     q7n_demo_gen --machine ROOT PORT SOCKET
 //     q7n_demo_gen --prefer ROOT OFFSET=VALUE...
+//     q7n_demo_gen --drawn OUTDIR SEED MISSING
 //
 // The second form writes the user defaults of the folder root ROOT that put the system on the
 // simulated machine: the controller on the pseudo-terminal PORT, the simulated camera on SOCKET.
 // The third sets 16-bit words of the preference file under ROOT (a copy of OUTDIR/root/'s), so
 // that a run can switch on what the demo machine leaves off (the review after the board, say).
+// The fourth writes a board laid out as the second board from another seed, with MISSING more
+// parts missing on its defective form, into OUTDIR as the second board's files (and OUTDIR/root/,
+// the machine's preference file it was taught on).
 //
 // OUTDIR/good.png and OUTDIR/defective.png: the boards as they lie in the machine;
 // OUTDIR/demo.q7n: the program; OUTDIR/demo-hs.q7n: the same in high-speed mode;
@@ -34,6 +38,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -190,6 +195,14 @@ const char* writeThird(const q7n::sim::demo::ThirdBoard& board, const std::files
     return nullptr;
 }
 
+// A whole number of the command line within [0, most]; nothing when it is not one.
+std::optional<long> wholeNumber(const char* text, long most) {
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    if (end == text || *end != 0 || n < 0 || n > most) return std::nullopt;
+    return n;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -198,12 +211,20 @@ int main(int argc, char** argv) {
         return machineDefaults(argv[2], argv[3], argv[4]);
     if (argc >= 4 && std::string_view(argv[1]) == "--prefer")
         return preferWords(argv[2], std::span(argv + 3, std::size_t(argc - 3)));
-    if (argc != 2) {
+    const bool drawn = argc == 5 && std::string_view(argv[1]) == "--drawn";
+    if (argc != 2 && !drawn) {
         std::fprintf(stderr, "usage: q7n_demo_gen OUTDIR | q7n_demo_gen --machine ROOT PORT SOCKET | "
-                             "q7n_demo_gen --prefer ROOT OFFSET=VALUE...\n");
+                             "q7n_demo_gen --prefer ROOT OFFSET=VALUE... | "
+                             "q7n_demo_gen --drawn OUTDIR SEED MISSING\n");
         return 2;
     }
-    const std::filesystem::path out = argv[1];
+    std::optional<long> seed, missing;
+    if (drawn) {
+        seed = wholeNumber(argv[3], 0xFFFFFFFFL);
+        missing = wholeNumber(argv[4], 1000);
+        if (!seed || !missing) return fail("a drawn board takes a whole SEED and a whole MISSING");
+    }
+    const std::filesystem::path out = argv[drawn ? 2 : 1];
     std::error_code ec;
     std::filesystem::create_directories(out / "root", ec);
     if (ec) return fail("cannot make the output folder");
@@ -225,6 +246,14 @@ int main(int argc, char** argv) {
 
     const Variant variants[] = {
         {"demo.q7n", {}}, {"demo-hs.q7n", {true, false}}, {"demo-nomark.q7n", {false, true}}};
+    if (drawn) {
+        if (const char* why = writeBoard(drawnBoard(std::uint32_t(*seed), int(*missing)), out,
+                                         std::span(variants).first(2)))
+            return fail(why);
+        q7n::model::resetProgramState();
+        q7n::time::setClock(nullptr);
+        return 0;
+    }
     if (const char* why = writeBoard(board, out, variants)) return fail(why);
     if (const char* why = writeBoard(secondBoard(), out / "second", std::span(variants).first(2)))
         return fail(why);
