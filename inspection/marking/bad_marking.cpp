@@ -24,6 +24,7 @@
 #include "machine/linear_encoder.h"
 #include "machine/machine_events.h"
 #include "model/objects/obj_lists.h"
+#include "model/shell_state.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/log/debug_log.h"
 #include "platform/services/cooperative_threads.h"
@@ -237,6 +238,13 @@ Boolean doBadMarking(WindowRef window, short kind) {
         UInt32 cursorTick = q7n::time::ticks();
         short cursor = 169;
         while (!*get_threadEnd()) {
+            // A quit under way (a signal or the menu) breaks the sequence off: the review of
+            // every place left would hold the quit far beyond its patience, and nobody is there
+            // to answer it.
+            if (gQuit != 0) {
+                list->result = kMarkingBreak;
+                break;
+            }
             if (isReviewKind(list->reviewKind)) {
                 screenButton = markingHooks().reviewCommand(list);
                 if (screenButton != kScreenButtonNone) {

@@ -14,6 +14,7 @@
 #include <map>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/system/property_list_impl.h"
 
@@ -92,8 +93,7 @@ public:
             return append(plist_new_uint(static_cast<std::uint64_t>(*i)));
         if (const auto* d = std::get_if<double>(&v.storage())) return append(plist_new_real(*d));
         if (const auto* s = v.string()) return string(*s);
-        if (const auto* d = v.data())
-            return append(plist_new_data(reinterpret_cast<const char*>(d->bytes.data()), d->bytes.size()));
+        if (const auto* d = v.data()) return data(d->bytes);
         if (const auto* a = v.array()) {
             const std::uint64_t uid = append(plist_new_dict());
             plist_t members = member(uid, "NS.objects");
@@ -117,11 +117,14 @@ public:
             return classed(uid, Shape::Dict);
         }
         if (const auto* c = v.color()) {
-            const std::uint64_t uid = append(plist_new_dict());
             std::string text = plist::colorComponentsText(*c);
             text.push_back('\0');
+            // Equal colours are one entry: their components are a data member, see data().
+            if (auto it = colours_.find(text); it != colours_.end()) return it->second;
+            const std::uint64_t uid = append(plist_new_dict());
             plist_dict_set_item(entry(uid), kColorSpaceKey, plist_new_uint(kCalibratedRGB));
             plist_dict_set_item(entry(uid), kRgbKey, plist_new_data(text.data(), text.size()));
+            colours_.emplace(std::move(text), uid);
             return classed(uid, Shape::Color);
         }
         return std::nullopt; // dates, geometry values and images
@@ -164,6 +167,18 @@ private:
         return uid;
     }
 
+    // Each distinct data is one entry. The binary writer merges equal data objects only when
+    // their addresses happen to hash alike, so two equal data left apart would make the bytes of
+    // one value differ from one call to the next with the heap's state.
+    std::uint64_t data(const std::vector<std::uint8_t>& bytes) {
+        auto it = data_.find(bytes);
+        if (it != data_.end()) return it->second;
+        const std::uint64_t uid =
+            append(plist_new_data(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        data_.emplace(bytes, uid);
+        return uid;
+    }
+
     std::uint64_t classed(std::uint64_t uid, Shape shape) {
         const ClassEntry& c = classWritten(shape);
         auto it = classes_.find(c.name);
@@ -187,6 +202,8 @@ private:
 
     plist::Node objects_;
     std::map<std::string, std::uint64_t, std::less<>> strings_;
+    std::map<std::vector<std::uint8_t>, std::uint64_t> data_;
+    std::map<std::string, std::uint64_t> colours_;
     std::map<std::string_view, std::uint64_t> classes_;
 };
 

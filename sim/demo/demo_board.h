@@ -28,6 +28,7 @@
 #include <opencv2/core.hpp>
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,10 @@ struct DemoBoard {
 DemoBoard demoBoard();
 // The second board, the same on every call.
 DemoBoard secondBoard();
+// A board laid out as the second board is from another seed, with `moreMissing` parts missing
+// on its defective form besides its own faults (fewer when fewer parts are left whole). The
+// second board is drawnBoard of its own seed with none more.
+DemoBoard drawnBoard(std::uint32_t seed, int moreMissing);
 
 enum class BoardForm { Nominal, Good, Defective };
 // The board picture (BGR, 8 bits a channel) of one form.

@@ -132,6 +132,10 @@ std::vector<Placed> layField(Draw& draw, const DemoOptics& o, const std::vector<
 } // namespace
 
 DemoBoard secondBoard() {
+    return drawnBoard(kSeed, 0);
+}
+
+DemoBoard drawnBoard(std::uint32_t seed, int moreMissing) {
     DemoBoard b;
     const DemoOptics& o = b.optics;
     b.boardWidth = kFieldColumns * o.frameWidth + 2 * kBoardMargin;
@@ -148,7 +152,7 @@ DemoBoard secondBoard() {
     b.markers[0] = DemoMarker{o.machineOfView(b.cells.front(), masterAt.x, masterAt.y), 20};
     b.markers[1] = DemoMarker{o.machineOfView(b.cells.back(), secondAt.x, secondAt.y), 20};
 
-    Draw draw(kSeed);
+    Draw draw(seed);
     std::map<std::string, int> numbers;
     // Per part: its field and, for a pair member, its mate's index in b.parts.
     std::vector<int> fieldOf, mateOf;
@@ -269,6 +273,16 @@ DemoBoard secondBoard() {
     if (moved >= 0) {
         const int h = b.searchRange - 1, v = b.searchRange - 2;
         b.parts[std::size_t(moved)].offset = cv::Point(draw.chance(50) ? h : -h, draw.chance(50) ? v : -v);
+    }
+    // Parts missing beyond the one of each field, drawn among those still whole; drawn after
+    // everything above, so that the board without them is the same board.
+    std::vector<int> whole;
+    for (std::size_t k = 0; k < b.parts.size(); ++k)
+        if (b.parts[k].fault == Fault::None && b.parts[k].offset == cv::Point()) whole.push_back(int(k));
+    for (int n = 0; n < moreMissing && !whole.empty(); ++n) {
+        const std::size_t at = std::size_t(draw.between(0, int(whole.size()) - 1));
+        b.parts[std::size_t(whole[at])].fault = Fault::Missing;
+        whole.erase(whole.begin() + std::ptrdiff_t(at));
     }
     return b;
 }

@@ -6,6 +6,7 @@
 //     q7n_demo_gen --machine ROOT PORT SOCKET
 //     q7n_demo_gen --prefer ROOT OFFSET=VALUE...
 //     q7n_demo_gen --table THIRDDIR good|defective < RUN
+//     q7n_demo_gen --drawn OUTDIR SEED MISSING
 //
 // The second form writes the user defaults of the folder root ROOT that put the system on the
 // simulated machine: the controller on the pseudo-terminal PORT, the simulated camera on SOCKET.
@@ -14,6 +15,9 @@
 // The fourth prints the table per object family of a run of the third board (its output on
 // standard input; THIRDDIR the generated OUTDIR/third/, whose faults the defective board carries):
 // sim/demo/third_table.h.
+// The fifth writes a board laid out as the second board from another seed, with MISSING more
+// parts missing on its defective form, into OUTDIR as the second board's files (and OUTDIR/root/,
+// the machine's preference file it was taught on).
 //
 // OUTDIR/good.png and OUTDIR/defective.png: the boards as they lie in the machine;
 // OUTDIR/demo.q7n: the program; OUTDIR/demo-hs.q7n: the same in high-speed mode;
@@ -40,6 +44,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <span>
 #include <sstream>
 #include <string>
@@ -220,6 +225,14 @@ const char* writeThird(const q7n::sim::demo::ThirdBoard& board, const std::files
     return nullptr;
 }
 
+// A whole number of the command line within [0, most]; nothing when it is not one.
+std::optional<long> wholeNumber(const char* text, long most) {
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    if (end == text || *end != 0 || n < 0 || n > most) return std::nullopt;
+    return n;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -229,13 +242,22 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::string_view(argv[1]) == "--table") return familyTable(argv[2], argv[3]);
     if (argc >= 4 && std::string_view(argv[1]) == "--prefer")
         return preferWords(argv[2], std::span(argv + 3, std::size_t(argc - 3)));
-    if (argc != 2) {
+    const bool drawn = argc == 5 && std::string_view(argv[1]) == "--drawn";
+    if (argc != 2 && !drawn) {
         std::fprintf(stderr, "usage: q7n_demo_gen OUTDIR | q7n_demo_gen --machine ROOT PORT SOCKET | "
                              "q7n_demo_gen --prefer ROOT OFFSET=VALUE... | "
-                             "q7n_demo_gen --table THIRDDIR good|defective < RUN\n");
+                             "q7n_demo_gen --table THIRDDIR good|defective < RUN | "
+
+                             "q7n_demo_gen --drawn OUTDIR SEED MISSING\n");
         return 2;
     }
-    const std::filesystem::path out = argv[1];
+    std::optional<long> seed, missing;
+    if (drawn) {
+        seed = wholeNumber(argv[3], 0xFFFFFFFFL);
+        missing = wholeNumber(argv[4], 1000);
+        if (!seed || !missing) return fail("a drawn board takes a whole SEED and a whole MISSING");
+    }
+    const std::filesystem::path out = argv[drawn ? 2 : 1];
     std::error_code ec;
     std::filesystem::create_directories(out / "root", ec);
     if (ec) return fail("cannot make the output folder");
@@ -257,6 +279,14 @@ int main(int argc, char** argv) {
 
     const Variant variants[] = {
         {"demo.q7n", {}}, {"demo-hs.q7n", {true, false}}, {"demo-nomark.q7n", {false, true}}};
+    if (drawn) {
+        if (const char* why = writeBoard(drawnBoard(std::uint32_t(*seed), int(*missing)), out,
+                                         std::span(variants).first(2)))
+            return fail(why);
+        q7n::model::resetProgramState();
+        q7n::time::setClock(nullptr);
+        return 0;
+    }
     if (const char* why = writeBoard(board, out, variants)) return fail(why);
     if (const char* why = writeBoard(secondBoard(), out / "second", std::span(variants).first(2)))
         return fail(why);

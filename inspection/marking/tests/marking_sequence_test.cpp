@@ -18,7 +18,9 @@
 #include "machine/loader_panel.h"
 #include "machine/modem_line.h"
 #include "machine/run_port.h"
+#include "model/shell_state.h"
 #include "platform/services/cooperative_threads.h"
+#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
@@ -332,6 +334,31 @@ TEST_F(ReviewOnSdxTest, StopEndsTheSequenceAndThenStopsTheRun) {
     EXPECT_EQ(stopFlag, 1);
     EXPECT_EQ(runCommands, (Lines{"7 6"}));
     EXPECT_TRUE(up.alerts.empty());
+}
+
+// A quit (the application's signal) while the review waits at a place: nobody answers the
+// review any more, so the sequence is broken off there instead of holding the quit until every
+// place is decided. The cap closes; the run is not stopped with its eject.
+TEST_F(ReviewOnSdxTest, AQuitBreaksTheReviewOffAtThePlaceItWaitsAt) {
+    ScopedValue<SInt16> quit(gQuit, 0);
+    script({kScreenButtonNG});
+    int askedAfterQuit = 0;
+    marking::markingHooks().reviewCommand = [&](badNGList* list) -> UInt16 {
+        const UInt16 code = editor(list);
+        if (list->position < 2) return code;
+        gQuit = 1;
+        // A sequence that does not see the quit is answered after a while, so that it ends.
+        return ++askedAfterQuit > 50 ? kScreenButtonNG : kScreenButtonNone;
+    };
+    EXPECT_FALSE(doBadMarking(nullptr, kBadMarkingReviewThenMark));
+    EXPECT_LE(askedAfterQuit, 1);
+    EXPECT_EQ(marks(), (Lines{"5100,6200"}));
+    const Lines all = actions();
+    EXPECT_EQ(std::count(all.begin(), all.end(), "move 11000,6000"), 0) << "the third place was visited";
+    EXPECT_EQ(all.back(), "cap");
+    EXPECT_TRUE(runCommands.empty());
+    EXPECT_TRUE(up.alerts.empty());
+    EXPECT_EQ(*get_threadEnd(), 1);
 }
 
 TEST_F(ReviewOnSdxTest, PreviousAndNext) {

@@ -186,6 +186,32 @@ TEST(KeyedArchive, WritesTheKeyedFrame) {
     EXPECT_EQ(uidOf(plist_dict_get_item(first, "$class")), uidOf(plist_dict_get_item(second, "$class")));
 }
 
+// A through-hole object's item list repeats the same small data in every item, and colour lists
+// repeat colours. The bytes of one value are the same on every call, whatever the heap holds
+// meanwhile: a stored attachment compares equal to the one written again from what it read.
+TEST(KeyedArchive, EqualDataAndColoursWriteTheSameBytesWhateverTheHeapHolds) {
+    Array items;
+    for (int i = 0; i < 1000; ++i) {
+        Dict item;
+        item["item"] = i % 3;
+        item["mask"] = Data{{0, 'E', 0, 'F'}};
+        item["colour"] = plist::Color{0.25f, 0.5f, 0.75f, 1.0f};
+        items.push_back(std::move(item));
+    }
+    const Value list = Dict{{"paramArray", Value(std::move(items))}};
+    const Bytes first = keyed::archive(list);
+    ASSERT_FALSE(first.empty());
+    std::vector<std::vector<char>> held;
+    for (int round = 1; round <= 40; ++round) {
+        // Blocks of changing sizes kept between the calls move where the next call's nodes lie.
+        held.emplace_back(std::size_t(round * 24 + 8));
+        EXPECT_EQ(keyed::archive(list), first) << "round " << round;
+    }
+    const auto back = keyed::unarchive(first);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, list);
+}
+
 // Dates, geometry values and images have no keyed class here: nothing is written rather than
 // an archive that lies about its contents.
 TEST(KeyedArchive, ValuesWithoutAClassWriteNothing) {

@@ -15,8 +15,9 @@
 #
 # Each setting is one machine simulator and one application, started as scripts/demo starts them;
 # the start button is pressed again once the board before has shown its verdict and then its
-# result line again. Every board must end with a verdict, the application must
-# stay up and end well on SIGTERM at the end.
+# result line again. Every board must end with a verdict, the application must stay up and end
+# well on SIGTERM within 30 seconds: idle after every setting but the last, and in the middle of
+# the review of one more board after the last.
 set -uo pipefail
 source=$1
 build=$2
@@ -33,9 +34,12 @@ done
 
 # The settings: board folder, picture, program, noise, preference words. 854=1 reviews on the
 # computer after an NG board, 1574=1 lets the automatic review decide every place; 1686=2 puts
-# every object, good or NG, to the review.
+# every object, good or NG, to the review. A folder drawn:SEED:MISSING is a board drawn as the
+# second board from another seed with MISSING more parts missing (q7n_demo_gen --drawn): seed 7
+# with 13 more gives 15 to 17 NG parts of 62.
 settings=(
     "second defective demo-hs.q7n 10 854=1 1574=1"
+    "drawn:7:13 defective demo-hs.q7n 12 854=1 1574=1"
     ". defective demo-hs.q7n 12 854=1 1574=1"
     ". defective demo-hs.q7n 8 854=1 1574=1 1686=2"
 )
@@ -95,8 +99,13 @@ for setting in "${settings[@]}"; do
     read -r folder board program noise words <<<"$setting"
     words=${setting#* * * * }
     noise=${Q7N_STRESS_NOISE:-$noise}
-    set_dir=$demo/$folder
     work=$(mktemp -d "${TMPDIR:-/tmp}/q7n-stress.XXXXXX")
+    set_dir=$demo/$folder
+    if [[ "$folder" =~ ^drawn:([0-9]+):([0-9]+)$ ]]; then
+        set_dir=$work/board
+        "$bin/q7n_demo_gen" --drawn "$set_dir" "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}" >"$work/gen.out" 2>&1 ||
+            fail "the board $folder was not drawn: $(cat "$work/gen.out")"
+    fi
     mkdir -p "$work/Library"
     cp -r "$demo/root/Library/Preferences" "$work/Library/"
     # shellcheck disable=SC2086 # the words are separate arguments
@@ -151,12 +160,27 @@ for setting in "${settings[@]}"; do
             sleep 0.1
         done
         total=$((total + 1))
-        echo "board $total ($board, $program, noise $noise, $words) in $((SECONDS - started)) s: $(grep -aE "^TTL " "$work/app.out" | tail -n 1)" >&2
+        echo "board $total ($folder $board, $program, noise $noise, $words) in $((SECONDS - started)) s: $(grep -aE "^TTL " "$work/app.out" | tail -n 1)" >&2
     done
+    when="after"
+    if [ "$setting" == "${settings[-1]}" ]; then
+        # One more board, and the signal once its review is under way (the result line shown
+        # before the review).
+        lines=$(grep -c "^message: TTL " "$work/app.out")
+        kill -USR1 "$sim_pid"
+        started=$SECONDS
+        until [ "$(grep -c "^message: TTL " "$work/app.out")" -gt "$lines" ]; do
+            kill -0 "$app_pid" 2>/dev/null || fail "the application ended during the board cut short"
+            [ $((SECONDS - started)) -lt "$patience" ] || fail "the board cut short did not reach its review"
+            sleep 0.1
+        done
+        sleep 1
+        when="in the review of a board of"
+    fi
     status=0
-    stop "$app_pid" 60 || status=$?
+    stop "$app_pid" 30 || status=$?
     app_pid=""
-    [ $status -eq 0 ] || fail "the application ended with status $status after \"$setting\""
+    [ $status -eq 0 ] || fail "the application ended with status $status on SIGTERM $when \"$setting\""
     stop "$sim_pid" 10 || true
     sim_pid=""
     rm -rf "$work"
