@@ -1,5 +1,7 @@
 #include "inspection/run/board_result.h"
 
+#include <string>
+
 #include "inspection/marking/ng_points.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_record.h"
@@ -22,6 +24,9 @@ BoardResult boardEndOfSide(std::string_view resultLine, bool ng) {
             char kind[16] = {};
             GetObjTypeName(e.object, kind);
             place.kind = kind;
+            // A kind without a tag (the IC object's) is named by its number, so that the line
+            // still tells what judged the place.
+            if (place.kind.empty()) place.kind = std::to_string((**e.object).kind);
             place.ngCode = (**e.object).ngCode & 0xFF;
             place.number = getObjNumber(e.object);
             char name[256] = {};

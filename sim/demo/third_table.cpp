@@ -28,15 +28,16 @@ int familyNamed(const std::string& name) {
 
 // The family of an object kind as the NG place line names it; -1 for a kind it leaves unnamed.
 int familyOfKind(const std::string& kind) {
-    static const std::map<std::string, ObjectFamily> kinds = {{"CHIP", ObjectFamily::Chip},
-                                                              {"ICGAP", ObjectFamily::LeadGap},
-                                                              {"OCR", ObjectFamily::Ocr},
-                                                              {"SBRG", ObjectFamily::SolderBridge},
-                                                              {"BCDM", ObjectFamily::Code}};
+    // The IC object's kind has no tag; the line names it by its number.
+    static const std::map<std::string, ObjectFamily> kinds = {
+        {"CHIP", ObjectFamily::Chip}, {"26", ObjectFamily::IcLeads},        {"ICGAP", ObjectFamily::LeadGap},
+        {"OCR", ObjectFamily::Ocr},   {"SBRG", ObjectFamily::SolderBridge}, {"BCDM", ObjectFamily::Code}};
     const auto it = kinds.find(kind);
     return it == kinds.end() ? -1 : indexOf(it->second);
 }
 
+// Whether a family's kind had a tag when the line named kinds by tags alone: older runs left the IC
+// object's unnamed.
 bool namedKindFamily(int family) {
     for (const char* k : {"CHIP", "ICGAP", "OCR", "SBRG", "BCDM"})
         if (familyOfKind(k) == family) return true;

@@ -2,9 +2,9 @@
 // how many an NG place of that family's objects called on the faulted part, and how many NG places
 // of the family lay on parts that carry no fault (false calls). An NG place is the run's line
 // "NG place x=.. y=.. kind=KIND code=.. number=.. name=NAME": its part is NAME, its family the
-// object kind's (CHIP the chip family, ICGAP the lead gaps, OCR, SBRG the solder bridges, BCDM the
-// code), and for a kind the line leaves unnamed (the IC object's) the one family of objects.txt on
-// that part whose kind is not named so.
+// object kind's (CHIP the chip family, 26 the IC object's leads, ICGAP the lead gaps, OCR, SBRG the
+// solder bridges, BCDM the code), and for a kind a line leaves unnamed (as older runs wrote the IC
+// object's) the one family of objects.txt on that part whose kind is not named so.
 #pragma once
 
 #include <array>

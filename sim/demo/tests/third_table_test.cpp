@@ -1,7 +1,8 @@
 // The table per object family of a run of the third board, read from the lines the run and the
-// generator write: each NG place counted for the family of its object's kind, the IC object's
-// unnamed kind given the one family of its part that has no kind name, a fault caught once however
-// many of its family's objects call it, and NG places on parts without a fault counted as false.
+// generator write: each NG place counted for the family of its object's kind, an unnamed kind (as
+// older runs wrote the IC object's) given the one family of its part that has no kind name, a
+// fault caught once however many of its family's objects call it, and NG places on parts without a
+// fault counted as false.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -35,7 +36,7 @@ TEST(ThirdTable, CountsEachPlaceForItsFamilyAndEachFaultOnce) {
                             "TTL 8 NG 5 AV.7.32mm/sec LAP 8.58sec\n"
                             "NG\n"
                             "NG place x=43700 y=39035 kind=CHIP code=115 number=4 name=R2\n"
-                            "NG place x=40835 y=39330 kind= code=121 number=5 name=U1\n"
+                            "NG place x=40835 y=39330 kind=26 code=121 number=5 name=U1\n"
                             "NG place x=40835 y=39045 kind=ICGAP code=10 number=1 name=U1\n"
                             "NG place x=40835 y=39615 kind=ICGAP code=10 number=2 name=U1\n"
                             "NG place x=44055 y=39535 kind=CHIP code=116 number=3 name=R1\n"
@@ -71,7 +72,8 @@ TEST(ThirdTable, CountsEachPlaceForItsFamilyAndEachFaultOnce) {
 }
 
 // The good board carries no fault: every NG place is a false call of its family, and a place whose
-// part has no object of an unnamed kind's family is counted nowhere.
+// part has no object of an unnamed kind's family is counted nowhere (the lines as older runs wrote
+// them, the IC object's kind unnamed).
 TEST(ThirdTable, OnTheGoodBoardEveryPlaceIsAFalseCall) {
     const char* const run = "OK\n"
                             "NG place x=43700 y=39035 kind=CHIP code=115 number=4 name=R2\n"
