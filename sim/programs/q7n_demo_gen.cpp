@@ -247,7 +247,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: q7n_demo_gen OUTDIR | q7n_demo_gen --machine ROOT PORT SOCKET | "
                              "q7n_demo_gen --prefer ROOT OFFSET=VALUE... | "
                              "q7n_demo_gen --table THIRDDIR good|defective < RUN | "
-
                              "q7n_demo_gen --drawn OUTDIR SEED MISSING\n");
         return 2;
     }
