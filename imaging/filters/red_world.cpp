@@ -26,12 +26,13 @@ bool rwZoomed(OBJ** obj) {
     return (flags & kRwObjFlagZoomed) != 0;
 }
 
-// A world of the given one's bounds and depth, made when missing.
+// A world of the given one's bounds and depth, made when missing. It owns its pixels, as the live
+// worlds do: whoever drops the live worlds frees it with them.
 bool rwEnsureLike(GWorldPtr like, GWorldPtr& world) {
     if (world) return true;
     const PixMap& pm = **GetGWorldPixMap(like);
     const Rect bounds = pm.bounds;
-    return MyNewGWorld(&world, pm.pixelSize, &bounds) == noErr && world;
+    return NewGWorld(&world, pm.pixelSize, &bounds, nullptr, nullptr, 0) == noErr && world;
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "checks/chip/lead_teach.h"
 #include "checks/matching/barcode_gray_editor.h"
 #include "checks/matching/ocr_teach.h"
+#include "editor/params/fillet_teach.h"
 #include "editor/params/solder_bridge_teach.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/tasks/world_copies.h"
@@ -116,6 +117,8 @@ bool teach(const ThirdBoard& board, const ThirdObject& t, long number) {
         matching::teachCodeObj(o, kKindBCDM, t.frame);
         break;
     case ObjectFamily::Fillet:
+        // The fillet switch asks for a new picture, which OK takes from the field as it stands.
+        params::teachFilletObj(o);
         break;
     }
     return true;
@@ -156,8 +159,7 @@ bool buildThirdProgram(const ThirdBoard& board, const BoardScene& nominal, Progr
                                 thirdMainWorldLights()));
         for (std::size_t i = 0; i < objects.size(); ++i) {
             const ThirdObject& t = objects[i];
-            // The fillet family is not taught yet.
-            if (!(t.cell == cell) || t.family == ObjectFamily::Fillet) continue;
+            if (!(t.cell == cell)) continue;
             if (!teach(board, t, long(i + 1))) return false;
         }
     }

@@ -4,17 +4,17 @@
 // What it holds: the configuration table of the desktop machine (high-speed mode as asked) with the
 // DOAL colour item of its red side lamp; side A with the two fiducial markers first, taught as the
 // other demo boards teach them but found as dark marks (demo_program.h); then one object per entry
-// of thirdObjects() but the fillet objects, in list order, each given its place in that list as its
-// number (from 1, the fillets counted too) and its part's name. Each object is framed as listed,
-// at its field's move point, with a new object's search range and pass mark, given the picture of
-// its frame from the field and taught by its family's teaching step with that family's defaults:
-// a chip object as the chip editor's OK teaches it, an IC object's leads as the lead editor's, a
-// lead-gap object as its settings panel accepts a new object, a solder-bridge object with one
-// colour picked on the tin of a pad under its frame, an OCR object with its marking typed, a code
-// object as a Data Matrix label. The picture every step reads is the machine's view of the field in
-// that family's lighting world: the nominal scene rendered by the simulated camera (litSceneFrame)
-// under the lights the DOAL machine lights that world with, held in the live frame world as a
-// capture holds it.
+// of thirdObjects(), in list order, each given its place in that list as its number (from 1) and
+// its part's name. Each object is framed as listed, at its field's move point, with a new object's
+// search range and pass mark, given the picture of its frame from the field and taught by its
+// family's teaching step with that family's defaults: a chip object as the chip editor's OK teaches
+// it, an IC object's leads as the lead editor's, a lead-gap object as its settings panel accepts a
+// new object, a solder-bridge object with one colour picked on the tin of a pad under its frame, a
+// fillet object as the filter editor's OK teaches it with the fillet switch on (its new picture
+// taken from the field), an OCR object with its marking typed, a code object as a Data Matrix
+// label. The picture every step reads is the machine's view of the field in that family's lighting
+// world: the nominal scene rendered by the simulated camera (litSceneFrame) under the lights the
+// DOAL machine lights that world with, held in the live frame world as a capture holds it.
 #pragma once
 
 #include <opencv2/core.hpp>

@@ -108,12 +108,8 @@ std::string thirdTableText(const ThirdTally& tally) {
     for (int i = 0; i < kThirdFamilies; ++i) {
         const FamilyTally& t = tally[std::size_t(i)];
         char line[160];
-        if (kFamilies[i] == ObjectFamily::Fillet)
-            std::snprintf(line, sizeof line, "  %-14s caught %d of %d  not taught yet\n",
-                          objectFamilyName(kFamilies[i]), t.caught, t.seeded);
-        else
-            std::snprintf(line, sizeof line, "  %-14s caught %d of %d  false calls %d\n",
-                          objectFamilyName(kFamilies[i]), t.caught, t.seeded, t.falseCalls);
+        std::snprintf(line, sizeof line, "  %-14s caught %d of %d  false calls %d\n",
+                      objectFamilyName(kFamilies[i]), t.caught, t.seeded, t.falseCalls);
         out += line;
     }
     return out;

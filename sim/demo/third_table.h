@@ -33,7 +33,7 @@ using ThirdTally = std::array<FamilyTally, kThirdFamilies>;
 ThirdTally tallyThirdRun(std::istream& objects, std::istream& faults, std::istream& run);
 
 // The table as the demo prints it: a heading line, then one line per family,
-// "  <family>  caught <c> of <s>  false calls <f>" (fillet objects are not taught yet and say so).
+// "  <family>  caught <c> of <s>  false calls <f>".
 std::string thirdTableText(const ThirdTally& tally);
 
 } // namespace q7n::sim::demo

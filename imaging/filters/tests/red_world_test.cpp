@@ -156,8 +156,8 @@ protected:
         rwFill(view, 0x4210);
     }
     ~LiveRedWorld() override {
-        if (gVDWorld2) MyDisposeGWorld(gVDWorld2);
-        if (gWorld2) MyDisposeGWorld(gWorld2);
+        if (gVDWorld2) DisposeGWorld(gVDWorld2);
+        if (gWorld2) DisposeGWorld(gWorld2);
     }
     NoiseWorld frame, view;
     ScopedValue<GWorldPtr> vd, w, vd2, w2, red;

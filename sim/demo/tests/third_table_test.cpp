@@ -40,7 +40,8 @@ TEST(ThirdTable, CountsEachPlaceForItsFamilyAndEachFaultOnce) {
                             "NG place x=40835 y=39045 kind=ICGAP code=10 number=1 name=U1\n"
                             "NG place x=40835 y=39615 kind=ICGAP code=10 number=2 name=U1\n"
                             "NG place x=44055 y=39535 kind=CHIP code=116 number=3 name=R1\n"
-                            "NG place x=44055 y=39535 kind=SBRG code=2 number=6 name=R1\n";
+                            "NG place x=44055 y=39535 kind=SBRG code=2 number=6 name=R1\n"
+                            "NG place x=44055 y=39535 kind=RECT code=1 number=2 name=R1\n";
     std::istringstream objects(kObjects), faults(kFaults), lines(run);
     const ThirdTally t = tallyThirdRun(objects, faults, lines);
     struct Row {
@@ -53,7 +54,9 @@ TEST(ThirdTable, CountsEachPlaceForItsFamilyAndEachFaultOnce) {
         // A lead-gap call on an IC whose fault is another family's neither catches it nor is false.
         {ObjectFamily::LeadGap, {2, 0, 0, 0, 2}},
         {ObjectFamily::SolderBridge, {1, 0, 0, 1, 1}},
-        {ObjectFamily::Fillet, {1, 0, 0, 0, 0}},
+        // A fillet object is a plain rectangle: its place goes to the one family of its part whose
+        // kind the line leaves unnamed.
+        {ObjectFamily::Fillet, {1, 0, 0, 1, 1}},
         {ObjectFamily::Ocr, {1, 0, 0, 0, 0}},
         {ObjectFamily::Code, {1, 1, 0, 0, 0}},
     };
@@ -68,7 +71,7 @@ TEST(ThirdTable, CountsEachPlaceForItsFamilyAndEachFaultOnce) {
     }
     const std::string text = thirdTableText(t);
     EXPECT_NE(text.find("  chip           caught 1 of 1  false calls 1\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("  fillet         caught 0 of 0  not taught yet\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  fillet         caught 0 of 0  false calls 1\n"), std::string::npos) << text;
 }
 
 // The good board carries no fault: every NG place is a false call of its family, and a place whose
