@@ -26,12 +26,18 @@ bool rwZoomed(OBJ** obj) {
     return (flags & kRwObjFlagZoomed) != 0;
 }
 
-// A world of the given one's bounds and depth, made when missing.
+// A world of the given one's bounds and depth, made when missing. It owns its pixels and is
+// locked, as the camera makes the second pair: the camera disposes of it with the live worlds.
 bool rwEnsureLike(GWorldPtr like, GWorldPtr& world) {
     if (world) return true;
     const PixMap& pm = **GetGWorldPixMap(like);
     const Rect bounds = pm.bounds;
-    return MyNewGWorld(&world, pm.pixelSize, &bounds) == noErr && world;
+    if (NewGWorld(&world, pm.pixelSize, &bounds, nullptr, nullptr, 0) != noErr || !world) {
+        world = nullptr;
+        return false;
+    }
+    LockPixels(GetGWorldPixMap(world));
+    return true;
 }
 
 } // namespace

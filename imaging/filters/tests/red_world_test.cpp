@@ -155,9 +155,10 @@ protected:
         rwFill(frame, 0x4210);
         rwFill(view, 0x4210);
     }
+    // The second pair the red capture made goes as the camera lets it go with the live worlds.
     ~LiveRedWorld() override {
-        if (gVDWorld2) MyDisposeGWorld(gVDWorld2);
-        if (gWorld2) MyDisposeGWorld(gWorld2);
+        if (gVDWorld2) DisposeGWorld(gVDWorld2);
+        if (gWorld2) DisposeGWorld(gWorld2);
     }
     NoiseWorld frame, view;
     ScopedValue<GWorldPtr> vd, w, vd2, w2, red;

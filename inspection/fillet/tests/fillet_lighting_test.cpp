@@ -281,8 +281,8 @@ TEST(FilletRedCapture, SourcesOfTheRedWorld) {
 
     DisposeGWorld(doal1);
     DisposeGWorld(doal4);
-    MyDisposeGWorld(gWorld2);
-    MyDisposeGWorld(gVDWorld2);
+    DisposeGWorld(gWorld2);
+    DisposeGWorld(gVDWorld2);
     DisposeGWorld(w);
     DisposeGWorld(v);
 }
