@@ -26,13 +26,18 @@ bool rwZoomed(OBJ** obj) {
     return (flags & kRwObjFlagZoomed) != 0;
 }
 
-// A world of the given one's bounds and depth, made when missing. It owns its pixels, as the live
-// worlds do: whoever drops the live worlds frees it with them.
+// A world of the given one's bounds and depth, made when missing. It owns its pixels and is
+// locked, as the camera makes the second pair: the camera disposes of it with the live worlds.
 bool rwEnsureLike(GWorldPtr like, GWorldPtr& world) {
     if (world) return true;
     const PixMap& pm = **GetGWorldPixMap(like);
     const Rect bounds = pm.bounds;
-    return NewGWorld(&world, pm.pixelSize, &bounds, nullptr, nullptr, 0) == noErr && world;
+    if (NewGWorld(&world, pm.pixelSize, &bounds, nullptr, nullptr, 0) != noErr || !world) {
+        world = nullptr;
+        return false;
+    }
+    LockPixels(GetGWorldPixMap(world));
+    return true;
 }
 
 } // namespace

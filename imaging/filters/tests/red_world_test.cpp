@@ -155,6 +155,7 @@ protected:
         rwFill(frame, 0x4210);
         rwFill(view, 0x4210);
     }
+    // The second pair the red capture made goes as the camera lets it go with the live worlds.
     ~LiveRedWorld() override {
         if (gVDWorld2) DisposeGWorld(gVDWorld2);
         if (gWorld2) DisposeGWorld(gWorld2);
