@@ -83,10 +83,11 @@ auto sleepOption = [](LampFixture&) { prefs::write<SInt32>(kPrefSleepLevelOption
 auto upDownCamera = [](LampFixture&) { gHasUpDownCam = 1; };
 
 const LampCase kCases[] = {
+    // The side lamp's level is sent once: the switch-on asks for the level the start just sent.
     {"RgbStart",
      Sequence::Start,
      rgbWithoutHML,
-     {"PWM,,200,7\r", "O20\r", "PWM,255,,7\r", "O19\r", "PWM 40,,,7\r", "PWM 40,,,7\r", "O-12\r", "O11\r"}},
+     {"PWM,,200,7\r", "O20\r", "PWM,255,,7\r", "O19\r", "PWM 40,,,7\r", "O-12\r", "O11\r"}},
     // The main level 5 equals the sleep level just sent and is not sent again.
     {"RgbQuit", Sequence::Quit, rgbWithoutHML, {"PWM,,5,7\r", "PWM,5,,7\r", "PWM 5,,,7\r"}},
     {"RgbQuitSleepOption",
@@ -154,7 +155,7 @@ const LampCase kCases[] = {
     {"Usb3RgbStart",
      Sequence::Start,
      all(usb3Camera, rgbWithoutHML),
-     {"PWM,,200,7\r", "O20\r", "PWM,255,,7\r", "O19\r", "PWM 40,,,7\r", "PWM 40,,,7\r", "O-12\r", "O11\r",
+     {"PWM,,200,7\r", "O20\r", "PWM,255,,7\r", "O19\r", "PWM 40,,,7\r", "O-12\r", "O11\r",
       "video digitizer"}},
 };
 
