@@ -15,7 +15,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "machine/side_lamp.h"
 #include "camera/doal_lighting.h"
 #include "camera/doal_window.h"
 #include "camera/live_capture.h"
@@ -29,6 +28,7 @@
 #include "machine/controller_identity.h"
 #include "machine/lighting_state.h"
 #include "machine/machine_events.h"
+#include "machine/side_lamp.h"
 #include "machine/tests/simulated_board_fixture.h"
 #include "model/settings/prefers.h"
 #include "platform/cocoa/small_controls.h"

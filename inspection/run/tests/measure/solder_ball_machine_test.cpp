@@ -63,7 +63,7 @@ protected:
         prefs::write<SInt8>(kPrefBallRedSense, 3);
         set_MAIN_PWM(255);
         set_DOAL_PWM(255);
-        q7n::machine::setSideLampLevel255(77); // the lamp's level in 255 steps
+        q7n::machine::setSideLampLevel255(77);      // the lamp's level in 255 steps
         prefs::write<SInt32>(kPrefResolution, 500); // a board unit a pixel on the zoomed picture
     }
 
