@@ -39,22 +39,25 @@ Rect viewBounds(const DemoOptics& o) {
 
 } // namespace
 
-// The view's BGR pixels in 1-5-5-5 (big-endian words).
-GWorldPtr viewWorld(const DemoOptics& o, const cv::Mat& view) {
-    Rect bounds = viewBounds(o);
-    GWorldPtr world = nullptr;
-    if (NewGWorld(&world, 16, &bounds, nullptr, nullptr, 0) != noErr || !world) return nullptr;
+void putBgrPixels(GWorldPtr world, const cv::Mat& bgr) {
     PixMapHandle pm = GetGWorldPixMap(world);
     auto* base = reinterpret_cast<unsigned char*>(GetPixBaseAddr(pm));
     const long rowBytes = GetPixRowBytes(pm);
-    for (int y = 0; y < view.rows; ++y)
-        for (int x = 0; x < view.cols; ++x) {
-            const cv::Vec3b p = view.at<cv::Vec3b>(y, x);
+    for (int y = 0; y < bgr.rows; ++y)
+        for (int x = 0; x < bgr.cols; ++x) {
+            const cv::Vec3b p = bgr.at<cv::Vec3b>(y, x);
             const unsigned v = unsigned(p[2] >> 3) << 10 | unsigned(p[1] >> 3) << 5 | unsigned(p[0] >> 3);
             unsigned char* q = base + y * rowBytes + 2 * x;
             q[0] = UInt8(v >> 8);
             q[1] = UInt8(v);
         }
+}
+
+GWorldPtr viewWorld(const DemoOptics& o, const cv::Mat& view) {
+    Rect bounds = viewBounds(o);
+    GWorldPtr world = nullptr;
+    if (NewGWorld(&world, 16, &bounds, nullptr, nullptr, 0) != noErr || !world) return nullptr;
+    putBgrPixels(world, view);
     return world;
 }
 

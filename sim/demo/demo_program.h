@@ -51,6 +51,9 @@ void applyDemoPreferences(const DemoBoard& board);
 // written completely. The preference record must exist (gPreH).
 bool saveDemoProgram(const std::filesystem::path& file);
 
+// Writes BGR pixels into a 16-bit world from its top-left, as 1-5-5-5 big-endian words.
+void putBgrPixels(GWorldPtr world, const cv::Mat& bgr);
+
 // A 16-bit world over the view rectangle holding a view (DemoOptics::view), as the camera's live
 // world holds a field; the caller disposes of it. Null when memory ran short.
 GWorldPtr viewWorld(const DemoOptics& optics, const cv::Mat& view);

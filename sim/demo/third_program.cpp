@@ -30,19 +30,9 @@ namespace {
 // The DOAL colour item of a red side lamp.
 constexpr UInt8 kDoalColourRed = 1;
 
-// The frame's BGR pixels into the frame world, 1-5-5-5 in big-endian words.
+// The frame into the frame world, and from there into the board world, as the grab does.
 void holdFrame(const cv::Mat& frame) {
-    PixMapHandle pm = GetGWorldPixMap(gVDWorld);
-    auto* base = reinterpret_cast<unsigned char*>(GetPixBaseAddr(pm));
-    const long rowBytes = GetPixRowBytes(pm);
-    for (int y = 0; y < frame.rows; ++y)
-        for (int x = 0; x < frame.cols; ++x) {
-            const cv::Vec3b p = frame.at<cv::Vec3b>(y, x);
-            const unsigned v = unsigned(p[2] >> 3) << 10 | unsigned(p[1] >> 3) << 5 | unsigned(p[0] >> 3);
-            unsigned char* q = base + y * rowBytes + 2 * x;
-            q[0] = UInt8(v >> 8);
-            q[1] = UInt8(v);
-        }
+    putBgrPixels(gVDWorld, frame);
     VDWorld2World();
 }
 
