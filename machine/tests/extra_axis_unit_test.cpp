@@ -3,6 +3,7 @@
 // the unit's faults.
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -356,10 +357,18 @@ TEST_F(ExtraAxisTest, MoveThatNeverEndsTimesOutAndTheNextOneWorks) {
 TEST_F(ExtraAxisTest, AnEventLineDuringAMoveEndsItAsFailed) {
     unit->configureAxis(1, kExtraAxisKindZ);
     unit->hangMoves(1, 1);
-    // The board reports a key while the move runs: the move's end was never seen.
-    board->play({sim::ScriptStep{std::chrono::milliseconds(150), sim::eventLine('S')}});
+    // The board reports a key while the move runs: the move's end was never seen. The key goes
+    // out once the unit holds the move, however late a busy machine sends it.
+    unit->clearCommands();
+    std::thread key([this] {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+        while (unit->commands().empty() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        board->play({sim::ScriptStep{std::chrono::milliseconds(0), sim::eventLine('S')}});
+    });
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(ePI04M_Aptp(1, 100, 5.0), 0);
+    key.join();
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(4));
     EXPECT_EQ(gSerialEvent, 0);
 }
