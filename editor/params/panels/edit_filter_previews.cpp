@@ -134,7 +134,9 @@ DemoPhase& demoPhase() {
 long demoShift(long value) {
     DemoPhase& d = demoPhase();
     const std::uint32_t now = time::ticks();
-    if (now > d.nextTick) {
+    // A next tick further ahead than one phase means the clock went back (the tick count wraps):
+    // the phase would otherwise stand still until the clock caught up.
+    if (now > d.nextTick || d.nextTick - now > kDemoPhaseTicks) {
         d.nextTick = now + kDemoPhaseTicks;
         d.filletAutoDemo = (d.filletAutoDemo + 1) % 4;
     }
