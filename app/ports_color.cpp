@@ -30,9 +30,8 @@ void registerColorCheckPorts() {
     hooks::Hooks<camera::LiveViewHooks>::get().doRorGorB = [](GWorldPtr world, Rect rect) {
         return ::doRorGorB(world, rect);
     };
-    // The board view's gradation step and the run's filter chain, which the colour checks apply.
+    // The run's filter chain, which the colour checks apply.
     auto& pick = color::colorHooks();
-    pick.doGrade = [](PixMapHandle pixels, Rect* area, OBJ** obj) { boardview::doGrade(pixels, area, obj); };
     pick.filtering = [](GWorldPtr world, Rect rect, GWorldPtr work, OBJ** obj, long averaging) {
         ::filtering(world, rect, work, obj, averaging);
     };

@@ -1,7 +1,7 @@
 # The ceilings of the calls between layers, read by SlotCounts.cmake: the tree fails above them.
 # Lower them when bags or slots go; raising one is a decision to write in the commit that does it.
 set(budgetBags 239)
-set(budgetSlots 1256)
+set(budgetSlots 1255)
 
 # The calls through the port of a folder at a lower layer than the caller's: their share of all slot
 # calls in percent, and each of them as "<file> <slot> <calls>". The tree fails on a call that is not
@@ -238,7 +238,6 @@ set(budgetLowerPortCalls
     "inspection/fillet/fillet_leads.cpp inspectBreak 1"
     "inspection/fillet/fillet_lighting.cpp GetUserTempGainNumber 1"
     "inspection/fillet/fillet_red_image.cpp filtering 1"
-    "inspection/filtering.cpp doGrade 1"
     "inspection/judge/code_reading.cpp addBlockBarCodeNumber 1"
     "inspection/judge/code_reading.cpp boardBarcode 4"
     "inspection/judge/code_reading.cpp setBoardBarcode 9"
@@ -272,7 +271,6 @@ set(budgetLowerPortCalls
     "inspection/run/cell_moves.cpp CaptureRedScreen 1"
     "inspection/run/cell_moves.cpp findCommandJob 1"
     "inspection/run/check_basic.cpp VolumeCheck 1"
-    "inspection/run/check_basic.cpp doGrade 1"
     "inspection/run/check_basic.cpp drawScoreText 1"
     "inspection/run/check_basic.cpp frameResult 1"
     "inspection/run/check_basic.cpp runMessageLine 1"

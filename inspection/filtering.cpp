@@ -3,7 +3,7 @@
 
 #include "camera/camera_kind.h"
 #include "camera/live_capture.h"
-#include "checks/color/color_hooks.h"
+#include "checks/color/gradation.h"
 #include "checks/color/pick_up_color.h"
 #include "checks/matching/color_emphasis.h"
 #include "imaging/filters/binarise.h"
@@ -76,7 +76,7 @@ void filtering(GWorldPtr world, Rect rect, GWorldPtr work, OBJ** o, long averagi
     }
 
     if (flags & kObjFilterEdge) ::Edge(pm, &rect);
-    if (flags & kObjFilterGrade) q7n::color::colorHooks().doGrade(pm, &rect, o);
+    if (flags & kObjFilterGrade) q7n::color::doGrade(pm, &rect, o);
 
     if (!averaged) ::HiContrast2(pm, work ? GetGWorldPixMap(work) : nullptr, rect, averaging, white);
     SetPixelsState(pm, pixelsState);

@@ -7,6 +7,7 @@
 #include "checks/color/color_hooks.h"
 #include "checks/color/fillet_red.h"
 #include "checks/color/fillet_spectrum.h"
+#include "checks/color/gradation.h"
 #include "checks/color/pick_up_color.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/tasks/mp_tasks.h"
@@ -122,7 +123,7 @@ void filterObjectPreview(GWorldPtr world, Rect rect, OBJ** obj) {
         RejectRed(p.dst, p.src, rect, rect);
     }
     PickUpColorEffect(world, rect, lampColour(), q7n::obj::get<SInt16>(obj, kObjFilterParam72), gray ? 1 : 0);
-    if (!gray) colorHooks().doGrade(GetGWorldPixMap(world), &rect, obj);
+    if (!gray) q7n::color::doGrade(GetGWorldPixMap(world), &rect, obj);
     if (spectrumFillet) drawSpectra(world, obj);
 }
 

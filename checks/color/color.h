@@ -18,6 +18,7 @@
 #include "checks/color/fillet_red.h"
 #include "checks/color/fillet_red_measure.h"
 #include "checks/color/fillet_spectrum.h"
+#include "checks/color/gradation.h"
 #include "checks/color/hsv_plot_geometry.h"
 #include "checks/color/pick_up_color.h"
 #include "checks/color/picture_import.h"

@@ -28,9 +28,6 @@ struct ColorHooks {
     // The object's filter chain over rect of world (averaged companion world, averaging size).
     Slot<void(GWorldPtr world, Rect rect, GWorldPtr work, OBJ** obj, long averaging)> filtering{
         "filtering", [](GWorldPtr, Rect, GWorldPtr, OBJ**, long) {}};
-    // One gradation step by the object's settings over area of the pixel map.
-    Slot<void(PixMapHandle pixels, Rect* area, OBJ** obj)> doGrade{"doGrade",
-                                                                   [](PixMapHandle, Rect*, OBJ**) {}};
     // The channel-pick window: opens it (true when it opened), whether it is visible, and its
     // values (0 with the values untouched when it is not visible).
     Slot<bool()> Open_RorGorB{"Open_RorGorB", [] { return false; }};

@@ -8,6 +8,7 @@
 // are called directly.
 #pragma once
 
+#include "checks/color/gradation.h"
 #include "checks/color/pick_up_color.h"
 #include "checks/matching/color_emphasis.h"
 #include "imaging/filters/binarise.h"
@@ -20,7 +21,8 @@
 
 namespace q7n::boardview {
 
-void doGrade(PixMapHandle pixels, Rect* area, OBJ** obj);
+// The gradation step lives with the colour checks, the lowest library that applies it.
+using color::doGrade;
 
 // What the live test asks of the application shell. Until it registers: picture 0 is current,
 // the editor is not in its analysis mode and the preview shows nothing.
@@ -46,13 +48,6 @@ enum : long {
 // The configuration entry with the default bump size.
 constexpr int kConfigBumpSize = 4;
 
-// One gradation step by code over area of the pixel map: mode 0 both directions, 1 vertical when
-// the area is wider than high (else horizontal), 2 vertical when it is at least as high as wide
-// (else horizontal), 3 up-down, any other mode nothing. Level 0 takes the fine operators, other
-// levels the large-kernel ones with that level.
-void doGrade(PixMapHandle pixels, Rect* area, short code);
-// The object's gradation step; with colour pick-up on, the fillet variant.
-void doGrade(PixMapHandle pixels, Rect* area, OBJ** obj);
 // The object's chain over area of the port's pixels, in place.
 void TestFilters2(CGrafPtr port, OBJ** obj, Rect area);
 // The live test of the object's chain: on its current reference picture, shown in the preview

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "checks/color/color_hooks.h"
+#include "checks/color/gradation.h"
 #include "checks/matching/picture_search.h"
 #include "checks/matching/replace_color.h"
 #include "checks/measure/length_measure.h"
@@ -379,7 +379,7 @@ bool changeWorldInPlace(GWorldPtr world, OBJ** obj, const CheckPlace& place, Sav
         Rect r = place.rect;
         ::averaging(pm, &r, 1001);
         r = place.rect;
-        q7n::color::colorHooks().doGrade(pm, &r, nullptr);
+        q7n::color::doGrade(pm, &r, short(0));
     }
     return true;
 }

@@ -171,15 +171,12 @@ TEST_F(ChannelPick, TargetColourChoosesThePick) {
 }
 
 // A previewed object is graded only without gray output, which only a spectrum fillet has; the
-// refresh is told that nothing of the window or calibration was shown.
+// refresh is told that nothing of the window or calibration was shown. The object's grade code is
+// what tells: a code that grades in both directions against one whose mode grades nothing leaves
+// the frame otherwise only when the grading step ran.
 TEST_F(ChannelPick, AFilterObjectIsGradedOnlyAsASpectrumFillet) {
-    std::vector<Rect> graded;
-    color::colorHooks().doGrade = [&](PixMapHandle pm, Rect* r, OBJ** o) {
-        EXPECT_EQ(pm, GetGWorldPixMap(frame.w));
-        EXPECT_EQ(o, obj);
-        graded.push_back(*r);
-    };
     SetRorGorBForFilterObj(obj);
+    constexpr SInt16 kGradeBoth = 0x0000, kGradeNothing = 0x0004;
     const struct {
         UInt32 flags;
         bool graded;
@@ -188,14 +185,17 @@ TEST_F(ChannelPick, AFilterObjectIsGradedOnlyAsASpectrumFillet) {
                  {kObjFlagWaveAnalyzer, false},
                  {kObjFlagWaveAnalyzer | kObjFlagFilletFilter, true}};
     for (const auto& c : cases) {
-        graded.clear();
         (**obj).flags = c.flags;
-        EXPECT_EQ(doRorGorB(frame.w, rect), 0) << c.flags;
-        ASSERT_EQ(graded.size(), c.graded ? 1u : 0u) << c.flags;
-        if (c.graded) {
-            EXPECT_TRUE(EqualRect(&graded[0], &rect));
+        std::vector<UInt8> left[2];
+        for (int i = 0; i < 2; ++i) {
+            NoiseWorld w(32, frame.bounds(), 7);
+            (**obj).filterParam68 = i == 0 ? kGradeBoth : kGradeNothing;
+            EXPECT_EQ(doRorGorB(w.w, rect), 0) << c.flags;
+            left[i] = w.pixels();
         }
+        EXPECT_EQ(left[0] != left[1], c.graded) << c.flags;
     }
+    (**obj).filterParam68 = 0;
 }
 
 // A spectrum fillet's preview draws the spectra of its second rectangle over the picked frame,
@@ -203,6 +203,7 @@ TEST_F(ChannelPick, AFilterObjectIsGradedOnlyAsASpectrumFillet) {
 TEST_F(ChannelPick, ASpectrumFilletDrawsItsSpectraOverThePreview) {
     SetRorGorBForFilterObj(obj);
     (**obj).flags = kObjFlagWaveAnalyzer | kObjFlagFilletFilter;
+    (**obj).filterParam68 = 0x0004; // a grade mode that grades nothing: the spectra alone are looked at
     const std::vector<UInt8> picked = cpPicked(frame, rect, 0, 5, 0);
     EXPECT_EQ(doRorGorB(frame.w, rect), 0);
     EXPECT_EQ(frame.pixels(), picked) << "no second rectangle: nothing drawn";
@@ -211,6 +212,7 @@ TEST_F(ChannelPick, ASpectrumFilletDrawsItsSpectraOverThePreview) {
     NoiseWorld w(32, frame.bounds(), 7);
     EXPECT_EQ(doRorGorB(w.w, rect), 0);
     EXPECT_NE(w.pixels(), picked) << "the spectra are drawn";
+    (**obj).filterParam68 = 0;
 }
 
 // In the two-frame side-lamp mode the colour rejection runs between the frames (into the board

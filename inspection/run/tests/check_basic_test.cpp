@@ -10,14 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "checks/color/color_hooks.h"
+#include "checks/color/gradation.h"
 #include "checks/matching/picture_search.h"
 #include "checks/matching/replace_color.h"
 #include "checks/matching/template_diff.h"
 #include "files/stamp_reference_pictures.h"
+#include "imaging/filters/color_stats.h"
 #include "imaging/filters/template_search.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/picture_worlds.h"
+#include "imaging/tasks/world_copies.h"
 #include "inspection/board_view_port.h"
 #include "inspection/diff_cell_grid.h"
 #include "inspection/filtering.h"
@@ -628,23 +630,36 @@ namespace q7n::test {
 namespace {
 
 // An ST05 object is judged on its area averaged and graded in place; the world is put back after.
-TEST_F(CheckBasicMoreTest, ST05AreaIsSmoothedAndPutBack) {
-    hooks::Hooks<color::ColorHooks>::Scoped gradeScope;
+// A picture taught of the area as averaging and grading leave it matches the capture at once; the
+// plain picture does not.
+TEST_F(CheckBasicMoreTest, ST05AreaIsSmoothedAndGradedAndPutBack) {
     (**obj).kind = kKindST05;
     board(44, 44, kWarm);
     PixMapHandle pm = GetGWorldPixMap(world);
     const std::vector<char> before((**pm).baseAddr, (**pm).baseAddr + 160 * (**pm).rowBytes);
-    // What the grading step finds in the area: the board's pixels already averaged.
-    std::vector<Rect> graded;
-    bool smoothedBeforeGrading = false;
-    color::colorHooks().doGrade = [&](PixMapHandle gradedMap, Rect* r, OBJ**) {
-        graded.push_back(*r);
-        smoothedBeforeGrading = !std::equal(before.begin(), before.end(), (**gradedMap).baseAddr);
-    };
+
+    GWorldPtr treated = nullptr;
+    Rect bounds;
+    GetPortBounds(world, &bounds);
+    ASSERT_EQ(NewGWorld(&treated, GetPixDepth(pm), &bounds, nullptr, nullptr, 0), noErr);
+    CopyWorld(world, treated);
+    Rect r = rect;
+    ::averaging(GetGWorldPixMap(treated), &r, 1001);
+    r = rect;
+    color::doGrade(GetGWorldPixMap(treated), &r, short(0));
+    PicHandle plain = obj::picSlot(obj, 0);
+    obj::setPicSlot(obj, 0, GWorld2PicHandle(treated, &rect));
+    DisposeGWorld(treated);
+
     EXPECT_TRUE(judge());
-    ASSERT_EQ(graded.size(), 1u);
-    EXPECT_TRUE(EqualRect(&graded[0], &rect));
-    EXPECT_TRUE(smoothedBeforeGrading) << "the area is averaged before it is graded";
+    EXPECT_FALSE(ng()) << "the treated picture, score " << long((**obj).score);
+    const long treatedScore = long((**obj).score);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), (**pm).baseAddr)) << "the world is put back";
+
+    DisposeHandle(reinterpret_cast<Handle>(obj::picSlot(obj, 0)));
+    obj::setPicSlot(obj, 0, plain);
+    EXPECT_TRUE(judge());
+    EXPECT_LT(long((**obj).score), treatedScore) << "the plain picture differs from the treated area";
     EXPECT_TRUE(std::equal(before.begin(), before.end(), (**pm).baseAddr)) << "the world is put back";
 }
 

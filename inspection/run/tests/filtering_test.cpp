@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "camera/camera_kind.h"
-#include "checks/color/color_hooks.h"
+#include "checks/color/gradation.h"
 #include "checks/color/pick_up_color.h"
 #include "checks/matching/color_emphasis.h"
 #include "imaging/filters/binarise.h"
@@ -42,11 +42,6 @@ protected:
         gPreH = NewHandleClear(long(sizeof(Prefers)));
         world = textured();
         o = reinterpret_cast<OBJ**>(NewHandleClear(kObjBaseSize));
-        // The gradation step leaves a mark in the rectangle's corner, so that its place in the
-        // order shows in the picture.
-        color::colorHooks().doGrade = [this](PixMapHandle pm, Rect* r, OBJ** g) {
-            if (g == o) grade(pm, *r);
-        };
     }
     void TearDown() override {
         DisposeHandle(reinterpret_cast<Handle>(o));
@@ -69,11 +64,6 @@ protected:
                 p[3] = UInt8(6 * (x + y) + 7 * (x % 3));
             }
         return w;
-    }
-    static void grade(PixMapHandle pm, Rect r) {
-        UInt8* p =
-            reinterpret_cast<UInt8*>((**pm).baseAddr) + r.top * ((**pm).rowBytes & 0x3FFF) + 4 * r.left;
-        p[1] = 1, p[2] = 2, p[3] = 3;
     }
     static std::vector<UInt8> pixels(GWorldPtr w) {
         PixMapHandle pm = GetGWorldPixMap(w);
@@ -121,8 +111,9 @@ protected:
     static Step edge() {
         return [](GWorldPtr w, Rect r) { ::Edge(map(w), &r); };
     }
-    static Step graded() {
-        return [](GWorldPtr w, Rect r) { grade(map(w), r); };
+    // The object's own gradation step, as the board view's live test applies it.
+    Step graded() const {
+        return [obj = o](GWorldPtr w, Rect r) { color::doGrade(map(w), &r, obj); };
     }
     static Step hiContrast2(bool withWork, long averaging, long code) {
         return [=](GWorldPtr w, Rect r) {
@@ -133,7 +124,6 @@ protected:
         return [=](GWorldPtr w, Rect r) { ::HS_tmpGamma(w, &r, type); };
     }
 
-    hooks::Hooks<color::ColorHooks>::Scoped gradeScope;
     GWorldPtr world = nullptr;
     OBJ** o = nullptr;
 };
