@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "camera/camera_worlds.h"
+#include "camera/doal_worlds.h"
 #include "checks/chip/chip_teach.h"
 #include "checks/chip/lead_gap_settings.h"
 #include "checks/chip/lead_teach.h"
@@ -17,6 +18,7 @@
 #include "editor/params/solder_bridge_teach.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/tasks/world_copies.h"
+#include "machine/lighting_state.h"
 #include "model/model.h"
 #include "model/settings/sys_config.h"
 #include "platform/qd/pictures.h"
@@ -30,10 +32,46 @@ namespace {
 // The DOAL colour item of a red side lamp.
 constexpr UInt8 kDoalColourRed = 1;
 
+// The DOAL world an IC object is taught and judged in: its leads' flat feet mirror the coaxial
+// light back and stand bright on the dark laminate between them, as the lead finder reads a row
+// of leads (in the main world the rings leave the feet darker than the board).
+constexpr UInt8 kICLeadsWorld = 3;
+
 // The frame into the frame world, and from there into the board world, as the grab does.
 void holdFrame(const cv::Mat& frame) {
     putBgrPixels(gVDWorld, frame);
     VDWorld2World();
+}
+
+// The processed DOAL world of a field held in the live worlds as the frame a capture of that world
+// shows: the flip-flop's two frames (the DOAL-lit one and the main one) made into the DOAL worlds
+// as the DOAL machine makes them, and the wanted world's picture put into the frame world.
+bool holdDOALWorld(const cv::Mat& doalFrame, const cv::Mat& mainFrame, UInt8 kind) {
+    // The side lamp stays out of the flip-flop, so the DOAL frame is made grey without blending.
+    const SInt32 savedDOAL = gHasDOAL, savedSide = gHasSideLamp;
+    gHasDOAL = 1;
+    gHasSideLamp = 0;
+    camera::disposeDOALWorlds();
+    PrepareDOALWorld(gVDWorld);
+    const Rect bounds = camera::worldBounds(gVDWorld);
+    GWorldPtr main = nullptr, doal = nullptr;
+    const short depth = GetPixDepth(GetGWorldPixMap(gVDWorld));
+    bool made = NewGWorld(&main, depth, &bounds, nullptr, nullptr, 0) == noErr &&
+                NewGWorld(&doal, depth, &bounds, nullptr, nullptr, 0) == noErr;
+    if (made) {
+        putBgrPixels(main, mainFrame);
+        putBgrPixels(doal, doalFrame);
+        reNewDOALWorlds(main, doal);
+        made = GetDOALWorldPtr(kind) != nullptr;
+        if (made) CopyWorld(GetDOALWorldPtr(kind), gVDWorld);
+    }
+    if (main) DisposeGWorld(main);
+    if (doal) DisposeGWorld(doal);
+    camera::disposeDOALWorlds();
+    gHasDOAL = savedDOAL;
+    gHasSideLamp = savedSide;
+    VDWorld2World();
+    return made;
 }
 
 // The live worlds of the demo's optics: the board world over the TV rectangle, the frame world
@@ -89,6 +127,7 @@ bool teach(const ThirdBoard& board, const ThirdObject& t, long number) {
         break;
     case ObjectFamily::IcLeads:
         (**o).kind = kKindICType;
+        (**o).worldNo = kICLeadsWorld;
         chip::teachICLeads(o);
         break;
     case ObjectFamily::LeadGap:
@@ -124,6 +163,12 @@ FrameLights thirdMainWorldLights() {
     return l;
 }
 
+FrameLights thirdDOALWorldLights() {
+    FrameLights l;
+    l.doal = 1;
+    return l;
+}
+
 bool buildThirdProgram(const ThirdBoard& board, const BoardScene& nominal, ProgramOptions options) {
     beginDemoProgram(options.highSpeed);
     // The DOAL machine's configuration: the desktop machine's, with the DOAL colour item its side
@@ -145,11 +190,25 @@ bool buildThirdProgram(const ThirdBoard& board, const BoardScene& nominal, Progr
     const std::vector<ThirdObject> objects = thirdObjects(board);
     for (const StagePos& cell : board.cells) {
         const StagePos s = o.stageOf(cell);
-        holdFrame(litSceneFrame(nominal, StagePoint{s.x, s.y}, o.resolution, o.frameWidth, o.frameHeight,
-                                thirdMainWorldLights()));
+        const cv::Mat mainFrame = litSceneFrame(nominal, StagePoint{s.x, s.y}, o.resolution, o.frameWidth,
+                                                o.frameHeight, thirdMainWorldLights());
+        cv::Mat doalFrame;
+        holdFrame(mainFrame);
+        bool doalHeld = false;
         for (std::size_t i = 0; i < objects.size(); ++i) {
             const ThirdObject& t = objects[i];
             if (!(t.cell == cell)) continue;
+            // An IC object is framed and taught in its own lighting world, the others in the main one.
+            const bool wantsDOAL = t.family == ObjectFamily::IcLeads;
+            if (wantsDOAL && !doalHeld) {
+                if (doalFrame.empty())
+                    doalFrame = litSceneFrame(nominal, StagePoint{s.x, s.y}, o.resolution, o.frameWidth,
+                                              o.frameHeight, thirdDOALWorldLights());
+                if (!holdDOALWorld(doalFrame, mainFrame, kICLeadsWorld)) return false;
+            } else if (!wantsDOAL && doalHeld) {
+                holdFrame(mainFrame);
+            }
+            doalHeld = wantsDOAL;
             if (!teach(board, t, long(i + 1))) return false;
         }
     }

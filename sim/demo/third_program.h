@@ -30,6 +30,9 @@ namespace q7n::sim::demo {
 // lamp (red), the green and the blue LED at full level, the white LED off; every family's
 // teaching step reads that world (the chip editor's sample world 1, the others' lighting 0).
 FrameLights thirdMainWorldLights();
+// The lights of its DOAL-lit frame: the DOAL light alone at full level (the side lamp keeps out of
+// the flip-flop); the IC objects' leads are taught in the grey DOAL world made of it.
+FrameLights thirdDOALWorldLights();
 
 // Replaces the program in memory by the third board's program taught on `nominal` (its
 // BoardForm::Nominal scene). The live worlds are made for the demo's optics on the way and
