@@ -209,9 +209,6 @@ void registerEndOfBoard() {
 void registerIdleStep() {
     // The older dialogs' filter runs the wait-loop idle and shows its error report.
     ui::shellPort().idlingErrorMessage = [] { return std::string_view(gSerialIdling_ErrorMessage); };
-    auto& machineShell = hooks::Hooks<machine::ShellHooks>::get();
-    // The machine layer's waits read and set the button row as the idle step does.
-    machineShell.findCommandJob = [] { return findCommandJob(); };
 }
 
 // Refinding and the filter chain's live test reach the shell: the Stop button held down, the

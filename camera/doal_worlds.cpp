@@ -36,6 +36,7 @@
 #include "platform/log/debug_log.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/vimage_buffer.h"
+#include "platform/ui/command_buttons.h"
 
 Q7N_HOOK_BAG(q7n::camera::DOALHooks)
 
@@ -300,7 +301,7 @@ GWorldPtr GetDOALRawWorld(UInt8 cameraSize) {
 }
 
 void invalid_stay() {
-    (void)q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().findCommandJob();
+    (void)q7n::ui::activeCommandJob();
 }
 
 void shouldLiveImage() {}

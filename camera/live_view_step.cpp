@@ -37,6 +37,7 @@
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
+#include "platform/ui/command_buttons.h"
 
 SInt16 gPassDoSGIdle = 0;
 SInt16 doNotCopy2gMainWin = 0;
@@ -257,7 +258,7 @@ short doSGIdleJob() {
 }
 
 void doSGIdle() {
-    doSGIdle(gMainWin, q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().findCommandJob());
+    doSGIdle(gMainWin, q7n::ui::activeCommandJob());
 }
 
 void doSGIdle_ForRobot() {

@@ -1,7 +1,7 @@
 # The ceilings of the calls between layers, read by SlotCounts.cmake: the tree fails above them.
 # Lower them when bags or slots go; raising one is a decision to write in the commit that does it.
 set(budgetBags 239)
-set(budgetSlots 1255)
+set(budgetSlots 1254)
 
 # The calls through the port of a folder at a lower layer than the caller's: their share of all slot
 # calls in percent, and each of them as "<file> <slot> <calls>". The tree fails on a call that is not
@@ -59,11 +59,9 @@ set(budgetLowerPortCalls
     "camera/cell_optimize.cpp unZoomToZoomRect 1"
     "camera/digital_zoom.cpp GetTargetWorld 1"
     "camera/doal_window.cpp checkObjOne 1"
-    "camera/doal_worlds.cpp findCommandJob 1"
     "camera/doal_worlds.cpp showMessageLine 1"
     "camera/live_capture.cpp mainScreenRect 1"
     "camera/live_capture.cpp open 1"
-    "camera/live_view_step.cpp findCommandJob 1"
     "camera/panels/z_axis_window.cpp clearFocusLevel 1"
     "camera/panels/z_axis_window.cpp makeFocusBar 1"
     "camera/up_down_button.cpp popUpTextMenu 1"
@@ -147,14 +145,12 @@ set(budgetLowerPortCalls
     "editor/boardview/drag_apply.cpp appendDuplicateLM 1"
     "editor/boardview/drag_apply.cpp autoSymbol 1"
     "editor/boardview/drag_apply.cpp renumberDuplicateLM 1"
-    "editor/boardview/drag_tracking.cpp findCommandJob 1"
     "editor/boardview/draw_new_objects.cpp ResetTempCalibrate 1"
     "editor/boardview/draw_new_objects.cpp hiliteGpButton 1"
     "editor/boardview/editor_dispatch.cpp InputNum 1"
     "editor/boardview/filter_chain.cpp GetTargetWorld 1"
     "editor/boardview/fit_tv_size.cpp autoDeal 2"
     "editor/boardview/fit_tv_size.cpp offsetGlobalViewStart 1"
-    "editor/boardview/frame_shapes.cpp findCommandJob 1"
     "editor/boardview/key_moves.cpp doPrintToRollPaper 1"
     "editor/boardview/marker_adjustment.cpp doUpdate 1"
     "editor/boardview/marker_adjustment.cpp hiliteButton 5"
@@ -168,7 +164,6 @@ set(budgetLowerPortCalls
     "editor/boardview/mouse_down.cpp inputObjSymbol 2"
     "editor/boardview/nc_placement.cpp activeRunButton 1"
     "editor/boardview/nc_placement.cpp closeMarkerEdit 1"
-    "editor/boardview/nc_placement.cpp findCommandJob 1"
     "editor/boardview/nc_placement.cpp hiliteButton 2"
     "editor/boardview/object_clipboard.cpp appendDuplicateLM 1"
     "editor/boardview/object_clipboard.cpp autoSymbol 1"
@@ -229,7 +224,6 @@ set(budgetLowerPortCalls
     "imaging/labelling/gold_pattern.cpp firstPicture 1"
     "imaging/labelling/labelling.cpp nextObj 1"
     "imaging/numeric/image_debug.cpp capture 1"
-    "inspection/cellaid/cell_aid2.cpp findCommandJob 1"
     "inspection/diff_cell_drawing.cpp frameColor 3"
     "inspection/fillet/fillet_check.cpp filtering 3"
     "inspection/fillet/fillet_check.cpp getCopyObjPic 2"
@@ -244,7 +238,6 @@ set(budgetLowerPortCalls
     "inspection/judge/group_checks.cpp stampPalletUpDate 1"
     "inspection/markers/marker_objects.cpp arrangeBlock 1"
     "inspection/markers/marker_picture.cpp filtering 1"
-    "inspection/markers/position_aid.cpp findCommandJob 1"
     "inspection/markers/robot_markers.cpp isOpenedMarkerEditVuzo 1"
     "inspection/markers/robot_markers.cpp redrawWindow 1"
     "inspection/markers/robot_markers.cpp setMarkerEditCentring 1"
@@ -269,7 +262,6 @@ set(budgetLowerPortCalls
     "inspection/run/board_counts.cpp GetRollPrinterBarCodeNumber 1"
     "inspection/run/board_counts.cpp ResetTempCalibrate 1"
     "inspection/run/cell_moves.cpp CaptureRedScreen 1"
-    "inspection/run/cell_moves.cpp findCommandJob 1"
     "inspection/run/check_basic.cpp VolumeCheck 1"
     "inspection/run/check_basic.cpp drawScoreText 1"
     "inspection/run/check_basic.cpp frameResult 1"
@@ -317,7 +309,6 @@ set(budgetLowerPortCalls
     "inspection/run/step_machine.cpp ResetTempCalibrate 2"
     "inspection/run/step_machine.cpp SendMessagePort_PCBDatas 1"
     "inspection/run/step_machine.cpp drawObj 1"
-    "inspection/run/step_machine.cpp findCommandJob 1"
     "inspection/run/step_machine.cpp pushFlags 1"
     "inspection/run/step_machine.cpp review_IsAvailable 1"
     "inspection/run/step_machine.cpp runMessageLine 1"
@@ -416,7 +407,6 @@ set(budgetLowerPortCalls
     "teach/panels/candidacy_obj.cpp stopPickupStampsThread 1"
     "teach/panels/teach_panels_registration.cpp open_NCPosEdit_Win 1"
     "ui/dialog_filter.cpp idling 2"
-    "ui/modal_dialog.cpp findCommandJob 1"
     "ui/nav_file.cpp setWindowTitle 2"
     "ui/nav_file.cpp windowTitle 1"
     "ui/open_panels.cpp showTextDocument 1"

@@ -74,9 +74,6 @@ constexpr long kErrorOutputEvent = 21;
 q7n::machine::ErrorReportHooks& errorUpward() {
     return Hooks<q7n::machine::ErrorReportHooks>::get();
 }
-q7n::machine::ShellHooks& errorShell() {
-    return Hooks<q7n::machine::ShellHooks>::get();
-}
 
 // The axis number after the report's first space; 0 when there is none.
 long reportedAxis(const char* text) {
@@ -101,7 +98,7 @@ std::string errorText(const SDXErrorRecord& rec, short code, const char* report)
 // The automatic recovery of a step-out: during a run, back to the origin and to where the stage
 // stood.
 short recoverStepOut() {
-    if (errorShell().findCommandJob() == kRunCommand) {
+    if (q7n::ui::activeCommandJob() == kRunCommand) {
         const LongPoint here = realPos;
         gotoOrigin(true);
         q7n::time::sleepTicks(30);

@@ -136,9 +136,8 @@ void boardInPlace() {
     if ((inlinePref(1290) & 1) != 0) {
         auto& loader = q7n::machine::loaderHooks();
         auto& run = q7n::machine::runPort();
-        auto& shell = q7n::hooks::Hooks<q7n::machine::ShellHooks>::get();
         loader.hiliteGpButton(6, 1);
-        if (shell.findCommandJob() == 8) {
+        if (q7n::ui::activeCommandJob() == 8) {
             q7n::hooks::Hooks<q7n::files::InspectionFileHooks>::get().resetSelObj();
         } else if (run.canFlushWorld()) {
             if (gVelkoraInlineType & 0x2) delay(gNoWaitForFastInline == 1 ? 6 : 30);

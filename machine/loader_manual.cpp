@@ -17,6 +17,7 @@
 #include "platform/base/not_yet.h"
 #include "platform/system/folders.h"
 #include "platform/system/property_list.h"
+#include "platform/ui/command_buttons.h"
 #include "platform/ui/sounds.h"
 
 namespace q7n::machine {
@@ -474,7 +475,7 @@ void LoaderManu::close() {
 }
 
 bool LoaderManu::timerLoop(bool visible) {
-    return visible && hooks::Hooks<ShellHooks>::get().findCommandJob() == kLoaderManualRunCommand;
+    return visible && q7n::ui::activeCommandJob() == kLoaderManualRunCommand;
 }
 
 } // namespace q7n::machine

@@ -48,8 +48,8 @@ struct ShellHooks {
     static constexpr const char* kHookBag = "machine.shell";
     template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
 
-    // The main window's current command (6 Run, 7 Stop, 8 Pause; 0 none).
-    Slot<short()> findCommandJob{"findCommandJob", [] { return short(0); }};
+    // The main window's current command (6 Run, 7 Stop, 8 Pause; 0 none) is its command row's
+    // (platform/ui/command_buttons.h).
     // Whether an inspection runs is read plainly (gNowRun, machine/run_flag.h); whether the aging
     // run goes on is the machine's own gAgingRunning.
     // Lighting the Pause and Stop buttons is asked of the alert services

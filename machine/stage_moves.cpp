@@ -312,8 +312,7 @@ bool moveToRobot(LongPoint target, bool wait, short aidMode) {
             confirm = true;
         }
         // A running inspection leaves the put position without asking.
-        auto& shell = q7n::hooks::Hooks<q7n::machine::ShellHooks>::get();
-        if (confirm && shell.findCommandJob() != 6) {
+        if (confirm && q7n::ui::activeCommandJob() != 6) {
             const std::string ask = q7n::alerts::numberedText(155, 17);
             if (q7n::runAlertPanel("", ask.c_str(), "OK", "Cancel", "") != 1) {
                 gRealRobotPos = before;

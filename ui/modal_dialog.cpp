@@ -206,7 +206,7 @@ CIdleAlert::CIdleAlert() : CIdleAlert(1000, 2) {}
 CIdleAlert::CIdleAlert(short icon, short messageItem) : fIcon(icon), fMessageItem(messageItem) {
     InitCursor();
     if (!fWindow) return;
-    fCommand = hooks::Hooks<machine::ShellHooks>::get().findCommandJob();
+    fCommand = q7n::ui::activeCommandJob();
     if (fCommand == kRunCommand) q7n::ui::activePauseButton();
     doSGUnPause();
     SysBeep(1);

@@ -544,7 +544,8 @@ TEST_F(ButtonEventsTest, RunPollTable) {
          false,
          false,
          false},
-        // With the automatic recovery nobody is asked.
+        // With the automatic recovery nobody is asked: the Run command is active, so the stage goes
+        // back to the origin and then to where it was.
         {0,
          "\x14!5 axis\r",
          0,
@@ -553,8 +554,10 @@ TEST_F(ButtonEventsTest, RunPollTable) {
          '>',
          '>',
          0,
-         {"error to LAN \"The X axis stepped out while moving. Return to the origin?\""},
-         {"/@08=5", "/@08=6", "/@08=7", "B05"},
+         {"error to LAN \"The X axis stepped out while moving. Return to the origin?\"",
+          "resetTempCalibration"},
+         {"/@08=5", "/@08=6", "/@08=7", "B05", "B09", "B08", "O7", "O7", "Z1,2", "/@19=13 250", "/@29=13 250",
+          "Z1,2", "/@19=13 2000", "/@29=13 2000", "E", "B03", "J0,0"},
          false,
          false,
          true,

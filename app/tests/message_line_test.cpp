@@ -216,12 +216,9 @@ TEST_F(MessageLineTest, AnIdleAlertPausesARunningInspection) {
     res::setFolder(folder);
     FixedDisplay screen(2000, 1000);
     ScopedValue<SInt16> dialog(gAlertDialogResNo, 200);
-    // The toolkit reads the row through the machine's shell bag, which the start-up list fills with
-    // the row's own function, and presses its pause button through the row the main window
-    // registered.
-    hooks::Hooks<machine::ShellHooks>::Scoped machineShell;
+    // The toolkit reads the active command and presses the pause button through the row the main
+    // window registered.
     hooks::Hooks<ui::AlertServices>::Scoped alerts;
-    hooks::Hooks<machine::ShellHooks>::get().findCommandJob = [] { return app::findCommandJob(); };
     app::activeRunButton();
     {
         ui::CIdleAlert alert;

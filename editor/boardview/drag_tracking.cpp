@@ -50,6 +50,7 @@
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
+#include "platform/ui/command_buttons.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "platform/ui/sounds.h"
 
@@ -628,7 +629,7 @@ Boolean trackObjRect(WindowPtr window, Point* pt, Rect* bounds, Rect* limit, sho
             }
             if (outWindowWalker(mouse, &tv)) {
                 camera::waitCaptreDelay(window);
-                doSGIdle(window, hooks::Hooks<machine::ShellHooks>::get().findCommandJob());
+                doSGIdle(window, q7n::ui::activeCommandJob());
                 scrolled = true;
             }
         }

@@ -45,6 +45,7 @@
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alert_forwarders.h"
+#include "platform/ui/command_buttons.h"
 
 // Set from the start: SOLD objects draw their region outline.
 UInt8 gAreaMeasureDrawRgn = 1;
@@ -338,8 +339,7 @@ void bumpArea(CGrafPtr port, OBJ** o, Rect r, unsigned char mode) {
         MapRect(&area, &frame, &r);
         FrameRect(&area);
     }
-    const bool show =
-        hooks::Hooks<machine::ShellHooks>::get().findCommandJob() == 1 || q7n::stampkinds::Opened_C4Bump();
+    const bool show = q7n::ui::activeCommandJob() == 1 || q7n::stampkinds::Opened_C4Bump();
     if ((**o).inspected == 1 && (**o).errPic && show) drawNGPicture(port, o, r);
 }
 

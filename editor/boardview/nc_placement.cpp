@@ -96,7 +96,7 @@ short currentTool() {
 }
 
 short commandJob() {
-    return hooks::Hooks<machine::ShellHooks>::get().findCommandJob();
+    return q7n::ui::activeCommandJob();
 }
 
 bool pending(OBJ** o) {

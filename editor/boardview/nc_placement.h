@@ -53,7 +53,7 @@ struct NCModeHooks {
     Slot<bool(OBJ** obj)> setNcTeachObject{"setNcTeachObject", [](OBJ**) { return false; }};
     // The toolbar: the follow-up of a press on a button (1 when it completed), the drawing tool
     // chosen; a button's highlight is the machine's (machine/robo_mk_edit.h: hiliteButton). The active
-    // command is the machine shell's findCommandJob (machine/machine_hooks.h), the button under a point the
+    // command is the command row's (platform/ui/command_buttons.h), the button under a point the
     // view's findButton (view_hooks.h). The active one of Run, Stop and Pause is switched through the lowest
     // ports that ask it: the marker search's Run (inspection/markers/marker_picture.h), the sleep queue's
     // Stop (imaging/cache/sleep_queue.h) and the alerts' Pause (platform/ui/alert_services.h).

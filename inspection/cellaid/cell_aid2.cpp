@@ -110,7 +110,7 @@ SInt32 retryMode() {
     return q7n::prefs::read<SInt32>(kPrefRetryMode);
 }
 bool runActive() {
-    return q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().findCommandJob() == kCommandRun;
+    return q7n::ui::activeCommandJob() == kCommandRun;
 }
 bool objZoomed(OBJ** o) {
     return ((**o).flags & kObjFlagZoomed) != 0;

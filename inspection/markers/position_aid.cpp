@@ -235,7 +235,7 @@ constexpr short kCautionManual = 3, kCautionGoOn = 1;
 constexpr short kManualAdjustDone = 6;
 
 bool runActive() {
-    return q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().findCommandJob() == kCommandRun;
+    return q7n::ui::activeCommandJob() == kCommandRun;
 }
 
 // The marker's object lies outside every block (a record without an object counts as outside).

@@ -62,7 +62,7 @@ bool triggering() {
 constexpr short kCommandPause = 8;
 
 bool pauseLit() {
-    return q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().findCommandJob() == kCommandPause;
+    return q7n::ui::activeCommandJob() == kCommandPause;
 }
 
 void lightPauseButton() {

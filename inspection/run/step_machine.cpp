@@ -706,8 +706,7 @@ unsigned char checkObj(WindowRef window, GWorldPtr world, LongPoint* lastCell, u
                 OBJ** cellObj = nullptr;
                 const signed char moved = ::moveToCell(window, world, start, &cellObj, &cell, loopCount);
                 if (moved == 0) {
-                    if (q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().findCommandJob() == kCmdPause)
-                        return 0; // the operator paused
+                    if (q7n::ui::activeCommandJob() == kCmdPause) return 0; // the operator paused
                 } else {
                     ::clearCellAid();
                     const short zoomNoted = gNowDZoom2;

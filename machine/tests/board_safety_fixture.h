@@ -132,9 +132,8 @@ protected:
         hooks::Hooks<machine::CameraKindHooks>::get().SwitchWorld = [this](long kind) {
             up.calls.push_back("SwitchWorld " + std::to_string(kind));
         };
-        auto& shell = hooks::Hooks<machine::ShellHooks>::get();
         commandRow.onStop = [this] { up.calls.push_back("activeStopButton"); };
-        shell.findCommandJob = [this] { return runCommand; };
+        commandRow.onCommandJob = [this] { return runCommand; };
     }
 
     TempRoot root;

@@ -212,7 +212,7 @@ struct IdleAlertFixture : ModalFixture {
     void SetUp() override {
         ModalFixture::SetUp();
         gVelkoraInlineType = 1; // the line puts it back
-        Hooks<q7n::machine::ShellHooks>::get().findCommandJob = [] { return short(6); };
+        commandRow.onCommandJob = [] { return short(6); };
         commandRow.onPause = [this] { ++pauses; };
     }
 };

@@ -191,7 +191,7 @@ protected:
             return short(1);
         };
         machine::roboMKEditHooks().closeMarkerEdit = [this] { calls.push_back("close marker edit"); };
-        hooks::Hooks<machine::ShellHooks>::get().findCommandJob = [this] { return job; };
+        commandRow.onCommandJob = [this] { return job; };
         hooks::Hooks<SoundHooks>::get().playAlertSound = [this] { ++beeps; };
         registerNCPlacement();
         registerStampPaste();

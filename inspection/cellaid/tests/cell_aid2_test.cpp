@@ -226,9 +226,8 @@ TEST_F(CellAid2Test, AFlatStampPictureIsReportedOnTheFirstTeaching) {
         {true, true, Rect{100, 140, 140, 180}, 0, 0}, // too small to be tested
     };
     for (const Case& c : cases) {
-        q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().findCommandJob = [&] {
-            return short(c.running ? 6 : 0);
-        };
+        // As on the main window's row, a pressed Pause becomes the active command.
+        commandRow.onCommandJob = [&] { return short(!c.running ? 0 : paused ? 8 : 6); };
         if (c.flatPicture)
             draw(taught, [](int, int) { return grey(128); });
         else
@@ -457,8 +456,8 @@ TEST_F(CellAid2Test, TheAngleComesFromTheChosenSource) {
 
 TEST_F(CellAid2Test, TheAngleCheckObjectOfTheCellGivesTheTurnAfterTheShift) {
     q7n::hooks::Hooks<q7n::inspection::MeasurePort>::Scoped measureScope;
-    q7n::hooks::Hooks<q7n::machine::ShellHooks>::Scoped shellScope;
-    q7n::hooks::Hooks<q7n::machine::ShellHooks>::get().findCommandJob = [] { return short(6); };
+    q7n::test::CommandButtonsStandIn commandRow;
+    commandRow.onCommandJob = [] { return short(6); };
     struct Case {
         SInt16 measured; // tenths of a degree, -3600 none
         UInt8 lighting;

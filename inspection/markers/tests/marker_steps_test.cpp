@@ -358,9 +358,7 @@ TEST_F(MarkerSteps, FailedSearchDuringARun) {
         q7n::test::ScriptedOperator op(clock);
         op.answer(0); // the failure message
         if (c.caution >= 0) op.answer(c.caution);
-        hooks::Hooks<q7n::machine::ShellHooks>::get().findCommandJob = [&] {
-            return short(c.running ? 6 : 0);
-        };
+        commandRow.onCommandJob = [&] { return short(c.running ? 6 : 0); };
         prefs::write<UInt16>(2066, c.skipSwitch ? 1 : 0);
         (**object).blockNo = c.block;
         q7n::inspection::boardViewPort().manualAdjustMarker = [&](WindowRef, Point* where) {

@@ -76,7 +76,7 @@ protected:
             if (withhold > 0) stage->dropMoveAnswers(std::exchange(withhold, 0));
         };
         commandRow.onPause = [this] { up.calls.push_back("pause lit"); };
-        hooks::Hooks<machine::ShellHooks>::get().findCommandJob = [this] { return runCommand; };
+        commandRow.onCommandJob = [this] { return runCommand; };
         // Three cells along X; the first two hold two objects each.
         for (const LongPoint p : {LongPoint{1000, 2000}, LongPoint{1000, 2000}, LongPoint{5000, 2000},
                                   LongPoint{9000, 2000}, LongPoint{5000, 2000}}) {

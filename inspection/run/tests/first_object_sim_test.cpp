@@ -35,6 +35,7 @@
 #include "model/settings/sys_config.h"
 #include "platform/system/memory_budget.h"
 #include "sim/stage_sim.h"
+#include "tests/support/command_buttons_stand_in.h"
 #include "tests/support/scoped_value.h"
 
 namespace q7n::test {
@@ -44,6 +45,7 @@ constexpr UInt32 kFirstSimNG = 0x8;
 
 class FirstObjectSimTest : public TaughtBoardTest {
 protected:
+    q7n::test::CommandButtonsStandIn commandRow;
     void SetUp() override {
         TaughtBoardTest::SetUp();
 
@@ -53,7 +55,7 @@ protected:
         camera::shellPort().addPostionCorrespondence = [this](LongPoint, LongPoint target) {
             visited.push_back(target);
         };
-        hooks::Hooks<machine::ShellHooks>::get().findCommandJob = [] { return short(6); };
+        commandRow.onCommandJob = [] { return short(6); };
     }
     // A part of a side at its place k of the field (x, y).
     OBJ** add(long onSide, SInt16 kind, long x, long y, SInt16 block = 0, int k = 0) {

@@ -70,7 +70,7 @@ protected:
             note("SetTempCalibrate " + std::to_string(n));
         };
         commandRow.onPause = [] {};
-        hooks::Hooks<machine::ShellHooks>::get().findCommandJob = [] { return short(6); };
+        commandRow.onCommandJob = [] { return short(6); };
     }
     void TearDown() override {
         machine::resetExtraAxesForTest();

@@ -64,7 +64,7 @@ protected:
             }
         };
         commandRow.onPause = [this] { ++pauseLit; };
-        hooks::Hooks<machine::ShellHooks>::get().findCommandJob = [this] { return short(pauseLit ? 8 : 6); };
+        commandRow.onCommandJob = [this] { return short(pauseLit ? 8 : 6); };
     }
     // 3 × 3 fields 2,000 stage units apart, two parts each, listed row by row but with the
     // middle row reversed, so that list order and the shortest tour differ; taught, and the

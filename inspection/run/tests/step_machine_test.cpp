@@ -87,7 +87,7 @@ protected:
             return Boolean(true);
         };
         commandRow.onPause = [this] { ++pauseLit; };
-        hooks::Hooks<machine::ShellHooks>::get().findCommandJob = [this] { return short(pauseLit ? 8 : 6); };
+        commandRow.onCommandJob = [this] { return short(pauseLit ? 8 : 6); };
     }
     void TearDown() override {
         inspection::stopWatchingStepPictures(&doalCamera);

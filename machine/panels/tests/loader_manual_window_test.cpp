@@ -19,6 +19,7 @@
 #include "machine/tests/loader_fixture.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/sound.h"
+#include "tests/support/command_buttons_stand_in.h"
 #include "ui/panels/my_ditl.h"
 #include "ui/panels/tests/panels_test_support.h"
 
@@ -152,7 +153,7 @@ TEST_F(LoaderManualWindowTest, StartingAnInspectionClosesThePanel) {
     gVelkoraInlineType = 0x3;
     ASSERT_EQ(machine::Open_LoaderManu(), 1);
     short command = 0;
-    hooks::Hooks<machine::ShellHooks>::get().findCommandJob = [&] { return command; };
+    commandRow.onCommandJob = [&] { return command; };
     QTest::qWait(250);
     EXPECT_EQ(machine::Is_LoaderManu(), 1) << "no inspection: the panel stays";
     EXPECT_EQ(machine::sharedLoaderManu()->timer()->interval(), 100);
