@@ -101,9 +101,12 @@ Registry reg;
 // registry is built.
 class RowOnScreen final : public ui::CommandButtons {
 public:
-    void activeStopButton() override { hiliteButton(kButtonStop, 1); }
-    void activePauseButton() override { hiliteButton(kButtonPause, 1); }
+    void activeRunButton() override { app::activeRunButton(); }
+    void activeStopButton() override { app::hiliteButton(kButtonStop, 1); }
+    void activePauseButton() override { app::hiliteButton(kButtonPause, 1); }
     short activeCommandJob() override { return findCommandJob(); }
+    short getHilite(short number) override { return app::getHilite(number); }
+    void hiliteButton(short number, short state) override { app::hiliteButton(number, state); }
 };
 RowOnScreen rowOnScreen;
 

@@ -41,8 +41,6 @@ namespace {
 // the marker code's current marker and edit panel. No machine capability report is taken yet.
 void registerRoboMKEditAnswers() {
     auto& robo = machine::roboMKEditHooks();
-    robo.getHilite = [](short button) { return getHilite(button); };
-    robo.hiliteButton = [](short button, short state) { hiliteButton(button, state); };
     robo.buttonEnabled = [](short button) {
         QWidget* b = getButton(button);
         return b != nullptr && b->isEnabled();

@@ -182,9 +182,6 @@ void registerInspectionRunServices() {
     hooks::Hooks<files::InspectionFileHooks>::get().markerAfterLoad = [](MarkerRec* m) {
         markerAfterLoad(m);
     };
-    // The marker search: the run's button after a marker failure.
-    auto& markerSearch = markers::markerSearchHooks();
-    markerSearch.activeRunButton = [] { activeRunButton(); };
     // The fillet judgement: the plain world and the DOAL demonstration (its filter chain is filled
     // with the colour checks', app/ports_color.cpp).
     auto& fillet = inspection::fillet::filletHooks();

@@ -14,6 +14,7 @@
 #include "platform/resources/resources.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/ui/alert_panels.h"
+#include "platform/ui/command_buttons.h"
 
 UInt8 isSwitchSide_AB = 0;
 
@@ -58,7 +59,7 @@ Boolean ABContinuousPutPCBPosition() {
 }
 
 Boolean ABContinuousCheckButton() {
-    const short wasLit = q7n::machine::roboMKEditHooks().getHilite(q7n::camera::kSideButtonNumber);
+    const short wasLit = q7n::ui::getHilite(q7n::camera::kSideButtonNumber);
     if (abInlineLoaderForbids()) return false;
     const auto& keys = q7n::input::inputState();
     if (!keys.keyDown(q7n::camera::kABGestureKeyA) || !keys.keyDown(q7n::camera::kABGestureKeyB))
@@ -70,7 +71,7 @@ Boolean ABContinuousCheckButton() {
         abStoreBit(true);
 
     // The button's state turns over after Cancel too: the click was the gesture's.
-    q7n::machine::roboMKEditHooks().hiliteButton(q7n::camera::kSideButtonNumber, wasLit ? 0 : 1);
+    q7n::ui::hiliteButton(q7n::camera::kSideButtonNumber, wasLit ? 0 : 1);
     DrawABContinuousButton(nullptr, nullptr);
     return true;
 }

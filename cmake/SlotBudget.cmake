@@ -1,13 +1,13 @@
 # The ceilings of the calls between layers, read by SlotCounts.cmake: the tree fails above them.
 # Lower them when bags or slots go; raising one is a decision to write in the commit that does it.
 set(budgetBags 239)
-set(budgetSlots 1254)
+set(budgetSlots 1251)
 
 # The calls through the port of a folder at a lower layer than the caller's: their share of all slot
 # calls in percent, and each of them as "<file> <slot> <calls>". The tree fails on a call that is not
 # listed and on an entry naming more calls than the file makes: a call that goes (a plain call to the
 # answer, or a slot moved into the caller's own port) leaves the list in the same commit.
-set(budgetLowerPortShare 24)
+set(budgetLowerPortShare 23)
 set(budgetLowerPortCalls
     "app/function_keys.cpp setWindowTitle 1"
     "app/idle_step.cpp GetRollPrinterBarCodeNumber 2"
@@ -53,8 +53,6 @@ set(budgetLowerPortCalls
     "app/start_up_inspection.cpp setMESMode 1"
     "app/start_up_inspection.cpp trackBox 1"
     "app/start_up_stamps.cpp windowTitle 1"
-    "camera/ab_continuous_check.cpp getHilite 1"
-    "camera/ab_continuous_check.cpp hiliteButton 1"
     "camera/cell_optimize.cpp getObjRealLongPoint 1"
     "camera/cell_optimize.cpp unZoomToZoomRect 1"
     "camera/digital_zoom.cpp GetTargetWorld 1"
@@ -153,7 +151,6 @@ set(budgetLowerPortCalls
     "editor/boardview/fit_tv_size.cpp offsetGlobalViewStart 1"
     "editor/boardview/key_moves.cpp doPrintToRollPaper 1"
     "editor/boardview/marker_adjustment.cpp doUpdate 1"
-    "editor/boardview/marker_adjustment.cpp hiliteButton 5"
     "editor/boardview/marker_adjustment.cpp walkRoundForNCEdit 1"
     "editor/boardview/marker_edit.cpp isOpenedMarkerEditVuzo 1"
     "editor/boardview/mouse_down.cpp GetUserTempGainNumber 1"
@@ -162,16 +159,13 @@ set(budgetLowerPortCalls
     "editor/boardview/mouse_down.cpp autoSymbol 1"
     "editor/boardview/mouse_down.cpp doSameFilterAll 1"
     "editor/boardview/mouse_down.cpp inputObjSymbol 2"
-    "editor/boardview/nc_placement.cpp activeRunButton 1"
     "editor/boardview/nc_placement.cpp closeMarkerEdit 1"
-    "editor/boardview/nc_placement.cpp hiliteButton 2"
     "editor/boardview/object_clipboard.cpp appendDuplicateLM 1"
     "editor/boardview/object_clipboard.cpp autoSymbol 1"
     "editor/boardview/object_clipboard.cpp clearGlobalSide 1"
     "editor/boardview/object_clipboard.cpp disposeExtraPartList 1"
     "editor/boardview/object_clipboard.cpp removeRoboTypeTable 1"
     "editor/boardview/object_clipboard.cpp renumberDuplicateLM 1"
-    "editor/boardview/panels/full_auto_repos.cpp activeRunButton 1"
     "editor/boardview/recheck_message.cpp GetInspectCommnet 1"
     "editor/boardview/result_banner.cpp handleUpdate 1"
     "editor/boardview/stamp_paste.cpp PtInMainWin 1"
@@ -181,7 +175,6 @@ set(budgetLowerPortCalls
     "editor/boardview/take_pictures.cpp GetTargetWorld 1"
     "editor/boardview/view_hooks.h clearWorld 1"
     "editor/globalview/global_view_scan.cpp doUpdate 1"
-    "editor/globalview/global_view_scan.cpp hiliteButton 1"
     "editor/globalview/hd_image.cpp mainWindowTitle 1"
     "editor/globalview/map_sets.cpp selectFile 1"
     "editor/globalview/virtual_camera.cpp SimulationTempGain 1"
@@ -257,8 +250,6 @@ set(budgetLowerPortCalls
     "inspection/reposition.cpp stopButtonPressed 1"
     "inspection/results/result_text.cpp boardBarcode 1"
     "inspection/run/ab_sequence.cpp SetRollPrinterBarCodeNumber 1"
-    "inspection/run/ab_sequence.cpp getHilite 1"
-    "inspection/run/ab_sequence.cpp hiliteButton 1"
     "inspection/run/board_counts.cpp GetRollPrinterBarCodeNumber 1"
     "inspection/run/board_counts.cpp ResetTempCalibrate 1"
     "inspection/run/cell_moves.cpp CaptureRedScreen 1"
@@ -277,7 +268,6 @@ set(budgetLowerPortCalls
     "inspection/run/end_of_board.cpp SendMessagePort_PCBDatas 1"
     "inspection/run/end_of_board.cpp SetRollPrinterBarCodeNumber 1"
     "inspection/run/end_of_board.cpp SetTempCalibrate 1"
-    "inspection/run/end_of_board.cpp activeRunButton 4"
     "inspection/run/end_of_board.cpp addBlockBarCodeNumber 1"
     "inspection/run/end_of_board.cpp dispInspectResult 2"
     "inspection/run/end_of_board.cpp runMessageLine 3"
@@ -295,7 +285,6 @@ set(budgetLowerPortCalls
     "inspection/run/run_arming.cpp SetStopMessageTick 1"
     "inspection/run/run_arming.cpp SetTempCalibrate 2"
     "inspection/run/run_arming.cpp SetTorvaOrderID 2"
-    "inspection/run/run_arming.cpp activeRunButton 2"
     "inspection/run/run_arming.cpp addBlockBarcode 2"
     "inspection/run/run_arming.cpp checkMES 1"
     "inspection/run/run_arming.cpp checkTORVA 1"
@@ -397,7 +386,6 @@ set(budgetLowerPortCalls
     "teach/candidacy_targets.cpp changeToTool 1"
     "teach/nc_data.cpp setNSWindowTitle 1"
     "teach/nc_import.cpp setNSWindowTitle 1"
-    "teach/nc_pos_edit.cpp hiliteButton 2"
     "teach/panels/candidacy_obj.cpp add_TemplateObj 1"
     "teach/panels/candidacy_obj.cpp init_New_Controller 2"
     "teach/panels/candidacy_obj.cpp init_TypeSelect_Controller 1"

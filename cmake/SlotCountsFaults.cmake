@@ -12,7 +12,7 @@ endif()
 # The bag the faults are made in, the slot they touch, and a name another bag declares.
 set(header checks/chip/chip_drawing.h)
 set(anchor "\"ArrowLineAngle\", [](float")
-set(otherBagsSlot hiliteButton)
+set(otherBagsSlot enableButton)
 
 function(scratch_copy dir)
     file(REMOVE_RECURSE ${dir})
@@ -74,7 +74,7 @@ expect_failure(${dir} "a slot registered under another name" "ArrowLineAngle{\"a
 scratch_copy(${dir})
 # The board view's marker adjustment asks the robot marker editor's port once more.
 set(caller editor/boardview/marker_adjustment.cpp)
-set(call "    machine::roboMKEditHooks().hiliteButton(6, 0);\n")
+set(call "    machine::roboMKEditHooks().doUpdate(window_);\n")
 change(${dir} "${call}" "${call}${call}" ${caller})
-expect_failure(${dir} "an unlisted call through a lower folder's port" "${caller} hiliteButton: ")
+expect_failure(${dir} "an unlisted call through a lower folder's port" "${caller} doUpdate: ")
 file(REMOVE_RECURSE ${dir})

@@ -33,6 +33,7 @@
 #include "platform/system/text_encoding.h"
 #include "platform/toolbox/memory.h"
 #include "platform/ui/alert_panels.h"
+#include "platform/ui/command_buttons.h"
 
 Q7N_HOOK_BAG(q7n::machine::RoboMKEditHooks)
 
@@ -152,13 +153,13 @@ bool RoboMKEdit::open_RoboMKEdit(OBJ** obj) {
     markerNumber_ = 0;
     offsetX_ = offsetY_ = 0;
     for (short n = 1; n <= kRoboMKButtonCount; ++n) {
-        buttonHilite_[n - 1] = h.getHilite(n);
+        buttonHilite_[n - 1] = q7n::ui::getHilite(n);
         buttonEnabled_[n - 1] = h.buttonEnabled(n);
     }
     savedButtons_ = true;
     timer_ = true;
-    h.hiliteButton(kRoboMKSelectButton, 1);
-    h.hiliteButton(kRoboMKCloseButton, 0);
+    q7n::ui::hiliteButton(kRoboMKSelectButton, 1);
+    q7n::ui::hiliteButton(kRoboMKCloseButton, 0);
     // 6. Marker 0.
     step_ = 0;
     if (!NewDistortionCorrection()) {
@@ -394,7 +395,7 @@ void RoboMKEdit::timerLoop() {
     if (!open_ || !timer_) return;
     auto& h = roboMKEditHooks();
     enableNext(!h.isOpenedMarkerEditVuzo());
-    if (h.getHilite(kRoboMKCloseButton)) {
+    if (q7n::ui::getHilite(kRoboMKCloseButton)) {
         abandon();
         return;
     }
@@ -433,9 +434,9 @@ void RoboMKEdit::close() {
         for (short n = 1; n <= kRoboMKButtonCount; ++n) h.enableButton(n, buttonEnabled_[n - 1]);
         // Off first, so that the group rule of the buttons that were on has the last word.
         for (short n = 1; n <= kRoboMKButtonCount; ++n)
-            if (!buttonHilite_[n - 1]) h.hiliteButton(n, 0);
+            if (!buttonHilite_[n - 1]) q7n::ui::hiliteButton(n, 0);
         for (short n = 1; n <= kRoboMKButtonCount; ++n)
-            if (buttonHilite_[n - 1]) h.hiliteButton(n, buttonHilite_[n - 1]);
+            if (buttonHilite_[n - 1]) q7n::ui::hiliteButton(n, buttonHilite_[n - 1]);
         savedButtons_ = false;
     }
     savePrefers_.clear();

@@ -52,9 +52,8 @@ struct RoboMKEditHooks {
     Slot<void(short value)> setRoboMKProgress{"setRoboMKProgress", [](short) {}};
     Slot<void(bool enabled)> enableRoboMKNext{"enableRoboMKNext", [](bool) {}};
 
-    // The main window's buttons: the on state, setting it under the group rule, enabled or not.
-    Slot<short(short button)> getHilite{"getHilite", [](short) { return short(0); }};
-    Slot<void(short button, short state)> hiliteButton{"hiliteButton", [](short, short) {}};
+    // The main window's buttons: enabled or not (their on state is the command row's,
+    // platform/ui/command_buttons.h).
     Slot<bool(short button)> buttonEnabled{"buttonEnabled", [](short) { return false; }};
     Slot<void(short button, bool enabled)> enableButton{"enableButton", [](short, bool) {}};
     // Pending updates of the window drawn now (null: every window).

@@ -27,6 +27,7 @@
 #include "platform/cocoa/small_controls.h"
 #include "platform/geometry/quad_remap.h"
 #include "platform/toolbox/memory.h"
+#include "platform/ui/command_buttons.h"
 #include "teach/nc_records.h"
 #include "teach/teach_hooks.h"
 
@@ -174,9 +175,9 @@ short Open_NCPosEdit_Win(Handle records) {
     one_opend = 1;
     nchd = records;
     TeachHooks& hooks = teachHooks();
-    q7n::machine::roboMKEditHooks().hiliteButton(3, 1);
+    q7n::ui::hiliteButton(3, 1);
     const short result = hooks.open_NCPosEdit_Win(records);
-    q7n::machine::roboMKEditHooks().hiliteButton(1, 1);
+    q7n::ui::hiliteButton(1, 1);
     // Cleared here rather than by the window's closing alone, so that a window that could not be
     // built does not refuse every later opening.
     one_opend = 0;

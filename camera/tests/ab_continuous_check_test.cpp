@@ -17,6 +17,7 @@
 #include "model/shell_state.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/input_state.h"
+#include "tests/support/command_buttons_stand_in.h"
 #include "tests/support/scoped_value.h"
 
 namespace {
@@ -32,15 +33,16 @@ constexpr UInt32 kABTestNeighbourBits = 0x21;
 // the operator's answers to the alert and the side button's calls are recorded.
 class ABContinuousCheckTest : public ::testing::Test {
 protected:
+    q7n::test::CommandButtonsStandIn commandRow;
     void SetUp() override {
         gPreH = NewHandleClear(long(sizeof(Prefers)));
         q7n::input::inputState().reset();
         auto& button = q7n::camera::abSideButtonHooks();
-        q7n::machine::roboMKEditHooks().getHilite = [this](short number) {
+        commandRow.onGetHilite = [this](short number) {
             calls.push_back("getHilite " + std::to_string(number));
             return lit;
         };
-        q7n::machine::roboMKEditHooks().hiliteButton = [this](short number, short state) {
+        commandRow.onHilite = [this](short number, short state) {
             calls.push_back("hiliteButton " + std::to_string(number) + " " + std::to_string(state));
             lit = state;
         };

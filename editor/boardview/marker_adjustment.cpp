@@ -18,6 +18,7 @@
 #include "platform/system/clock.h"
 #include "platform/toolbox/event_wrappers.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/ui/command_buttons.h"
 
 namespace q7n::boardview {
 
@@ -27,7 +28,7 @@ void MarkerAdjustment::start() {
     Rect tv = currentTvRect();
     *where_ = Rect2Center(&tv);
     reLocateSGScreen(window_, tv, 1);
-    machine::roboMKEditHooks().hiliteButton(6, 0);
+    q7n::ui::hiliteButton(6, 0);
     machine::roboMKEditHooks().doUpdate(window_);
     h.buttonRedMask(true);
     my_CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.000001, false);
@@ -57,11 +58,11 @@ short MarkerAdjustment::finish(short button) {
         LongPoint now = getRealPos();
         where_->h = short(where_->h + realToPixelZoom(long(startStage_.h) - long(now.h)));
         where_->v = short(where_->v + realToPixelZoom(long(startStage_.v) - long(now.v)));
-        machine::roboMKEditHooks().hiliteButton(6, 1);
-        machine::roboMKEditHooks().hiliteButton(7, 0);
+        q7n::ui::hiliteButton(6, 1);
+        q7n::ui::hiliteButton(7, 0);
     } else {
-        machine::roboMKEditHooks().hiliteButton(6, 0);
-        machine::roboMKEditHooks().hiliteButton(7, 1);
+        q7n::ui::hiliteButton(6, 0);
+        q7n::ui::hiliteButton(7, 1);
     }
     auto& input = input::inputState();
     input.flushButtonEvents();

@@ -318,7 +318,7 @@ void endOfPlacement(bool placed) {
     if (!placed || candidateMode())
         q7n::ui::activeStopButton();
     else
-        q7n::markers::markerSearchHooks().activeRunButton();
+        q7n::ui::activeRunButton();
 }
 
 } // namespace
@@ -330,7 +330,7 @@ Boolean doDcideNCRect(WindowRef, OBJ** nc) {
     h.SetMainMode(1);
     idlecount = 0;
     q7n::ui::activePauseButton();
-    q7n::machine::roboMKEditHooks().hiliteButton(candidateMode() ? kNCButtonCandidates : kNCButtonRect, 1);
+    q7n::ui::hiliteButton(candidateMode() ? kNCButtonCandidates : kNCButtonRect, 1);
     h.changeToTool(kToolRect);
     sendStampPalette(1);
     clearNowStampObj();
@@ -353,7 +353,7 @@ void NCIdle() {
     GetMouse(&mouse);
     const short tool = currentTool();
     if (candidateMode() && lastJob == kNCJobPlace && tool != kToolStamp)
-        q7n::machine::roboMKEditHooks().hiliteButton(kNCButtonCandidates, 1);
+        q7n::ui::hiliteButton(kNCButtonCandidates, 1);
     const short job = commandJob();
     lastJob = job;
     if (job == kNCJobEdit || !PtInRect(mouse, &tv))

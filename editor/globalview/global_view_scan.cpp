@@ -51,6 +51,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/alert_forwarders.h"
+#include "platform/ui/command_buttons.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "platform/ui/progress_bar.h"
 
@@ -224,7 +225,7 @@ static UInt8 askHighResolution(std::int64_t wf, std::int64_t hf, bool* hd, bool*
         *hd = true;
         return 0;
     case 2:
-        q7n::machine::roboMKEditHooks().hiliteButton(10, 0);
+        q7n::ui::hiliteButton(10, 0);
         return 255;
     default:
         return 255;

@@ -23,8 +23,8 @@ struct MarkerSearchHooks {
     // Adds a search result to the marker monitor window.
     Slot<void(GWorldPtr world, Rect rect, Point centre, short kind)> AddDatas_Marker_Monitor{
         "AddDatas_Marker_Monitor", [](GWorldPtr, Rect, Point, short) {}};
-    // The run button armed again when a marker failure interrupts a run.
-    Slot<void()> activeRunButton{"activeRunButton", [] {}};
+    // The run button armed again when a marker failure interrupts a run is the command row's
+    // (platform/ui/command_buttons.h).
     // The global display and the world-list editor hidden while the operator answers a marker
     // failure (true), and the editor shown again afterwards (false).
     Slot<void(bool hide)> hideForMarkerCaution{"hideForMarkerCaution", [](bool) {}};

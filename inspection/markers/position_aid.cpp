@@ -260,7 +260,7 @@ Boolean markerFailure(MarkerRec* record, WindowRef window, AidParam* aid, short 
     reportMarkerFailure(code);
     eventOut(18);
     if (!active) return false;
-    hooks.activeRunButton();
+    q7n::ui::activeRunButton();
     hooks.hideForMarkerCaution(true);
     Boolean answer = false;
     switch (manualAdjustMarker_Caution()) {
@@ -270,7 +270,7 @@ Boolean markerFailure(MarkerRec* record, WindowRef window, AidParam* aid, short 
             ovSubx = ovSuby = 0;
             calc(pointed);
             eventOut(6);
-            hooks.activeRunButton();
+            q7n::ui::activeRunButton();
             answer = true;
         } else {
             q7n::ui::activeStopButton();
@@ -281,7 +281,7 @@ Boolean markerFailure(MarkerRec* record, WindowRef window, AidParam* aid, short 
         aid->word0 = 0;
         setField<SInt32>(*record, kMarkerResult, -1);
         eventOut(6);
-        hooks.activeRunButton();
+        q7n::ui::activeRunButton();
         answer = true;
         break;
     default:

@@ -9,6 +9,7 @@
 #include "machine/robo_mk_edit.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
+#include "platform/ui/command_buttons.h"
 
 namespace q7n::inspection::ab {
 
@@ -32,11 +33,11 @@ void setWantedSide(SInt32 side) {
 }
 
 short sideButtonHilite() {
-    return machine::roboMKEditHooks().getHilite(kSideButton);
+    return q7n::ui::getHilite(kSideButton);
 }
 
 void hiliteSideButton(short on) {
-    machine::roboMKEditHooks().hiliteButton(kSideButton, on);
+    q7n::ui::hiliteButton(kSideButton, on);
 }
 
 long otherBoardSide(long side) {

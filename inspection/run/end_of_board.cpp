@@ -419,7 +419,7 @@ bool review(BoardEnd& b) {
     }
     if (!run) return true;
     doSGIdleIdle();
-    q7n::markers::markerSearchHooks().activeRunButton();
+    q7n::ui::activeRunButton();
     const Boolean ok = ::doBadMarking2(b.window, m);
     q7n::ui::activeStopButton();
     if (reviewOnPC) q7n::inspection::serviceToolsPort().reWriteOKPast(getHeadObj());
@@ -505,7 +505,7 @@ bool marking(BoardEnd& b) {
         }
     }
     if (b.ng > 0 && markingOn && unit == 1 && myConfig[kConfigReviewNoMarking] != 1) {
-        q7n::markers::markerSearchHooks().activeRunButton();
+        q7n::ui::activeRunButton();
         const Boolean ok = ::doBadMarking(b.window, kBadMarkingMark);
         q7n::ui::activeStopButton();
         if (!ok) return false;
@@ -752,10 +752,10 @@ Boolean nextBoard(const BoardEnd& b, bool ngBoard) {
         }
         q7n::inspection::reviewPort().SendMessagePort_PCBDatas();
         clearFinsh();
-        q7n::markers::markerSearchHooks().activeRunButton();
+        q7n::ui::activeRunButton();
         ::setContRun(2);
         if (canFlushWorld()) {
-            q7n::markers::markerSearchHooks().activeRunButton();
+            q7n::ui::activeRunButton();
         } else {
             ::setContRun(0);
             q7n::ui::activeStopButton();

@@ -456,7 +456,7 @@ bool barcodeReady() {
         if (r == 1) {
             if (programChangeByBarcode() && q7n::inspection::boardCountHooks().doOpenFileFromBarcode() == 2)
                 return false;
-            q7n::markers::markerSearchHooks().activeRunButton();
+            q7n::ui::activeRunButton();
             if (barcodeRequired() && barcodeNumber().empty()) refillBarcode();
             if (!code.empty()) setBarcodeNumber(code);
         }
@@ -564,7 +564,7 @@ bool arm_(short mode) {
     gCheckAllNGs = 0;
     if (checkKey_ok()) {
         if (doCaution5(kCheckAllNGs, "OK", "Cancel", "") == 1) gCheckAllNGs = 1;
-        q7n::markers::markerSearchHooks().activeRunButton();
+        q7n::ui::activeRunButton();
     }
     auto& events = hooks::Hooks<machine::MachineEventHooks>::get();
     const long userSetup = events.GetUserTempGainNumber();

@@ -7,6 +7,11 @@ q7n::hooks::ListenerList<CommandButtons>& commandButtons() {
     return rows;
 }
 
+void activeRunButton() {
+    commandButtons().tellAll("commandButtons.activeRunButton",
+                             [](CommandButtons& r) { r.activeRunButton(); });
+}
+
 void activeStopButton() {
     commandButtons().tellAll("commandButtons.activeStopButton",
                              [](CommandButtons& r) { r.activeStopButton(); });
@@ -24,6 +29,20 @@ short activeCommandJob() {
         return job != 0;
     });
     return job;
+}
+
+short getHilite(short number) {
+    short state = 0;
+    commandButtons().anyAnswers("commandButtons.getHilite", [&](CommandButtons& r) {
+        state = r.getHilite(number);
+        return state != 0;
+    });
+    return state;
+}
+
+void hiliteButton(short number, short state) {
+    commandButtons().tellAll("commandButtons.hiliteButton",
+                             [&](CommandButtons& r) { r.hiliteButton(number, state); });
 }
 
 } // namespace q7n::ui

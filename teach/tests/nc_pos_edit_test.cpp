@@ -14,6 +14,7 @@
 #include "platform/toolbox/memory.h"
 #include "teach/nc_pos_edit.h"
 #include "teach/teach_hooks.h"
+#include "tests/support/command_buttons_stand_in.h"
 
 namespace q7n::test {
 namespace {
@@ -290,7 +291,8 @@ TEST_F(NCPosEditTest, OpenFlagIsClearedOnEveryWayOut) {
     EXPECT_EQ(one_opend, 0);
     std::vector<short> buttons;
     int nested = -1;
-    q7n::machine::roboMKEditHooks().hiliteButton = [&](short number, short) { buttons.push_back(number); };
+    q7n::test::CommandButtonsStandIn commandRow;
+    commandRow.onHilite = [&](short number, short) { buttons.push_back(number); };
     teachHooks().open_NCPosEdit_Win = [&](Handle h) {
         EXPECT_EQ(h, records);
         EXPECT_EQ(nchd, records);

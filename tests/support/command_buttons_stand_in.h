@@ -15,13 +15,19 @@ public:
     CommandButtonsStandIn(const CommandButtonsStandIn&) = delete;
     CommandButtonsStandIn& operator=(const CommandButtonsStandIn&) = delete;
 
+    std::function<void()> onRun = [] {};
     std::function<void()> onStop = [] {};
     std::function<void()> onPause = [] {};
     std::function<short()> onCommandJob = [] { return short(0); };
+    std::function<short(short number)> onGetHilite = [](short) { return short(0); };
+    std::function<void(short number, short state)> onHilite = [](short, short) {};
 
+    void activeRunButton() override { onRun(); }
     void activeStopButton() override { onStop(); }
     void activePauseButton() override { onPause(); }
     short activeCommandJob() override { return onCommandJob(); }
+    short getHilite(short number) override { return onGetHilite(number); }
+    void hiliteButton(short number, short state) override { onHilite(number, state); }
 };
 
 } // namespace q7n::test

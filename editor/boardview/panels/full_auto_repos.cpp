@@ -140,7 +140,7 @@ void FullAutoRePos::myAction(SInt32 tag) {
         // A standing result banner ends, so that the run can take the board.
         abortOKNGScreen = true;
         clearFinsh();
-        q7n::markers::markerSearchHooks().activeRunButton();
+        q7n::ui::activeRunButton();
         DrawProgress(0, 1, "");
         setContRun(0);
         clearFinshed = 0;

@@ -21,6 +21,7 @@
 #include "model/objects/tests/object_images.h"
 #include "model/settings/settings_hooks.h"
 #include "platform/toolbox/input_state.h"
+#include "tests/support/command_buttons_stand_in.h"
 
 namespace q7n::test {
 namespace sides {
@@ -33,12 +34,12 @@ constexpr int kControlKey = 59;
 
 class BoardSidesTest : public BoardViewTest {
 protected:
+    q7n::test::CommandButtonsStandIn commandRow;
     void SetUp() override {
         BoardViewTest::SetUp();
         registerBoardSides();
-        auto& robo = machine::roboMKEditHooks();
-        robo.getHilite = [this](short button) { return button == 11 ? sideHilite : short(0); };
-        robo.hiliteButton = [this](short button, short state) {
+        commandRow.onGetHilite = [this](short button) { return button == 11 ? sideHilite : short(0); };
+        commandRow.onHilite = [this](short button, short state) {
             if (button == 11) sideHilite = state;
         };
         machine::loaderHooks().getBlockBarCodeNumber = [this](long block) {

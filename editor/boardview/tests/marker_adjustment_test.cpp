@@ -36,7 +36,7 @@ protected:
         stage = std::make_unique<sim::SimStage>(sim, sim::StagePoint{45000, 0});
         ::tvRect = Rect{0, 0, 480, 640};
         auto& h = boardview::viewHooks();
-        machine::roboMKEditHooks().hiliteButton = [this](short button, short state) {
+        commandRow.onHilite = [this](short button, short state) {
             // The first highlight follows the live view's move on screen.
             if (calls.empty()) calls.push_back("view " + std::to_string(nowScreen));
             calls.push_back("hilite " + std::to_string(button) + " " + std::to_string(state));

@@ -175,10 +175,10 @@ protected:
             teaching = nc;
             return true;
         };
-        q7n::markers::markerSearchHooks().activeRunButton = [this] { calls.push_back("run"); };
+        commandRow.onRun = [this] { calls.push_back("run"); };
         commandRow.onStop = [this] { calls.push_back("stop"); };
         commandRow.onPause = [this] { calls.push_back("pause"); };
-        q7n::machine::roboMKEditHooks().hiliteButton = [this](short n, short s) {
+        commandRow.onHilite = [this](short n, short s) {
             calls.push_back("hilite " + std::to_string(n) + " " + std::to_string(s));
         };
         mode.changeToTool = [this](short t) {

@@ -39,6 +39,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "sim/camera_sim.h"
 #include "sim/stage_sim.h"
+#include "tests/support/command_buttons_stand_in.h"
 #include "tests/support/rect_compare.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
@@ -108,6 +109,7 @@ struct Asked {
 
 class GlobalViewScan : public SimulatedBoardTest {
 protected:
+    q7n::test::CommandButtonsStandIn commandRow;
     std::unique_ptr<sim::SimStage> stage;
     std::unique_ptr<sim::SimCamera> camera;
     std::string socket = cameraSocket();
@@ -137,7 +139,7 @@ protected:
         };
         tv = kTv;
         tvRect2 = tv;
-        machine::roboMKEditHooks().hiliteButton = [this](short n, short s) { released.emplace_back(n, s); };
+        commandRow.onHilite = [this](short n, short s) { released.emplace_back(n, s); };
         prefs::write<SInt32>(kPrefStageTravelX, 45000);
         prefs::write<SInt32>(kPrefStageTravelY, 40000);
         // The simulated camera's resolution: one live-view pixel is 5 stage units.

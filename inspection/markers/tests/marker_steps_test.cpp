@@ -92,7 +92,7 @@ protected:
                 }
             ++filterRuns;
         };
-        mh.activeRunButton = [this] { log.push_back("run button"); };
+        commandRow.onRun = [this] { log.push_back("run button"); };
         commandRow.onStop = [this] { log.push_back("stop button"); };
         mh.hideForMarkerCaution = [this](bool hide) { log.push_back(hide ? "hide" : "show"); };
         object = newObj(&head);

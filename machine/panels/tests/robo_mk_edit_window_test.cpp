@@ -27,6 +27,7 @@
 #include "model/settings/robot_marker_prefs.h"
 #include "model/settings/settings_hooks.h"
 #include "platform/geometry/rotation.h"
+#include "tests/support/command_buttons_stand_in.h"
 #include "ui/panels/tests/panels_test_support.h"
 
 namespace q7n::test {
@@ -43,6 +44,7 @@ constexpr Rect kRoboTestView{0, 0, 480, 640};
 
 class RoboMKEditTest : public SimulatedBoardTest {
 protected:
+    q7n::test::CommandButtonsStandIn commandRow;
     void SetUp() override {
         ensureApplication();
         SimulatedBoardTest::SetUp();
@@ -56,8 +58,8 @@ protected:
         auto& h = machine::roboMKEditHooks();
         h.liveViewRect = [] { return kRoboTestView; };
         hooks::Hooks<files::VariationShellHooks>::get().selObj = [](OBJ** obj) { gSelObj = obj; };
-        h.getHilite = [this](short n) { return hilite[n]; };
-        h.hiliteButton = [this](short n, short state) { hilite[n] = state; };
+        commandRow.onGetHilite = [this](short n) { return hilite[n]; };
+        commandRow.onHilite = [this](short n, short state) { hilite[n] = state; };
         h.buttonEnabled = [this](short n) { return enabled[n]; };
         h.enableButton = [this](short n, bool on) { enabled[n] = on; };
         // The picture search stands in for the camera: it sees marker k where the plate puts it.

@@ -35,7 +35,7 @@ protected:
         StoreTest::SetUp();
         ensureApplication();
         gPreH = NewHandleClear(long(sizeof(Prefers)));
-        q7n::markers::markerSearchHooks().activeRunButton = [this] { calls.push_back("Run on"); };
+        commandRow.onRun = [this] { calls.push_back("Run on"); };
         commandRow.onStop = [this] { calls.push_back("Stop on"); };
     }
     void TearDown() override {
