@@ -310,16 +310,17 @@ TEST_F(NCPlacementOnSimulator, EnteringShowsThePromptWithThePartsName) {
 TEST_F(NCPlacementOnSimulator, WaitingInTheModeAddsNoLogLineAFrame) {
     OBJ** nc = placement(kPartType, 0, LongPoint{2000, 1500}, "C12");
     placement(kPartType, 90, LongPoint{2400, 1500}, "C13");
-    auto logLines = [&] {
+    auto logText = [&] {
         Debug_Close();
         std::ifstream in(root.path() / "Library/Logs" / kLogFileName);
-        return std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n');
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     };
     enter(nc);
-    const auto before = logLines();
+    const std::size_t before = logText().size();
     constexpr int kFrames = 100;
     for (int frame = 0; frame < kFrames; ++frame) NCIdle();
-    EXPECT_LE(logLines() - before, 2) << kFrames << " frames";
+    const std::string added = logText().substr(before);
+    EXPECT_LE(std::count(added.begin(), added.end(), '\n'), 2) << kFrames << " frames added:\n" << added;
 }
 
 // Four placements of one part, the frame dragged on the upright one: each other placement gets
