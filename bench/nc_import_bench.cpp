@@ -93,20 +93,35 @@ void BM_Import(benchmark::State& s) {
 
 } // namespace
 
-BENCHMARK(BM_Parse)->Arg(10000)->Arg(100000)->Arg(250000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Import)->Arg(10000)->Arg(100000)->Arg(250000)->Unit(benchmark::kMillisecond);
+// A 250,000-part run is one iteration: the median of three, in processor time, keeps the
+// figures of a machine busy with other programs from looking like a cost that grows.
+BENCHMARK(BM_Parse)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(250000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_Import)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(250000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* n : {"10000", "100000", "250000"})
-        std::printf(
-            "%s parts, import / parse: %.2f (aim <= 3)\n", n,
-            reporter.ratio((std::string("BM_Import/") + n).c_str(), (std::string("BM_Parse/") + n).c_str()));
-    const double per10k = reporter.times["BM_Import/10000"] / 10000,
-                 per250k = reporter.times["BM_Import/250000"] / 250000;
-    std::printf("import time per part, 250,000 / 10,000 parts: %.2f (aim <= 1.5)\n", per250k / per10k);
+    auto cpu = [&](const std::string& name) { return reporter.timeOf(name, true); };
+    for (const char* n : {"10000", "100000", "250000"}) {
+        const double parse = cpu(std::string("BM_Parse/") + n), import = cpu(std::string("BM_Import/") + n);
+        std::printf("%s parts, import / parse: %.2f (aim <= 3)\n", n, parse > 0 ? import / parse : 0.0);
+    }
+    const double per10k = cpu("BM_Import/10000") / 10000, per250k = cpu("BM_Import/250000") / 250000;
+    std::printf("import time per part, 250,000 / 10,000 parts: %.2f (aim <= 1.5)\n",
+                per10k > 0 ? per250k / per10k : 0.0);
     benchmark::Shutdown();
     return 0;
 }

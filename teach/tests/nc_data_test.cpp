@@ -684,6 +684,22 @@ TEST_F(NCFileTest, TheLayoutsToolsWriteGiveTheirPartsOrARefusalInWords) {
          "positions in micrometres"},
         {"micrometres read as 10 um units", table(',', "\r\n", Quote::needed, 1000, 0),
          "span 673.10 mm by 355.60 mm, more than the stage travels (450.00 mm by 400.00 mm)"},
+        {"mils with decimals read as millimetres", table(',', "\r\n", Quote::needed, 1000 / 25.4, 1),
+         "span 2650.00 mm by 1400.00 mm, more than the stage travels"},
+        {"the CAD package's ASCII position file",
+         "### Footprint positions - created on 2026-12-28 10:00:00 ###\n## Unit = mm, Angle = deg.\n"
+         "## Side : top\n# Ref     Val       Package      PosX       PosY       Rot  Side\n"
+         "R1        4,7K      R_0603    12.7000   -25.4000   90.0000  top\n"
+         "C1        2,2uH     L_0805    30.4800   -10.1600    0.0000  top\n"
+         "R2        4,7K      R_0603    55.8800   -40.6400  180.0000  top\n"
+         "C2        2,2uH     L_0805    80.0100    -5.0800  270.0000  top\n## End\n",
+         "none of its rows holds a placement. Row 1: X"},
+        {"a native text with a byte-order mark and LF",
+         "\xEF\xBB\xBF$\nX1270Y-2540W90Z0;R1\\4,7K<PKG>R_0603</PKG><BLK>1</BLK>\n"
+         "X3048Y-1016W0Z0;C1\\2,2uH<PKG>L_0805</PKG><BLK>1</BLK>\n"
+         "X5588Y-4064W180Z0;U1\\LM317<PKG>SOT-223</PKG><BLK>1</BLK>\n"
+         "X8001Y-508W270Z0;D1\\LED red<PKG>LED_0805</PKG><BLK>1</BLK>\n*\n",
+         nullptr},
     };
     prefs::write<SInt32>(kPrefStageTravelX, 45000);
     prefs::write<SInt32>(kPrefStageTravelY, 40000);
@@ -695,6 +711,7 @@ TEST_F(NCFileTest, TheLayoutsToolsWriteGiveTheirPartsOrARefusalInWords) {
         std::vector<NCFormat> records;
         bool fits = true;
         if (text) {
+            EXPECT_EQ(**text, '$') << c.what << ": the import reads a text whose first line is a header";
             const long n = countNCStep(text);
             Handle r = NewHandleClear(Size(n) * Size(kNCFormatSize));
             makeNCdata(text, r, false);

@@ -8,10 +8,13 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -43,6 +46,7 @@
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_store.h"
 #include "platform/cocoa/small_controls.h"
+#include "platform/log/debug_log.h"
 #include "platform/log/message_strings.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/qd/view_ports.h"
@@ -299,6 +303,24 @@ TEST_F(NCPlacementOnSimulator, EnteringShowsThePromptWithThePartsName) {
     EXPECT_FALSE(inspection::boardViewPort().doDcideNCRect(gMainWin, nc));
     EXPECT_EQ(mainMode, 0);
     EXPECT_TRUE(calls.empty());
+}
+
+// A program's placements left waiting in the mode: the live picture is shown frame after frame,
+// and the log gains no line a frame (a machine left waiting overnight would fill its disk).
+TEST_F(NCPlacementOnSimulator, WaitingInTheModeAddsNoLogLineAFrame) {
+    OBJ** nc = placement(kPartType, 0, LongPoint{2000, 1500}, "C12");
+    placement(kPartType, 90, LongPoint{2400, 1500}, "C13");
+    auto logText = [&] {
+        Debug_Close();
+        std::ifstream in(root.path() / "Library/Logs" / kLogFileName);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    enter(nc);
+    const std::size_t before = logText().size();
+    constexpr int kFrames = 100;
+    for (int frame = 0; frame < kFrames; ++frame) NCIdle();
+    const std::string added = logText().substr(before);
+    EXPECT_LE(std::count(added.begin(), added.end(), '\n'), 2) << kFrames << " frames added:\n" << added;
 }
 
 // Four placements of one part, the frame dragged on the upright one: each other placement gets

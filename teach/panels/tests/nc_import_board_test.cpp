@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -526,6 +527,38 @@ TEST_F(NCImportBoardTest, TheVideoBoardWithLFAndQuotesImportsAsItsCRLFForm) {
         EXPECT_EQ(forms[1][i].move.v, forms[0][i].move.v);
         EXPECT_EQ(forms[1][i].sequence, forms[0][i].sequence);
     }
+}
+
+// An LED display panel of 100,000 LEDs (400 columns 1 mm apart, 250 rows 1.5 mm apart, every
+// other row turned half round) is imported through the position window as a small board is: one
+// NC object per LED where its row puts it. Making the objects must not walk the side's list for
+// each one (walking it, this panel took over a minute); half a minute leaves a busy machine a wide
+// margin over the few seconds the import takes.
+TEST_F(NCImportBoardTest, AHundredThousandPartPanelImportsThroughTheWindowInLinearTime) {
+    constexpr int kColumns = 400, kRows = 250;
+    std::vector<Footprint> leds;
+    leds.reserve(std::size_t(kColumns) * kRows);
+    for (int row = 0; row < kRows; ++row)
+        for (int column = 0; column < kColumns; ++column) {
+            Footprint f;
+            f.ref = "D" + std::to_string(leds.size() + 1);
+            f.val = "LED red";
+            f.package = "LED_0603_1608Metric";
+            f.x = 20 + column * 1.0;
+            f.y = -(20 + row * 1.5);
+            f.rot = row % 2 ? 180 : 0;
+            leds.push_back(f);
+        }
+    const auto table = writeTable("led-panel.csv", leds);
+    const auto start = std::chrono::steady_clock::now();
+    {
+        SideScope side(kSideA);
+        // D1, the panel's corner, put where the whole panel lies within the stage's travel.
+        EXPECT_EQ(importSide(table, leds.front(), LongPoint{42000, 38000}, 0), 1);
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(30));
+    expectObjects(kSideA, leds, leds.front(), false);
 }
 
 } // namespace
