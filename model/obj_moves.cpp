@@ -20,11 +20,6 @@ namespace {
 
 using q7n::obj::set;
 
-bool isMarkerKind(OBJ** obj) {
-    const SInt16 kind = (**obj).kind;
-    return kind == kKindMarker2 || kind == kKindMarker1;
-}
-
 bool isPack(OBJ** obj) {
     return (**obj).kind == kKindPACK;
 }
@@ -32,17 +27,6 @@ bool isPack(OBJ** obj) {
 void clearCachedBoardPosition(OBJ** obj) {
     set<SInt32>(obj, kObjRealCentreX, 0);
     set<SInt32>(obj, kObjRealCentreY, 0);
-}
-
-void shiftGeometry(OBJ** obj, long dh, long dv) {
-    auto h = short(dh), v = short(dv);
-    OffsetRect(&(**obj).rect, h, v);
-    if (RgnHandle mask = q7n::obj::maskRgn(obj)) OffsetRgn(mask, h, v);
-    if (PolyHandle poly = q7n::obj::poly(obj)) OffsetPoly(poly, h, v);
-    if ((**obj).rollRectFlag) OffsetRect(&(**obj).rect2, h, v);
-    if (isMarkerKind(obj) && q7n::obj::blockMarker(obj)) turnHooks().resizeMarker(obj);
-    // The record keeps the pack's placement and moves the children (by half in the unzoomed scale).
-    if (isPack(obj)) OffsetObjSymObj(obj, dh, dv);
 }
 
 // A cell aid's position-adjustment list measures against the move point it was made at; a
@@ -62,18 +46,6 @@ void setCellAidReference(OBJ** obj) {
 }
 
 } // namespace
-
-void OffsetObj(OBJ** obj, long dh, long dv) {
-    if (!obj || (dh == 0 && dv == 0)) return;
-    clearCachedBoardPosition(obj);
-    shiftGeometry(obj, dh, dv);
-    ::disposeExpHandle(obj);
-}
-
-void OffsetObjExceptCash(OBJ** obj, long dh, long dv) {
-    if (!obj || (dh == 0 && dv == 0)) return;
-    shiftGeometry(obj, dh, dv);
-}
 
 void SetMovePoint(OBJ** obj, long x, long y) {
     if (!obj) return;

@@ -12,12 +12,10 @@
 #pragma once
 
 #include "model/objects/obj_record.h"
+#include "model/stamps/obj_offsets.h"
 
 namespace q7n::model {
 
-void OffsetObj(OBJ** obj, long dh, long dv);
-// The same move that keeps the object's cached images and board position.
-void OffsetObjExceptCash(OBJ** obj, long dh, long dv);
 void SetMovePoint(OBJ** obj, long x, long y);
 void OffsetMovePoint(OBJ** obj, long dx, long dy);
 void ClearObjRefcon();

@@ -17,6 +17,7 @@
 #include "model/objects/undo.h"
 #include "model/objects/universal_impl.h"
 #include "model/stamps/group_forming.h"
+#include "model/stamps/obj_offsets.h"
 #include "model/stamps/stamp_change.h"
 #include "model/stamps/stamp_copy.h"
 #include "model/stamps/stamp_cursor.h"
@@ -191,8 +192,7 @@ void ModifyGroup(OBJ** obj) {
                 const DoublePoint want = groupEntryOffset(R, i);
                 DoublePoint change{want.v - now.v, want.h - now.h};
                 if (a != 0) fRollPoint(0, 0, a, &change);
-                q7n::model::groupHooks().offsetObj(member, roundChangeAway(change.h),
-                                                   roundChangeAway(change.v));
+                q7n::model::OffsetObj(member, roundChangeAway(change.h), roundChangeAway(change.v));
             }
         }
     }

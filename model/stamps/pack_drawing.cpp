@@ -14,6 +14,7 @@
 #include "model/objects/group_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
+#include "model/stamps/obj_offsets.h"
 #include "model/stamps/pack_build.h"
 #include "model/stamps/pack_edits.h"
 #include "model/stamps/pack_hooks.h"
@@ -105,8 +106,8 @@ bool DrawSymbolObj(CGrafPtr port, OBJ** pack, unsigned char zoomMode) {
             } else if (Point p = placedCenter(rec, i); p.h != 0 || p.v != 0) {
                 // The child keeps the place the user gave it.
                 const Rect r = (**made).rect;
-                q7n::model::groupHooks().offsetObj(made, long(p.h) - (r.left + r.right) / 2,
-                                                   long(p.v) - (r.top + r.bottom) / 2);
+                q7n::model::OffsetObj(made, long(p.h) - (r.left + r.right) / 2,
+                                      long(p.v) - (r.top + r.bottom) / 2);
             }
         }
         rec = record(pack);

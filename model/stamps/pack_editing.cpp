@@ -18,6 +18,7 @@
 #include "model/objects/undo.h"
 #include "model/objects/universal_handle.h"
 #include "model/settings/prefers.h"
+#include "model/stamps/obj_offsets.h"
 #include "model/stamps/pack_build.h"
 #include "model/stamps/pack_drawing.h"
 #include "model/stamps/pack_hooks.h"
@@ -228,7 +229,7 @@ int MakeTempSymbolObj(OBJ** pack, unsigned char select) {
         if ((**pack).rollAngle != 0) {
             int dh = 0, dv = 0;
             getChildrenOffset(pack, copy, &dh, &dv);
-            q7n::model::groupHooks().offsetObj(copy, dh, dv);
+            q7n::model::OffsetObj(copy, dh, dv);
             (**copy).rollAngle = (**pack).rollAngle;
         }
         const Rect r = editZoomRect(copy);
@@ -287,7 +288,7 @@ int ReNewSymbolObj(OBJ** pack) {
             int dh = 0, dv = 0;
             getChildrenOffset(pack, o, &dh, &dv);
             (**pack).rollAngle = a;
-            q7n::model::groupHooks().offsetObj(o, dh, dv);
+            q7n::model::OffsetObj(o, dh, dv);
             (**o).rollAngle = 0;
         }
         const Rect zr = editZoomRect(o);

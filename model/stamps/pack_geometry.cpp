@@ -17,6 +17,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
 #include "model/objects/universal_handle.h"
+#include "model/stamps/obj_offsets.h"
 #include "model/stamps/pack_edits.h"
 #include "model/stamps/pack_hooks.h"
 #include "model/stamps/pack_links_impl.h"
@@ -72,7 +73,7 @@ SymbolObjUni** OffsetObjSymObj(OBJ** pack, long dh, long dv) {
         }
         // An unzoomed child lives in the half scale; C++ division truncates toward zero.
         const long h = geoZoomed(child) ? dh : dh / 2, v = geoZoomed(child) ? dv : dv / 2;
-        q7n::model::groupHooks().offsetObj(child, h, v);
+        q7n::model::OffsetObj(child, h, v);
         rec = record(pack);
         Point p = placedCenter(rec, i);
         p.h = short(p.h + h);

@@ -20,6 +20,7 @@
 #include "model/objects/obj_pictures.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "model/stamps/obj_offsets.h"
 #include "model/stamps/pack_hooks.h"
 #include "model/stamps/pack_links_impl.h"
 #include "model/stamps/pack_record.h"
@@ -182,10 +183,9 @@ OBJ** prepareCopyobj(OBJ** pack, SymbolObjUni** rec, long entry, OBJ** stamp) {
     }
     DoublePoint cc = centreOf((**copy).rect);
     if ((**stamp).rollAngle != 0)
-        q7n::model::groupHooks().offsetObj(copy, long(p.h - cc.h), long(p.v - cc.v));
+        q7n::model::OffsetObj(copy, long(p.h - cc.h), long(p.v - cc.v));
     else
-        q7n::model::groupHooks().offsetObj(copy, long(r.left) - (**copy).rect.left,
-                                           long(r.top) - (**copy).rect.top);
+        q7n::model::OffsetObj(copy, long(r.left) - (**copy).rect.left, long(r.top) - (**copy).rect.top);
 
     if (PolyHandle poly = q7n::obj::poly(copy); poly && (**copy).rollRectFlag != 0) {
         DoublePoint pc = centreOf((**poly).polyBBox), oc = centreOf((**copy).rect);
@@ -364,7 +364,7 @@ Move placeChild(OBJ** pack, SymbolObjUni** rec, long j, OBJ** child, bool follow
         }
         m.h = pk.h + shift.h;
         m.v = pk.v + shift.v;
-        q7n::model::groupHooks().offsetObj(child, m.h, m.v);
+        q7n::model::OffsetObj(child, m.h, m.v);
         packApplied = true;
         SInt16 kind = (**child).kind;
         if ((**child).searchMargin >= 3 && kind != kKindDONUT && kind != kKindSBRG)
@@ -375,13 +375,13 @@ Move placeChild(OBJ** pack, SymbolObjUni** rec, long j, OBJ** child, bool follow
         int ah = 0, av = 0;
         getChildrenOffset(pack, child, &ah, &av);
         long mh = ah + (packApplied ? 0 : pk.h), mv = av + (packApplied ? 0 : pk.v);
-        q7n::model::groupHooks().offsetObj(child, mh, mv);
+        q7n::model::OffsetObj(child, mh, mv);
         m.h += mh;
         m.v += mv;
         if ((**child).rollRectFlag == 0 && (**child).kind != kKindLBADM)
             (**child).rollAngle = (**pack).rollAngle;
     } else if (!follow) {
-        q7n::model::groupHooks().offsetObj(child, pk.h, pk.v);
+        q7n::model::OffsetObj(child, pk.h, pk.v);
         m.h += pk.h;
         m.v += pk.v;
     }
@@ -401,7 +401,7 @@ long checkPlacedChild(OBJ** pack, OBJ** child, bool barcode, const SavedChild& s
 }
 
 void putChildBack(OBJ** child, Move m, const SavedChild& saved) {
-    q7n::model::groupHooks().offsetObj(child, -m.h, -m.v);
+    q7n::model::OffsetObj(child, -m.h, -m.v);
     (**child).rect = saved.rect;
     (**child).searchMargin = saved.seek;
     (**child).kindWord44 = saved.percent;
