@@ -1,6 +1,7 @@
-// The candidates window's sources other than the program's own stamps: the stamp database, the
-// template store and the object types. Their owners register here; until then each answers as a
-// machine without it: no entries, no search thread to stop, nothing done for the object.
+// The candidates window's sources other than the program's own stamps and the object types
+// (teach/type_select.h): the stamp database and the template store. Their owners register here;
+// until then each answers as a machine without it: no entries, no search thread to stop, nothing
+// done for the object.
 #pragma once
 
 #include <string>
@@ -23,9 +24,6 @@ struct CandidacySourceHooks {
     static constexpr const char* kHookBag = "teach.candidacySources";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // The object types of the type pop-up for the NC mode (the placeholder item comes first).
-    Slot<std::vector<std::string>(long ncMode)> init_TypeSelect_Controller{
-        "init_TypeSelect_Controller", [](long) { return std::vector<std::string>(); }};
     // The templates of the template store, sorted for this machine.
     Slot<std::vector<CandidacyListEntry>()> init_New_Controller{
         "init_New_Controller", [] { return std::vector<CandidacyListEntry>(); }};
@@ -39,8 +37,6 @@ struct CandidacySourceHooks {
         "replaceObj_formDB", [](OBJ**, const CandidacyListEntry*) { return 0L; }};
     Slot<long(OBJ** obj, const CandidacyListEntry* chosen)> replaceObj_formTemplate{
         "replaceObj_formTemplate", [](OBJ**, const CandidacyListEntry*) { return 0L; }};
-    Slot<long(OBJ** obj, int item)> replaceObj_typeSelect{"replaceObj_typeSelect",
-                                                          [](OBJ**, int) { return 0L; }};
 };
 
 inline CandidacySourceHooks& candidacySources() {

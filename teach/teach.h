@@ -17,3 +17,4 @@
 #include "teach/stamp_array.h"
 #include "teach/teach_hooks.h"
 #include "teach/teach_registration.h"
+#include "teach/type_select.h"

@@ -5,6 +5,7 @@
 // stores, board count, lot end and waiting time.
 #pragma once
 
+#include "checks/led/bubble_check_draw.h"
 #include "checks/led/dust_masks.h"
 #include "checks/led/led_batch.h"
 #include "checks/led/led_bubbles.h"

@@ -154,6 +154,15 @@ int vImageBlur(vImage_Buffer* buffer, int size) {
     return 0;
 }
 
+Boolean vImageBlurNonFree(const vImage_Buffer* src, const vImage_Buffer* dst, int size) {
+    if (!filterUsable(src) || !dst || !dst->data || dst->width != src->width || dst->height != src->height)
+        return false;
+    const KernelParam k = blurKernel(size);
+    vImageConvolve_ARGB8888(src, dst, nullptr, 0, 0, k.kernel, UInt32(k.kernelHeight), UInt32(k.kernelWidth),
+                            k.divisor, kNoBackground, kFilterFlags);
+    return true;
+}
+
 vImage_Error vI_blur(GWorldPtr world, Rect rect, int width, int height) {
     if (!world || rectEmpty(rect)) return kvImageInvalidParameter;
     GWorldPtr a = nullptr, b = nullptr;

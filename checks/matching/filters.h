@@ -29,6 +29,10 @@ KernelParam blurKernel(int size);
 KernelParam edgeKernel(int kind);
 
 int vImageBlur(vImage_Buffer* buffer, int size);
+// The same blur from source into a destination of the source's size with a block of its own; the
+// destination's pixels are those vImageBlur leaves in a copy of the source. False when either
+// buffer cannot be used.
+Boolean vImageBlurNonFree(const vImage_Buffer* src, const vImage_Buffer* dst, int size);
 // Tent blur of a rectangle of a 16-bit world in place (even kernel sizes get 1 added). Worlds of
 // other depths are left unchanged. Returns the tent convolution's status.
 vImage_Error vI_blur(GWorldPtr world, Rect rect, int width, int height);

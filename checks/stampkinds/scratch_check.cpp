@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -198,21 +199,26 @@ void scRegular(OBJ** obj, GWorldPtr work, GWorldPtr mask, ScFound& f) {
 
     int level = q7n::obj::get<UInt8>(obj, sf::kDetectLevel);
     if (q7n::obj::get<UInt8>(obj, sf::kAutoDetect) != 0) {
-        ScWorld c1(scCopy(work)), c2;
-        if (!c1.w) return;
-        vImage_Buffer b1 = scBuffer(c1.w);
-        vImageBlur(&b1, 3);
-        c2.w = scCopy(c1.w);
-        if (!c2.w) return;
-        vImage_Buffer b2 = scBuffer(c2.w);
-        vImageEdge(&b1, 100);
-        vImageEdge(&b2, 102);
-        const ScView v1(c1.w), v2(c2.w);
+        // The blurred picture is convolved straight from the work picture and both edge pictures
+        // straight from it, into blocks of their own: no copies and no copying back.
+        ScWorld blurred(scNewWorld(r));
+        if (!blurred.w) return;
+        const vImage_Buffer b1 = scBuffer(blurred.w);
+        if (!vImageBlurNonFree(&w, &b1, 3)) return;
+        vImage_Buffer e1{}, e2{};
+        const bool edges = vImageEdgeNonFree(&b1, &e1, 100) && vImageEdgeNonFree(&b1, &e2, 102);
+        const std::unique_ptr<void, decltype(&std::free)> own1(e1.data, &std::free),
+            own2(e2.data, &std::free);
+        if (!edges) return;
+        auto edgeAt = [&](const vImage_Buffer& e, int x, int y) {
+            return int(
+                static_cast<const UInt8*>(e.data)[std::size_t(y) * e.rowBytes + 4 * std::size_t(x) + 1]);
+        };
         long flatN = 0, edgeN = 0, flatSum = 0, sumA = 0, sumB = 0;
         for (int y = 1; y <= height - 2; ++y)
             for (int x = 1; x <= width - 2; ++x) {
                 const int px = r.left + x, py = r.top + y;
-                const int e = mv.at(px, py)[1] != 0 ? (v1.at(px, py)[1] + v2.at(px, py)[1]) / 2 : 0;
+                const int e = mv.at(px, py)[1] != 0 ? (edgeAt(e1, x, y) + edgeAt(e2, x, y)) / 2 : 0;
                 if (e > edge) {
                     ++edgeN;
                     sumA += grey(x - 1, y - 1);

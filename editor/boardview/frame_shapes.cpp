@@ -8,6 +8,7 @@
 #include "checks/chip/ic_drawing.h"
 #include "checks/chip/lead_gap.h"
 #include "checks/learndiff/hist_board.h"
+#include "checks/led/bubble_check_draw.h"
 #include "checks/matching/ocr_texts.h"
 #include "checks/measure/base_line.h"
 #include "checks/measure/flexi_stamp.h"
@@ -444,6 +445,12 @@ void drawShape(CGrafPtr port, OBJ** o, short kind, Rect r, unsigned char mode, i
     case kKindFLXD:
         // Turned with its own angle; the current field's object (mode 1) shows its mask and spots.
         ::drawFlexiPCBType(o, r, mode);
+        break;
+    case kKindLEDPackage:
+        // An NG package shows what the check saw, at the place it found the package, under its
+        // frame.
+        ::DrawBubbleCheck(o, r, port);
+        rectangleFamily(port, o, kind, r, mode, angle, dh, dv);
         break;
     default:
         rectangleFamily(port, o, kind, r, mode, angle, dh, dv);

@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "platform/toolbox/memory.h"
 
@@ -317,12 +319,25 @@ Read readLines(Handle h, Lines& out) {
         cancelPairs(line);
         if (!line.empty()) out.add(v, line);
     }
-    // Every span must close: each column must toggle an even number of times in all.
-    thread_local std::vector<int> all;
-    all.assign(out.pts.begin(), out.pts.end());
-    std::ranges::sort(all);
-    cancelPairs(all);
-    if (!all.empty()) {
+    // Every span must close: each column must toggle an even number of times in all. A column's
+    // parity is one bit of a table over every 16-bit column; the second walk reads each bit and
+    // clears it again, so that the table is all zeros between reads.
+    thread_local std::vector<std::uint64_t> parity(std::size_t(1) << 10);
+    auto bit = [](int column) {
+        const unsigned i = unsigned(column - SHRT_MIN);
+        return std::pair{std::size_t(i >> 6), std::uint64_t(1) << (i & 63u)};
+    };
+    for (int p : out.pts) {
+        const auto [at, mask] = bit(p);
+        parity[at] ^= mask;
+    }
+    bool open = false;
+    for (int p : out.pts) {
+        const auto [at, mask] = bit(p);
+        open = open || (parity[at] & mask) != 0;
+        parity[at] &= ~mask;
+    }
+    if (open) {
         out = Lines{};
         return Read::damaged;
     }

@@ -350,8 +350,12 @@ long CandidacyObj::open_CandidacyObj_Win(OBJ** obj) {
 
     typeSelectButton_->clear();
     didInsertedMenus_ = false;
-    for (const std::string& item : candidacySources().init_TypeSelect_Controller(ncMode_))
-        typeSelectButton_->addItem(QString::fromStdString(item));
+    for (const TypeSelectItem& item : typeSelectItems(ncMode_)) {
+        if (item.tag == kTypeNone)
+            typeSelectButton_->insertSeparator(typeSelectButton_->count());
+        else
+            typeSelectButton_->addItem(title(item.title.c_str()), int(item.tag));
+    }
     withPack_->setVisible(ncMode_ != 0);
     withPack_->setChecked(lastWithPack_ != 0);
     templates_ = candidacySources().init_New_Controller();
@@ -552,6 +556,17 @@ void CandidacyObj::changedFirstResponder(QWidget* responder) {
     if (responder != stampView_) stampView_->clearSelection();
 }
 
+TypeSelectChoice CandidacyObj::typeSelectChoice() const {
+    TypeSelectChoice choice;
+    const QVariant tag = typeSelectButton_->currentData();
+    choice.tag = tag.isValid() ? short(tag.toInt()) : kTypeNone;
+    choice.ncMode = ncMode_;
+    choice.zoomButton = flipZoomButton_->isChecked();
+    choice.withPackShown = withPack_->isVisibleTo(window_);
+    choice.withPack = withPack_->isChecked();
+    return choice;
+}
+
 long CandidacyObj::replaceObj(OBJ** obj) {
     mLastResponder_ = window_ ? window_->firstResponder() : nullptr;
     if (mLastResponder_ == dbStampView_)
@@ -561,8 +576,7 @@ long CandidacyObj::replaceObj(OBJ** obj) {
         return candidacySources().replaceObj_formTemplate(
             obj, selectedEntry(templates_, newTableView_->currentRow()));
     if (mLastResponder_ == stampView_) return replaceObj_formStamp(obj, selectedCandidate(), ncMode_ != 0);
-    if (mLastResponder_ == typeSelectButton_)
-        return candidacySources().replaceObj_typeSelect(obj, typeSelectButton_->currentIndex());
+    if (mLastResponder_ == typeSelectButton_) return replaceObj_typeSelect(obj, typeSelectChoice());
     return kCandidacyNothing;
 }
 

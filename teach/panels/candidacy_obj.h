@@ -22,6 +22,7 @@
 #include "teach/candidacy_rules.h"
 #include "teach/candidacy_search.h"
 #include "teach/candidacy_sources.h"
+#include "teach/type_select.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -97,6 +98,8 @@ public:
     long show_CandidacyObj_Win(Rect screenRect);
     void stopModalWithCode(long code);
     long replaceObj(OBJ** obj);
+    // The type chosen in the pop-up with the state of the zoom and with-pack boxes.
+    TypeSelectChoice typeSelectChoice() const;
 
     void setStampName(const char* name) { stampName_ = name ? name : ""; }
     const std::string& stampName() const { return stampName_; }

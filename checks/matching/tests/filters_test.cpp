@@ -109,6 +109,23 @@ TEST(Edge, NonFreeMakesTheDestinationBlock) {
         EXPECT_EQ(0, std::memcmp(s.px(0, y), static_cast<UInt8*>(d.data) + y * d.rowBytes, 24));
 }
 
+// Blurring into another block gives what the in-place blur leaves, for every kernel family, and
+// leaves the source as it was.
+TEST(Blur, NonFreeEqualsTheBlurInPlace) {
+    for (int size : {3, 5, 7, 9, 15}) {
+        SCOPED_TRACE(size);
+        OwnedBuf s(23, 17), d(23, 17), refused(22, 17);
+        s.random(unsigned(size));
+        const auto before = s.bytes();
+        ASSERT_TRUE(vImageBlurNonFree(&s.b, &d.b, size));
+        EXPECT_EQ(s.bytes(), before);
+        EXPECT_FALSE(vImageBlurNonFree(&s.b, &refused.b, size)) << "another size";
+        vImageBlur(&s.b, size);
+        for (std::size_t y = 0; y < 17; ++y)
+            ASSERT_EQ(0, std::memcmp(s.px(0, y), d.px(0, y), 23 * 4)) << "row " << y;
+    }
+}
+
 TEST(Sobel, StepGivesTheTwoColumnsBesideIt) {
     for (bool whiteRight : {true, false}) {
         OwnedBuf b(10, 6);

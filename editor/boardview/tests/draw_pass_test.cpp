@@ -5,12 +5,14 @@
 // numbers, links and marks rewritten) and the colour table.
 #include <cmath>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "camera/live_hooks.h"
 #include "camera/live_view_step.h"
 #include "camera/up_down_button.h"
 #include "camera/up_down_cam.h"
+#include "checks/led/led_settings.h"
 #include "checks/measure/length_measure.h"
 #include "checks/stampkinds/doughnut_stamp.h"
 #include "editor/boardview/boardview_registration.h"
@@ -36,7 +38,9 @@
 #include "model/settings/settings_hooks.h"
 #include "model/stamps/pack_hooks.h"
 #include "model/stamps/stamp_hooks.h"
+#include "platform/qd/pictures.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/quickdraw.h"
 #include "review/tests/fake_addin.h"
@@ -441,6 +445,42 @@ TEST_F(DrawPassTest, ThroughHoleObjectsShowTheirNGHoles) {
         EXPECT_EQ(changed(Rect{121, 131, 129, 149}), 0) << "inside the hole";
         EXPECT_GT(changed(Rect{100, 110, 101, 190}), 0) << "the object's own frame";
     }
+}
+
+// An NG LED package shows the picture its check stored, at the package's found place inside its
+// frame; a good one, or one whose picture is not the check's, shows its frame only.
+TEST_F(DrawPassTest, NGLEDPackagesShowTheirStoredPicture) {
+    const Rect frame{100, 100, 140, 200};
+    const Rect picture{0, 0, 30, 80};
+    GWorldPtr seen = nullptr;
+    ASSERT_EQ(NewGWorld(&seen, 32, &picture, nullptr, nullptr, 0), noErr);
+    {
+        qd::SavedGWorld into(seen);
+        const RGBColor orange{0xF000, 0x8000, 0x1000};
+        RGBForeColor(&orange);
+        PaintRect(&picture);
+    }
+    for (const auto& [name, ng, mark] :
+         {std::tuple{"NG", true, kLedPictureMark}, std::tuple{"good", false, kLedPictureMark},
+          std::tuple{"not the check's picture", true, SInt16(0)}}) {
+        SCOPED_TRACE(name);
+        model::resetProgramState();
+        clear(kBase);
+        OBJ** o = object(kKindLEDPackage, frame);
+        (**o).inspected = 1;
+        if (ng) (**o).flags |= kObjFlagNG;
+        (**o).errPic = HandleToId(reinterpret_cast<Handle>(getWorldPicture(seen, picture)));
+        obj::set<SInt16>(o, kObjLedPictureMark, mark);
+        obj::set<SInt16>(o, kObjLedFoundX, 20);
+        obj::set<SInt16>(o, kObjLedFoundY, 10);
+        ASSERT_TRUE(pass());
+        const RGBColor inside = px(150, 125);
+        EXPECT_EQ(inside.red > 0xC000 && inside.green > 0x6000 && inside.blue < 0x3000, ng && mark != 0)
+            << "the picture inside the frame";
+        EXPECT_GT(changed(Rect{100, 110, 101, 190}), 0) << "the frame itself";
+        disposeErrPic(o);
+    }
+    DisposeGWorld(seen);
 }
 
 TEST_F(DrawPassTest, PenPattern25OnlyNearTheDiagonal) {

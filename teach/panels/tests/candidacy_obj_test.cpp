@@ -235,14 +235,18 @@ TEST_F(CandidacyWindowTest, TheSearchsListIsFilteredByTheLightAndADoubleClickWit
 }
 
 TEST_F(CandidacyWindowTest, TheCloseBoxCancelsAndTheRegisteredSlotOpensTheWindow) {
-    candidacySources().replaceObj_typeSelect = [](OBJ**, int) { return kCandidacyNewType; };
     script({[&] { controller->window()->close(); }});
     EXPECT_EQ(open(), kCandidacyNothing);
 
     hooks::Hooks<TeachHooks>::Scoped savedTeach;
     hooks::Hooks<boardview::EditorDispatchPort>::Scoped savedEditors;
     registerTeachPanels();
-    script({[&] { press(1); }});
+    script({[&] {
+        // An IC lead object opens its editor next.
+        QComboBox* types = controller->typeSelectButton();
+        types->setCurrentIndex(types->findData(int(kKindICGAP)));
+        press(1);
+    }});
     EXPECT_EQ(boardview::editorDispatchPort().Open_CandidacyObj_Win(obj, nullptr, kNoZData, 0),
               kCandidacyNewType)
         << "OK with the type pop-up focused";

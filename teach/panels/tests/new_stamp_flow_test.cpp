@@ -67,12 +67,17 @@ protected:
         board.reset();
         BoardViewTest::TearDown();
     }
-    // Once the window's modal run goes, presses the button of the tag.
-    void pressWhenOpen(int tag) {
+    // Once the window's modal run goes, presses the button of the tag, with the template list
+    // chosen first when asked.
+    void pressWhenOpen(int tag, bool fromTemplates = false) {
         owner = std::make_unique<QObject>();
-        whenReady(owner.get(), [this, tag] {
+        whenReady(owner.get(), [this, tag, fromTemplates] {
             if (!controller->running()) return false;
             opened = true;
+            if (fromTemplates) {
+                controller->window()->makeFirstResponder(controller->newTableView());
+                controller->newTableView()->selectRow(0);
+            }
             qobject_cast<QPushButton*>(controller->control(tag))->click();
             return true;
         });
@@ -93,10 +98,15 @@ protected:
 
 TEST_F(NewStampFlowTest, AnNCPartBecomesAStampInItsPackFolderAndACancelledWindowLeavesNothing) {
     setFolderNameOfStampInPack("_Body");
-    // The type pop-up's source sets the object up and leaves the stamp to the caller.
-    candidacySources().replaceObj_typeSelect = [](OBJ**, int) { return kCandidacyMakeStamp; };
+    // The template store sets the object up and leaves the stamp to the caller.
+    candidacySources().init_New_Controller = [] {
+        return std::vector<CandidacyListEntry>{{"chip", nullptr, 7}};
+    };
+    candidacySources().replaceObj_formTemplate = [](OBJ**, const CandidacyListEntry*) {
+        return kCandidacyMakeStamp;
+    };
     Rect r{200, 270, 250, 370};
-    pressWhenOpen(1);
+    pressWhenOpen(1, true);
     EXPECT_EQ(boardview::viewHooks().CandidancySelectionSub(r, 1, "R12", kNoZData, 90), kCandidacyMakeStamp);
     EXPECT_TRUE(opened);
     OBJ** stamp = findStampName("_Body:R12");

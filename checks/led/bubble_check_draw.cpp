@@ -1,4 +1,4 @@
-#include "checks/led/panels/bubble_check_draw.h"
+#include "checks/led/bubble_check_draw.h"
 
 #include <cstdlib>
 

@@ -3,8 +3,8 @@
 // camera, toward zero for a negative offset), and when nothing is drawn at all.
 #include <gtest/gtest.h>
 
+#include "checks/led/bubble_check_draw.h"
 #include "checks/led/led_settings.h"
-#include "checks/led/panels/bubble_check_draw.h"
 #include "imaging/pixels/pixels.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
