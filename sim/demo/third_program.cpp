@@ -11,6 +11,7 @@
 #include "checks/chip/chip_teach.h"
 #include "checks/chip/lead_gap_settings.h"
 #include "checks/chip/lead_teach.h"
+#include "checks/learndiff/hist_teach.h"
 #include "checks/matching/barcode_gray_editor.h"
 #include "checks/matching/ocr_teach.h"
 #include "editor/params/fillet_teach.h"
@@ -110,6 +111,13 @@ bool teach(const ThirdBoard& board, const ThirdObject& t, long number) {
         // The fillet switch asks for a new picture, which OK takes from the field as it stands.
         params::teachFilletObj(o);
         break;
+    case ObjectFamily::Histogram: {
+        // The frame as drawn over the object's picture, in the object's own coordinates.
+        const Rect in{SInt16(t.inner.top - t.frame.top), SInt16(t.inner.left - t.frame.left),
+                      SInt16(t.inner.bottom - t.frame.top), SInt16(t.inner.right - t.frame.left)};
+        if (!learndiff::teachHistObj(o, in)) return false;
+        break;
+    }
     }
     return true;
 }

@@ -12,9 +12,9 @@
 // simulated machine: the controller on the pseudo-terminal PORT, the simulated camera on SOCKET.
 // The third sets 16-bit words of the preference file under ROOT (a copy of OUTDIR/root/'s), so
 // that a run can switch on what the demo machine leaves off (the review after the board, say).
-// The fourth prints the table per object family of a run of the third board (its output on
-// standard input; THIRDDIR the generated OUTDIR/third/, whose faults the defective board carries):
-// sim/demo/third_table.h.
+// The fourth prints the table per object family of a run of the third or the fourth board (its
+// output on standard input; THIRDDIR the generated OUTDIR/third/ or OUTDIR/fourth/, whose faults
+// the defective board carries): sim/demo/third_table.h.
 // The fifth writes a board laid out as the second board from another seed, with MISSING more
 // parts missing on its defective form, into OUTDIR as the second board's files (and OUTDIR/root/,
 // the machine's preference file it was taught on).
@@ -37,6 +37,8 @@
 // family" (the family of the object that should call it); objects.txt, one line per object an
 // operator frames to teach its program, "family part side cellx celly left top right bottom" and,
 // for an OCR or code object, the text it reads; placement.txt as above.
+//
+// OUTDIR/fourth/: the same files for the fourth board (its histogram objects among them).
 #include <opencv2/imgcodecs.hpp>
 
 #include <cstdio>
@@ -290,6 +292,8 @@ int main(int argc, char** argv) {
     if (const char* why = writeBoard(secondBoard(), out / "second", std::span(variants).first(2)))
         return fail(why);
     if (const char* why = writeThird(thirdBoard(), out / "third", std::span(variants).first(2)))
+        return fail(why);
+    if (const char* why = writeThird(fourthBoard(), out / "fourth", std::span(variants).first(2)))
         return fail(why);
     q7n::model::resetProgramState();
     q7n::time::setClock(nullptr);
