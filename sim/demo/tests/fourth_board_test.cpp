@@ -5,7 +5,9 @@
 // wrong brightness and the wrong colour fail, with the histogram's NG code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -104,6 +106,8 @@ TEST_F(FourthBoardTest, EveryLayoutPassesItsGoodPartsAndFailsTheWrongOnesByTheir
         } worlds;
         const std::vector<ThirdObject> objects = thirdObjects(b);
         const double sigma = kThirdNoiseLevels[seed % kThirdNoiseLevels.size()];
+        // The margins, shown: the lowest score of a right part, the highest of a wrong one.
+        int lowestRight = 100, highestWrong = 0;
         for (BoardForm form : {BoardForm::Good, BoardForm::Defective}) {
             const sim::BoardScene scene = drawThirdBoard(b, form);
             std::map<std::pair<long, long>, cv::Mat> frames;
@@ -125,9 +129,15 @@ TEST_F(FourthBoardTest, EveryLayoutPassesItsGoodPartsAndFailsTheWrongOnesByTheir
                     << (form == BoardForm::Good ? " good" : " defective") << " sigma " << sigma;
                 if (wrong) {
                     EXPECT_EQ(v.code, learndiff::kHistNGCode) << part.name;
+                    highestWrong = std::max(highestWrong, v.score);
+                } else {
+                    lowestRight = std::min(lowestRight, v.score);
                 }
             }
         }
+        std::printf(
+            "seed %u sigma %.0f: lowest score of a right part %d, highest of a wrong one %d (pass mark 50)\n",
+            seed, sigma, lowestRight, highestWrong);
     }
 }
 
