@@ -73,6 +73,7 @@ struct Plan {
     ThirdFault fault = ThirdFault::None;
     bool pair = false; // a close pair of chips in the slot
     int lead = 0;
+    bool learned = false; // judged by learned difference (the fourth board)
 };
 
 // What each field holds: a marker in field 0's slot (3, 0) and field 5's slot (0, 3).
@@ -168,9 +169,17 @@ std::vector<std::vector<Plan>> fourthPlans() {
          {P::Chip0805, 0, 1},
          {P::Chip1206, 1, 1},
          {P::Chip0603, 2, 1}},
-        {},
-        {},
-        {},
+        {{P::Chip0603, 1, 1, F::ForeignPart, false, 0, true},
+         {P::Chip0805, 0, 0},
+         {P::Chip1206, 3, 0},
+         {P::Chip0603, 0, 3},
+         {P::Chip0805, 3, 3}},
+        {{P::Chip0805, 2, 1, F::MissingPart, false, 0, true},
+         {P::Chip1206, 0, 0},
+         {P::Chip0603, 3, 0},
+         {P::Chip0805, 0, 3},
+         {P::Chip0603, 3, 3}},
+        {{P::Chip1206, 1, 1, F::None, false, 0, true}, {P::Chip0603, 3, 0}, {P::Chip0805, 3, 3}},
     };
 }
 
@@ -328,6 +337,11 @@ public:
             ThirdPart wrong = p;
             wrong.bodyAlbedo = p.wrongAlbedo;
             chip(wrong, ThirdFault::None);
+        } else if (fault == ThirdFault::MissingPart) {
+            chip(p, ThirdFault::MissingChip);
+        } else if (fault == ThirdFault::ForeignPart) {
+            chip(p, ThirdFault::None);
+            looseChip(p);
         } else
             chip(p, fault);
     }
@@ -357,6 +371,17 @@ private:
     void pads(const Axes& a, const ChipShape& c) {
         for (int side : {-1, 1})
             rect(a, side * (c.padIn + c.padOut) / 2.0, 0, c.padOut - c.padIn, c.padWidth, material::kPad);
+    }
+
+    // A loose 0402 chip lying on the mask beside a part, across its +y side, a little turned.
+    void looseChip(const ThirdPart& p) {
+        const ChipShape c = chipShape(p.package);
+        const ChipShape s = chipShape(ThirdPackage::Chip0402);
+        const Axes a = axesOf(p).moved(c.padOut * 0.3, c.padWidth / 2.0 + 500).turned(25);
+        for (int side : {-1, 1})
+            rect(a, side * (s.termIn + s.termOut) / 2.0, 0, s.termOut - s.termIn, s.termWidth,
+                 material::kTin);
+        rect(a, 0, 0, 2.0 * s.bodyHalf, s.width, Material{s.albedo, Finish::Matte});
     }
 
     // A chip's body and terminals, and its polarity band at the -x end.
@@ -657,6 +682,10 @@ const char* thirdFaultName(ThirdFault fault) {
         return "wrong-brightness";
     case ThirdFault::WrongColour:
         return "wrong-colour";
+    case ThirdFault::ForeignPart:
+        return "foreign-part";
+    case ThirdFault::MissingPart:
+        return "missing-part";
     case ThirdFault::None:
         break;
     }
@@ -681,6 +710,8 @@ const char* objectFamilyName(ObjectFamily family) {
         return "code";
     case ObjectFamily::Histogram:
         return "histogram";
+    case ObjectFamily::LearnedDiff:
+        return "learned-difference";
     }
     return "?";
 }
@@ -704,6 +735,9 @@ ObjectFamily faultFamily(ThirdFault fault) {
     case ThirdFault::WrongBrightness:
     case ThirdFault::WrongColour:
         return ObjectFamily::Histogram;
+    case ThirdFault::ForeignPart:
+    case ThirdFault::MissingPart:
+        return ObjectFamily::LearnedDiff;
     default:
         return ObjectFamily::Chip;
     }
@@ -769,6 +803,7 @@ ThirdBoard layBoard(std::uint32_t seed, LitBoard which) {
             p.cell = b.cells[f];
             p.fault = plan.fault;
             p.lead = plan.lead;
+            p.learned = plan.learned;
             p.name = std::string(prefixOf(p.package)) + std::to_string(++numbers[prefixOf(p.package)]);
             if (isTwoTerminal(p.package)) {
                 const ChipShape c = chipShape(p.package);
@@ -883,6 +918,14 @@ std::vector<ThirdObject> objectsOf(const ThirdBoard& b) {
     for (std::size_t i = 0; i < b.parts.size(); ++i) {
         const ThirdPart& p = b.parts[i];
         const int k = int(i);
+        if (p.learned) {
+            // Round the chip and the board beside it, where anything foreign would lie; the check
+            // learns and judges the whole field it is given.
+            const ChipShape c = chipShape(p.package);
+            add(ObjectFamily::LearnedDiff, k, 0, centred(c.padOut + 900, c.padWidth / 2.0 + 900),
+                kFrameMargin);
+            continue;
+        }
         if (b.which == LitBoard::Fourth) {
             // Round the chip as a chip object is framed; the frame over its body between the
             // terminals, clear of their edges by a pixel.

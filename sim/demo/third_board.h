@@ -77,6 +77,8 @@ enum class ThirdFault {
     // Faults of the fourth board.
     WrongBrightness, // a part of the same kind but another shade (`wrongAlbedo`): its body lighter or darker
     WrongColour,     // a part whose body is of another colour (`wrongAlbedo`) at about the same brightness
+    ForeignPart,     // a loose small chip lying beside the part
+    MissingPart,     // bare pads where a part judged by learned difference should be
 };
 
 // The name of a fault as the fault list writes it ("missing-chip", ...).
@@ -102,6 +104,9 @@ struct ThirdPart {
     std::string text; // the marking, or the label's payload
     std::string wrongMarking;
     cv::Vec3b wrongAlbedo; // the body of the wrong part a brightness or colour fault puts there
+    // Judged by learned difference: the fourth board's one such part of a field, whose object
+    // learns the whole field as the camera shows it.
+    bool learned = false;
     bool upright() const { return rotation == 90 || rotation == 270; }
 };
 
@@ -156,6 +161,7 @@ enum class ObjectFamily {
     Ocr,          // printed marking
     Code,         // a Data Matrix code
     Histogram,    // the level distribution of a chip's body
+    LearnedDiff,  // a chip and its surroundings against what good boards showed
 };
 const char* objectFamilyName(ObjectFamily family);
 
@@ -208,7 +214,9 @@ cv::Point2d leadFoot(const ThirdPart& part, int pin);
 // The third board of a seed, the same on every call.
 ThirdBoard thirdBoard(std::uint32_t seed = kThirdSeed);
 // The fourth board of a seed: chips judged by histogram objects over their bodies, one carrying a
-// part of the wrong brightness and one of the wrong colour on the defective twin.
+// part of the wrong brightness and one of the wrong colour on the defective twin (both in the first
+// three fields); in each of the other three fields one chip judged by learned difference, on the
+// defective twin one with a foreign part beside it and one missing.
 ThirdBoard fourthBoard(std::uint32_t seed = kFourthSeed);
 // The board's scene in one form.
 BoardScene drawThirdBoard(const ThirdBoard& board, BoardForm form);
@@ -218,7 +226,8 @@ std::vector<const ThirdPart*> thirdFaultyParts(const ThirdBoard& board);
 // two-terminal part a chip object and a fillet object on each joint, per close pair of chips a
 // solder-bridge object over their gap, per IC an IC-leads object and a lead-gap object per row of
 // leads, an OCR object over the marking and a code object over the label; on the fourth board per
-// chip a histogram object round the chip whose frame covers its body between the terminals.
+// chip a histogram object round the chip whose frame covers its body between the terminals, or for
+// a chip judged by learned difference an object round the chip and the board beside it.
 std::vector<ThirdObject> thirdObjects(const ThirdBoard& board);
 
 } // namespace q7n::sim::demo

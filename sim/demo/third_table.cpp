@@ -11,8 +11,9 @@ namespace q7n::sim::demo {
 namespace {
 
 constexpr ObjectFamily kFamilies[kThirdFamilies] = {
-    ObjectFamily::Chip,   ObjectFamily::IcLeads, ObjectFamily::LeadGap, ObjectFamily::SolderBridge,
-    ObjectFamily::Fillet, ObjectFamily::Ocr,     ObjectFamily::Code,    ObjectFamily::Histogram};
+    ObjectFamily::Chip,         ObjectFamily::IcLeads,   ObjectFamily::LeadGap,
+    ObjectFamily::SolderBridge, ObjectFamily::Fillet,    ObjectFamily::Ocr,
+    ObjectFamily::Code,         ObjectFamily::Histogram, ObjectFamily::LearnedDiff};
 
 int indexOf(ObjectFamily f) {
     for (int i = 0; i < kThirdFamilies; ++i)
@@ -33,7 +34,7 @@ int familyOfKind(const std::string& kind) {
         {"CHIP", ObjectFamily::Chip},         {"26", ObjectFamily::IcLeads},
         {"ICGAP", ObjectFamily::LeadGap},     {"OCR", ObjectFamily::Ocr},
         {"SBRG", ObjectFamily::SolderBridge}, {"BCDM", ObjectFamily::Code},
-        {"HISTs", ObjectFamily::Histogram}};
+        {"HISTs", ObjectFamily::Histogram},   {"EP", ObjectFamily::LearnedDiff}};
     const auto it = kinds.find(kind);
     return it == kinds.end() ? -1 : indexOf(it->second);
 }
@@ -41,7 +42,7 @@ int familyOfKind(const std::string& kind) {
 // Whether a family's kind had a tag when the line named kinds by tags alone: older runs left the IC
 // object's unnamed.
 bool namedKindFamily(int family) {
-    for (const char* k : {"CHIP", "ICGAP", "OCR", "SBRG", "BCDM", "HISTs"})
+    for (const char* k : {"CHIP", "ICGAP", "OCR", "SBRG", "BCDM", "HISTs", "EP"})
         if (familyOfKind(k) == family) return true;
     return false;
 }

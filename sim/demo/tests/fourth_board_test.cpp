@@ -1,8 +1,10 @@
-// The fourth board's histogram objects, taught as the editor teaches them on the nominal board and
-// judged by the run's per-object judgement on the fields the camera shows of each twin, lit as the
-// DOAL machine lights its main world and under the camera's sensor noise, over several seeded
-// layouts: every part of the good twin passes, and on the defective twin exactly the parts of the
-// wrong brightness and the wrong colour fail, with the histogram's NG code.
+// The fourth board's objects, taught as their editors teach them (the histogram objects on the
+// nominal board, the learned-difference objects from five good boards) and judged by the run's
+// per-object judgement on the fields the camera shows of each twin, lit as the DOAL machine lights
+// its main world and under the camera's sensor noise, over several seeded layouts: every part of
+// the good twin passes, and on the defective twin exactly the faulted parts fail, each with its
+// family's NG code (the histogram's for the wrong brightness and colour, the learned difference's
+// for the foreign and the missing part).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,11 +15,19 @@
 #include <vector>
 
 #include "camera/camera_worlds.h"
+#include "checks/learndiff/ep_check.h"
 #include "checks/learndiff/hist_check.h"
 #include "checks/learndiff/hist_editor.h"
 #include "checks/learndiff/hist_object.h"
+#include "checks/learndiff/learndiff_update.h"
+#include "checks/matching/pool_jobs.h"
+#include "files/file_hooks.h"
+#include "files/program_load.h"
+#include "imaging/sharedmem/sharemem.h"
 #include "imaging/tasks/world_copies.h"
 #include "model/objects/obj_info.h"
+#include "model/objects/store_hooks.h"
+#include "platform/toolbox/file_manager.h"
 #include "sim/camera_sim.h"
 #include "sim/demo/tests/demo_judgement_fixture.h"
 #include "sim/demo/third_program.h"
@@ -38,8 +48,21 @@ protected:
     // The preferences are the demo machine's, as the generator teaches every board on it.
     FourthBoardTest() : DemoJudgementTest(demoBoard()) {}
 
-    // The histogram editor keeps what its last opening loaded, as it does between openings.
+    void SetUp() override {
+        DemoJudgementTest::SetUp();
+        if (HasFatalFailure()) return;
+        matching::registerPoolJobs();
+        learndiff::registerPoolJobs();
+    }
+
+    hooks::Hooks<model::ObjectStoreHooks>::Scoped storeScope;
+    hooks::Hooks<files::LearnedDifferenceFileHooks>::Scoped filesScope;
+
+    // The histogram editor keeps what its last opening loaded, as it does between openings; the
+    // learned-difference nodes live as long as their program.
     void TearDown() override {
+        learndiff::disposeExtraPartList();
+        ShareMem_CleanAll();
         using namespace learndiff;
         gParam = gStamp = nullptr;
         picListTargetStampName.clear();
@@ -86,6 +109,8 @@ protected:
         return StagePos{std::lround(p.x), std::lround(p.y)};
     }
 
+    void judgeTwins(const ThirdBoard& b, double sigma);
+
     static Verdict judge(OBJ** o) {
         (**o).inspected = 0;
         checkObjects(nullptr, gWorld, o);
@@ -93,52 +118,91 @@ protected:
     }
 };
 
-TEST_F(FourthBoardTest, EveryLayoutPassesItsGoodPartsAndFailsTheWrongOnesByTheirHistograms) {
-    const std::uint32_t seeds[] = {kFourthSeed, 11, 523, 4099, 90001};
-    for (std::uint32_t seed : seeds) {
+// The NG code each family's fault is called with.
+static int codeOf(ObjectFamily f) {
+    return f == ObjectFamily::Histogram ? learndiff::kHistNGCode : learndiff::kEPCodeDifferences;
+}
+
+// Both twins of a board through the judgement of every histogram and learned-difference object of
+// the program in memory, under noise sigma; the histograms' margins (the lowest score of a right
+// part, the highest of a wrong one) shown.
+void FourthBoardTest::judgeTwins(const ThirdBoard& b, double sigma) {
+    ASSERT_TRUE(makeWorlds(b.optics));
+    struct Worlds {
+        ~Worlds() { camera::disposeLiveWorlds(); }
+    } worlds;
+    const std::vector<ThirdObject> objects = thirdObjects(b);
+    int lowestRight = 100, highestWrong = 0;
+    for (BoardForm form : {BoardForm::Good, BoardForm::Defective}) {
+        const sim::BoardScene scene = drawThirdBoard(b, form);
+        std::map<std::pair<long, long>, cv::Mat> frames;
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            const ThirdObject& t = objects[i];
+            if (t.family != ObjectFamily::Histogram && t.family != ObjectFamily::LearnedDiff) continue;
+            const ThirdPart& part = b.parts[std::size_t(t.part)];
+            cv::Mat& frame = frames[{t.cell.x, t.cell.y}];
+            if (frame.empty()) frame = frameOf(b, scene, t.cell, sigma, b.seed + std::uint32_t(i));
+            hold(frame);
+            OBJ** o = objectNumbered(long(i + 1));
+            ASSERT_NE(o, nullptr) << part.name;
+            ASSERT_EQ((**o).kind, t.family == ObjectFamily::Histogram ? kKindHISTs : kKindEP) << part.name;
+            const Verdict v = judge(o);
+            const bool wrong = form == BoardForm::Defective && faultFamily(part.fault) == t.family;
+            EXPECT_EQ(v.ng, wrong) << part.name << " " << thirdFaultName(part.fault) << " score " << v.score
+                                   << (form == BoardForm::Good ? " good" : " defective") << " sigma "
+                                   << sigma;
+            if (wrong) {
+                EXPECT_EQ(v.code, codeOf(t.family)) << part.name;
+            }
+            if (t.family != ObjectFamily::Histogram) continue;
+            if (wrong)
+                highestWrong = std::max(highestWrong, v.score);
+            else
+                lowestRight = std::min(lowestRight, v.score);
+        }
+    }
+    std::printf("seed %u sigma %.0f: lowest histogram score of a right part %d, highest of a wrong one %d "
+                "(pass mark 50)\n",
+                b.seed, sigma, lowestRight, highestWrong);
+}
+
+TEST_F(FourthBoardTest, EveryLayoutPassesItsGoodPartsAndFailsTheFaultedOnesByTheirFamilies) {
+    for (std::uint32_t seed : {kFourthSeed, 11u, 523u, 4099u, 90001u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const ThirdBoard b = fourthBoard(seed);
-        const sim::BoardScene taught = drawThirdBoard(b, BoardForm::Nominal);
-        ASSERT_TRUE(buildThirdProgram(b, taught, ProgramOptions{}));
-        ASSERT_TRUE(makeWorlds(b.optics));
-        struct Worlds {
-            ~Worlds() { camera::disposeLiveWorlds(); }
-        } worlds;
-        const std::vector<ThirdObject> objects = thirdObjects(b);
-        const double sigma = kThirdNoiseLevels[seed % kThirdNoiseLevels.size()];
-        // The margins, shown: the lowest score of a right part, the highest of a wrong one.
-        int lowestRight = 100, highestWrong = 0;
-        for (BoardForm form : {BoardForm::Good, BoardForm::Defective}) {
-            const sim::BoardScene scene = drawThirdBoard(b, form);
-            std::map<std::pair<long, long>, cv::Mat> frames;
-            for (std::size_t i = 0; i < objects.size(); ++i) {
-                const ThirdObject& t = objects[i];
-                if (t.family != ObjectFamily::Histogram) continue;
-                const ThirdPart& part = b.parts[std::size_t(t.part)];
-                cv::Mat& frame = frames[{t.cell.x, t.cell.y}];
-                if (frame.empty()) frame = frameOf(b, scene, t.cell, sigma, seed + std::uint32_t(i));
-                hold(frame);
-                OBJ** o = objectNumbered(long(i + 1));
-                ASSERT_NE(o, nullptr) << part.name;
-                ASSERT_EQ((**o).kind, kKindHISTs) << part.name;
-                const Verdict v = judge(o);
-                const bool wrong =
-                    form == BoardForm::Defective && faultFamily(part.fault) == ObjectFamily::Histogram;
-                EXPECT_EQ(v.ng, wrong)
-                    << part.name << " " << thirdFaultName(part.fault) << " score " << v.score
-                    << (form == BoardForm::Good ? " good" : " defective") << " sigma " << sigma;
-                if (wrong) {
-                    EXPECT_EQ(v.code, learndiff::kHistNGCode) << part.name;
-                    highestWrong = std::max(highestWrong, v.score);
-                } else {
-                    lowestRight = std::min(lowestRight, v.score);
-                }
-            }
-        }
-        std::printf(
-            "seed %u sigma %.0f: lowest score of a right part %d, highest of a wrong one %d (pass mark 50)\n",
-            seed, sigma, lowestRight, highestWrong);
+        const sim::BoardScene good = drawThirdBoard(b, BoardForm::Good);
+        ASSERT_TRUE(buildThirdProgram(b, drawThirdBoard(b, BoardForm::Nominal), ProgramOptions{}, &good));
+        judgeTwins(b, kThirdNoiseLevels[seed % kThirdNoiseLevels.size()]);
     }
+}
+
+// The demo runs the program from its file: what the objects learned comes back with it.
+TEST_F(FourthBoardTest, TheProgramFileKeepsWhatTheObjectsWereTaught) {
+    auto& store = hooks::Hooks<model::ObjectStoreHooks>::get();
+    store.extraPartSaveSize = [](UniObj** u) { return learndiff::extraPartSaveSize(u); };
+    store.saveExtraPart = [](OBJ** o, UniObj**, model::ByteSink& out) {
+        return learndiff::SaveExtraPart(o, out) == noErr;
+    };
+    store.loadExtraPart = [](OBJ** o, model::ByteSource& in, std::uint32_t length, std::string& name) {
+        char text[256] = {};
+        if (learndiff::LoadExtraPart(o, in, length, text) != noErr) return false;
+        name = text;
+        return true;
+    };
+    auto& files = hooks::Hooks<files::LearnedDifferenceFileHooks>::get();
+    files.disposeExtraPartList = [] { learndiff::disposeExtraPartList(); };
+    files.makeHistDeMaskForLoad = [](OBJ** o) { MakeHistDeMaskForLoad(o); };
+    const ThirdBoard b = fourthBoard();
+    const sim::BoardScene good = drawThirdBoard(b, BoardForm::Good);
+    ASSERT_TRUE(buildThirdProgram(b, drawThirdBoard(b, BoardForm::Nominal), ProgramOptions{}, &good));
+    const auto file = dir() / "fourth";
+    ASSERT_TRUE(saveDemoProgram(file));
+    clearProgram();
+    learndiff::disposeExtraPartList();
+    FSSpec spec{};
+    ASSERT_EQ(q7n::fm::makeSpec(file, &spec), noErr);
+    ASSERT_EQ(doLoad(nullptr, &spec), 1);
+    judgeTwins(b, 6);
 }
 
 } // namespace fourth_board_test
