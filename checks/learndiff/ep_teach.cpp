@@ -6,11 +6,13 @@
 namespace q7n::learndiff {
 
 bool startExtraPartTeaching(OBJ** obj, int boards) {
-    if (!obj || !*obj || (**obj).kind != kKindEP || boards < 1) return false;
+    if (!obj || !*obj || (**obj).kind != kKindEP || boards < 2) return false;
     ULearnDiff* node = getExtraPartNode(obj);
     if (!node) node = newExtraPartNode(obj);
     if (!node) return false;
-    node->SetLearnStartCount(boards);
+    // The first board's image becomes the learned image; each later one is learned into it, and
+    // the start count counts those.
+    node->SetLearnStartCount(boards - 1);
     return true;
 }
 

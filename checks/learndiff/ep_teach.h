@@ -1,5 +1,6 @@
 // Teaching an Extra Part object from good boards as its operator teaches it, without the windows:
-// the parameter panel's learn start count set to the number of good boards the operator has, then
+// the parameter panel's learn start count set for the good boards the operator has (the first
+// board's image starts the learned image, the count is of the boards learned into it after), then
 // on each good board, with the camera over the object's field, the board view's learn command
 // (the last board's learning accepted within the difference limit, then this board's image
 // learned with full weight and the object judged good). After the last board the node has learned
@@ -11,8 +12,8 @@
 
 namespace q7n::learndiff {
 
-// The object (kind EP) given its node and the learn start count of `boards` good boards; false
-// when it has no node.
+// The object (kind EP) given its node and the learn start count of `boards` good boards (at least
+// two: the first only starts the learned image); false when it has no node.
 bool startExtraPartTeaching(OBJ** obj, int boards);
 // One good board learned by the learn command, `field` the live world of the object's field; false
 // when its learning was refused or the object has no node.

@@ -133,7 +133,9 @@ void FourthBoardTest::judgeTwins(const ThirdBoard& b, double sigma) {
     } worlds;
     const std::vector<ThirdObject> objects = thirdObjects(b);
     int lowestRight = 100, highestWrong = 0;
-    for (BoardForm form : {BoardForm::Good, BoardForm::Defective}) {
+    // The defective board first, as a run of the demo meets it: an object still learning after
+    // its teaching would pass it.
+    for (BoardForm form : {BoardForm::Defective, BoardForm::Good}) {
         const sim::BoardScene scene = drawThirdBoard(b, form);
         std::map<std::pair<long, long>, cv::Mat> frames;
         for (std::size_t i = 0; i < objects.size(); ++i) {
