@@ -73,6 +73,7 @@ struct Plan {
     ThirdFault fault = ThirdFault::None;
     bool pair = false; // a close pair of chips in the slot
     int lead = 0;
+    bool learned = false; // judged by learned difference (the fourth board)
 };
 
 // What each field holds: a marker in field 0's slot (3, 0) and field 5's slot (0, 3).
@@ -137,6 +138,58 @@ std::vector<std::vector<Plan>> fieldPlans() {
          {P::Chip0402, 2, 1},
          {P::Diode, 3, 1}},
     };
+}
+
+// The fourth board: chips in the first three fields, each judged by a histogram object over its
+// body; markers where the third board has them.
+std::vector<std::vector<Plan>> fourthPlans() {
+    using P = ThirdPackage;
+    using F = ThirdFault;
+    return {
+        {{P::Chip0603, 0, 0},
+         {P::Chip0805, 1, 0},
+         {P::Chip1206, 2, 0},
+         {P::Chip0805, 0, 1},
+         {P::Chip0603, 1, 1},
+         {P::Chip1206, 2, 1},
+         {P::Chip0603, 3, 1},
+         {P::Chip0805, 0, 2},
+         {P::Chip0603, 1, 2}},
+        {{P::Chip0805, 0, 0, F::WrongBrightness},
+         {P::Chip0603, 1, 0},
+         {P::Chip1206, 2, 0},
+         {P::Chip0603, 3, 0},
+         {P::Chip0805, 0, 1},
+         {P::Chip0603, 1, 1},
+         {P::Chip0805, 2, 1}},
+        {{P::Chip1206, 0, 0},
+         {P::Chip0603, 1, 0, F::WrongColour},
+         {P::Chip0805, 2, 0},
+         {P::Chip0603, 3, 0},
+         {P::Chip0805, 0, 1},
+         {P::Chip1206, 1, 1},
+         {P::Chip0603, 2, 1}},
+        {{P::Chip0603, 1, 1, F::ForeignPart, false, 0, true},
+         {P::Chip0805, 0, 0},
+         {P::Chip1206, 3, 0},
+         {P::Chip0603, 0, 3},
+         {P::Chip0805, 3, 3}},
+        {{P::Chip0805, 2, 1, F::MissingPart, false, 0, true},
+         {P::Chip1206, 0, 0},
+         {P::Chip0603, 3, 0},
+         {P::Chip0805, 0, 3},
+         {P::Chip0603, 3, 3}},
+        {{P::Chip1206, 1, 1, F::None, false, 0, true}, {P::Chip0603, 3, 0}, {P::Chip0805, 3, 3}},
+    };
+}
+
+// The body a brightness or colour fault puts in a part's place: the same kind at half the shade,
+// or the part's colour with its blue and red swapped (about the same brightness).
+cv::Vec3b wrongBody(ThirdFault fault, cv::Vec3b albedo) {
+    if (fault == ThirdFault::WrongBrightness)
+        return {std::uint8_t(albedo[0] / 2), std::uint8_t(albedo[1] / 2), std::uint8_t(albedo[2] / 2)};
+    if (fault == ThirdFault::WrongColour) return {albedo[2], albedo[1], albedo[0]};
+    return albedo;
 }
 
 const char* prefixOf(ThirdPackage p) {
@@ -280,7 +333,16 @@ public:
             label(p, fault);
         else if (isIc(p.package))
             ic(p, fault);
-        else
+        else if (fault == ThirdFault::WrongBrightness || fault == ThirdFault::WrongColour) {
+            ThirdPart wrong = p;
+            wrong.bodyAlbedo = p.wrongAlbedo;
+            chip(wrong, ThirdFault::None);
+        } else if (fault == ThirdFault::MissingPart) {
+            chip(p, ThirdFault::MissingChip);
+        } else if (fault == ThirdFault::ForeignPart) {
+            chip(p, ThirdFault::None);
+            looseChip(p);
+        } else
             chip(p, fault);
     }
 
@@ -309,6 +371,17 @@ private:
     void pads(const Axes& a, const ChipShape& c) {
         for (int side : {-1, 1})
             rect(a, side * (c.padIn + c.padOut) / 2.0, 0, c.padOut - c.padIn, c.padWidth, material::kPad);
+    }
+
+    // A loose 0402 chip lying on the mask beside a part, across its +y side, a little turned.
+    void looseChip(const ThirdPart& p) {
+        const ChipShape c = chipShape(p.package);
+        const ChipShape s = chipShape(ThirdPackage::Chip0402);
+        const Axes a = axesOf(p).moved(c.padOut * 0.3, c.padWidth / 2.0 + 500).turned(25);
+        for (int side : {-1, 1})
+            rect(a, side * (s.termIn + s.termOut) / 2.0, 0, s.termOut - s.termIn, s.termWidth,
+                 material::kTin);
+        rect(a, 0, 0, 2.0 * s.bodyHalf, s.width, Material{s.albedo, Finish::Matte});
     }
 
     // A chip's body and terminals, and its polarity band at the -x end.
@@ -605,6 +678,14 @@ const char* thirdFaultName(ThirdFault fault) {
         return "wrong-marking";
     case ThirdFault::DamagedCode:
         return "damaged-code";
+    case ThirdFault::WrongBrightness:
+        return "wrong-brightness";
+    case ThirdFault::WrongColour:
+        return "wrong-colour";
+    case ThirdFault::ForeignPart:
+        return "foreign-part";
+    case ThirdFault::MissingPart:
+        return "missing-part";
     case ThirdFault::None:
         break;
     }
@@ -627,6 +708,10 @@ const char* objectFamilyName(ObjectFamily family) {
         return "ocr";
     case ObjectFamily::Code:
         return "code";
+    case ObjectFamily::Histogram:
+        return "histogram";
+    case ObjectFamily::LearnedDiff:
+        return "learned-difference";
     }
     return "?";
 }
@@ -647,6 +732,12 @@ ObjectFamily faultFamily(ThirdFault fault) {
         return ObjectFamily::Ocr;
     case ThirdFault::DamagedCode:
         return ObjectFamily::Code;
+    case ThirdFault::WrongBrightness:
+    case ThirdFault::WrongColour:
+        return ObjectFamily::Histogram;
+    case ThirdFault::ForeignPart:
+    case ThirdFault::MissingPart:
+        return ObjectFamily::LearnedDiff;
     default:
         return ObjectFamily::Chip;
     }
@@ -679,8 +770,9 @@ std::vector<const ThirdPart*> thirdFaultyParts(const ThirdBoard& board) {
 namespace third_layout {
 namespace {
 
-ThirdBoard layBoard(std::uint32_t seed) {
+ThirdBoard layBoard(std::uint32_t seed, LitBoard which) {
     ThirdBoard b;
+    b.which = which;
     b.seed = seed;
     const DemoOptics& o = b.optics;
     b.boardWidth = kColumns * o.frameWidth + 2 * kMargin;
@@ -703,7 +795,7 @@ ThirdBoard layBoard(std::uint32_t seed) {
     std::map<std::string, int> numbers;
     std::map<ThirdPackage, int> uprightTurn; // alternates flat and upright per package
     const int firstUpright = draw.between(0, 1);
-    const std::vector<std::vector<Plan>> plans = fieldPlans();
+    const std::vector<std::vector<Plan>> plans = which == LitBoard::Fourth ? fourthPlans() : fieldPlans();
     for (std::size_t f = 0; f < plans.size(); ++f)
         for (const Plan& plan : plans[f]) {
             ThirdPart p;
@@ -711,6 +803,7 @@ ThirdBoard layBoard(std::uint32_t seed) {
             p.cell = b.cells[f];
             p.fault = plan.fault;
             p.lead = plan.lead;
+            p.learned = plan.learned;
             p.name = std::string(prefixOf(p.package)) + std::to_string(++numbers[prefixOf(p.package)]);
             if (isTwoTerminal(p.package)) {
                 const ChipShape c = chipShape(p.package);
@@ -721,6 +814,7 @@ ThirdBoard layBoard(std::uint32_t seed) {
                 p.filletFoot = draw.within(8, 14);
                 const bool upright = (uprightTurn[p.package]++ + firstUpright) % 2 == 1;
                 p.rotation = (upright ? 90 : 0) + (draw.between(0, 1) == 1 ? 180 : 0);
+                p.wrongAlbedo = wrongBody(p.fault, p.bodyAlbedo);
             } else if (isIc(p.package)) {
                 const IcShape s = icShape(p.package);
                 p.length = s.length;
@@ -819,11 +913,31 @@ std::vector<ThirdObject> objectsOf(const ThirdBoard& b) {
     auto add = [&](ObjectFamily family, int part, int side, cv::Rect2d local, int margin,
                    std::string text = {}) {
         const ThirdPart& p = b.parts[std::size_t(part)];
-        out.push_back({family, part, side, p.cell, frameOf(b, p, local, margin), std::move(text)});
+        out.push_back({family, part, side, p.cell, frameOf(b, p, local, margin), Rect{}, std::move(text)});
     };
     for (std::size_t i = 0; i < b.parts.size(); ++i) {
         const ThirdPart& p = b.parts[i];
         const int k = int(i);
+        if (p.learned) {
+            // Round the chip and the board beside it, where anything foreign would lie; the check
+            // learns and judges the whole field it is given.
+            const ChipShape c = chipShape(p.package);
+            add(ObjectFamily::LearnedDiff, k, 0, centred(c.padOut + 900, c.padWidth / 2.0 + 900),
+                kFrameMargin);
+            continue;
+        }
+        if (b.which == LitBoard::Fourth) {
+            // Round the chip as a chip object is framed; the frame over its body between the
+            // terminals, clear of their edges by a pixel.
+            const ChipShape c = chipShape(p.package);
+            const double along = double(p.length) / c.length;
+            add(ObjectFamily::Histogram, k, 0, centred(c.padOut, c.padWidth / 2.0), kFrameMargin);
+            Rect inner = frameOf(b, p, centred(c.bodyHalf * along, p.width / 2.0), 0);
+            inner = Rect{SInt16(inner.top + 2), SInt16(inner.left + 2), SInt16(inner.bottom - 2),
+                         SInt16(inner.right - 2)};
+            out.back().inner = inner;
+            continue;
+        }
         if (isTwoTerminal(p.package)) {
             const ChipShape c = chipShape(p.package);
             add(ObjectFamily::Chip, k, 0, centred(c.padOut, c.padWidth / 2.0), kFrameMargin);
@@ -873,7 +987,11 @@ std::vector<ThirdObject> objectsOf(const ThirdBoard& b) {
 } // namespace third_layout
 
 ThirdBoard thirdBoard(std::uint32_t seed) {
-    return third_layout::layBoard(seed);
+    return third_layout::layBoard(seed, LitBoard::Third);
+}
+
+ThirdBoard fourthBoard(std::uint32_t seed) {
+    return third_layout::layBoard(seed, LitBoard::Fourth);
 }
 
 BoardScene drawThirdBoard(const ThirdBoard& board, BoardForm form) {

@@ -74,6 +74,11 @@ enum class ThirdFault {
     MissingIc,          // bare pads where an IC should be
     WrongMarking,       // the marking of another part (`wrongMarking`)
     DamagedCode,        // the label scuffed across its symbol
+    // Faults of the fourth board.
+    WrongBrightness, // a part of the same kind but another shade (`wrongAlbedo`): its body lighter or darker
+    WrongColour,     // a part whose body is of another colour (`wrongAlbedo`) at about the same brightness
+    ForeignPart,     // a loose small chip lying beside the part
+    MissingPart,     // bare pads where a part judged by learned difference should be
 };
 
 // The name of a fault as the fault list writes it ("missing-chip", ...).
@@ -98,6 +103,10 @@ struct ThirdPart {
     int mate = -1;    // the other chip of a close pair (index), -1 none; a chip bridge reaches it
     std::string text; // the marking, or the label's payload
     std::string wrongMarking;
+    cv::Vec3b wrongAlbedo; // the body of the wrong part a brightness or colour fault puts there
+    // Judged by learned difference: the fourth board's one such part of a field, whose object
+    // learns the whole field as the camera shows it.
+    bool learned = false;
     bool upright() const { return rotation == 90 || rotation == 270; }
 };
 
@@ -151,6 +160,8 @@ enum class ObjectFamily {
     Fillet,       // one joint's fillet
     Ocr,          // printed marking
     Code,         // a Data Matrix code
+    Histogram,    // the level distribution of a chip's body
+    LearnedDiff,  // a chip and its surroundings against what good boards showed
 };
 const char* objectFamilyName(ObjectFamily family);
 
@@ -163,10 +174,16 @@ struct ThirdObject {
     int side = 0;     // a lead-gap object's row (0 to sides - 1), a fillet's joint (0 the -x end)
     StagePos cell;    // the camera field
     Rect frame{};     // view coordinates (the TV rectangle's), on the nominal board
+    Rect inner{};     // a histogram object's frame drawn over its picture (view coordinates)
     std::string text; // what an OCR object reads, a code object's payload
 };
 
+// Which board a ThirdBoard is: both are lit SMT boards of the same geometry and drawing, the
+// fourth carrying the parts and objects of the families the third does not.
+enum class LitBoard { Third, Fourth };
+
 struct ThirdBoard {
+    LitBoard which = LitBoard::Third;
     DemoOptics optics;
     DemoPlacement placement;
     std::array<DemoMarker, 2> markers;
@@ -180,6 +197,7 @@ struct ThirdBoard {
 };
 
 inline constexpr std::uint32_t kThirdSeed = 5309;
+inline constexpr std::uint32_t kFourthSeed = 7717;
 // The sensor noise (standard deviation in grey levels of 255) the board is run under.
 inline constexpr std::array<double, 3> kThirdNoiseLevels{0, 3, 6};
 
@@ -195,6 +213,11 @@ cv::Point2d leadFoot(const ThirdPart& part, int pin);
 
 // The third board of a seed, the same on every call.
 ThirdBoard thirdBoard(std::uint32_t seed = kThirdSeed);
+// The fourth board of a seed: chips judged by histogram objects over their bodies, one carrying a
+// part of the wrong brightness and one of the wrong colour on the defective twin (both in the first
+// three fields); in each of the other three fields one chip judged by learned difference, on the
+// defective twin one with a foreign part beside it and one missing.
+ThirdBoard fourthBoard(std::uint32_t seed = kFourthSeed);
 // The board's scene in one form.
 BoardScene drawThirdBoard(const ThirdBoard& board, BoardForm form);
 // The parts that carry a fault, in list order.
@@ -202,7 +225,9 @@ std::vector<const ThirdPart*> thirdFaultyParts(const ThirdBoard& board);
 // The inspection objects an operator frames on the nominal board (see the header comment): per
 // two-terminal part a chip object and a fillet object on each joint, per close pair of chips a
 // solder-bridge object over their gap, per IC an IC-leads object and a lead-gap object per row of
-// leads, an OCR object over the marking and a code object over the label.
+// leads, an OCR object over the marking and a code object over the label; on the fourth board per
+// chip a histogram object round the chip whose frame covers its body between the terminals, or for
+// a chip judged by learned difference an object round the chip and the board beside it.
 std::vector<ThirdObject> thirdObjects(const ThirdBoard& board);
 
 } // namespace q7n::sim::demo

@@ -4,6 +4,8 @@
 #include "sim/demo/third_program.h"
 
 #include <array>
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,8 @@
 #include "checks/chip/chip_teach.h"
 #include "checks/chip/lead_gap_settings.h"
 #include "checks/chip/lead_teach.h"
+#include "checks/learndiff/ep_teach.h"
+#include "checks/learndiff/hist_teach.h"
 #include "checks/matching/barcode_gray_editor.h"
 #include "checks/matching/ocr_teach.h"
 #include "editor/params/fillet_teach.h"
@@ -116,10 +120,11 @@ OBJ** framedObject(const ThirdObject& t, const ThirdPart& part, long number) {
     return o;
 }
 
-bool teach(const ThirdBoard& board, const ThirdObject& t, long number) {
+// The object taught by its family's step; null when that failed.
+OBJ** teach(const ThirdBoard& board, const ThirdObject& t, long number) {
     const ThirdPart& part = board.parts[std::size_t(t.part)];
     OBJ** o = framedObject(t, part, number);
-    if (!o) return false;
+    if (!o) return nullptr;
     switch (t.family) {
     case ObjectFamily::Chip:
         // A chip the learn does not find stays NG 115 with its working record, as the editor leaves it.
@@ -140,7 +145,7 @@ bool teach(const ThirdBoard& board, const ThirdObject& t, long number) {
         break;
     }
     case ObjectFamily::Ocr:
-        if (!matching::teachOCRObj(o, t.text)) return false;
+        if (!matching::teachOCRObj(o, t.text)) return nullptr;
         break;
     case ObjectFamily::Code:
         matching::teachCodeObj(o, kKindBCDM, t.frame);
@@ -149,8 +154,40 @@ bool teach(const ThirdBoard& board, const ThirdObject& t, long number) {
         // The fillet switch asks for a new picture, which OK takes from the field as it stands.
         params::teachFilletObj(o);
         break;
+    case ObjectFamily::Histogram: {
+        // The frame as drawn over the object's picture, in the object's own coordinates.
+        const Rect in{SInt16(t.inner.top - t.frame.top), SInt16(t.inner.left - t.frame.left),
+                      SInt16(t.inner.bottom - t.frame.top), SInt16(t.inner.right - t.frame.left)};
+        if (!learndiff::teachHistObj(o, in)) return nullptr;
+        break;
     }
-    return true;
+    case ObjectFamily::LearnedDiff:
+        // Learned on the good boards once the field's objects are framed.
+        (**o).kind = kKindEP;
+        if (!learndiff::startExtraPartTeaching(o, kLearnedBoards)) return nullptr;
+        break;
+    }
+    return o;
+}
+
+// One good board's field as the camera shows it where the markers' aid puts it, with the sensor
+// noise of the noisiest machine the demo runs.
+cv::Mat goodBoardFrame(const ThirdBoard& board, const BoardScene& good, const StagePos& cell, int k) {
+    const DemoOptics& o = board.optics;
+    const cv::Point2d p =
+        board.placement.place(cv::Point2d(double(cell.x), double(cell.y)), board.markers[0].centre);
+    const StagePos s = o.stageOf(StagePos{std::lround(p.x), std::lround(p.y)});
+    cv::Mat frame = litSceneFrame(good, StagePoint{s.x, s.y}, o.resolution, o.frameWidth, o.frameHeight,
+                                  thirdMainWorldLights());
+    std::mt19937 random(board.seed * 31u + std::uint32_t(k) + 1u);
+    std::normal_distribution<double> noise(0.0, kLearnedNoise);
+    for (int y = 0; y < frame.rows; ++y)
+        for (int x = 0; x < frame.cols; ++x) {
+            cv::Vec3b& v = frame.at<cv::Vec3b>(y, x);
+            for (int c = 0; c < 3; ++c)
+                v[c] = cv::saturate_cast<std::uint8_t>(std::nearbyint(v[c] + noise(random)));
+        }
+    return frame;
 }
 
 } // namespace
@@ -169,7 +206,8 @@ FrameLights thirdDOALWorldLights() {
     return l;
 }
 
-bool buildThirdProgram(const ThirdBoard& board, const BoardScene& nominal, ProgramOptions options) {
+bool buildThirdProgram(const ThirdBoard& board, const BoardScene& nominal, ProgramOptions options,
+                       const BoardScene* good) {
     beginDemoProgram(options.highSpeed);
     // The DOAL machine's configuration: the desktop machine's, with the DOAL colour item its side
     // lamp's red.
@@ -195,6 +233,7 @@ bool buildThirdProgram(const ThirdBoard& board, const BoardScene& nominal, Progr
         cv::Mat doalFrame;
         holdFrame(mainFrame);
         bool doalHeld = false;
+        std::vector<OBJ**> learned;
         for (std::size_t i = 0; i < objects.size(); ++i) {
             const ThirdObject& t = objects[i];
             if (!(t.cell == cell)) continue;
@@ -209,7 +248,16 @@ bool buildThirdProgram(const ThirdBoard& board, const BoardScene& nominal, Progr
                 holdFrame(mainFrame);
             }
             doalHeld = wantsDOAL;
-            if (!teach(board, t, long(i + 1))) return false;
+            OBJ** taught = teach(board, t, long(i + 1));
+            if (!taught) return false;
+            if (t.family == ObjectFamily::LearnedDiff) learned.push_back(taught);
+        }
+        if (learned.empty()) continue;
+        if (!good) return false;
+        for (int k = 0; k < kLearnedBoards; ++k) {
+            holdFrame(goodBoardFrame(board, *good, cell, k));
+            for (OBJ** e : learned)
+                if (!learndiff::learnExtraPartBoard(e, gWorld)) return false;
         }
     }
     endDemoProgram();

@@ -11,8 +11,9 @@ namespace q7n::sim::demo {
 namespace {
 
 constexpr ObjectFamily kFamilies[kThirdFamilies] = {
-    ObjectFamily::Chip,   ObjectFamily::IcLeads, ObjectFamily::LeadGap, ObjectFamily::SolderBridge,
-    ObjectFamily::Fillet, ObjectFamily::Ocr,     ObjectFamily::Code};
+    ObjectFamily::Chip,         ObjectFamily::IcLeads,   ObjectFamily::LeadGap,
+    ObjectFamily::SolderBridge, ObjectFamily::Fillet,    ObjectFamily::Ocr,
+    ObjectFamily::Code,         ObjectFamily::Histogram, ObjectFamily::LearnedDiff};
 
 int indexOf(ObjectFamily f) {
     for (int i = 0; i < kThirdFamilies; ++i)
@@ -30,8 +31,10 @@ int familyNamed(const std::string& name) {
 int familyOfKind(const std::string& kind) {
     // The IC object's kind has no tag; the line names it by its number.
     static const std::map<std::string, ObjectFamily> kinds = {
-        {"CHIP", ObjectFamily::Chip}, {"26", ObjectFamily::IcLeads},        {"ICGAP", ObjectFamily::LeadGap},
-        {"OCR", ObjectFamily::Ocr},   {"SBRG", ObjectFamily::SolderBridge}, {"BCDM", ObjectFamily::Code}};
+        {"CHIP", ObjectFamily::Chip},         {"26", ObjectFamily::IcLeads},
+        {"ICGAP", ObjectFamily::LeadGap},     {"OCR", ObjectFamily::Ocr},
+        {"SBRG", ObjectFamily::SolderBridge}, {"BCDM", ObjectFamily::Code},
+        {"HISTs", ObjectFamily::Histogram},   {"EP", ObjectFamily::LearnedDiff}};
     const auto it = kinds.find(kind);
     return it == kinds.end() ? -1 : indexOf(it->second);
 }
@@ -39,7 +42,7 @@ int familyOfKind(const std::string& kind) {
 // Whether a family's kind had a tag when the line named kinds by tags alone: older runs left the IC
 // object's unnamed.
 bool namedKindFamily(int family) {
-    for (const char* k : {"CHIP", "ICGAP", "OCR", "SBRG", "BCDM"})
+    for (const char* k : {"CHIP", "ICGAP", "OCR", "SBRG", "BCDM", "HISTs", "EP"})
         if (familyOfKind(k) == family) return true;
     return false;
 }
@@ -107,6 +110,7 @@ std::string thirdTableText(const ThirdTally& tally) {
         "per family: faults caught of seeded, false calls (NG places on parts without a fault)\n";
     for (int i = 0; i < kThirdFamilies; ++i) {
         const FamilyTally& t = tally[std::size_t(i)];
+        if (t.objects == 0 && t.seeded == 0 && t.places == 0) continue;
         char line[160];
         std::snprintf(line, sizeof line, "  %-14s caught %d of %d  false calls %d\n",
                       objectFamilyName(kFamilies[i]), t.caught, t.seeded, t.falseCalls);

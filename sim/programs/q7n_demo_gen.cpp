@@ -12,9 +12,9 @@
 // simulated machine: the controller on the pseudo-terminal PORT, the simulated camera on SOCKET.
 // The third sets 16-bit words of the preference file under ROOT (a copy of OUTDIR/root/'s), so
 // that a run can switch on what the demo machine leaves off (the review after the board, say).
-// The fourth prints the table per object family of a run of the third board (its output on
-// standard input; THIRDDIR the generated OUTDIR/third/, whose faults the defective board carries):
-// sim/demo/third_table.h.
+// The fourth prints the table per object family of a run of the third or the fourth board (its
+// output on standard input; THIRDDIR the generated OUTDIR/third/ or OUTDIR/fourth/, whose faults
+// the defective board carries): sim/demo/third_table.h.
 // The fifth writes a board laid out as the second board from another seed, with MISSING more
 // parts missing on its defective form, into OUTDIR as the second board's files (and OUTDIR/root/,
 // the machine's preference file it was taught on).
@@ -37,6 +37,9 @@
 // family" (the family of the object that should call it); objects.txt, one line per object an
 // operator frames to teach its program, "family part side cellx celly left top right bottom" and,
 // for an OCR or code object, the text it reads; placement.txt as above.
+//
+// OUTDIR/fourth/: the same files for the fourth board (sim/demo/third_board.h), its
+// learned-difference objects' learning of five good boards kept in its programs.
 #include <opencv2/imgcodecs.hpp>
 
 #include <cstdio>
@@ -52,8 +55,13 @@
 #include <utility>
 
 #include "camera/digitiser_config.h"
+#include "checks/learndiff/ep_check.h"
+#include "checks/learndiff/learndiff_update.h"
+#include "checks/matching/pool_jobs.h"
+#include "files/file_hooks.h"
 #include "machine/serial_driver.h"
 #include "model/model.h"
+#include "model/objects/store_hooks.h"
 #include "model/settings/preference_files.h"
 #include "model/settings/prefers.h"
 #include "platform/system/clock.h"
@@ -153,6 +161,24 @@ int familyTable(const std::filesystem::path& third, std::string_view board) {
     return std::cout ? 0 : 1;
 }
 
+// The programs carry their learned-difference objects' learning as the application writes it, and a
+// program cleared from memory takes its nodes with it.
+void keepLearningInPrograms() {
+    auto& store = q7n::hooks::Hooks<q7n::model::ObjectStoreHooks>::get();
+    store.extraPartSaveSize = [](UniObj** attachment) {
+        return q7n::learndiff::extraPartSaveSize(attachment);
+    };
+    store.saveExtraPart = [](OBJ** obj, UniObj**, q7n::model::ByteSink& out) {
+        return q7n::learndiff::SaveExtraPart(obj, out) == noErr;
+    };
+    q7n::hooks::Hooks<q7n::files::LearnedDifferenceFileHooks>::get().disposeExtraPartList = [] {
+        q7n::learndiff::disposeExtraPartList();
+    };
+    // Their calculation shares its pixel work out over the task pool as in the application.
+    q7n::matching::registerPoolJobs();
+    q7n::learndiff::registerPoolJobs();
+}
+
 struct Variant {
     const char* name;
     q7n::sim::demo::ProgramOptions options;
@@ -200,8 +226,9 @@ const char* writeThird(const q7n::sim::demo::ThirdBoard& board, const std::files
                                   (out / (std::string(name) + "-surface.png")).string()))
             return "cannot write the third board's scenes";
     const q7n::sim::BoardScene nominal = drawThirdBoard(board, BoardForm::Nominal);
+    const q7n::sim::BoardScene good = drawThirdBoard(board, BoardForm::Good);
     for (const Variant& v : variants) {
-        if (!buildThirdProgram(board, nominal, v.options)) return "out of memory";
+        if (!buildThirdProgram(board, nominal, v.options, &good)) return "out of memory";
         if (!saveDemoProgram(out / v.name)) return "cannot write a program";
     }
     std::ofstream faults(out / "faults.txt", std::ios::trunc);
@@ -291,6 +318,10 @@ int main(int argc, char** argv) {
         return fail(why);
     if (const char* why = writeThird(thirdBoard(), out / "third", std::span(variants).first(2)))
         return fail(why);
+    keepLearningInPrograms();
+    if (const char* why = writeThird(fourthBoard(), out / "fourth", std::span(variants).first(2)))
+        return fail(why);
+    q7n::learndiff::disposeExtraPartList();
     q7n::model::resetProgramState();
     q7n::time::setClock(nullptr);
     return 0;

@@ -3,7 +3,7 @@
 # application wrote at the end of the board against the seeded faults of the generator.
 #
 #     demo_e2e.sh SOURCE BUILD good|defective normal|high-speed|no-markers|unopened [second|doal]
-#     demo_e2e.sh SOURCE BUILD good|defective normal|high-speed third SIGMA
+#     demo_e2e.sh SOURCE BUILD good|defective normal|high-speed third|fourth SIGMA
 #
 # unopened: the run command given no time for the program to open says so, exits 1 and leaves no
 # application behind.
@@ -27,6 +27,11 @@
 # to anything yet: the table is shown, and so is how the figures differ from those recorded for the
 # case in recorded/third_BOARD_MODE_SIGMA.txt; the run's figures are left in
 # BUILD/demo/third/runs/BOARD_MODE_SIGMA.txt for the table over every case (third_table.sh).
+# With "fourth" the run is on the fourth board (scripts/demo --fourth) as on the third, and the
+# figures of the families it holds (held_families below) are held: each of their seeded faults
+# caught by its family and no call of theirs on a part without a fault, the defective board NG;
+# the other families' lines are shown only (recorded/fourth_* shown beside them). Its runs are
+# left in BUILD/demo/fourth/runs/.
 # In every other mode but unopened the run's figures (the markers' offset, the result line without its
 # timings, the verdict and the NG places) must also be those recorded for the case in
 # recorded/<second_>BOARD_MODE.txt, lines starting with "#" being comments; a difference is shown
@@ -45,9 +50,9 @@ case "$which" in
 "") ;;
 second) args+=(--second); generated="$build/demo/second" ;;
 doal) args+=(--machine doal) ;;
-third)
-    [[ "$sigma" =~ ^[0-9]+$ ]] || { echo "demo_e2e: the third board takes a noise level" >&2; exit 2; }
-    args+=(--third --noise "$sigma"); generated="$build/demo/third"
+third|fourth)
+    [[ "$sigma" =~ ^[0-9]+$ ]] || { echo "demo_e2e: the $which board takes a noise level" >&2; exit 2; }
+    args+=(--"$which" --noise "$sigma"); generated="$build/demo/$which"
     ;;
 *) echo "demo_e2e: unknown board $which" >&2; exit 2 ;;
 esac
@@ -97,7 +102,7 @@ undone=$(grep "not yet built: " "$log" || true)
 faulty=$(grep -v "\[hooks\] " "$log" | grep -wiE "error|errors|failed|dropped" || true)
 [ -z "$faulty" ] || fail "the log of a normal run holds lines that read as faults:"$'\n'"$faulty"
 
-if [ "$which" = third ]; then
+if [ "$which" = third ] || [ "$which" = fourth ]; then
     verdict=$(grep -xE "OK|NG" <<<"$out" | head -n 1)
     [ -n "$verdict" ] || fail "the board reached no verdict"
     grep -q "^per family: " <<<"$out" || fail "no table per object family"
@@ -108,7 +113,7 @@ if [ "$which" = third ]; then
         sed -E 's/^(TTL [0-9]+ NG [0-9]+) .*$/\1/')
     mkdir -p "$generated/runs"
     printf '%s\n' "$figures" >"$generated/runs/$case_name.txt"
-    recorded="$source/sim/demo/tests/recorded/third_$case_name.txt"
+    recorded="$source/sim/demo/tests/recorded/${which}_$case_name.txt"
     if [ -f "$recorded" ]; then
         difference=$(diff -u --label "recorded: ${recorded#"$source/"}" --label "this run" \
             <(grep -v "^#" "$recorded") <(printf '%s\n' "$figures"))
@@ -116,6 +121,20 @@ if [ "$which" = third ]; then
             echo "demo_e2e: the figures differ from the recorded ones (not held to them yet):"$'\n'"$difference"
     else
         echo "demo_e2e: no recorded figures for this case ($recorded)"
+    fi
+    if [ "$which" = fourth ]; then
+        # The families judged right on the lit machine: each seeded fault caught, no false call.
+        # The learned-difference objects catch both their faults in every run but still call a
+        # good part in some (their frames are judged right on the tests' rendered views), so their
+        # line is shown only.
+        held_families="histogram"
+        table=$("$build/bin/q7n_demo_gen" --table "$generated" "$board" <<<"$out") || fail "no table made"
+        short=$(awk -v held=" $held_families " '/^  [a-z-]+ +caught / {
+            if (index(held, " " $1 " ") && ($3 != $5 || $8 != 0)) print }' <<<"$table")
+        [ -z "$short" ] || fail "families that missed a fault or called a good part:"$'\n'"$short"
+        # The good board's verdict is held once every family is: until then only its held
+        # families' calls (none, above).
+        [ "$board" = good ] || [ "$verdict" = NG ] || fail "the defective board is $verdict"
     fi
     exit 0
 fi

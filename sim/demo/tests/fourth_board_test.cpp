@@ -1,0 +1,211 @@
+// The fourth board's objects, taught as their editors teach them (the histogram objects on the
+// nominal board, the learned-difference objects from five good boards) and judged by the run's
+// per-object judgement on the fields the camera shows of each twin, lit as the DOAL machine lights
+// its main world and under the camera's sensor noise, over several seeded layouts: every part of
+// the good twin passes, and on the defective twin exactly the faulted parts fail, each with its
+// family's NG code (the histogram's for the wrong brightness and colour, the learned difference's
+// for the foreign and the missing part).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "camera/camera_worlds.h"
+#include "checks/learndiff/ep_check.h"
+#include "checks/learndiff/hist_check.h"
+#include "checks/learndiff/hist_editor.h"
+#include "checks/learndiff/hist_object.h"
+#include "checks/learndiff/learndiff_update.h"
+#include "checks/matching/pool_jobs.h"
+#include "files/file_hooks.h"
+#include "files/program_load.h"
+#include "imaging/sharedmem/sharemem.h"
+#include "imaging/tasks/world_copies.h"
+#include "model/objects/obj_info.h"
+#include "model/objects/store_hooks.h"
+#include "platform/toolbox/file_manager.h"
+#include "sim/camera_sim.h"
+#include "sim/demo/tests/demo_judgement_fixture.h"
+#include "sim/demo/third_program.h"
+
+namespace q7n::test {
+namespace fourth_board_test {
+
+using namespace q7n::sim::demo;
+
+struct Verdict {
+    bool ng = false;
+    int code = 0;
+    int score = -1;
+};
+
+class FourthBoardTest : public DemoJudgementTest {
+protected:
+    // The preferences are the demo machine's, as the generator teaches every board on it.
+    FourthBoardTest() : DemoJudgementTest(demoBoard()) {}
+
+    void SetUp() override {
+        DemoJudgementTest::SetUp();
+        if (HasFatalFailure()) return;
+        matching::registerPoolJobs();
+        learndiff::registerPoolJobs();
+    }
+
+    hooks::Hooks<model::ObjectStoreHooks>::Scoped storeScope;
+    hooks::Hooks<files::LearnedDifferenceFileHooks>::Scoped filesScope;
+
+    // The histogram editor keeps what its last opening loaded, as it does between openings; the
+    // learned-difference nodes live as long as their program.
+    void TearDown() override {
+        learndiff::disposeExtraPartList();
+        ShareMem_CleanAll();
+        using namespace learndiff;
+        gParam = gStamp = nullptr;
+        picListTargetStampName.clear();
+        if (gNaturalWd) DisposeGWorld(gNaturalWd);
+        gNaturalWd = nullptr;
+        histEditor() = HistEditor{};
+        HistObject::shared()->frames().clear();
+        DemoJudgementTest::TearDown();
+    }
+
+    static OBJ** objectNumbered(long number) {
+        for (OBJ** o = getHeadObjSide(kSideA); o; o = obj::next(o))
+            if ((**o).kind >= 0 && getObjNumber(o) == number) return o;
+        return nullptr;
+    }
+
+    // The camera's frame of a field of a scene, where the markers' aid puts it, with noise.
+    static cv::Mat frameOf(const ThirdBoard& b, const sim::BoardScene& scene, const StagePos& cell,
+                           double sigma, std::uint32_t noiseSeed) {
+        const DemoOptics& o = b.optics;
+        const StagePos s = o.stageOf(aidedOn(b, cell));
+        const cv::Mat frame = sim::litSceneFrame(scene, sim::StagePoint{s.x, s.y}, o.resolution, o.frameWidth,
+                                                 o.frameHeight, thirdMainWorldLights());
+        return sigma > 0 ? withNoise(frame, sigma, noiseSeed) : frame;
+    }
+
+    // The live worlds of the demo's optics, holding a frame as a capture holds it.
+    static bool makeWorlds(const DemoOptics& o) {
+        const Rect view{SInt16(o.viewTop), SInt16(o.viewLeft), SInt16(o.viewTop + o.viewHeight),
+                        SInt16(o.viewLeft + o.viewWidth)};
+        const int padH = (o.frameWidth - o.viewWidth) / 2, padV = (o.frameHeight - o.viewHeight) / 2;
+        const Rect frame{SInt16(view.top - padV), SInt16(view.left - padH), SInt16(view.bottom + padV),
+                         SInt16(view.right + padH)};
+        return camera::makeLiveWorlds(view, frame);
+    }
+    static void hold(const cv::Mat& frame) {
+        putBgrPixels(gVDWorld, frame);
+        VDWorld2World();
+    }
+
+    static StagePos aidedOn(const ThirdBoard& b, const StagePos& cell) {
+        const cv::Point2d p =
+            b.placement.place(cv::Point2d(double(cell.x), double(cell.y)), b.markers[0].centre);
+        return StagePos{std::lround(p.x), std::lround(p.y)};
+    }
+
+    void judgeTwins(const ThirdBoard& b, double sigma);
+
+    static Verdict judge(OBJ** o) {
+        (**o).inspected = 0;
+        checkObjects(nullptr, gWorld, o);
+        return {((**o).flags & kObjFlagNG) != 0, (**o).ngCode, int((**o).score)};
+    }
+};
+
+// The NG code each family's fault is called with.
+static int codeOf(ObjectFamily f) {
+    return f == ObjectFamily::Histogram ? learndiff::kHistNGCode : learndiff::kEPCodeDifferences;
+}
+
+// Both twins of a board through the judgement of every histogram and learned-difference object of
+// the program in memory, under noise sigma; the histograms' margins (the lowest score of a right
+// part, the highest of a wrong one) shown.
+void FourthBoardTest::judgeTwins(const ThirdBoard& b, double sigma) {
+    ASSERT_TRUE(makeWorlds(b.optics));
+    struct Worlds {
+        ~Worlds() { camera::disposeLiveWorlds(); }
+    } worlds;
+    const std::vector<ThirdObject> objects = thirdObjects(b);
+    int lowestRight = 100, highestWrong = 0;
+    // The defective board first, as a run of the demo meets it: an object still learning after
+    // its teaching would pass it.
+    for (BoardForm form : {BoardForm::Defective, BoardForm::Good}) {
+        const sim::BoardScene scene = drawThirdBoard(b, form);
+        std::map<std::pair<long, long>, cv::Mat> frames;
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            const ThirdObject& t = objects[i];
+            if (t.family != ObjectFamily::Histogram && t.family != ObjectFamily::LearnedDiff) continue;
+            const ThirdPart& part = b.parts[std::size_t(t.part)];
+            cv::Mat& frame = frames[{t.cell.x, t.cell.y}];
+            if (frame.empty()) frame = frameOf(b, scene, t.cell, sigma, b.seed + std::uint32_t(i));
+            hold(frame);
+            OBJ** o = objectNumbered(long(i + 1));
+            ASSERT_NE(o, nullptr) << part.name;
+            ASSERT_EQ((**o).kind, t.family == ObjectFamily::Histogram ? kKindHISTs : kKindEP) << part.name;
+            const Verdict v = judge(o);
+            const bool wrong = form == BoardForm::Defective && faultFamily(part.fault) == t.family;
+            EXPECT_EQ(v.ng, wrong) << part.name << " " << thirdFaultName(part.fault) << " score " << v.score
+                                   << (form == BoardForm::Good ? " good" : " defective") << " sigma "
+                                   << sigma;
+            if (wrong) {
+                EXPECT_EQ(v.code, codeOf(t.family)) << part.name;
+            }
+            if (t.family != ObjectFamily::Histogram) continue;
+            if (wrong)
+                highestWrong = std::max(highestWrong, v.score);
+            else
+                lowestRight = std::min(lowestRight, v.score);
+        }
+    }
+    std::printf("seed %u sigma %.0f: lowest histogram score of a right part %d, highest of a wrong one %d "
+                "(pass mark 50)\n",
+                b.seed, sigma, lowestRight, highestWrong);
+}
+
+TEST_F(FourthBoardTest, EveryLayoutPassesItsGoodPartsAndFailsTheFaultedOnesByTheirFamilies) {
+    for (std::uint32_t seed : {kFourthSeed, 11u, 523u, 4099u, 90001u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const ThirdBoard b = fourthBoard(seed);
+        const sim::BoardScene good = drawThirdBoard(b, BoardForm::Good);
+        ASSERT_TRUE(buildThirdProgram(b, drawThirdBoard(b, BoardForm::Nominal), ProgramOptions{}, &good));
+        judgeTwins(b, kThirdNoiseLevels[seed % kThirdNoiseLevels.size()]);
+    }
+}
+
+// The demo runs the program from its file: what the objects learned comes back with it.
+TEST_F(FourthBoardTest, TheProgramFileKeepsWhatTheObjectsWereTaught) {
+    auto& store = hooks::Hooks<model::ObjectStoreHooks>::get();
+    store.extraPartSaveSize = [](UniObj** u) { return learndiff::extraPartSaveSize(u); };
+    store.saveExtraPart = [](OBJ** o, UniObj**, model::ByteSink& out) {
+        return learndiff::SaveExtraPart(o, out) == noErr;
+    };
+    store.loadExtraPart = [](OBJ** o, model::ByteSource& in, std::uint32_t length, std::string& name) {
+        char text[256] = {};
+        if (learndiff::LoadExtraPart(o, in, length, text) != noErr) return false;
+        name = text;
+        return true;
+    };
+    auto& files = hooks::Hooks<files::LearnedDifferenceFileHooks>::get();
+    files.disposeExtraPartList = [] { learndiff::disposeExtraPartList(); };
+    files.makeHistDeMaskForLoad = [](OBJ** o) { MakeHistDeMaskForLoad(o); };
+    const ThirdBoard b = fourthBoard();
+    const sim::BoardScene good = drawThirdBoard(b, BoardForm::Good);
+    ASSERT_TRUE(buildThirdProgram(b, drawThirdBoard(b, BoardForm::Nominal), ProgramOptions{}, &good));
+    const auto file = dir() / "fourth";
+    ASSERT_TRUE(saveDemoProgram(file));
+    clearProgram();
+    learndiff::disposeExtraPartList();
+    FSSpec spec{};
+    ASSERT_EQ(q7n::fm::makeSpec(file, &spec), noErr);
+    ASSERT_EQ(doLoad(nullptr, &spec), 1);
+    judgeTwins(b, 6);
+}
+
+} // namespace fourth_board_test
+} // namespace q7n::test
