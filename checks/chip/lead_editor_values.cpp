@@ -6,8 +6,10 @@
 #include "checks/chip/lead_editor_values.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "checks/chip/ic_body.h"
 #include "checks/chip/ic_body_editor.h"
@@ -208,15 +210,64 @@ void mUIControl2check_param(plist::Dict& control, IC_Check_Param* param) {
                 (param->*p.parts)[k] = *v;
 }
 
-void update_numofLead(const plist::Array& sides, IC_Check_Param* param) {
-    if (!param) return;
+bool leadsFormARow(const plist::Value& side) {
+    const long item = dictInteger(side, ickey::kItem, -1);
+    const plist::Value* frames = side.find(ickey::kLeadFrames);
+    if (item < 0 || item > 3 || !frames || !frames->array()) return false;
+    // Left and right rows run down the picture, top and bottom ones across it.
+    const bool down = item < 2;
+    struct Span {
+        double start, end;
+    };
+    std::vector<Span> leads;
+    for (const plist::Value& lead : *frames->array()) {
+        const plist::Value* r = lead.find(ickey::kLeadRect);
+        const plist::Geometry* g = r ? r->geometry() : nullptr;
+        if (!g) continue;
+        leads.push_back(down ? Span{g->y, g->y + g->height} : Span{g->x, g->x + g->width});
+    }
+    if (leads.size() < 2) return false;
+    std::sort(leads.begin(), leads.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+    const auto centre = [](const Span& s) { return (s.start + s.end) / 2; };
+    const double mean = (centre(leads.back()) - centre(leads.front())) / double(leads.size() - 1);
+    if (mean <= 0) return false;
+    for (std::size_t k = 1; k < leads.size(); ++k)
+        if (std::abs(centre(leads[k]) - centre(leads[k - 1]) - mean) > mean / 4) return false;
+    const plist::Value* size = side.find(ickey::kVimSize);
+    const plist::Geometry* picture = size ? size->geometry() : nullptr;
+    if (!picture) return true;
+    const double along = down ? picture->height : picture->width;
+    // The strip's lead frequency is at least 3 periods over a strip no longer than the picture.
+    if (mean > along / 3) return false;
+    return leads.back().end - leads.front().start >= kLeadRowShare * along;
+}
+
+int update_numofLead(const plist::Array& sides, IC_Check_Param* param) {
+    if (!param) return 0;
     std::fill(std::begin(param->numofLead), std::end(param->numofLead), SInt16(0));
+    int refused = 0;
     for (const plist::Value& side : sides) {
         const long item = dictInteger(side, ickey::kItem, -1);
         // A side outside the four is ignored rather than written past the counts.
         if (item < 0 || item >= long(std::size(param->numofLead))) continue;
+        if (!leadsFormARow(side)) {
+            refused |= 1 << item;
+            continue;
+        }
         param->numofLead[item] = SInt16(dictInteger(side, ickey::kNum));
     }
+    return refused;
+}
+
+std::string noLeadsMessage(int refusedSides) {
+    static constexpr const char* kSideNames[] = {"left", "right", "top", "bottom"};
+    std::string sides;
+    for (int item = 0; item < 4; ++item) {
+        if ((refusedSides & (1 << item)) == 0) continue;
+        if (!sides.empty()) sides += ", ";
+        sides += kSideNames[item];
+    }
+    return sides.empty() ? std::string() : "no leads found on this side: " + sides;
 }
 
 void LeadPartColorChange(const int* parts, plist::Dict& control) {

@@ -56,8 +56,20 @@ void check_param2mUIControl(const IC_Check_Param* param, plist::Dict& control);
 // the caller keeps its object out of reach of the dictionary's observers meanwhile.
 void mUIControl2check_param(plist::Dict& control, IC_Check_Param* param);
 
+// Whether a side's found leads stand as a row of leads does: at least two, their centres at steps
+// within a quarter of the mean step and no longer than a third of the picture along the row (the
+// finder takes a row for leads only at 3 periods or more), the row reaching over kLeadRowShare of
+// the picture along it (the frame is drawn round the body and its leads, and a row of leads spans
+// most of the body's side). The finder's bands also catch marking, laminate between two rows or a
+// body edge, which give a count no row of leads has.
+inline constexpr double kLeadRowShare = 0.4;
+bool leadsFormARow(const plist::Value& side);
 // The expected lead counts from a test's side dictionaries ("item" side, "num" count); the others 0.
-void update_numofLead(const plist::Array& sides, IC_Check_Param* param);
+// A side whose leads form no row learns 0, as a side without leads; the answer holds one bit
+// (1 << item) for each side so refused.
+int update_numofLead(const plist::Array& sides, IC_Check_Param* param);
+// What the editor says of the refused sides of update_numofLead ("" when none).
+std::string noLeadsMessage(int refusedSides);
 
 // The label colours: "LE%d" red where parts[k] is non-zero, else black; "leadBalanceErr" from
 // parts[9]: -1 light grey, other non-zero red, 0 black. Null parts: all black.

@@ -363,6 +363,9 @@ PickUpLead::PickUpLead() {
     mHasNG = new QLabel(w);
     mHasNG->hide();
     commands->addWidget(mHasNG);
+    mNoLeads = new QLabel(w);
+    mNoLeads->hide();
+    commands->addWidget(mNoLeads);
     mWaveDebugView = new QWidget(w);
     auto* waveRow = new QHBoxLayout(mWaveDebugView);
     mWaveDebugViewRadio = new QButtonGroup(mWaveDebugView);
@@ -659,8 +662,8 @@ void PickUpLead::mUIControl2check_param(IC_Check_Param* param) {
     myOh = kept;
 }
 
-void PickUpLead::update_numofLead(const plist::Array& sides, IC_Check_Param* param) {
-    chip::update_numofLead(sides, param);
+int PickUpLead::update_numofLead(const plist::Array& sides, IC_Check_Param* param) {
+    return chip::update_numofLead(sides, param);
 }
 
 void PickUpLead::LeadPartColorChange(const int* parts) {

@@ -120,8 +120,8 @@ public:
     // The control dictionary into the record; nothing when it is empty. The part ends are made to
     // rise and the dictionary follows.
     void mUIControl2check_param(IC_Check_Param* param);
-    // numofLead from the side dictionaries of a result.
-    void update_numofLead(const plist::Array& sides, IC_Check_Param* param);
+    // numofLead from the side dictionaries of a result; the sides refused (chip::update_numofLead).
+    int update_numofLead(const plist::Array& sides, IC_Check_Param* param);
     // The five part label colours and the balance label's from parts (ten values), or all black.
     void LeadPartColorChange(const int* parts);
     // The dictionary's value of a key (0 when absent) and a change of it, observed as a control's.
@@ -195,6 +195,7 @@ public:
     QButtonGroup* mWaveDebugViewRadio = nullptr;
     QWidget* mWaveDebugView = nullptr;
     QLabel* mHasNG = nullptr;
+    QLabel* mNoLeads = nullptr; // the sides whose leads the last test could not learn
     QTabWidget* mTabView = nullptr;
     IC_Check_Param myIC_Check_Param{};
     OBJ** myOh = nullptr;

@@ -91,6 +91,7 @@ std::optional<std::vector<std::uint8_t>> PickUpLead::TEST(IC_Check_Param* param)
         copyVimageClear(vimMaster, frames.get());
         int ngMarks = 0;
         int parts[kLeadPartFlags] = {};
+        int refused = 0;
         if (result && diplayLeadFrame) {
             if (auto sides = unarchiveICResult(*result)) {
                 const plist::Data record{
@@ -101,8 +102,12 @@ std::optional<std::vector<std::uint8_t>> PickUpLead::TEST(IC_Check_Param* param)
                         (*d)["check_param"] = record;
                         if (!frames.empty()) ngMarks += drawLeadGapResult(frames.get(), *d, parts);
                     }
-                update_numofLead(*sides, param);
+                refused = update_numofLead(*sides, param);
             }
+        }
+        if (mNoLeads) {
+            mNoLeads->setText(QString::fromStdString(noLeadsMessage(refused)));
+            mNoLeads->setVisible(refused != 0);
         }
         if (editor) editor->setImage(frames.empty() ? nullptr : frames.get(), ui::kPathEditorOverlay0);
 
@@ -150,6 +155,7 @@ int PickUpLead::open_PickUpLead(vImage_Buffer* image, OBJ** oh) {
     // 1. A clean start on the image.
     if (mWaveDebugView) mWaveDebugView->hide();
     if (mHasNG) mHasNG->hide();
+    if (mNoLeads) mNoLeads->hide();
     if (editor) editor->removeAllPaths();
     reloadTrapList();
     vimMaster = image;

@@ -209,19 +209,76 @@ TEST_F(IcLeadEditor, EveryControlKeyCarriesItsOwnField) {
     EXPECT_TRUE(empty.empty());
 }
 
+// A side of a result as the lead core archives it: leads `width` wide whose starts along the row
+// are given (down the picture for the left and right sides), in a picture of `along` pixels that way.
+plist::Dict foundSide(int item, const std::vector<double>& starts, double width = 6, double along = 120) {
+    plist::Array frames;
+    for (double start : starts) {
+        plist::Dict lead;
+        lead["leadRect"] = item < 2 ? rectValue(4, start, 14, width) : rectValue(start, 4, width, 14);
+        frames.push_back(lead);
+    }
+    plist::Dict side;
+    side["item"] = item;
+    side["num"] = long(starts.size());
+    side["lead_frames"] = frames;
+    side["vim_size"] = plist::Geometry{plist::Geometry::Kind::Size, 0, 0, along, along};
+    return side;
+}
+
+std::vector<double> row(int count, double first, double step) {
+    std::vector<double> starts;
+    for (int k = 0; k < count; ++k) starts.push_back(first + k * step);
+    return starts;
+}
+
 TEST_F(IcLeadEditor, LeadCountsFromTheSidesOfAResult) {
     IC_Check_Param p = defaults();
     p.numofLead[0] = 9;
     plist::Array sides;
-    for (auto [item, num] : {std::pair{1, 8}, {3, 12}, {7, 5}, {-1, 4}}) {
-        plist::Dict side;
-        side["item"] = item;
-        side["num"] = num;
-        sides.push_back(side);
+    sides.push_back(foundSide(1, row(8, 10, 12)));
+    sides.push_back(foundSide(3, row(12, 4, 9)));
+    for (int item : {7, -1}) {
+        plist::Dict outside = foundSide(3, row(5, 10, 12));
+        outside["item"] = item;
+        sides.push_back(outside);
     }
-    update_numofLead(sides, &p);
+    EXPECT_EQ(update_numofLead(sides, &p), 0);
     const std::vector<SInt16> expected{0, 8, 0, 12}; // the sides not named are cleared
     EXPECT_EQ(std::vector<SInt16>(std::begin(p.numofLead), std::end(p.numofLead)), expected);
+}
+
+// What the finder's bands give besides rows of leads on real boards: marking strokes, laminate
+// between two rows, a body edge; none of them is learnt as a count, and the editor names the side.
+TEST_F(IcLeadEditor, ASideWhoseLeadsFormNoRowLearnsNoCount) {
+    struct Case {
+        const char* what;
+        int item;
+        std::vector<double> starts;
+        double width;
+        bool row;
+    };
+    const Case cases[] = {
+        {"a row of leads across", 2, row(4, 12, 25), 10, true},
+        {"a row of leads down", 0, row(10, 8, 10), 5, true},
+        {"a row found in any order", 3, {62, 12, 37, 87}, 10, true},
+        {"one lead", 2, {40}, 10, false},
+        {"no lead", 2, {}, 10, false},
+        {"two blobs far apart", 1, {26, 88}, 20, false},
+        {"uneven steps", 2, {10, 20, 45, 55}, 6, false},
+        {"a short row in a corner", 3, row(3, 10, 9), 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const plist::Dict side = foundSide(c.item, c.starts, c.width);
+        EXPECT_EQ(leadsFormARow(side), c.row);
+        IC_Check_Param p = defaults();
+        const int refused = update_numofLead(plist::Array{side}, &p);
+        EXPECT_EQ(p.numofLead[c.item], c.row ? SInt16(c.starts.size()) : 0);
+        EXPECT_EQ(refused, c.row ? 0 : 1 << c.item);
+    }
+    EXPECT_EQ(noLeadsMessage(0), "");
+    EXPECT_EQ(noLeadsMessage(1 << 0 | 1 << 3), "no leads found on this side: left, bottom");
 }
 
 TEST_F(IcLeadEditor, LeadCountQuestionAndInherit) {
