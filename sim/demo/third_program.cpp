@@ -1,6 +1,7 @@
 // Teaching the third board's program: per camera field the nominal scene rendered in the main
 // world and held in the live frame world (the board world reduced from it as after a capture), each
-// object framed there and taught by its family's own teaching step.
+// object framed there and taught by its family's own teaching step. Chips are taught as the DOAL
+// machine's chip editor sees them: the field's flip-flop pair sorted into the DOAL worlds.
 #include "sim/demo/third_program.h"
 
 #include <array>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "camera/camera_worlds.h"
+#include "camera/doal_worlds.h"
 #include "checks/chip/chip_teach.h"
 #include "checks/chip/lead_gap_settings.h"
 #include "checks/chip/lead_teach.h"
@@ -17,11 +19,13 @@
 #include "editor/params/solder_bridge_teach.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/tasks/world_copies.h"
+#include "machine/controller_identity.h"
 #include "model/model.h"
 #include "model/settings/sys_config.h"
 #include "platform/qd/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "sim/camera_sim.h"
+#include "sim/light_sim.h"
 
 namespace q7n::sim::demo {
 
@@ -35,6 +39,45 @@ void holdFrame(const cv::Mat& frame) {
     putBgrPixels(gVDWorld, frame);
     VDWorld2World();
 }
+
+// The configuration words of the DOAL machine the third board runs on (side lamp, second DOAL,
+// 198 board with RGB lamps).
+constexpr std::uint32_t kDOALMachineWords = 0x398;
+
+// The lamps of a field the run captures in the DOAL flip-flop (every field holding a chip): the
+// white ring in the main frame, the DOAL light with the side lamp following it in the other.
+LightState doalFlipFlopLights() {
+    LightState l;
+    l.flipFlop = true;
+    l.whiteOn = true;
+    l.doalOn = true;
+    l.doal = 255;
+    l.sideOn = true;
+    l.sideFollows = true;
+    l.side = 255;
+    return l;
+}
+
+// The field's flip-flop pair as a capture step sorts it: the main frame in the frame world and
+// world 1, the DOAL frame processed into the other worlds in place of the DOAL slot.
+void holdDOALPair(const cv::Mat& main, const cv::Mat& doal) {
+    putBgrPixels(gVDWorld, main);
+    PrepareDOALWorld(gVDWorld);
+    putBgrPixels(gDOAL_Worlds[1], main);
+    putBgrPixels(gDOAL_Worlds[3], doal);
+    SeparateDOALWorld(gVDWorld, gDOAL_Worlds[3], 100, 100, 0, 1);
+    VDWorld2World();
+}
+
+// The DOAL machine's configuration while chips are taught; the other families keep the desktop
+// machine's, as their programs were taught.
+struct DOALMachine {
+    DOALMachine() { machine::applyMMCBConfigurationWords(kDOALMachineWords, 0); }
+    ~DOALMachine() {
+        machine::applyMMCBConfigurationWords(0, 0);
+        camera::disposeDOALWorlds();
+    }
+};
 
 // The live worlds of the demo's optics: the board world over the TV rectangle, the frame world
 // around it at the camera frame's size.
@@ -84,7 +127,7 @@ bool teach(const ThirdBoard& board, const ThirdObject& t, long number) {
     if (!o) return false;
     switch (t.family) {
     case ObjectFamily::Chip:
-        // A chip the learn does not find stays NG 115 with its working record, as the editor leaves it.
+        // A chip the learn does not find stays NG 115, as the editor leaves it.
         chip::teachChipObj(o);
         break;
     case ObjectFamily::IcLeads:
@@ -145,11 +188,30 @@ bool buildThirdProgram(const ThirdBoard& board, const BoardScene& nominal, Progr
     const std::vector<ThirdObject> objects = thirdObjects(board);
     for (const StagePos& cell : board.cells) {
         const StagePos s = o.stageOf(cell);
-        holdFrame(litSceneFrame(nominal, StagePoint{s.x, s.y}, o.resolution, o.frameWidth, o.frameHeight,
-                                thirdMainWorldLights()));
+        const StagePoint at{s.x, s.y};
+        const auto render = [&](const FrameLights& lights) {
+            return litSceneFrame(nominal, at, o.resolution, o.frameWidth, o.frameHeight, lights);
+        };
+        const cv::Mat steady = render(thirdMainWorldLights());
+        cv::Mat doalMain, doalLit;
+        bool steadyHeld = true;
+        holdFrame(steady);
         for (std::size_t i = 0; i < objects.size(); ++i) {
             const ThirdObject& t = objects[i];
             if (!(t.cell == cell)) continue;
+            if (t.family != ObjectFamily::Chip) {
+                if (!steadyHeld) holdFrame(steady);
+                steadyHeld = true;
+                if (!teach(board, t, long(i + 1))) return false;
+                continue;
+            }
+            if (doalMain.empty()) {
+                doalMain = render(frameLights(doalFlipFlopLights(), false));
+                doalLit = render(frameLights(doalFlipFlopLights(), true));
+            }
+            DOALMachine doal;
+            holdDOALPair(doalMain, doalLit);
+            steadyHeld = false;
             if (!teach(board, t, long(i + 1))) return false;
         }
     }
