@@ -10,6 +10,7 @@
 #include "camera/camera_kind.h"
 #include "camera/digital_zoom.h"
 #include "camera/doal_lighting.h"
+#include "camera/doal_worlds.h"
 #include "camera/live_capture.h"
 #include "camera/live_view_step.h"
 #include "camera/shell_port.h"
@@ -63,6 +64,9 @@ Boolean moveAndCaptre(WindowRef window, GWorldPtr world, LongPoint target) {
     recordStagePosition(getRealPos(), target);
     // The chip capture delay that follows a grab is empty on every machine.
     const Boolean grabbed = capture() != 0;
+    // With a DOAL world wanted, the DOAL worlds are sorted from this field's own pair, as the idle
+    // step would; after a short move they would otherwise still hold the last long move's field.
+    if (grabbed && gHasDOAL != 0 && gWantsWorld != 0) GetDOALWorld(gVDWorld);
     // The grab fills the camera's frame; the board world the run judges takes it here, since only
     // a long move runs the idle step that would copy it (a short move judged the last field's).
     if (grabbed && world == gWorld) VDWorld2World();

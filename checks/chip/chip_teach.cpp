@@ -147,8 +147,14 @@ bool teachChipObj(OBJ** obj, const std::function<void(ChipEditorValues&)>& edits
     std::free(image.data);
     if (edits) edits(values);
     (**obj).rect = drawn;
-    applyChipOK(obj, values, working);
-    return found;
+    if (found || getChipPartsPtr(obj)) {
+        applyChipOK(obj, values, working);
+        return found;
+    }
+    // The editor said "There is no chip."; the operator closes it without a record, so that the
+    // run keeps reporting the chip as not found instead of passing it against zeroed regions.
+    if ((**obj).kind != kKindCHIP) (**obj).kind = kKindCHIP;
+    return false;
 }
 
 } // namespace q7n::chip

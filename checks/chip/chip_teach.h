@@ -90,8 +90,8 @@ void applyChipOK(OBJ** obj, const ChipEditorValues& values, const Chip& working)
 
 // A chip object taught as opening the editor on it and pressing OK does: the sample lighting, the
 // working record, the picture search, the learn, the shown values with the operator's edits (none
-// when edits is empty) and OK. False when no chip was found (the object is then NG 115 and keeps
-// the working record the editor's OK would give it).
+// when edits is empty) and OK. False when no chip was found: the object is then a chip, NG 115,
+// closed without a record (one it had before is kept and takes the shown values).
 bool teachChipObj(OBJ** obj, const std::function<void(ChipEditorValues&)>& edits = {});
 
 } // namespace q7n::chip

@@ -121,7 +121,11 @@ OBJ** SetFilletObjCondition(LongPoint position, short /*block*/) {
         else if (!fillet && SymObject(o, kSymFilletFirst, nullptr) != 0)
             fillet = o;
         if ((**o).gainSet != 0 && gainSetWord((**o).gainSet, 0) == kGainSetFillet) fillet = o;
-        if (gHasDOAL && !doal && ((**o).worldNo != 0 || SymObject(o, kSymCountGainWorlds, nullptr) != 0))
+        // A chip is measured on the DOAL worlds whatever world it is judged on, so its field is
+        // captured in the flip-flop as well.
+        if (gHasDOAL && !doal &&
+            ((**o).worldNo != 0 || (**o).kind == kKindCHIP ||
+             SymObject(o, kSymCountGainWorlds, nullptr) != 0))
             doal = o;
     }
     if (fillet) sideLampForFillet();

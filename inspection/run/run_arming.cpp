@@ -286,7 +286,8 @@ void prepareObject(OBJ** o, StartCounts& c, const std::vector<OBJ**>& zCells, bo
     }
     (**o).flags &= ~kFlagBits27And28;
     if ((**o).flags & kFlagFillet) gHasFilletObj = 1;
-    if ((**o).worldNo != 0) gHasKindOfWorldObj = 1;
+    // A chip's field is captured in the DOAL flip-flop for the worlds its measurement reads.
+    if ((**o).worldNo != 0 || kind == kKindCHIP) gHasKindOfWorldObj = 1;
     if (kind == kKindPACK) {
         if (SymObject(o, kSymMake, nullptr) == -1) {
             c.stopped = true;

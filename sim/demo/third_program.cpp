@@ -1,6 +1,7 @@
 // Teaching the third board's program: per camera field the nominal scene rendered in the main
 // world and held in the live frame world (the board world reduced from it as after a capture), each
-// object framed there and taught by its family's own teaching step.
+// object framed there and taught by its family's own teaching step. Chips are taught as the DOAL
+// machine's chip editor sees them: the field's flip-flop pair sorted into the DOAL worlds.
 #include "sim/demo/third_program.h"
 
 #include <array>
@@ -22,12 +23,14 @@
 #include "editor/params/solder_bridge_teach.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/tasks/world_copies.h"
+#include "machine/controller_identity.h"
 #include "machine/lighting_state.h"
 #include "model/model.h"
 #include "model/settings/sys_config.h"
 #include "platform/qd/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "sim/camera_sim.h"
+#include "sim/light_sim.h"
 
 namespace q7n::sim::demo {
 
@@ -78,6 +81,45 @@ bool holdDOALWorld(const cv::Mat& doalFrame, const cv::Mat& mainFrame, UInt8 kin
     return made;
 }
 
+// The configuration words of the DOAL machine the third board runs on (side lamp, second DOAL,
+// 198 board with RGB lamps).
+constexpr std::uint32_t kDOALMachineWords = 0x398;
+
+// The lamps of a field the run captures in the DOAL flip-flop (every field holding a chip): the
+// white ring in the main frame, the DOAL light with the side lamp following it in the other.
+LightState doalFlipFlopLights() {
+    LightState l;
+    l.flipFlop = true;
+    l.whiteOn = true;
+    l.doalOn = true;
+    l.doal = 255;
+    l.sideOn = true;
+    l.sideFollows = true;
+    l.side = 255;
+    return l;
+}
+
+// The field's flip-flop pair as a capture step sorts it: the main frame in the frame world and
+// world 1, the DOAL frame processed into the other worlds in place of the DOAL slot.
+void holdDOALPair(const cv::Mat& main, const cv::Mat& doal) {
+    putBgrPixels(gVDWorld, main);
+    PrepareDOALWorld(gVDWorld);
+    putBgrPixels(gDOAL_Worlds[1], main);
+    putBgrPixels(gDOAL_Worlds[3], doal);
+    SeparateDOALWorld(gVDWorld, gDOAL_Worlds[3], 100, 100, 0, 1);
+    VDWorld2World();
+}
+
+// The DOAL machine's configuration while chips are taught; the other families keep the desktop
+// machine's, as their programs were taught.
+struct DOALMachine {
+    DOALMachine() { machine::applyMMCBConfigurationWords(kDOALMachineWords, 0); }
+    ~DOALMachine() {
+        machine::applyMMCBConfigurationWords(0, 0);
+        camera::disposeDOALWorlds();
+    }
+};
+
 // The live worlds of the demo's optics: the board world over the TV rectangle, the frame world
 // around it at the camera frame's size.
 bool makeDemoWorlds(const DemoOptics& o) {
@@ -127,7 +169,7 @@ OBJ** teach(const ThirdBoard& board, const ThirdObject& t, long number) {
     if (!o) return nullptr;
     switch (t.family) {
     case ObjectFamily::Chip:
-        // A chip the learn does not find stays NG 115 with its working record, as the editor leaves it.
+        // A chip the learn does not find stays NG 115, as the editor leaves it.
         chip::teachChipObj(o);
         break;
     case ObjectFamily::IcLeads:
@@ -228,27 +270,43 @@ bool buildThirdProgram(const ThirdBoard& board, const BoardScene& nominal, Progr
     const std::vector<ThirdObject> objects = thirdObjects(board);
     for (const StagePos& cell : board.cells) {
         const StagePos s = o.stageOf(cell);
-        const cv::Mat mainFrame = litSceneFrame(nominal, StagePoint{s.x, s.y}, o.resolution, o.frameWidth,
-                                                o.frameHeight, thirdMainWorldLights());
-        cv::Mat doalFrame;
+        const StagePoint at{s.x, s.y};
+        const auto render = [&](const FrameLights& lights) {
+            return litSceneFrame(nominal, at, o.resolution, o.frameWidth, o.frameHeight, lights);
+        };
+        const cv::Mat mainFrame = render(thirdMainWorldLights());
+        cv::Mat doalFrame, doalMain, doalLit;
+        // What the live worlds hold: the steady main frame, an IC's DOAL world or a chip's pair.
+        enum class Held { Main, ICWorld, ChipPair } held = Held::Main;
         holdFrame(mainFrame);
-        bool doalHeld = false;
         std::vector<OBJ**> learned;
         for (std::size_t i = 0; i < objects.size(); ++i) {
             const ThirdObject& t = objects[i];
             if (!(t.cell == cell)) continue;
-            // An IC object is framed and taught in its own lighting world, the others in the main one.
-            const bool wantsDOAL = t.family == ObjectFamily::IcLeads;
-            if (wantsDOAL && !doalHeld) {
-                if (doalFrame.empty())
-                    doalFrame = litSceneFrame(nominal, StagePoint{s.x, s.y}, o.resolution, o.frameWidth,
-                                              o.frameHeight, thirdDOALWorldLights());
-                if (!holdDOALWorld(doalFrame, mainFrame, kICLeadsWorld)) return false;
-            } else if (!wantsDOAL && doalHeld) {
-                holdFrame(mainFrame);
+            OBJ** taught = nullptr;
+            if (t.family == ObjectFamily::Chip) {
+                // A chip is taught on its field's DOAL flip-flop pair, as the DOAL machine captures it.
+                if (doalMain.empty()) {
+                    doalMain = render(frameLights(doalFlipFlopLights(), false));
+                    doalLit = render(frameLights(doalFlipFlopLights(), true));
+                }
+                DOALMachine doal;
+                holdDOALPair(doalMain, doalLit);
+                held = Held::ChipPair;
+                taught = teach(board, t, long(i + 1));
+            } else if (t.family == ObjectFamily::IcLeads) {
+                // An IC object is framed and taught in its own lighting world.
+                if (held != Held::ICWorld) {
+                    if (doalFrame.empty()) doalFrame = render(thirdDOALWorldLights());
+                    if (!holdDOALWorld(doalFrame, mainFrame, kICLeadsWorld)) return false;
+                    held = Held::ICWorld;
+                }
+                taught = teach(board, t, long(i + 1));
+            } else {
+                if (held != Held::Main) holdFrame(mainFrame);
+                held = Held::Main;
+                taught = teach(board, t, long(i + 1));
             }
-            doalHeld = wantsDOAL;
-            OBJ** taught = teach(board, t, long(i + 1));
             if (!taught) return false;
             if (t.family == ObjectFamily::LearnedDiff) learned.push_back(taught);
         }

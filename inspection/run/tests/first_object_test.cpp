@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "camera/doal_lighting.h"
+#include "camera/doal_worlds.h"
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
 #include "camera/shell_port.h"
@@ -78,6 +79,12 @@ protected:
         };
         boardDisplay.onDrawMsg = [rec](std::string_view t) { rec("message " + std::string(t)); };
         h.showSideButton = [rec](long s) { rec("sideButton " + std::to_string(s)); };
+    }
+    // The DOAL machine's captures sort their pairs into the DOAL worlds; the next test starts
+    // without them.
+    void TearDown() override {
+        camera::disposeDOALWorlds();
+        TaughtBoardTest::TearDown();
     }
     // Puts an object's move point beyond the stage's travel.
     static void unreachable(OBJ** o) { (**o).moveX = (**o).moveY = kUnreachable; }

@@ -324,7 +324,8 @@ TEST_F(ChipEditorTest, RelearnReplacesTheRecordOrKeepsTheOldOne) {
 
 // A new object taught without the window gets the bytes the editor gives it: opened on a plain
 // rectangle of the field, two limits typed into the table and OK, or the same limits handed to
-// the teaching steps. On bare board both leave the object NG 115 with the working record.
+// the teaching steps. On bare board the editor says "There is no chip." and the teaching steps
+// close it without a record, so the object stays a chip that the run reports NG 115.
 TEST_F(ChipEditorTest, TeachingWithoutTheWindowStoresTheEditorsBytes) {
     openCamera(goodPath);
     captureField(good);
@@ -357,6 +358,12 @@ TEST_F(ChipEditorTest, TeachingWithoutTheWindowStoresTheEditorsBytes) {
             v.regions[kChipBody].sizeEnable = 0;
         });
         EXPECT_EQ(found, at.fault != ChipFault::Missing);
+        if (!found) {
+            EXPECT_EQ(getUniversalHandle(o, kChipDataTypeUniversal), nullptr);
+            EXPECT_EQ((**o).kind, kKindCHIP);
+            EXPECT_EQ((**o).ngCode, kChipNGNoChip);
+            continue;
+        }
         const ObjectImage byTeaching = imageOf(o);
         EXPECT_EQ(byTeaching.record, byEditor.record);
         EXPECT_EQ(byTeaching.pictures, byEditor.pictures);
@@ -366,8 +373,7 @@ TEST_F(ChipEditorTest, TeachingWithoutTheWindowStoresTheEditorsBytes) {
         EXPECT_EQ(obj::get<SInt16>(o, kObjChipShiftLimit), chip::kNewChipShiftLimit);
         const Chip* rec = getChipPartsPtr(o);
         ASSERT_NE(rec, nullptr);
-        EXPECT_EQ((**o).ngCode, found ? 0 : kChipNGNoChip);
-        if (!found) continue;
+        EXPECT_EQ((**o).ngCode, 0);
         EXPECT_EQ(rec->parts[kChipLeftElectrode].colorLimit, 0.25f);
         EXPECT_EQ(rec->parts[kChipBody].sizeEnable, 0);
     }
