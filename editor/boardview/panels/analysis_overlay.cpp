@@ -11,6 +11,7 @@
 #include "platform/qd/view_ports.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/events.h"
+#include "platform/toolbox/input_state.h"
 #include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
@@ -34,8 +35,9 @@ bool holdAnalysisUntil(std::uint32_t start, unsigned long ticks, bool breakable)
             if (analyzeFromVuzo != 0) {
                 if (ButtonX()) return true;
             } else {
-                EventRecord e{};
-                if (GetNextEvent(mDownMask, &e)) return true;
+                input::InputState& in = input::inputState();
+                in.poll();
+                if (in.takeFirstButtonEvent(EventKind(mouseDown))) return true;
             }
         }
         if (time::ticks() - start >= ticks) return false;
