@@ -278,6 +278,37 @@ TEST_F(JudgementDrawing, InAnalysisTheOverlayShowsEachTrialsCellColours) {
     EXPECT_EQ(watch.trialsWithCellColours, watch.trials);
 }
 
+// The found frame of an analysis, as a check hands it to the displays the application
+// registered: green at half strength over the found rectangle on the overlay (each edge within a
+// pixel), nothing inside, and the call returns once its 30 ticks have passed.
+TEST_F(JudgementDrawing, AFoundFrameLiesOnTheFoundRectangleForItsTicks) {
+    const struct {
+        const char* part;
+        short angle;
+    } cases[] = {{"R1", 0}, {"C2", 0}, {"R1", 2}, {"U4", -2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.part) + " " + std::to_string(c.angle));
+        const DemoPart* part = nullptr;
+        for (const DemoPart& p : board.parts)
+            if (p.name == c.part) part = &p;
+        ASSERT_NE(part, nullptr);
+        const Rect found = partFrame(board, *part);
+        inspection::analysis::placeOverlay();
+        const std::uint32_t start = time::ticks();
+        inspection::analysis::showFoundFrame(found, c.angle, 30);
+        EXPECT_EQ(time::ticks() - start, 30u);
+        const QImage shown = overlayNow();
+        ASSERT_FALSE(shown.isNull());
+        auto at = [&](int h, int v) { return shown.pixel(h - tvRect.left, v - tvRect.top); };
+        EXPECT_TRUE(framedAround(found, [&](int h, int v) {
+            const QRgb p = at(h, v);
+            return qAlpha(p) > 60 && qGreen(p) > 60 && qRed(p) < 30 && qBlue(p) < 30;
+        }));
+        EXPECT_EQ(qAlpha(at((found.left + found.right) / 2, (found.top + found.bottom) / 2)), 0);
+        EXPECT_EQ(qAlpha(at(found.left - 3, found.top - 3)), 0);
+    }
+}
+
 // A press on button 2 while a trial is held breaks the check off: it answers false and leaves the
 // object unjudged.
 TEST_F(JudgementDrawing, APressOnButtonTwoDuringATrialBreaksTheCheckOff) {
