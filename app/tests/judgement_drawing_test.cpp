@@ -343,6 +343,34 @@ TEST_F(JudgementDrawing, APressOnButtonTwoDuringATrialBreaksTheCheckOff) {
     EXPECT_EQ((**answers.back().first).inspected, 1);
 }
 
+// The break poll of a check in analysis mode 1: the button held on the main window's button 2
+// breaks off, held elsewhere or outside that mode it does not.
+TEST_F(JudgementDrawing, TheBreakPollAnswersAPressOnButtonTwoInAnalysisModeOne) {
+    auto centreOf = [&](short button) {
+        Rect r{};
+        app::getButtonRect(button, &r);
+        Point at{short((r.top + r.bottom) / 2), short((r.left + r.right) / 2)};
+        const qd::SavedPort saved(port);
+        LocalToGlobal(&at);
+        return at;
+    };
+    const struct {
+        short analysis, button;
+        bool breaks;
+    } cases[] = {{1, 2, true}, {1, app::kButtonMove, false}, {0, 2, false}, {2, 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.analysis) + " " + std::to_string(c.button));
+        Analysis = c.analysis;
+        const Point at = centreOf(c.button);
+        input::inputState().mouseMoved(at);
+        input::inputState().buttonPressed(at);
+        input->tick(10); // past the poll's spacing
+        EXPECT_EQ(inspectBreak(gMainWin) != 0, c.breaks);
+        input::inputState().buttonReleased(at);
+        input::inputState().flushButtonEvents();
+    }
+}
+
 // Outside analysis the defective board leaves each NG part framed red with its red score text,
 // each good one framed blue, none where the object asks for no result frame; in high-speed mode
 // the ordinary check frames nothing and writes no score text.
