@@ -20,6 +20,7 @@
 #include "editor/boardview/panels/analysis_overlay.h"
 #include "inspection/analysis_display.h"
 #include "inspection/diff_cell_drawing.h"
+#include "inspection/fillet/fillet_judge.h"
 #include "inspection/run/check_obj_one.h"
 #include "inspection/run/tests/cell_aid_judgement.h"
 #include "inspection/run_results.h"
@@ -28,8 +29,10 @@
 #include "model/objects/group_numbers.h"
 #include "model/objects/obj_judge_fields.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/obj_pictures.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "platform/qd/pictures.h"
 #include "platform/qd/view_ports.h"
 #include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
@@ -437,6 +440,91 @@ TEST_F(JudgementDrawing, OutsideAnalysisTheMainWindowFramesEachResult) {
         EXPECT_FALSE(s.red || s.blue) << name;
         EXPECT_EQ(s.text, 0) << name;
     }
+}
+
+// A fillet object on a dark field whose red slopes lie along both sides of its rectangle, taught
+// on the bright fillet, judged by the fillet check in the main window: good framed blue, a field
+// without the fillet NG framed red with its score text, in high-speed mode only the red frame;
+// in analysis its found frame lies on the overlay over the place it was found.
+TEST_F(JudgementDrawing, TheFilletCheckFramesItsResultsAndItsFoundPlace) {
+    const Rect bounds{0, 0, 120, 120}, rect{60, 60, 92, 92};
+    GWorldPtr field = nullptr;
+    ASSERT_EQ(NewGWorld(&field, 32, &bounds, nullptr, nullptr, 0), noErr);
+    auto paint = [&](int red) {
+        PixMapHandle pm = GetGWorldPixMap(field);
+        for (int v = 0; v < 120; ++v) {
+            auto* row = reinterpret_cast<UInt8*>(GetPixBaseAddr(pm)) + v * GetPixRowBytes(pm);
+            for (int h = 0; h < 120; ++h) {
+                const bool inside =
+                    v >= rect.top && v < rect.top + 32 && h >= rect.left && h < rect.left + 32;
+                const int x = h - rect.left;
+                const bool slope = inside && (x < 8 || x >= 24);
+                const bool pad = inside && !slope && ((x / 2 + v / 3) % 2 == 0);
+                const UInt8 grey = pad ? 90 : 20;
+                UInt8* p = row + 4 * h;
+                p[0] = 0;
+                p[1] = UInt8(slope ? red * (x < 8 ? x + 1 : 32 - x) / 8 : grey);
+                p[2] = p[3] = grey;
+            }
+        }
+    };
+    paint(255);
+    OBJ** o = newObj();
+    (**o).kind = 0;
+    (**o).rect = rect;
+    (**o).flags = 1u << 9; // judged on the red world
+    obj::setPicSlot(o, 0, GWorld2PicHandle(field, &rect));
+    (**o).picNum = 1;
+    const ScopedValue<SInt32> passMark(myConfig[0], 80);
+    prefs::write<SInt32>(kPrefFindLevelSize, 6);
+    prefs::write<SInt32>(kPrefFindAreaScale, 2);
+    GWorldPtr savedWorld = gWorld, savedVD = gVDWorld;
+    gWorld = gVDWorld = field;
+
+    const struct {
+        const char* what;
+        int red;
+        bool highSpeed;
+        bool redFrame, blueFrame, text;
+    } cases[] = {
+        {"good", 255, false, false, true, false},
+        {"NG", 0, false, true, false, true},
+        {"NG in high-speed mode", 0, true, true, false, false},
+    };
+    const qd::SavedPort saved(port);
+    const RGBColor black{0, 0, 0};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        myConfig[kConfigHiSpeed] = c.highSpeed ? 1 : 0;
+        paint(c.red);
+        SetPort(port);
+        RGBForeColor(&black);
+        PaintRect(&tvRect);
+        (**o).flags &= ~UInt32(kObjFlagNG);
+        (**o).inspected = 0;
+        EXPECT_TRUE(checkObjOneFillet(gMainWin, field, o));
+        EXPECT_EQ(((**o).flags & kObjFlagNG) != 0, c.red == 0);
+        EXPECT_EQ(framedIn(o, isRed), c.redFrame);
+        EXPECT_EQ(framedIn(o, isBlue), c.blueFrame);
+        EXPECT_EQ(scoreTextPixels(o) > 5, c.text);
+    }
+
+    myConfig[kConfigHiSpeed] = 0;
+    inspection::showAnalysisIn(&watch);
+    Analysis = 1;
+    paint(255);
+    (**o).inspected = 0;
+    checkObjOneFillet(gMainWin, field, o);
+    ASSERT_EQ(watch.found.size(), 1u);
+    EXPECT_TRUE(watch.found[0].framed);
+    EXPECT_GE(watch.found[0].heldTicks, 30u);
+    // Where it was found is where it lies.
+    EXPECT_LE(std::abs(watch.found[0].found.left - rect.left), 1);
+    EXPECT_LE(std::abs(watch.found[0].found.top - rect.top), 1);
+
+    gWorld = savedWorld;
+    gVDWorld = savedVD;
+    DisposeGWorld(field);
 }
 
 } // namespace

@@ -7,11 +7,13 @@
 #include "inspection/board_view_port.h"
 #include "inspection/run/board_counts.h"
 #include "inspection/view_zoom.h"
+#include "model/objects/obj_record.h"
 #include "model/settings/sys_config.h"
 #include "model/shell_state.h"
 #include "platform/geometry/rotation.h"
 #include "platform/qd/view_ports.h"
 #include "platform/system/clock.h"
+#include "platform/toolbox/memory.h"
 #include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
@@ -77,8 +79,17 @@ void frameResult(OBJ** obj, bool ng) {
     if (!drawing) return;
     RGBForeColor(ng ? &kResultNGRed : &kResultGoodBlue);
     if ((**obj).rollRectFlag != 0) {
-        // A rotated shape's outline is its second rectangle turned by its angle.
-        FrameRectAngle(resultViewRect(obj, (**obj).rect2), (**obj).rollAngle);
+        // A rotated shape is framed by its outline, mapped from its rectangle to the view's; without
+        // one, by its second rectangle turned by its angle.
+        Handle outline = reinterpret_cast<Handle>(obj::poly(obj));
+        if (outline && HandToHand(&outline) == noErr && outline) {
+            const Rect from = (**obj).rect, to = resultViewRect(obj, from);
+            MapPoly(reinterpret_cast<PolyHandle>(outline), &from, &to);
+            FramePoly(reinterpret_cast<PolyHandle>(outline));
+            DisposeHandle(outline);
+        } else {
+            FrameRectAngle(resultViewRect(obj, (**obj).rect2), (**obj).rollAngle);
+        }
     } else if ((**obj).rollAngle != 0) {
         FrameRectAngle(resultViewRect(obj, (**obj).rect), (**obj).rollAngle);
     } else {
