@@ -31,6 +31,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
 #include "model/settings/prefers.h"
+#include "model/settings/settings_hooks.h"
 #include "model/settings/sys_config.h"
 #include "platform/qd/pictures.h"
 #include "platform/qd/view_ports.h"
@@ -115,6 +116,8 @@ struct AnalysisWatch : inspection::AnalysisDisplay {
     std::uint32_t placedAt = 0;
     int trials = 0;
     int placed = 0;
+    int debugCells = 0, cellsCounted = 0, cellsFramed = 0;
+    QImage lastTrialShown;
     int trialsWithCellColours = 0;
     std::function<void()> onPlaced;
 
@@ -140,13 +143,14 @@ struct AnalysisWatch : inspection::AnalysisDisplay {
                    unsigned long) override {
         ++trials;
         const QImage shown = overlayNow();
+        lastTrialShown = shown;
         if (shown.isNull() || !cells || !cells->captureRGB) return false;
         Rect v = rect;
         RectToViewRect(&v, obj);
         OffsetRect(&v, short(-tvRect.left), short(-tvRect.top));
         // Each cell painted in its capture colour at 0.8 over the capture shown under it.
-        const double scale =
-            inspection::analysisCellScale(inspection::viewZoomState().zoomState, (**obj).flags & (1u << 20));
+        const double scale = inspection::analysisCellScale(inspection::viewZoomState().zoomState,
+                                                           (**obj).flags & kObjFlagZoomed);
         int matching = 0, counted = 0;
         for (SInt32 i = 0; i < cells->count; ++i) {
             if (cells->reject[i]) continue;
@@ -165,6 +169,25 @@ struct AnalysisWatch : inspection::AnalysisDisplay {
         if (counted > 0 && matching == counted) ++trialsWithCellColours;
         return false;
     }
+    // The cell grid drawn over the best trial: the left edge of each cell's frame changed from what
+    // the last trial showed.
+    void drawDebugCells(OBJ** obj, Rect best, DiffCell* cells) override {
+        ++debugCells;
+        const QImage shown = overlayNow();
+        if (shown.isNull() || lastTrialShown.isNull() || !cells) return;
+        Rect v = best;
+        RectToViewRect(&v, obj);
+        OffsetRect(&v, short(-tvRect.left), short(-tvRect.top));
+        const double scale = inspection::analysisCellScale(inspection::viewZoomState().zoomState,
+                                                           (**obj).flags & kObjFlagZoomed);
+        for (SInt32 i = 0; i < cells->count; ++i) {
+            if (cells->reject[i]) continue;
+            const Rect c = inspection::cellViewRect(*cells, i, v, scale);
+            const int h = c.left, y = (c.top + c.bottom) / 2;
+            ++cellsCounted;
+            if (shown.pixel(h, y) != lastTrialShown.pixel(h, y)) ++cellsFramed;
+        }
+    }
 };
 
 class JudgementDrawing : public StartedApplicationTest {
@@ -176,6 +199,7 @@ protected:
         ASSERT_EQ(gPreH, nullptr);
         gPreH = NewHandleClear(kPrefersSize);
         iniSysConfig();
+        hooks::Hooks<model::SettingsHooks>::get().iniFrameColor();
         prepareFilterChain();
         applyDemoPreferences(board);
         ASSERT_TRUE(buildDemoProgram(board, nominal, ProgramOptions{}));
@@ -310,6 +334,22 @@ TEST_F(JudgementDrawing, AFoundFrameLiesOnTheFoundRectangleForItsTicks) {
         EXPECT_EQ(qAlpha(at((found.left + found.right) / 2, (found.top + found.bottom) / 2)), 0);
         EXPECT_EQ(qAlpha(at(found.left - 3, found.top - 3)), 0);
     }
+}
+
+// The stamp debugger's analysis of one object (the filter panel's analysis) draws the cell grid
+// over the best trial on the overlay once the object is judged.
+TEST_F(JudgementDrawing, TheStampDebuggersAnalysisDrawsTheCellGridOverTheBestTrial) {
+    inspection::showAnalysisIn(&watch);
+    // The trials show the picture beside the capture, without their cells.
+    prefs::write<SInt16>(kPrefAnalysisShowMode, 0);
+    const ScopedValue<int> fromDebugger(analyzeFromVuzo, 1);
+    const std::string name = board.parts.front().name;
+    judge(
+        drawBoard(board, BoardForm::Good), [](OBJ**, Boolean) {}, [&](OBJ**) {});
+    ASSERT_GT(watch.debugCells, 0);
+    ASSERT_GT(watch.cellsCounted, 0);
+    EXPECT_GE(watch.cellsFramed * 10, watch.cellsCounted * 9)
+        << watch.cellsFramed << " of " << watch.cellsCounted;
 }
 
 // A press on button 2 while a trial is held breaks the check off: it answers false and leaves the

@@ -134,6 +134,7 @@ bool AnalysisOverlay::showTrial(OBJ** obj, GWorldPtr capture, GWorldPtr picture,
     const Rect at = onLayer(rect, obj);
     {
         const qd::SavedGWorld onIt(layer_);
+        PenNormal();
         if (capture) {
             Rect from{};
             GetPortBounds(capture, &from);
@@ -165,6 +166,7 @@ void AnalysisOverlay::drawDebugCells(OBJ** obj, Rect best, DiffCell* cells) {
     const Rect at = onLayer(best, obj);
     {
         const qd::SavedGWorld onIt(layer_);
+        PenNormal();
         debugNGDiffCell(nullptr, &at, cells, passMark_, obj);
     }
     show();
