@@ -5,7 +5,6 @@
 #include "camera/digital_zoom.h"
 #include "checks/measure/solder_ball_check.h"
 #include "inspection/board_view_port.h"
-#include "inspection/run/board_counts.h"
 #include "inspection/view_zoom.h"
 #include "model/objects/obj_record.h"
 #include "model/settings/sys_config.h"
@@ -74,7 +73,7 @@ void drawScoreText(OBJ** obj, const char* text) {
 }
 
 void frameResult(OBJ** obj, bool ng) {
-    if (!obj || inHighSpeedMode() || inspection::boardCountHooks().globalViewShown()) return;
+    if (!obj || inHighSpeedMode()) return;
     ResultDrawing drawing;
     if (!drawing) return;
     RGBForeColor(ng ? &kResultNGRed : &kResultGoodBlue);

@@ -12,7 +12,8 @@ namespace q7n::boardview {
 // The text in red with the pen at the view rectangle's left + 2, top + 11.
 void drawScoreText(OBJ** obj, const char* text);
 // The view rectangle framed blue (good) or red (NG); a rotated shape by its turned outline, an
-// object at an angle turned by it. Nothing in high-speed mode or while the global view is shown.
+// object at an angle turned by it. Nothing in high-speed mode. (The global view, which hides the
+// frames too, has no answer to whether it is shown yet.)
 void frameResult(OBJ** obj, bool ng);
 // The red frame of an NG object in high-speed mode: an object at an angle that is neither a
 // rotated shape nor kind 15 by a frame turned by the negated angle.

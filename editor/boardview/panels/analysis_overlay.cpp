@@ -55,9 +55,9 @@ const BitMap* worldBitsOf(GWorldPtr world) {
 
 } // namespace
 
-AnalysisOverlay::~AnalysisOverlay() {
-    if (layer_) DisposeGWorld(layer_);
-}
+// The application's overlay lives until the process ends, after the window toolkit and the
+// memory it drew in: what it holds then is left as it is.
+AnalysisOverlay::~AnalysisOverlay() = default;
 
 void AnalysisOverlay::close() {
     if (window_) ui::disposeOverlayWindow(window_);
