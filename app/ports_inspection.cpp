@@ -21,6 +21,8 @@
 #include "inspection/shell_port.h"
 #include "model/shell_state.h"
 #include "platform/system/hooks.h"
+#include "platform/toolbox/input_state.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace q7n::app {
@@ -47,6 +49,14 @@ void registerBoardViewPort() {
 
 void registerInspectionPorts() {
     registerBoardViewPort();
+    // A press on the main window's button 2 breaks the check in analysis off.
+    inspection::runResultHooks().analysisButtonClicked = [] {
+        if (!gMainWin) return false;
+        const qd::SavedPort saved(GetWindowPort(gMainWin));
+        Point where{};
+        GetMouse(&where);
+        return findButton(where) == 2;
+    };
     // The run's message line of the main window (mirrored on standard output without a display).
     auto& shell = inspection::shellPort();
     shell.runMessageLine = [](const char* text) { drawMsg(text ? text : ""); };

@@ -245,12 +245,8 @@ const SlotList kNotBuiltYet = {
 // Owners that are built but not wired yet: the lighting choice at eject, whose source is not
 // known; the click poll of analysis mode, which needs the main window's mouse.
 const SlotList kNotWiredYet = {
+    // Nothing says where the white LED is left on at the eject.
     {"inspection.arming", {"whiteLedOffAtEject"}},
-    {"inspection.runResults", {"analysisButtonClicked"}},
-    // The solder-ball check's picture in the main window's image area for its display modes.
-    {"checks.measure.solderBall", {"showInMainWindow"}},
-    // The board view's score text and result frames of a judgement.
-    {"inspection.boardView", {"drawScoreText", "frameResult", "frameHighSpeedNG"}},
 };
 
 bool isRunBag(std::string_view bag) {
@@ -340,12 +336,13 @@ TEST_F(RunSlots, EveryListedSlotIsStillUnset) {
     EXPECT_TRUE(stale.empty()) << ::testing::PrintToString(stale);
 }
 
-// The day the board view frames its judged objects, the entry that says it does not is caught.
+// The day the eject leaves the white LED on by a known rule, the entry that says it does not is
+// caught.
 TEST_F(RunSlots, AListedSlotThatTheApplicationFillsIsListedButFilled) {
-    hooks::Hooks<inspection::BoardViewPort>::Scoped boardView;
-    inspection::boardViewPort().frameResult = [](OBJ**, Boolean) {};
+    hooks::Hooks<inspection::ArmingHooks>::Scoped arming;
+    inspection::armingHooks().whiteLedOffAtEject = [] { return true; };
     EXPECT_EQ(staleEntries(kUnsetLists),
-              std::vector<std::string>{"listed but filled: inspection.boardView.frameResult"});
+              std::vector<std::string>{"listed but filled: inspection.arming.whiteLedOffAtEject"});
 }
 
 // The slots whose owners are above their callers, filled by the application.
@@ -442,6 +439,13 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         // loaded.
         &boardview::positionExportHooks().getSaveOutportNCNameVuzo,
         &hooks::Hooks<files::WholeBoardFileHooks>::get().offsetForLargeScreen,
+        // The board view's score texts and result frames of a judgement, the break of a check in
+        // analysis by the main window's button 2, and the solder-ball check's display image.
+        &inspection::boardViewPort().drawScoreText,
+        &inspection::boardViewPort().frameResult,
+        &inspection::boardViewPort().frameHighSpeedNG,
+        &inspection::runResultHooks().analysisButtonClicked,
+        &measure::solderBallHooks().showInMainWindow,
     };
     for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
 }

@@ -51,6 +51,7 @@
 #include "editor/boardview/recheck_message.h"
 #include "editor/boardview/refind.h"
 #include "editor/boardview/result_banner.h"
+#include "editor/boardview/result_frames.h"
 #include "editor/boardview/stamp_paste.h"
 #include "editor/boardview/take_pictures.h"
 #include "editor/boardview/view_direction.h"

@@ -36,6 +36,7 @@
 #include "editor/boardview/preview_strip.h"
 #include "editor/boardview/refind.h"
 #include "editor/boardview/result_banner.h"
+#include "editor/boardview/result_frames.h"
 #include "editor/boardview/stamp_paste.h"
 #include "editor/boardview/take_pictures.h"
 #include "editor/boardview/zoom_attribute.h"
@@ -188,6 +189,8 @@ void registerServices() {
     };
     // The marker editor's rubber band.
     registerDrawNewObjects();
+    // The score texts and result frames of the judged objects.
+    registerResultFrames();
 }
 
 } // namespace q7n::boardview

@@ -402,6 +402,27 @@ void paintOverlayRegion(WindowRef overlay, RgnHandle region, Point origin, RGBCo
     view->flush();
 }
 
+void putWorldOnOverlay(WindowRef overlay, GWorldPtr world) {
+    OverlayView* view = viewOf(overlay);
+    PixMapHandle pm = world ? GetGWorldPixMap(world) : nullptr;
+    if (!view || !pm || (**pm).pixelSize != 32) return;
+    const auto* base = reinterpret_cast<const unsigned char*>(GetPixBaseAddr(pm));
+    const long rowBytes = GetPixRowBytes(pm);
+    const Rect b = (**pm).bounds;
+    QImage& canvas = view->canvas();
+    const int w = std::min(canvas.width(), b.right - b.left), h = std::min(canvas.height(), b.bottom - b.top);
+    canvas.fill(Qt::transparent);
+    if (!base) return;
+    for (int y = 0; y < h; ++y) {
+        // The world's pixels are premultiplied A, R, G, B bytes, the canvas's premultiplied host words.
+        const unsigned char* from = base + y * rowBytes;
+        auto* to = reinterpret_cast<QRgb*>(canvas.scanLine(y));
+        for (int x = 0; x < w; ++x, from += 4)
+            to[x] = (QRgb(from[0]) << 24) | (QRgb(from[1]) << 16) | (QRgb(from[2]) << 8) | QRgb(from[3]);
+    }
+    view->flush();
+}
+
 Boolean getGrayRect(WindowRef, Rect* rect, Point start) {
     if (rect == nullptr) return false;
     q7n::qd::SavedPort saved;

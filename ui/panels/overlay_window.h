@@ -37,6 +37,10 @@ QWidget* overlayWidget(WindowRef overlay);
 // shows it. The region is in the coordinates of the rectangle the overlay was opened over, whose
 // top-left is origin. Nothing for anything but an overlay or a null region.
 void paintOverlayRegion(WindowRef overlay, RgnHandle region, Point origin, RGBColor colour);
+// Shows a 32-bit world's pixels on the overlay in place of what it showed, the world's top-left
+// at the overlay's and its alpha kept, so that what the system's routines drew into a transparent
+// world lies over the window as drawn. Nothing for anything but an overlay or a 32-bit world.
+void putWorldOnOverlay(WindowRef overlay, GWorldPtr world);
 
 // A rubber band over the limits (the current port's coordinates) from the start: the window
 // under it shows through the selection, the rest is veiled. Ends when the button comes up; the

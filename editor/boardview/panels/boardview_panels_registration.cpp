@@ -2,6 +2,7 @@
 
 #include "checks/matching/boardview_port.h"
 #include "editor/boardview/marker_edit.h"
+#include "editor/boardview/panels/analysis_overlay.h"
 #include "editor/boardview/panels/full_auto_repos.h"
 #include "editor/boardview/panels/ng_list_view.h"
 #include "editor/boardview/panels/position_save_panel.h"
@@ -37,6 +38,8 @@ void registerBoardViewPanels() {
     registerNGList();
     // The position data export's save panel.
     registerPositionSavePanel();
+    // The checks in analysis are shown on the overlay over the live view.
+    registerAnalysisOverlay();
 }
 
 } // namespace q7n::boardview
