@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,10 +78,10 @@ public:
         case 101: {
             auto picture = pictureOf(request->find("image"));
             if (!picture) return framed({});
-            return framed(typedstream::archive(plist::Value(reader_.read(*picture))));
+            return framed(typedstream::archive(plist::Value(reader().read(*picture))));
         }
         case 102:
-            return framed(typedstream::archive(plist::Value(reader_.fonts())));
+            return framed(typedstream::archive(plist::Value(reader().fonts())));
         case 103: {
             auto picture = pictureOf(request->find("image"));
             auto stretched = picture ? addin::stretchedPicture(*picture) : nullptr;
@@ -102,8 +104,21 @@ public:
         }
     }
 
+    // The OCR language data loads beside the port: a code or availability request is answered at
+    // once, and only a request for characters waits for the languages.
+    void loadLanguages() {
+        loading_ = std::async(std::launch::async, [] { return std::make_unique<addin::CharacterReader>(); });
+    }
+
 private:
-    addin::CharacterReader reader_;
+    addin::CharacterReader& reader() {
+        if (!reader_)
+            reader_ = loading_.valid() ? loading_.get() : std::make_unique<addin::CharacterReader>();
+        return *reader_;
+    }
+
+    std::future<std::unique_ptr<addin::CharacterReader>> loading_;
+    std::unique_ptr<addin::CharacterReader> reader_;
 };
 
 } // namespace
@@ -120,7 +135,7 @@ int main(int, char** argv) {
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     std::signal(SIGPIPE, SIG_IGN);
     const std::string path = msgport::portPath(review::kVelkoraAddinPortName).string();
-    // The languages load before the port opens, so a request never waits for them.
+    // The port opens first, so that the system finds the add-in as soon as it has started it.
     Addin addin;
     LocalPortRefusal refusal{};
     const int listener = openLocalPort(path, 16, 0, refusal);
@@ -133,6 +148,7 @@ int main(int, char** argv) {
             std::fprintf(stderr, "VelkoraAddin: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
         return 1;
     }
+    addin.loadLanguages();
     bool quit = false;
     while (!quit) {
         const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);

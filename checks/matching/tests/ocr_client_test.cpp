@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <opencv2/imgcodecs.hpp>
 #include <string>
@@ -303,33 +305,79 @@ std::string decodedText(OcrPicture& picture, int codeType) {
     return text && text->string() ? *text->string() : "<no text>";
 }
 
+// Waits until done, looking every 50 ms; false when the add-in this test started ended first or
+// two minutes passed (a loaded machine with sanitizers takes seconds, an idle one milliseconds).
 bool waitFor(const std::function<bool()>& done) {
-    for (int i = 0; i < 600; ++i) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (std::chrono::steady_clock::now() < until) {
         if (done()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return done();
 }
 
+// The add-in processes this test program started (its children running the built add-in).
+std::vector<pid_t> startedAddins() {
+    std::vector<pid_t> found;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code linkError;
+        const fs::path exe = fs::read_symlink(entry.path() / "exe", linkError);
+        if (linkError || exe.filename() != fs::path(Q7N_ADDIN_PROGRAM).filename()) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string field;
+        // pid (name) state ppid: the name holds no blank here.
+        for (int i = 0; i < 4 && stat >> field; ++i) {
+        }
+        if (field == std::to_string(::getpid())) found.push_back(pid_t(std::stol(name)));
+    }
+    return found;
+}
+
+// What the test changes, put back on every way out, so that a failure here never fails the next
+// tests: the resource folder, and an add-in it started (asked to quit, ended if it does not).
+struct StartedAddinScope {
+    ~StartedAddinScope() {
+        if (!startedAddins().empty()) {
+            (void)matching::closeOCRApp();
+            for (int i = 0; i < 200 && !startedAddins().empty(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            for (const pid_t pid : startedAddins()) ::kill(pid, SIGKILL);
+            for (int i = 0; i < 200 && !startedAddins().empty(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        res::setFolder({});
+    }
+};
+
 // The stand-in, started from a resource folder of the test's own as the application starts it.
 TEST_F(OCRClientTest, TheStandInAddinReadsCharactersAndCodesAndQuits) {
     const test::StandInLock onlyStandIn;
+    const StartedAddinScope restore;
     const fs::path resources = root_.path() / "resources";
     const fs::path bundle = resources / "VelkoraAddin.app" / "Contents" / "MacOS";
     fs::create_directories(bundle);
     fs::create_symlink(Q7N_ADDIN_PROGRAM, bundle / "VelkoraAddin");
-    const fs::path savedResources = res::folder();
     res::setFolder(resources);
     const std::string port = msgport::portPath(review::kVelkoraAddinPortName).string();
     sockaddr_un address{};
     ASSERT_TRUE(localSocketAddress(port, address));
 
     ASSERT_TRUE(matching::hasOCRApp());
-    ASSERT_TRUE(waitFor([&] { return localSocketHeld(address, SOCK_SEQPACKET); }))
+    ASSERT_TRUE(
+        waitFor([&] { return localSocketHeld(address, SOCK_SEQPACKET) || startedAddins().empty(); }) &&
+        localSocketHeld(address, SOCK_SEQPACKET))
         << "the add-in's port never opened";
     ASSERT_TRUE(review::find_VelkoraAddin_app(0));
-
+    // Its languages load after the port opened: ready once it names them.
     matching::OCRClient client;
+    ASSERT_TRUE(waitFor([&] {
+        const auto named = client.installedFonts();
+        return (named && !named->empty()) || startedAddins().empty();
+    })) << "the add-in never named its languages";
+
     const auto usable = client.getData(1);
     ASSERT_TRUE(usable);
     const auto halcon = typedstream::unarchive(*usable);
@@ -395,7 +443,6 @@ TEST_F(OCRClientTest, TheStandInAddinReadsCharactersAndCodesAndQuits) {
     std::vector<std::uint8_t> reply;
     EXPECT_EQ(SendMessageWait(review::kVelkoraAddinPortName, 0x64617461, "x", 1, &reply),
               msgport::kNoSuchPort);
-    res::setFolder(savedResources);
 }
 
 } // namespace
