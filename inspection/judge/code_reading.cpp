@@ -146,12 +146,10 @@ OBJ** judgingPack(OBJ** obj) {
     return obj::fromId<OBJ>(UInt32((**obj).refCon));
 }
 
-// The board (counted by the clearing of the finished marks) whose missing readers were told, and
-// whether a reader switched off was told this run.
+// The board (counted by the clearing of the finished marks) whose missing readers were told.
 struct ReaderNotes {
     SInt32 board = -1;
     bool code = false, ocr = false;
-    bool switchedOffTold = false;
 };
 
 ReaderNotes& readerNotes() {
@@ -179,8 +177,6 @@ void noteReaderMissing(ReaderFamily family) {
     const bool code = family == ReaderFamily::Code;
     // The add-in answers but its reading of this family is off in the preferences.
     const bool switchedOff = code ? review::isDecodeAvaiable() == 1 : ::isOCRAvaiable() == 1;
-    if (switchedOff && n.switchedOffTold) return;
-    n.switchedOffTold = n.switchedOffTold || switchedOff;
     const char* what = code ? kCodeNotAvailableMessage : kOCRNotAvailableMessage;
     const std::string line =
         std::string(what) + (switchedOff ? ": switched off in the add-in's preferences, objects NG unread"

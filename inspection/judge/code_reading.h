@@ -27,9 +27,9 @@ inline constexpr const char* kCodeNotAvailableMessage = "Code reading is not ava
 
 // Which family of objects found its reader missing.
 enum class ReaderFamily { Code, OCR };
-// Tells the log and the message line that the family's objects are judged NG unread: once a
-// board while the reader is missing, once a run of the system when it is there but switched off
-// in the preferences (the operator then knows which switch to set).
+// Tells the log and the message line, once a board, that the family's objects are judged NG
+// unread, and whether the reader is missing or there but switched off in the preferences (the
+// operator then knows which switch to set).
 void noteReaderMissing(ReaderFamily family);
 
 // Preference places of the code reading (byte offsets of the stored record).

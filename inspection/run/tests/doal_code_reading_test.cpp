@@ -332,7 +332,10 @@ TEST_F(DoalCodeOnSimulator, EveryUnreadOrWrongCodeIsNGWithItsOwnCode) {
         for (std::size_t x = 0; x < kDoalModules; ++x)
             if (x < 3 || y >= kDoalModules - 3) damaged[y][x] = false;
     const double module = 6, side = 12 * module, at = (kDoalSymbolArea - side) / 2;
-    ScopedValue<SInt32> boards{clearFinshed, clearFinshed};
+    // Boards of numbers no other test, nor an earlier run of this one, counts to.
+    static SInt32 firstBoard = 700000;
+    firstBoard += 100;
+    ScopedValue<SInt32> boards{clearFinshed, firstBoard};
 
     struct Case {
         const char* name;
