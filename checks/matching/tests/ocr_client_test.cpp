@@ -316,22 +316,24 @@ bool waitFor(const std::function<bool()>& done) {
     return done();
 }
 
-// The add-in processes this test program started (its children running the built add-in).
+// The add-in processes this test program started and that have not ended: its live children
+// running the add-in's program, or starting it (the add-in starts itself again through
+// /proc/self/exe, its link unreadable for that moment).
 std::vector<pid_t> startedAddins() {
     std::vector<pid_t> found;
+    const std::string self = std::to_string(::getpid());
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        // pid (name) state ppid: the names of the add-in's program hold no blank.
+        std::string number, comm, state, parent;
+        if (!(stat >> number >> comm >> state >> parent) || parent != self || state == "Z") continue;
         std::error_code linkError;
         const fs::path exe = fs::read_symlink(entry.path() / "exe", linkError);
-        if (linkError || exe.filename() != fs::path(Q7N_ADDIN_PROGRAM).filename()) continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string field;
-        // pid (name) state ppid: the name holds no blank here.
-        for (int i = 0; i < 4 && stat >> field; ++i) {
-        }
-        if (field == std::to_string(::getpid())) found.push_back(pid_t(std::stol(name)));
+        if (linkError || exe.filename() == fs::path(Q7N_ADDIN_PROGRAM).filename())
+            found.push_back(pid_t(std::stol(pid)));
     }
     return found;
 }
