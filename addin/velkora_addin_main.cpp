@@ -38,6 +38,7 @@ using namespace q7n;
 constexpr std::uint32_t kDataId = 0x64617461;     // 'data'
 constexpr std::uint32_t kOcrCommand = 0x6F63725F; // 'ocr_'
 constexpr int kRequestPatienceMs = 5000;
+constexpr const char* kParentVariable = "Q7N_ADDIN_PARENT";
 constexpr std::size_t kMaxRequestBytes = std::size_t(64) << 20;
 
 std::vector<std::uint8_t> framed(const std::vector<std::uint8_t>& reply) {
@@ -124,15 +125,21 @@ private:
 } // namespace
 
 int main(int, char** argv) {
+    // The process that started it, as first seen (kept across the fresh start below).
+    const char* seen = std::getenv(kParentVariable);
+    const std::string parent = seen ? seen : std::to_string(::getppid());
     // The OCR engine's OpenMP threads spin while they wait: on a machine busy with other work a
     // small picture then takes longer than the client waits for its reply. One thread reads it in
     // time. The OpenMP runtime reads its settings as it loads, so the setting takes a fresh start.
     if (!std::getenv("OMP_THREAD_LIMIT")) {
         ::setenv("OMP_THREAD_LIMIT", "1", 1);
+        ::setenv(kParentVariable, parent.c_str(), 1);
         ::execv("/proc/self/exe", argv);
     }
-    // Ends with the process that started it.
+    ::unsetenv(kParentVariable);
+    // Ends with the process that started it, also when that one ended before it could be told.
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (std::to_string(::getppid()) != parent) return 0;
     std::signal(SIGPIPE, SIG_IGN);
     const std::string path = msgport::portPath(review::kVelkoraAddinPortName).string();
     // The port opens first, so that the system finds the add-in as soon as it has started it.
