@@ -351,6 +351,7 @@ struct StartedAddinScope {
                 std::this_thread::sleep_for(std::chrono::milliseconds(25));
         }
         res::setFolder({});
+        setProcessTableRoot("/proc");
     }
 };
 
@@ -367,7 +368,16 @@ TEST_F(OCRClientTest, TheStandInAddinReadsCharactersAndCodesAndQuits) {
     sockaddr_un address{};
     ASSERT_TRUE(localSocketAddress(port, address));
 
+    // The system looks for the add-in in a process table of the test's own, so that an add-in
+    // another program runs meanwhile is not taken for the one this test starts.
+    const fs::path table = root_.path() / "proc";
+    fs::create_directories(table);
+    setProcessTableRoot(table);
     ASSERT_TRUE(matching::hasOCRApp());
+    std::vector<pid_t> started;
+    ASSERT_TRUE(waitFor([&] { return !(started = startedAddins()).empty(); })) << "no add-in was started";
+    fs::create_directories(table / std::to_string(started.front()));
+    fs::create_symlink(Q7N_ADDIN_PROGRAM, table / std::to_string(started.front()) / "exe");
     ASSERT_TRUE(
         waitFor([&] { return localSocketHeld(address, SOCK_SEQPACKET) || startedAddins().empty(); }) &&
         localSocketHeld(address, SOCK_SEQPACKET))
