@@ -6,6 +6,9 @@
 #include <tesseract/resultiterator.h>
 #include <zbar.h>
 
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -15,17 +18,40 @@ namespace q7n::addin {
 
 namespace {
 
-// 8-bit grey of the picture, row after row without padding.
+// 8-bit grey of the picture as rgbaAt sees it (alpha premultiplied), row after row without padding:
+// the library's colour conversion over the picture's own rows, at a fraction of the reader's time.
 std::vector<std::uint8_t> greyOf(const NSBitmapImageRep& picture) {
-    const long w = picture.pixelsWide(), h = picture.pixelsHigh();
+    const int w = int(picture.pixelsWide()), h = int(picture.pixelsHigh());
+    if (w <= 0 || h <= 0) return {};
     std::vector<std::uint8_t> grey(std::size_t(w) * std::size_t(h));
-    for (long y = 0; y < h; ++y)
-        for (long x = 0; x < w; ++x) {
-            std::uint8_t p[4];
-            picture.rgbaAt(x, y, p);
-            grey[std::size_t(y) * std::size_t(w) + std::size_t(x)] =
-                std::uint8_t((299 * p[0] + 587 * p[1] + 114 * p[2] + 500) / 1000);
-        }
+    cv::Mat out(h, w, CV_8UC1, grey.data());
+    const int samples = picture.samplesPerPixel();
+    const cv::Mat in(h, w, CV_8UC(samples), const_cast<std::uint8_t*>(picture.row(0)),
+                     std::size_t(picture.bytesPerRow()));
+    if (samples == 1) {
+        in.copyTo(out);
+        return grey;
+    }
+    if (samples == 3) {
+        cv::cvtColor(in, out, cv::COLOR_RGB2GRAY);
+        return grey;
+    }
+    const bool alphaFirst = (picture.bitmapFormat() & NSBitmapFormatAlphaFirst) != 0;
+    if (alphaFirst) {
+        cv::Mat rgba(h, w, CV_8UC4);
+        const int order[] = {1, 0, 2, 1, 3, 2, 0, 3};
+        cv::mixChannels(&in, 1, &rgba, 1, order, 4);
+        cv::cvtColor(rgba, out, cv::COLOR_RGBA2GRAY);
+    } else {
+        cv::cvtColor(in, out, cv::COLOR_RGBA2GRAY);
+    }
+    if (picture.bitmapFormat() & NSBitmapFormatAlphaNonpremultiplied) {
+        cv::Mat alpha;
+        cv::extractChannel(in, alpha, alphaFirst ? 0 : 3);
+        double least = 255;
+        cv::minMaxLoc(alpha, &least);
+        if (least < 255) cv::multiply(out, alpha, out, 1.0 / 255);
+    }
     return grey;
 }
 

@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,7 @@ using namespace q7n;
 constexpr std::uint32_t kDataId = 0x64617461;     // 'data'
 constexpr std::uint32_t kOcrCommand = 0x6F63725F; // 'ocr_'
 constexpr int kRequestPatienceMs = 5000;
+constexpr const char* kParentVariable = "Q7N_ADDIN_PARENT";
 constexpr std::size_t kMaxRequestBytes = std::size_t(64) << 20;
 
 std::vector<std::uint8_t> framed(const std::vector<std::uint8_t>& reply) {
@@ -76,10 +79,10 @@ public:
         case 101: {
             auto picture = pictureOf(request->find("image"));
             if (!picture) return framed({});
-            return framed(typedstream::archive(plist::Value(reader_.read(*picture))));
+            return framed(typedstream::archive(plist::Value(reader().read(*picture))));
         }
         case 102:
-            return framed(typedstream::archive(plist::Value(reader_.fonts())));
+            return framed(typedstream::archive(plist::Value(reader().fonts())));
         case 103: {
             auto picture = pictureOf(request->find("image"));
             auto stretched = picture ? addin::stretchedPicture(*picture) : nullptr;
@@ -102,25 +105,44 @@ public:
         }
     }
 
+    // The OCR language data loads beside the port: a code or availability request is answered at
+    // once, and only a request for characters waits for the languages.
+    void loadLanguages() {
+        loading_ = std::async(std::launch::async, [] { return std::make_unique<addin::CharacterReader>(); });
+    }
+
 private:
-    addin::CharacterReader reader_;
+    addin::CharacterReader& reader() {
+        if (!reader_)
+            reader_ = loading_.valid() ? loading_.get() : std::make_unique<addin::CharacterReader>();
+        return *reader_;
+    }
+
+    std::future<std::unique_ptr<addin::CharacterReader>> loading_;
+    std::unique_ptr<addin::CharacterReader> reader_;
 };
 
 } // namespace
 
 int main(int, char** argv) {
+    // The process that started it, as first seen (kept across the fresh start below).
+    const char* seen = std::getenv(kParentVariable);
+    const std::string parent = seen ? seen : std::to_string(::getppid());
     // The OCR engine's OpenMP threads spin while they wait: on a machine busy with other work a
     // small picture then takes longer than the client waits for its reply. One thread reads it in
     // time. The OpenMP runtime reads its settings as it loads, so the setting takes a fresh start.
     if (!std::getenv("OMP_THREAD_LIMIT")) {
         ::setenv("OMP_THREAD_LIMIT", "1", 1);
+        ::setenv(kParentVariable, parent.c_str(), 1);
         ::execv("/proc/self/exe", argv);
     }
-    // Ends with the process that started it.
+    ::unsetenv(kParentVariable);
+    // Ends with the process that started it, also when that one ended before it could be told.
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (std::to_string(::getppid()) != parent) return 0;
     std::signal(SIGPIPE, SIG_IGN);
     const std::string path = msgport::portPath(review::kVelkoraAddinPortName).string();
-    // The languages load before the port opens, so a request never waits for them.
+    // The port opens first, so that the system finds the add-in as soon as it has started it.
     Addin addin;
     LocalPortRefusal refusal{};
     const int listener = openLocalPort(path, 16, 0, refusal);
@@ -133,6 +155,7 @@ int main(int, char** argv) {
             std::fprintf(stderr, "VelkoraAddin: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
         return 1;
     }
+    addin.loadLanguages();
     bool quit = false;
     while (!quit) {
         const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);

@@ -16,7 +16,9 @@
 #include "checks/matching/ocr_check.h"
 #include "files/barcode_change.h"
 #include "imaging/pixels/pixels.h"
+#include "inspection/diff_cell_grid.h"
 #include "inspection/object_picture.h"
+#include "inspection/run_state.h"
 #include "machine/controller_events.h"
 #include "machine/doors_signals.h"
 #include "machine/line_links.h"
@@ -144,6 +146,17 @@ OBJ** judgingPack(OBJ** obj) {
     return obj::fromId<OBJ>(UInt32((**obj).refCon));
 }
 
+// The board (counted by the clearing of the finished marks) whose missing readers were told.
+struct ReaderNotes {
+    SInt32 board = -1;
+    bool code = false, ocr = false;
+};
+
+ReaderNotes& readerNotes() {
+    static ReaderNotes notes;
+    return notes;
+}
+
 // The conveyor command framed by STX and CR LF, spaced by the one loader-frame sender.
 void conveyor(const char* command) {
     const std::string frame = std::string("\x02") + command + "\r\n";
@@ -151,6 +164,27 @@ void conveyor(const char* command) {
 }
 
 } // namespace
+
+void noteReaderMissing(ReaderFamily family) {
+    ReaderNotes& n = readerNotes();
+    if (n.board != clearFinshed) {
+        n.board = clearFinshed;
+        n.code = n.ocr = false;
+    }
+    bool& told = family == ReaderFamily::Code ? n.code : n.ocr;
+    if (told) return;
+    told = true;
+    const bool code = family == ReaderFamily::Code;
+    // The add-in answers but its reading of this family is off in the preferences.
+    const bool switchedOff = code ? review::isDecodeAvaiable() == 1 : ::isOCRAvaiable() == 1;
+    const char* what = code ? kCodeNotAvailableMessage : kOCRNotAvailableMessage;
+    const std::string line =
+        std::string(what) + (switchedOff ? ": switched off in the add-in's preferences, objects NG unread"
+                                         : ": no reader, objects NG unread");
+    Write2LogPrintf("%s", line.c_str());
+    q7n::model::boardDisplay::drawMsg(line);
+}
+
 } // namespace q7n::inspection
 
 using namespace q7n;
@@ -169,9 +203,15 @@ Boolean checkCodeObj(WindowRef, GWorldPtr world, OBJ** obj) {
     const bool lan = prefs::read<SInt32>(kPrefCodeLanSwitch) != 0 && gConnected == 1;
     const bool process = h.has_iQ7N();
 
-    // No reader at hand: the object stays good; only an operator looking at it is told.
+    // No reader at hand: a code nobody read cannot pass, and the operator is told why.
     if (!process && !lan && kind != kKindBC39L && review::isDecodeAvaiable() != review::kDecodeWithAddin) {
-        if (h.analysisOrRecheck()) q7n::model::boardDisplay::drawMsg("Have to connect to LAN.");
+        (**obj).flags |= kObjFlagNG;
+        (**obj).ngCode = kCodeNGNoReader;
+        ::setUniInspectionResultMessage(kCodeNoReaderSlot, kCodeNotAvailableMessage);
+        if (h.analysisOrRecheck())
+            q7n::model::boardDisplay::drawMsg("Have to connect to LAN.");
+        else
+            noteReaderMissing(ReaderFamily::Code);
         return true;
     }
 

@@ -18,6 +18,20 @@ Boolean checkCodeObj(WindowRef window, GWorldPtr world, OBJ** obj);
 
 namespace q7n::inspection {
 
+// A code object no reader could read (the add-in not running or its decoding switched off, no
+// code-reading process, no LAN): NG with its own code, whose result text sits in the slot below,
+// worded as the OCR check words its own missing reader.
+inline constexpr SInt16 kCodeNGNoReader = 141;
+inline constexpr int kCodeNoReaderSlot = 41;
+inline constexpr const char* kCodeNotAvailableMessage = "Code reading is not available";
+
+// Which family of objects found its reader missing.
+enum class ReaderFamily { Code, OCR };
+// Tells the log and the message line, once a board, that the family's objects are judged NG
+// unread, and whether the reader is missing or there but switched off in the preferences (the
+// operator then knows which switch to set).
+void noteReaderMissing(ReaderFamily family);
+
 // Preference places of the code reading (byte offsets of the stored record).
 enum CodeReadingPref : std::size_t {
     kPrefCodeLanSwitch = 1498,   // 32-bit: the review-server LAN link is on

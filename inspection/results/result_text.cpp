@@ -14,6 +14,7 @@
 #include "files/barcode_change.h"
 #include "inspection/board_view_port.h"
 #include "inspection/diff_cell_grid.h"
+#include "inspection/judge/code_reading.h"
 #include "inspection/results/result_hooks.h"
 #include "model/objects/obj_info.h"
 #include "model/settings/prefers.h"
@@ -371,7 +372,8 @@ void GetResultString(OBJ** obj, char* dst, unsigned char all, unsigned char deta
             shape ? (flagsOf(obj) & (kFlagRedWorld | kFlagBlackWhite)) != 0 : !positionFromMember;
         text += hidden ? std::string("(* *)") : "(" + x + " " + y + ")";
     }
-    if (!detail && isCodeReading(obj)) {
+    // A code that no reader read has no text to show: its result says why.
+    if (!detail && isCodeReading(obj) && codeOf(obj) != q7n::inspection::kCodeNGNoReader) {
         const std::string code = q7n::hooks::Hooks<q7n::files::BarcodeInputHooks>::get().boardBarcode();
         text = code.empty() ? std::string("Read error") : code;
     }

@@ -333,6 +333,8 @@ Boolean judgePart(WindowRef window, GWorldPtr world, OBJ** obj) {
         passed = Boolean(::Check_IC(window, world, obj, mode) != 0);
     else
         passed = ::CheckOCR(window, world, obj, mode);
+    if (kind == kKindOCR && !passed && !analysingOrRechecking() && ::isOCRAvaiable() != 2)
+        q7n::inspection::noteReaderMissing(q7n::inspection::ReaderFamily::OCR);
     finish(obj);
     storeTime(obj);
     Boolean result = true;

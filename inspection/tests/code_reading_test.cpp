@@ -1,5 +1,6 @@
 // Code reading of objects during the run, with recording doubles of the readers and services and a
-// fake add-in on the add-in's port as the decoder: an empty text is NG although the reader succeeded, a local
+// fake add-in on the add-in's port as the decoder: no reader at hand is NG unread, an empty text is NG
+// although the reader succeeded, a local
 // decode asks no one else, keep-previous puts the board barcode back, the local Code 39 reader answers for
 // its kind, the last barcode is emptied, a part-number code's picture is kept for lot preservation, a code
 // pack's members leave the checks to its last code object, and the stop on code NG reaches the in-line
@@ -404,11 +405,19 @@ TEST(CodeReading, TheLineChecksOfTheBarcodeStopTheRunOnARefusal) {
     }
 }
 
-TEST(CodeReading, WithoutAnyReaderTheObjectStaysGood) {
-    CodeBench b(kKindBCQR);
-    EXPECT_TRUE(checkCodeObj(nullptr, b.world, b.obj));
-    EXPECT_FALSE((**b.obj).flags & kObjFlagNG);
-    EXPECT_EQ(b.board, "PREV");
+// Nothing read for want of a reader is NG with the code that says so, and the result table's slot
+// holds the words; the board barcode is left alone; in analysis the operator is asked for the LAN.
+TEST(CodeReading, WithoutAnyReaderTheObjectIsNGUnread) {
+    for (const bool analysis : {false, true}) {
+        SCOPED_TRACE(analysis ? "analysis" : "run");
+        CodeBench b(kKindBCQR);
+        codeReadingHooks().analysisOrRecheck = [analysis] { return analysis; };
+        EXPECT_TRUE(checkCodeObj(nullptr, b.world, b.obj));
+        EXPECT_TRUE((**b.obj).flags & kObjFlagNG);
+        EXPECT_EQ((**b.obj).ngCode, inspection::kCodeNGNoReader);
+        EXPECT_EQ(b.board, "PREV");
+        EXPECT_TRUE(b.calls.empty());
+    }
 }
 
 TEST(CodeReading, TheCodeIsReadWhereTheOffsetSearchFoundItWithoutTheCellRebuild) {

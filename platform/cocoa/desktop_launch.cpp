@@ -112,7 +112,7 @@ void reapInBackground(pid_t pid) {
 }
 
 std::string resourceAppPath(const std::string& appName) {
-    return (q7n::res::folder() / (appName + ".app") / "Contents" / "MacOS" / appName).string();
+    return (q7n::res::programFolder() / (appName + ".app") / "Contents" / "MacOS" / appName).string();
 }
 
 } // namespace q7n::cocoa

@@ -19,8 +19,8 @@
 // After a request is made it waits up to ten times 0.1 s for a process of that name.
 int LaunchAPI(const char* appName, const char* appPath, const char* docPath);
 
-// Starts "<resources>/<name>.app/Contents/MacOS/<name>" without arguments: 1 when it exists and
-// started, else 0.
+// Starts "<programs>/<name>.app/Contents/MacOS/<name>" (res::programFolder()) without arguments: 1 when it
+// exists and started, else 0.
 int launchMyResourceApp(const char* appName);
 // Starts the same executable through "/usr/bin/nice -n <increment>": 1 when the executable exists,
 // else 0.

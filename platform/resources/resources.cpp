@@ -29,12 +29,18 @@ fs::path executableDir() {
     return ec ? fs::path() : exe.parent_path();
 }
 
+// Where a build and an installation both put the companion programs: share/q7n/resources beside
+// the executable's bin/.
+fs::path besideExecutable() {
+    return executableDir() / "../share/q7n/resources";
+}
+
 fs::path defaultFolder() {
     if (const char* e = std::getenv("Q7N_RESOURCES"); e && *e) return e;
 #ifdef Q7N_SOURCE_RESOURCES
     if (fs::is_directory(Q7N_SOURCE_RESOURCES)) return Q7N_SOURCE_RESOURCES;
 #endif
-    return executableDir() / "../share/q7n/resources";
+    return besideExecutable();
 }
 
 fs::path folderLocked() {
@@ -57,6 +63,13 @@ std::optional<nlohmann::json> readJson(const fs::path& p) {
 fs::path folder() {
     std::lock_guard lock(gMu);
     return folderLocked();
+}
+
+fs::path programFolder() {
+    std::lock_guard lock(gMu);
+    if (!gOverride.empty()) return gOverride;
+    if (const char* e = std::getenv("Q7N_RESOURCES"); e && *e) return e;
+    return besideExecutable();
 }
 
 void setFolder(const fs::path& p) {

@@ -19,6 +19,10 @@ namespace q7n::res {
 // The folder the resources are read from: $Q7N_RESOURCES when set, else the resources/ of the
 // source tree the program was built from, else <executable>/../share/q7n/resources.
 std::filesystem::path folder();
+// The folder the companion programs ("<name>.app" bundles) are started from: the folder set below
+// or $Q7N_RESOURCES, else <executable>/../share/q7n/resources, where a build and an installation
+// alike put them (a build's texts and pictures still come from its source tree).
+std::filesystem::path programFolder();
 // Points the loader at another folder (tests); an empty path restores the default.
 void setFolder(const std::filesystem::path& p);
 

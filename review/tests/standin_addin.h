@@ -78,12 +78,19 @@ public:
         setProcessTableRoot(table);
         sockaddr_un address{};
         ASSERT_TRUE(localSocketAddress(msgport::portPath(review::kVelkoraAddinPortName).string(), address));
-        bool open = false;
-        for (int i = 0; i < 600 && !open; ++i) {
+        // The port opens as the add-in starts, before its languages load: waited for until it does
+        // or the add-in ends, with two minutes' patience for a machine busy with sanitized builds.
+        bool open = false, ended = false;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!open && !ended && std::chrono::steady_clock::now() < until) {
             open = localSocketHeld(address, SOCK_SEQPACKET);
-            if (!open) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            int status = 0;
+            ended = !open && ::waitpid(pid_, &status, WNOHANG) == pid_;
+            if (!open && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        ASSERT_TRUE(open) << "the add-in's port never opened";
+        if (ended) pid_ = -1;
+        ASSERT_TRUE(open) << (ended ? "the add-in ended before its port opened"
+                                    : "the add-in's port never opened");
     }
 
     void stop() {

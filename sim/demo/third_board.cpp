@@ -535,14 +535,11 @@ private:
         if (modules.empty()) return;
         stamp(a, 0, 0, modules, b_.codeModule, kModule);
         if (fault == ThirdFault::DamagedCode) {
-            // A scuff across the symbol's lower left, through both bars of its finder.
+            // A scuff over the symbol's lower left corner: most of both bars of its finder and more
+            // of its cells than the code's error correction makes good are gone, so that no reader
+            // reads it, however it rebuilds the cells.
             const double m = b_.codeModule, half = modules.cols * m / 2.0;
-            polygon(a,
-                    {{-half - m, half * 0.1},
-                     {-half - m, half * 0.1 + 5 * m},
-                     {half * 0.2, half + m},
-                     {half * 0.2 - 5 * m, half + m}},
-                    kScuff, {});
+            polygon(a, {{-half - m, -half * 0.6}, {-half - m, half + m}, {half * 0.6, half + m}}, kScuff, {});
         }
     }
 

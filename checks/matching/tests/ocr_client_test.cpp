@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <opencv2/imgcodecs.hpp>
 #include <string>
@@ -303,33 +305,91 @@ std::string decodedText(OcrPicture& picture, int codeType) {
     return text && text->string() ? *text->string() : "<no text>";
 }
 
+// Waits until done, looking every 50 ms; false when the add-in this test started ended first or
+// two minutes passed (a loaded machine with sanitizers takes seconds, an idle one milliseconds).
 bool waitFor(const std::function<bool()>& done) {
-    for (int i = 0; i < 600; ++i) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (std::chrono::steady_clock::now() < until) {
         if (done()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return done();
 }
 
+// The add-in processes this test program started and that have not ended: its live children
+// running the add-in's program, or starting it (the add-in starts itself again through
+// /proc/self/exe, its link unreadable for that moment).
+std::vector<pid_t> startedAddins() {
+    std::vector<pid_t> found;
+    const std::string self = std::to_string(::getpid());
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        // pid (name) state ppid: the names of the add-in's program hold no blank.
+        std::string number, comm, state, parent;
+        if (!(stat >> number >> comm >> state >> parent) || parent != self || state == "Z") continue;
+        std::error_code linkError;
+        const fs::path exe = fs::read_symlink(entry.path() / "exe", linkError);
+        if (linkError || exe.filename() == fs::path(Q7N_ADDIN_PROGRAM).filename())
+            found.push_back(pid_t(std::stol(pid)));
+    }
+    return found;
+}
+
+// What the test changes, put back on every way out, so that a failure here never fails the next
+// tests: the resource folder, and an add-in it started (asked to quit, ended if it does not).
+struct StartedAddinScope {
+    ~StartedAddinScope() {
+        if (!startedAddins().empty()) {
+            (void)matching::closeOCRApp();
+            for (int i = 0; i < 200 && !startedAddins().empty(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            for (const pid_t pid : startedAddins()) ::kill(pid, SIGKILL);
+            for (int i = 0; i < 200 && !startedAddins().empty(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        res::setFolder({});
+        setProcessTableRoot("/proc");
+    }
+};
+
 // The stand-in, started from a resource folder of the test's own as the application starts it.
 TEST_F(OCRClientTest, TheStandInAddinReadsCharactersAndCodesAndQuits) {
     const test::StandInLock onlyStandIn;
+    const StartedAddinScope restore;
     const fs::path resources = root_.path() / "resources";
     const fs::path bundle = resources / "VelkoraAddin.app" / "Contents" / "MacOS";
     fs::create_directories(bundle);
     fs::create_symlink(Q7N_ADDIN_PROGRAM, bundle / "VelkoraAddin");
-    const fs::path savedResources = res::folder();
     res::setFolder(resources);
     const std::string port = msgport::portPath(review::kVelkoraAddinPortName).string();
     sockaddr_un address{};
     ASSERT_TRUE(localSocketAddress(port, address));
 
+    // The system looks for the add-in in a process table of the test's own, so that an add-in
+    // another program runs meanwhile is not taken for the one this test starts.
+    const fs::path table = root_.path() / "proc";
+    fs::create_directories(table);
+    setProcessTableRoot(table);
     ASSERT_TRUE(matching::hasOCRApp());
-    ASSERT_TRUE(waitFor([&] { return localSocketHeld(address, SOCK_SEQPACKET); }))
+    std::vector<pid_t> started;
+    ASSERT_TRUE(waitFor([&] { return !(started = startedAddins()).empty(); })) << "no add-in was started";
+    fs::create_directories(table / std::to_string(started.front()));
+    fs::create_symlink(Q7N_ADDIN_PROGRAM, table / std::to_string(started.front()) / "exe");
+    ASSERT_TRUE(
+        waitFor([&] { return localSocketHeld(address, SOCK_SEQPACKET) || startedAddins().empty(); }) &&
+        localSocketHeld(address, SOCK_SEQPACKET))
         << "the add-in's port never opened";
     ASSERT_TRUE(review::find_VelkoraAddin_app(0));
-
+    // Its languages load after the port opened: ready once it names them.
     matching::OCRClient client;
+    ASSERT_TRUE(waitFor([&] {
+        const auto named = client.installedFonts();
+        return (named && !named->empty()) || startedAddins().empty();
+    })) << "the add-in never named its languages";
+
     const auto usable = client.getData(1);
     ASSERT_TRUE(usable);
     const auto halcon = typedstream::unarchive(*usable);
@@ -395,7 +455,6 @@ TEST_F(OCRClientTest, TheStandInAddinReadsCharactersAndCodesAndQuits) {
     std::vector<std::uint8_t> reply;
     EXPECT_EQ(SendMessageWait(review::kVelkoraAddinPortName, 0x64617461, "x", 1, &reply),
               msgport::kNoSuchPort);
-    res::setFolder(savedResources);
 }
 
 } // namespace

@@ -41,12 +41,15 @@ constexpr std::size_t kMaxRequestBytes = std::size_t(64) << 20;
 } // namespace
 
 int main() {
+    const pid_t parent = ::getppid();
     // Without SA_RESTART, so that a wait for the next request ends on it.
     struct sigaction onTerm {};
     onTerm.sa_handler = stop;
     ::sigemptyset(&onTerm.sa_mask);
     ::sigaction(SIGTERM, &onTerm, nullptr);
+    // Ends with the process that started it, also when that one ended before it could be told.
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) return 0;
     std::signal(SIGPIPE, SIG_IGN);
     const std::filesystem::path portFile = msgport::portPath(angle::kProgramPortName);
     const std::string path = portFile.string();

@@ -14,6 +14,7 @@
 #include "files/barcode_change.h"
 #include "inspection/board_view_port.h"
 #include "inspection/diff_cell_grid.h"
+#include "inspection/judge/code_reading.h"
 #include "inspection/results/result_hooks.h"
 #include "inspection/results/result_text.h"
 #include "model/objects/obj_info.h"
@@ -212,6 +213,33 @@ TEST_F(ResultTextTest, OCRCodesTakeTheOCRPhraseUnlessTheCheckLeftItsOwnMessage) 
     setUniInspectionResultMessage(kOCRMessageSlot, "OCR is not available");
     EXPECT_EQ(text(0, 0, 4), "OCR is not available");
     setParamToObj(obj, nullptr);
+}
+
+// A code's result is the text it read, "Read error" when it read none, and why when no reader
+// was there to read it.
+TEST_F(ResultTextTest, ACodesResultSaysWhatWasReadOrWhyNothing) {
+    std::string boardCode;
+    Hooks<q7n::files::BarcodeInputHooks>::Scoped barcodeScope;
+    Hooks<q7n::files::BarcodeInputHooks>::get().boardBarcode = [&] { return boardCode; };
+    setUniInspectionResultMessage(q7n::inspection::kCodeNoReaderSlot,
+                                  q7n::inspection::kCodeNotAvailableMessage);
+    struct Case {
+        const char* name;
+        SInt16 code;
+        const char* read;
+        const char* shown;
+    } cases[] = {{"read", 0, "SN4821", "SN4821"},
+                 {"unread", 1, "", "Read error"},
+                 {"no reader", q7n::inspection::kCodeNGNoReader, "", "Code reading is not available"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        (**obj).kind = kKindBCDM;
+        (**obj).ngCode = c.code;
+        if (c.code) (**obj).flags |= kObjFlagNG;
+        boardCode = c.read;
+        EXPECT_EQ(text(), c.shown);
+        (**obj).flags &= ~kObjFlagNG;
+    }
 }
 
 TEST_F(ResultTextTest, LongTextsAreCutToTheBuffer) {

@@ -21,8 +21,10 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -32,16 +34,20 @@
 #include "checks/matching/barcode_gray.h"
 #include "checks/matching/barcode_strings.h"
 #include "files/barcode_change.h"
+#include "files/file_hooks.h"
+#include "files/recent_files.h"
 #include "imaging/cache/sleep_queue.h"
 #include "imaging/pixels/pixels.h"
 #include "inspection/judge/code_reading.h"
 #include "inspection/run/check_obj_one.h"
 #include "inspection/run/tests/cell_aid_judgement.h"
 #include "inspection/run/tests/run_sim_fixture.h"
+#include "inspection/run_state.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
 #include "machine/loader_hooks.h"
 #include "machine/stage_moves.h"
+#include "model/objects/board_display.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_record.h"
@@ -50,9 +56,11 @@
 #include "platform/services/running_processes.h"
 #include "platform/system/local_socket.h"
 #include "platform/system/message_port_client.h"
+#include "platform/toolbox/window_toolkit.h"
 #include "review/tests/fake_addin.h"
 #include "review/tests/standin_addin.h"
 #include "review/velkora_addin.h"
+#include "tests/support/scoped_value.h"
 
 extern char** environ;
 
@@ -285,6 +293,97 @@ TEST_F(DoalCodeOnSimulator, TheCellRebuildLetsTheAddinReadABlurredDataMatrix) {
         EXPECT_EQ(std::string(text), c.read ? payload : "");
         EXPECT_EQ(board, c.read ? payload : "");
         EXPECT_EQ(((**o).flags & kObjFlagNG) != 0, !c.read);
+        Barcode_SetString(o, "");
+    }
+}
+
+// The message line as the board window shows it.
+struct MessageLine : model::BoardDisplay {
+    MessageLine() { model::showBoardIn(this); }
+    ~MessageLine() override { model::stopShowingBoardIn(this); }
+    void drawMsg(std::string_view text) override { lines.emplace_back(text); }
+    std::vector<std::string> lines;
+};
+
+// The loaded program, whose product number the code's text must fit.
+struct ProgramNumbered {
+    explicit ProgramNumbered(const char* number) {
+        DisposeRecentListClass();
+        RecentParamStruct r{};
+        std::strcpy(r.fullPath, "/p/Board");
+        std::strcpy(r.number, number);
+        AddRecentList(&r);
+        hooks::Hooks<WindowToolkitHooks>::get().windowTitle = [](WindowRef) { return std::string("Board"); };
+    }
+    ~ProgramNumbered() { DisposeRecentListClass(); }
+    hooks::Hooks<WindowToolkitHooks>::Scoped keptToolkit;
+    hooks::Hooks<files::MainWindowFileHooks>::Scoped keptWindow;
+};
+
+// Every way a Data Matrix label can fail on the machine is NG with a code that says which: no
+// code passes unread. The label is the line's serial code, printed crisp, read in the lighting it
+// was taught in.
+TEST_F(DoalCodeOnSimulator, EveryUnreadOrWrongCodeIsNGWithItsOwnCode) {
+    const std::string payload = "SN4821";
+    const auto good = doalEncode(payload);
+    // A scratch across the label's solid finder edges: no reader finds the symbol.
+    auto damaged = good;
+    for (std::size_t y = 0; y < kDoalModules; ++y)
+        for (std::size_t x = 0; x < kDoalModules; ++x)
+            if (x < 3 || y >= kDoalModules - 3) damaged[y][x] = false;
+    const double module = 6, side = 12 * module, at = (kDoalSymbolArea - side) / 2;
+    // Boards of numbers no other test, nor an earlier run of this one, counts to.
+    static SInt32 firstBoard = 700000;
+    firstBoard += 100;
+    ScopedValue<SInt32> boards{clearFinshed, firstBoard};
+
+    struct Case {
+        const char* name;
+        const std::vector<std::vector<bool>>* symbol;
+        bool reader;        // the add-in's decoding switched on
+        const char* number; // the loaded program's product number the text must fit, or none
+        bool ng;
+        SInt16 code;
+        const char* text;
+    } cases[] = {
+        {"read by the add-in", &good, true, nullptr, false, 0, "SN4821"},
+        {"no reader: decoding switched off", &good, false, nullptr, true, inspection::kCodeNGNoReader, ""},
+        {"a damaged label", &damaged, true, nullptr, true, 1, ""},
+        {"read, but not the program's product", &good, true, "SN9*", true, 1, ""},
+        {"read, and the program's product", &good, true, "SN4*", false, 0, "SN4821"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        board.clear();
+        writeBoard(doalCameraArea(*c.symbol, module, at, at, 0.6, 7));
+        openFieldCamera(boardPath);
+        captureField();
+        int dx = 0, dy = 0;
+        ASSERT_TRUE(markedFieldOrigin(kDoalMarkX, kDoalMarkY, dx, dy)) << "the field shows the marked board";
+        prefs::write<UInt32>(kPrefAddInSwitch, c.reader ? review::kAddinDecodeSwitch : 0);
+        // The single-flag product-number check: a text that does not fit makes the code NG.
+        prefs::write<UInt8>(inspection::kPrefCodeNGBits, c.number ? 0x80 : 0);
+        prefs::write<UInt8>(inspection::kPrefCodeKeepBits, c.number ? 0x04 : 0);
+        std::optional<ProgramNumbered> program;
+        if (c.number) program.emplace(c.number);
+        MessageLine messages;
+        ++clearFinshed; // a board of its own
+        OBJ** o = codeObject(dx, dy, kDoalLightingWorld, 0);
+        EXPECT_TRUE(checkObjOne(nullptr, gVDWorld, o));
+        EXPECT_EQ(((**o).flags & kObjFlagNG) != 0, c.ng);
+        EXPECT_EQ((**o).ngCode, c.code);
+        EXPECT_EQ(board, c.text);
+        // Only the missing reader is told on the message line, once however many codes it misses.
+        if (!c.reader) {
+            OBJ** again = codeObject(dx, dy, kDoalLightingWorld, 0);
+            EXPECT_TRUE(checkObjOne(nullptr, gVDWorld, again));
+            EXPECT_EQ((**again).ngCode, inspection::kCodeNGNoReader);
+            ASSERT_EQ(messages.lines.size(), 1u);
+            EXPECT_NE(messages.lines[0].find(inspection::kCodeNotAvailableMessage), std::string::npos)
+                << messages.lines[0];
+        } else {
+            EXPECT_TRUE(messages.lines.empty()) << messages.lines.front();
+        }
         Barcode_SetString(o, "");
     }
 }

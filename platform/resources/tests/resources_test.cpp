@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -44,6 +45,18 @@ TEST_F(Resources, DamagedFilesGiveNothingAndAreReported) {
 TEST_F(Resources, TheShippedFolderIsFoundFromTheBuild) {
     q7n::res::setFolder({});
     EXPECT_TRUE(std::filesystem::is_directory(q7n::res::folder())) << q7n::res::folder();
+}
+
+// Companion programs are started from beside the executable's bin/, where a build puts them as an
+// installation does, even while the texts come from the source tree; a folder set for a test
+// holds its own.
+TEST_F(Resources, CompanionProgramsAreFoundBesideTheExecutable) {
+    EXPECT_EQ(q7n::res::programFolder(), root_.path());
+    q7n::res::setFolder({});
+    if (const char* e = std::getenv("Q7N_RESOURCES"); e && *e) GTEST_SKIP() << "Q7N_RESOURCES is set";
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe");
+    EXPECT_EQ(std::filesystem::weakly_canonical(q7n::res::programFolder()),
+              std::filesystem::weakly_canonical(exe.parent_path() / "../share/q7n/resources"));
 }
 
 } // namespace
