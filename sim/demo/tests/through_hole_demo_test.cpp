@@ -160,10 +160,10 @@ static const char* faultName(JointFault f) {
 
 // Every joint of both twins over the seeded layouts at every noise level, its verdict tallied by
 // what it is. An NG verdict always carries the blowhole code and the taught object judges with the
-// operator's threshold. The tallies are shown rather than held: on this lighting a good joint whose
-// fillet meets its pad below about 18 degrees shows a dark band at the rim, which the dark-hole item
-// can take for a hole, and a joint without solder is called through the bright-hole item (the
-// lead's bare copper where the lead search finds no round lead), not by a rule of its own.
+// operator's threshold. The tallies are shown rather than held: a few good joints are called at
+// every noise level alike (the same joints, sizes of 0.35 to 0.55 mm, whatever their fillet's foot
+// angle), and a joint without solder is called through the bright-hole item (the lead's bare
+// copper where the lead search finds no round lead), not by a rule of its own.
 TEST_F(ThroughHoleDemoTest, JointsOfSeededLayoutsAreJudgedWithTheBlowholeCode) {
     const std::vector<JointFault> faults{JointFault::None,     JointFault::MissingSolder,
                                          JointFault::Blowhole, JointFault::None,
