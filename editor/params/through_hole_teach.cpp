@@ -37,6 +37,8 @@ void teachThroughHoleObj(OBJ** o, const ThroughHoleEdits& edits) {
                 const int kind = int(*at->second.number());
                 if (kind == kDarkHole && edits.darkHoleThreshold)
                     (*d)[kTHThreshold] = plist::Value(*edits.darkHoleThreshold);
+                if (kind == kRedHole && edits.redHoleInspected)
+                    (*d)[kTHInspectionEnabled] = plist::Value(*edits.redHoleInspected);
             }
     }
     storeThroughHoleOK(o, content ? &*content : nullptr);

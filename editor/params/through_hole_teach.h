@@ -24,6 +24,8 @@ struct ThroughHoleEdits {
     std::optional<bool> leadIncludeBright;   // bright parts may be lead
     // The dark-hole item's threshold (its row of the item table): darker than this is a hole.
     std::optional<int> darkHoleThreshold;
+    // The red-hole item's switch (its row's check box).
+    std::optional<bool> redHoleInspected;
 };
 
 // A new through-hole object taught: the defaults of a new object, the panel's opening, the edits,

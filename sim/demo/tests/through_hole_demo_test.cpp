@@ -131,9 +131,12 @@ protected:
         PicHandle pic = getWorldPicture(gWorld, (**o).rect);
         if (!pic || !addPic(o, pic)) return nullptr;
         // The solder mask shows as dark as the dark-hole item's default threshold in this world, so
-        // the operator sets it below the mask's level.
+        // the operator sets it below the mask's level; and the red side lamp shows the fillet's
+        // steep inner slope red, which the red-hole item would take for a hole, so the operator
+        // switches that item off.
         params::ThroughHoleEdits edits;
         edits.darkHoleThreshold = kDarkHoleThreshold;
+        edits.redHoleInspected = false;
         params::teachThroughHoleObj(o, edits);
         return o;
     }
@@ -158,12 +161,11 @@ static const char* faultName(JointFault f) {
     return "?";
 }
 
-// Every joint of both twins over the seeded layouts at every noise level, its verdict tallied by
-// what it is. An NG verdict always carries the blowhole code and the taught object judges with the
-// operator's threshold. The tallies are shown rather than held: a few good joints are called at
-// every noise level alike (the same joints, sizes of 0.35 to 0.55 mm, whatever their fillet's foot
-// angle), and a joint without solder is called through the bright-hole item (the lead's bare
-// copper where the lead search finds no round lead), not by a rule of its own.
+// Every joint of both twins over the seeded layouts at every noise level: a good joint passes, and
+// an NG verdict always carries the blowhole code. What the faulted joints come to is tallied and
+// shown rather than held: a few blowholes pass at the higher noise levels, and a joint without
+// solder is called through the bright-hole item (the lead's bare copper where the lead search
+// finds no round lead), not by a rule of its own.
 TEST_F(ThroughHoleDemoTest, JointsOfSeededLayoutsAreJudgedWithTheBlowholeCode) {
     const std::vector<JointFault> faults{JointFault::None,     JointFault::MissingSolder,
                                          JointFault::Blowhole, JointFault::None,
@@ -189,6 +191,9 @@ TEST_F(ThroughHoleDemoTest, JointsOfSeededLayoutsAreJudgedWithTheBlowholeCode) {
                 const plist::Dict* dark = (*param->at(stampkinds::kTHParamArray).array())[0].dict();
                 ASSERT_NE(dark, nullptr);
                 EXPECT_EQ(dark->at(stampkinds::kTHThreshold), plist::Value(kDarkHoleThreshold));
+                const plist::Dict* red = (*param->at(stampkinds::kTHParamArray).array())[2].dict();
+                ASSERT_NE(red, nullptr);
+                EXPECT_EQ(red->at(stampkinds::kTHInspectionEnabled), plist::Value(false));
                 objects.push_back(o);
             }
             for (bool defective : {true, false}) {
@@ -199,6 +204,9 @@ TEST_F(ThroughHoleDemoTest, JointsOfSeededLayoutsAreJudgedWithTheBlowholeCode) {
                     const Verdict v = judge(objects[i]);
                     if (v.ng) {
                         EXPECT_EQ(v.code, stampkinds::kBlowholeNGCode) << "joint " << i + 1;
+                    }
+                    if (f == JointFault::None) {
+                        EXPECT_FALSE(v.ng) << "good joint " << i + 1 << " size " << v.size;
                     }
                     Tally& t =
                         tallies[std::string(defective ? "defective twin, " : "good twin, ") + faultName(f)];
