@@ -10,3 +10,4 @@
 #include "editor/params/same_filter_all.h"
 #include "editor/params/solder_bridge_teach.h"
 #include "editor/params/stamp_sharing.h"
+#include "editor/params/through_hole_teach.h"

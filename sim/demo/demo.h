@@ -6,3 +6,4 @@
 #include "sim/demo/third_board.h"
 #include "sim/demo/third_program.h"
 #include "sim/demo/third_table.h"
+#include "sim/demo/through_hole_joint.h"

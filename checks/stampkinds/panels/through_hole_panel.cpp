@@ -31,7 +31,7 @@
 #include "checks/matching/open_cv_utility.h"
 #include "checks/stampkinds/through_hole_check.h"
 #include "checks/stampkinds/through_hole_params.h"
-#include "editor/params/stamp_sharing.h"
+#include "editor/params/through_hole_teach.h"
 #include "imaging/tasks/world_copies.h"
 #include "inspection/board_view_port.h"
 #include "inspection/view_zoom.h"
@@ -619,10 +619,7 @@ void ThroughHole::pvudodiZarkDetectionLevel() {
 // ---- OK -----------------------------------------------------------------------------------------
 
 void ThroughHole::storeOK() {
-    OBJ** o = myoh_;
-    if (content_ && !ThroughHole_setParamToObj(o, &*content_))
-        DebugPrintfWithTime("ThroughHole: the parameters could not be stored; the earlier ones are kept");
-    params::storeEditedObject(o, kThroughHoleTypeUniversal);
+    params::storeThroughHoleOK(myoh_, content_ ? &*content_ : nullptr);
 }
 
 } // namespace q7n::stampkinds
