@@ -4,6 +4,7 @@
 // came from.
 #include "editor/globalview/global_view_window.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "editor/boardview/board_coords.h"
@@ -122,6 +123,55 @@ Rect panZoomRect(const Rect& picture, const Rect& zoomRect, Point step) {
     if (r.bottom > picture.bottom) dv = short(picture.bottom - r.bottom);
     OffsetRect(&r, dh, dv);
     return r;
+}
+
+ScreenOperation::ScreenOperation(const Rect& picture, const PictureZoom& zoom, Point pressed, UInt32 tick)
+    : picture_(picture), zoom_(zoom), panning_(zoom.zoomed()), pressed_(pressed), last_(pressed),
+      start_(tick) {}
+
+void ScreenOperation::held(UInt32 tick) {
+    if (panning_ && !movedOnce_ && !long_ && tick - start_ >= UInt32(kLongPressUnzoomTicks)) {
+        long_ = true;
+        cursor_ = kCursorLongPress;
+    }
+}
+
+void ScreenOperation::moved(Point p, UInt32 tick, bool shift, bool option) {
+    held(tick);
+    if (p.h == last_.h && p.v == last_.v) return;
+    if (!panning_) {
+        last_ = p;
+        return;
+    }
+    movedOnce_ = true;
+    if (long_) return;
+    cursor_ = kCursorPan;
+    if (option) {
+        offSetGVStart(boardview::pixelToReal(long(p.h) - last_.h),
+                      boardview::pixelToReal(long(p.v) - last_.v));
+    } else {
+        zoom_.rect = panZoomRect(picture_, zoom_.rect, panStep(last_, p, zoom_.scale, shift));
+    }
+    last_ = p;
+}
+
+PictureZoom ScreenOperation::released(Point p, UInt32 tick) {
+    if (panning_) {
+        moved(p, tick, false, false);
+        if (long_) zoom_ = PictureZoom{1.0, picture_};
+    } else {
+        last_ = p;
+        Rect band{std::min(pressed_.v, p.v), std::min(pressed_.h, p.h), std::max(pressed_.v, p.v),
+                  std::max(pressed_.h, p.h)};
+        if (width(band) < kBandMinimum || height(band) < kBandMinimum) band = Rect{};
+        const ClickZoom z =
+            zoomForClick(picture_, band, pressed_, tick - start_ >= UInt32(kLongPressZoomTicks));
+        zoom_ = z.zoom;
+        beep_ = z.beep;
+        long_ = tick - start_ >= UInt32(kLongPressZoomTicks);
+    }
+    cursor_ = kCursorArrow;
+    return zoom_;
 }
 
 Rect ngPicturePanelRect(const Rect& mark, const Rect& port, const Rect& picture) {

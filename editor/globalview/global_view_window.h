@@ -87,6 +87,45 @@ Point panStep(Point previous, Point current, double scale, bool fine);
 // The zoom rectangle moved by step, kept inside the picture.
 Rect panZoomRect(const Rect& picture, const Rect& zoomRect, Point step);
 
+// One press in the picture, from press to release, fed by the board view's mouse events and ticks.
+// Unzoomed, the press draws a rubber band (a band under 8 × 8 points counts as none) and the
+// release zooms by zoomForClick. Zoomed, the press pans: until the mouse first moves, a press held
+// 13 ticks becomes a long press (cursor 182, no panning, the whole picture on release); each move
+// steps the zoom rectangle (cursor 156), or with Option moves the side's picture origin instead
+// (offSetGVStart, which counts the program changed) and leaves the zoom rectangle alone.
+class ScreenOperation {
+public:
+    static constexpr short kCursorArrow = 0;
+    static constexpr short kCursorPan = 156;
+    static constexpr short kCursorLongPress = 182;
+    // A rubber band smaller than this in either direction is no band.
+    static constexpr short kBandMinimum = 8;
+
+    ScreenOperation(const Rect& picture, const PictureZoom& zoom, Point pressed, UInt32 tick);
+    // The mouse at p (the band's corner; for panning, the mouse in screen coordinates).
+    void moved(Point p, UInt32 tick, bool shift, bool option);
+    // A pass with the mouse where it was.
+    void held(UInt32 tick);
+    // The release; the zoom the picture takes then.
+    PictureZoom released(Point p, UInt32 tick);
+
+    const PictureZoom& zoom() const { return zoom_; }
+    short cursor() const { return cursor_; }
+    bool beeped() const { return beep_; }
+    bool longPress() const { return long_; }
+
+private:
+    Rect picture_;
+    PictureZoom zoom_;
+    bool panning_;
+    Point pressed_, last_;
+    UInt32 start_;
+    bool movedOnce_ = false;
+    bool long_ = false;
+    bool beep_ = false;
+    short cursor_ = kCursorArrow;
+};
+
 // Where the NG picture panel of a mark sits: its top left at the mark's bottom left; moved left to
 // end at the mark's right edge when it passes the port's right edge; moved up above the mark when
 // it passes the picture's bottom edge.

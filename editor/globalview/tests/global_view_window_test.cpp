@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "editor/globalview/global_view_window.h"
@@ -177,6 +178,92 @@ TEST(GlobalViewWindowClicks, PanningStopsAtThePictureEdges) {
         const Point step = panStep(s.previous, s.current, 4.0, s.fine);
         EXPECT_EQ(step.v, s.v);
         EXPECT_EQ(step.h, s.h);
+    }
+}
+
+// A press in the picture played from a script of mouse events on a fake tick count.
+TEST(GlobalViewWindowClicks, ScriptedPressesZoomPanAndReturnToTheWholePicture) {
+    enum Kind { Hold, Move, Release };
+    struct Event {
+        Kind kind;
+        Point at;
+        UInt32 tick;
+        bool shift;
+        short cursor; // the cursor after the event
+    };
+    struct Script {
+        const char* name;
+        PictureZoom zoom;
+        Point pressed;
+        std::vector<Event> events;
+        bool beep;
+        PictureZoom result;
+    };
+    const PictureZoom whole{1.0, kPicture};
+    const PictureZoom topLeft{2.0, Rect{0, 0, 180, 320}};
+    const PictureZoom middle{2.0, Rect{100, 200, 280, 520}};
+    const Script scripts[] = {
+        {"drag 20 x 12 zooms",
+         whole,
+         Point{100, 100},
+         {{Move, Point{106, 110}, 3, false, 0}, {Release, Point{112, 120}, 8, false, 0}},
+         false,
+         PictureZoom{30.0, Rect{100, 100, 112, 121}}},
+        {"a band the edge cuts to 6 x 6 beeps and does not zoom",
+         whole,
+         Point{354, 634},
+         {{Move, Point{370, 650}, 4, false, 0}, {Release, Point{370, 650}, 6, false, 0}},
+         true,
+         whole},
+        {"a band under 8 x 8 points is a click",
+         whole,
+         Point{100, 100},
+         {{Release, Point{106, 130}, 6, false, 0}},
+         false,
+         whole},
+        {"31 ticks without a drag zoom on the square below the point",
+         whole,
+         Point{100, 200},
+         {{Hold, Point{100, 200}, 30, false, 0}, {Release, Point{100, 200}, 31, false, 0}},
+         false,
+         PictureZoom{5.625, Rect{96, 144, 160, 257}}},
+        {"zoomed, 13 ticks held return to the whole picture",
+         topLeft,
+         Point{50, 50},
+         {{Hold, Point{50, 50}, 12, false, 0},
+          {Hold, Point{50, 50}, 13, false, 182},
+          {Move, Point{60, 70}, 14, false, 182},
+          {Release, Point{60, 70}, 20, false, 0}},
+         false,
+         whole},
+        {"zoomed, panning stops at the picture's edges",
+         middle,
+         Point{50, 50},
+         {{Move, Point{30, 60}, 2, false, 156},
+          {Move, Point{250, 650}, 4, false, 156},
+          {Move, Point{300, 700}, 6, false, 156},
+          {Release, Point{300, 700}, 8, false, 0}},
+         false,
+         PictureZoom{2.0, Rect{0, 0, 180, 320}}},
+        {"zoomed, Shift pans by screen pixels",
+         middle,
+         Point{50, 50},
+         {{Move, Point{40, 60}, 2, true, 156}, {Release, Point{40, 60}, 3, false, 0}},
+         false,
+         PictureZoom{2.0, Rect{110, 190, 290, 510}}},
+    };
+    for (const Script& s : scripts) {
+        ScreenOperation press(kPicture, s.zoom, s.pressed, 0);
+        PictureZoom result = press.zoom();
+        for (const Event& e : s.events) {
+            if (e.kind == Hold) press.held(e.tick);
+            if (e.kind == Move) press.moved(e.at, e.tick, e.shift, false);
+            if (e.kind == Release) result = press.released(e.at, e.tick);
+            EXPECT_EQ(press.cursor(), e.cursor) << s.name << " at tick " << e.tick;
+        }
+        EXPECT_EQ(press.beeped(), s.beep) << s.name;
+        EXPECT_DOUBLE_EQ(result.scale, s.result.scale) << s.name;
+        EXPECT_EQ(result.rect, s.result.rect) << s.name;
     }
 }
 
