@@ -31,6 +31,7 @@
 #include "editor/boardview/take_pictures.h"
 #include "editor/boardview/view_hooks.h"
 #include "editor/boardview/zoom_attribute.h"
+#include "editor/globalview/global_side.h"
 #include "editor/params/same_filter_all.h"
 #include "inspection/run_results.h"
 #include "inspection/shell_port.h"
@@ -116,6 +117,13 @@ void registerMouseEditing() {
     // A barcode child edited in its pack passes its filter to every child alike.
 }
 
+// The global view's copy of the side: emptied with the program's objects and side B's load, and
+// trimmed when the board view cuts an object.
+void registerGlobalSide() {
+    hooks::Hooks<files::BoardViewFileHooks>::get().clearGlobalSide = [] { ClearGlobalSide(); };
+    boardview::viewHooks().cutGlobalOneObj = [](OBJ** source) { cutGlobalOneObj(source); };
+}
+
 } // namespace
 
 void registerBoardviewPorts() {
@@ -124,6 +132,7 @@ void registerBoardviewPorts() {
     registerMainWindowAnswers();
     registerNCPlacementPorts();
     registerMouseEditing();
+    registerGlobalSide();
 }
 
 } // namespace q7n::app

@@ -13,6 +13,7 @@
 
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/frame_colors.h"
+#include "editor/globalview/global_view_window.h"
 #include "files/program_records.h"
 #include "imaging/pixels/pixels.h"
 #include "model/objects/obj_info.h"
@@ -31,35 +32,14 @@ namespace {
 
 // Preference words: the switch for yellow marks of confirmed NG objects.
 constexpr std::size_t kPrefYellowNgMarks = 830;
-// The global view's label-and-mirror word: labels in the low bits, mirror flags in bits 16, 17.
+// The global view's label-and-mirror word: labels in the low bits.
 constexpr UInt32 kMarkLabelBits = 0xFF;
-constexpr int kMarkMirrorShift = 16;
-constexpr short kMarkHalf = 5;
-constexpr short kMarkOffView = -100;
-constexpr short kMarkMirrorDrop = 12;
 constexpr short kMarkLabelTextSize = 9;
 constexpr short kMarkLabelStep = 10;
 constexpr RGBColor kMarkBlack{0, 0, 0};
 constexpr RGBColor kMarkWhite{65535, 65535, 65535};
 constexpr RGBColor kMarkMagenta{65535, 0, 65535};
 constexpr RGBColor kMarkYellow{65535, 65535, 0};
-
-// The view rectangle of a global view record.
-Rect markViewRect(const GlobalView& g) {
-    return g.viewRect;
-}
-
-UInt32 markMirrorFlags(const GlobalView& g) {
-    return (g.labelFlags >> kMarkMirrorShift) & 3;
-}
-
-// The view's own mirroring: bit 0 reflects top to bottom, bit 1 left to right, in the view.
-void mirrorInView(const GlobalView& g, Rect* r) {
-    const Rect view = markViewRect(g);
-    const UInt32 flags = markMirrorFlags(g);
-    if (flags & 1) OffsetRect(r, 0, short(view.top + view.bottom - r->top - r->bottom));
-    if (flags & 2) OffsetRect(r, short(view.left + view.right - r->left - r->right), 0);
-}
 
 const GlobalView* currentGlobalView() {
     if (gSide < 0 || gSide >= kGlobalViewCount) return nullptr;
@@ -200,30 +180,8 @@ void getGloval1Rect(OBJ** object, Rect* result) {
     if (object == nullptr || result == nullptr) return;
     const GlobalView* g = currentGlobalView();
     if (g == nullptr) return;
-    Rect frame = (**object).rect;
-    boardview::GetInTvObjeFrame(object, &frame, 0);
-    const Point c = Rect2Center(&frame);
-    const Rect tv = boardview::currentTvRect();
-    const double boardX = double(boardview::pixelToReal(long(tv.right - c.h)) + (**object).moveX);
-    const double boardY = double(boardview::pixelToReal(long(tv.bottom - c.v)) + (**object).moveY);
-    const long x = long((boardX - g->startX) * g->scale);
-    const long y = long((boardY - g->startY) * g->scale);
-    const Rect view = markViewRect(*g);
-    Rect mark{short(view.bottom - (y + kMarkHalf)), short(view.right - (x + kMarkHalf)),
-              short(view.bottom - (y - kMarkHalf)), short(view.right - (x - kMarkHalf))};
-    mirrorInView(*g, &mark);
-    const double scale = objectMarkHooks().subScale();
-    if (scale != 1.0) {
-        const Point mc = Rect2Center(&mark);
-        const Rect zoomed = objectMarkHooks().getVrRect();
-        const short h = short((mc.h - zoomed.left) * scale);
-        const short v = short((mc.v - zoomed.top) * scale);
-        mark = Rect{short(v - kMarkHalf), short(h - kMarkHalf), short(v + kMarkHalf), short(h + kMarkHalf)};
-        if (!RectInRect(&mark, &view)) mark = Rect{kMarkOffView, kMarkOffView, kMarkOffView, kMarkOffView};
-    } else if (markMirrorFlags(*g) & 1) {
-        OffsetRect(&mark, 0, kMarkMirrorDrop);
-    }
-    *result = mark;
+    const globalview::PictureZoom zoom{objectMarkHooks().subScale(), objectMarkHooks().getVrRect()};
+    *result = globalview::globalMarkRect(*g, object, zoom);
 }
 
 long drawObjPoint(const Rect* area, long mode, UInt8 stopOnClick) {

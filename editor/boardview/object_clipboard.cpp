@@ -449,8 +449,9 @@ void doCut(OBJ** obj) {
     }
     // The objects of the previous cut go for good.
     disposeHideObj(obj);
-    // The global view's copy has no service yet: nothing holds the object there. Its partners stop
-    // naming it now, so that no link survives to an object that may never come back.
+    // The global view's copy and the object's partners stop naming it now, so that no link
+    // survives to an object that may never come back.
+    viewHooks().cutGlobalOneObj(obj);
     LengthMeasure_RejectData(obj);
     if (doCopy()) {
         clearUndo(obj);

@@ -77,6 +77,9 @@ struct BoardViewHooks {
     // sequence mark drawn in a rectangle of the side button. Without a main window nothing shows.
     // Stamp dock: its pictures freed when the program is cleared; without the dock nothing is kept.
     Slot<void()> clearStampMyDock{"clearStampMyDock", [] {}};
+    // Global views: after an object was cut, its copy on the global side goes with it (and an NG
+    // list that may name it closes); without the global view nothing holds a copy.
+    Slot<void(OBJ** source)> cutGlobalOneObj{"cutGlobalOneObj", [](OBJ**) {}};
     Slot<void()> sideButtonDraw{"sideButtonDraw", [] {}};
     Slot<void(short flag)> SwitchSideMain{"SwitchSideMain", [](short) {}};
     Slot<void(Rect r)> drawSideSequenceMark{"drawSideSequenceMark", [](Rect) {}};

@@ -1,8 +1,11 @@
 // The whole-board map and the global views without windows.
 #pragma once
 
+#include "editor/globalview/global_side.h"
 #include "editor/globalview/global_view.h"
+#include "editor/globalview/global_view_port.h"
 #include "editor/globalview/global_view_scan.h"
+#include "editor/globalview/global_view_window.h"
 #include "editor/globalview/hd_image.h"
 #include "editor/globalview/map_sets.h"
 #include "editor/globalview/program_folders.h"

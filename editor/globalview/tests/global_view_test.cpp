@@ -378,6 +378,19 @@ TEST_F(GlobalViewRecord, StartMovesOnlyWithAPicture) {
     EXPECT_NE(upeddata, 0);
 }
 
+TEST_F(GlobalViewRecord, OptionPanMovesThePictureOriginAndLeavesTheZoom) {
+    giveRecord(0, 4, 3, 160, 120, 5);
+    const PictureZoom zoom{2.0, Rect{0, 0, 180, 320}};
+    ScreenOperation press(gGView[0].viewRect, zoom, Point{50, 50}, 0);
+    press.moved(Point{60, 80}, 2, false, true);
+    EXPECT_EQ(press.cursor(), ScreenOperation::kCursorPan);
+    // One board unit per pixel: the origin follows the mouse by what it moved.
+    EXPECT_EQ(gGView[0].startX, 1030);
+    EXPECT_EQ(gGView[0].startY, 2010);
+    EXPECT_NE(upeddata, 0);
+    EXPECT_EQ(press.released(Point{60, 80}, 3).rect, zoom.rect);
+}
+
 TEST_F(GlobalViewRecord, ScaleAndPixelsOnlyWithAPicture) {
     gGView[0].scale = 0.25;
     EXPECT_EQ(getGVR1Scale(), 0.0);
