@@ -137,7 +137,8 @@ long captureKind() {
 
 long GetMMCBValue(short axis, short field) {
     if (axis < 0 || axis > 3) return 0;
-    sendList(axis);
+    // A question that could not go out (no controller line) has no answer to wait for.
+    if (!sendList(axis)) return 0;
     long value = 0;
     if (readListLine(kListTicks)) value = GetMMCBValueFromBuffer(field);
     waitParamTicks(kSettleTicks);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -278,6 +279,9 @@ bool buildThirdProgram(const ThirdBoard& board, const BoardScene& nominal, Progr
         cv::Mat doalFrame, doalMain, doalLit;
         // What the live worlds hold: the steady main frame, an IC's DOAL world or a chip's pair.
         enum class Held { Main, ICWorld, ChipPair } held = Held::Main;
+        // The DOAL machine's configuration while the field's chips are taught, held across a run
+        // of chips: the pair's worlds are made once for them.
+        std::optional<DOALMachine> doal;
         holdFrame(mainFrame);
         std::vector<OBJ**> learned;
         for (std::size_t i = 0; i < objects.size(); ++i) {
@@ -286,16 +290,19 @@ bool buildThirdProgram(const ThirdBoard& board, const BoardScene& nominal, Progr
             OBJ** taught = nullptr;
             if (t.family == ObjectFamily::Chip) {
                 // A chip is taught on its field's DOAL flip-flop pair, as the DOAL machine captures it.
-                if (doalMain.empty()) {
-                    doalMain = render(frameLights(doalFlipFlopLights(), false));
-                    doalLit = render(frameLights(doalFlipFlopLights(), true));
+                if (held != Held::ChipPair) {
+                    if (doalMain.empty()) {
+                        doalMain = render(frameLights(doalFlipFlopLights(), false));
+                        doalLit = render(frameLights(doalFlipFlopLights(), true));
+                    }
+                    doal.emplace();
+                    holdDOALPair(doalMain, doalLit);
+                    held = Held::ChipPair;
                 }
-                DOALMachine doal;
-                holdDOALPair(doalMain, doalLit);
-                held = Held::ChipPair;
                 taught = teach(board, t, long(i + 1));
             } else if (t.family == ObjectFamily::IcLeads) {
                 // An IC object is framed and taught in its own lighting world.
+                if (held == Held::ChipPair) doal.reset();
                 if (held != Held::ICWorld) {
                     if (doalFrame.empty()) doalFrame = render(thirdDOALWorldLights());
                     if (!holdDOALWorld(doalFrame, mainFrame, kICLeadsWorld)) return false;
@@ -303,6 +310,7 @@ bool buildThirdProgram(const ThirdBoard& board, const BoardScene& nominal, Progr
                 }
                 taught = teach(board, t, long(i + 1));
             } else {
+                if (held == Held::ChipPair) doal.reset();
                 if (held != Held::Main) holdFrame(mainFrame);
                 held = Held::Main;
                 taught = teach(board, t, long(i + 1));
@@ -310,6 +318,7 @@ bool buildThirdProgram(const ThirdBoard& board, const BoardScene& nominal, Progr
             if (!taught) return false;
             if (t.family == ObjectFamily::LearnedDiff) learned.push_back(taught);
         }
+        doal.reset();
         if (learned.empty()) continue;
         if (!good) return false;
         for (int k = 0; k < kLearnedBoards; ++k) {

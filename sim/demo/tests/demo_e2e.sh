@@ -122,12 +122,15 @@ if [ "$which" = third ] || [ "$which" = fourth ]; then
     else
         echo "demo_e2e: no recorded figures for this case ($recorded)"
     fi
-    if [ "$which" = fourth ]; then
-        # The families judged right on the lit machine: each seeded fault caught, no false call.
-        # The learned-difference objects catch both their faults in every run but still call a
-        # good part in some (their frames are judged right on the tests' rendered views), so their
-        # line is shown only.
-        held_families="histogram"
+    # The families judged right on the lit machine: each seeded fault caught, no false call. On
+    # the third board the marking and the code read by the add-in; on the fourth the histograms
+    # (the learned-difference objects catch both their faults in every run but still call a good
+    # part in some, so their line is shown only).
+    case "$which" in
+    third) held_families="ocr code" ;;
+    fourth) held_families="histogram" ;;
+    esac
+    if [ -n "$held_families" ]; then
         table=$("$build/bin/q7n_demo_gen" --table "$generated" "$board" <<<"$out") || fail "no table made"
         short=$(awk -v held=" $held_families " '/^  [a-z-]+ +caught / {
             if (index(held, " " $1 " ") && ($3 != $5 || $8 != 0)) print }' <<<"$table")

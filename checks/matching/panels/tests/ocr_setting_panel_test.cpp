@@ -63,11 +63,12 @@ constexpr std::size_t kOspPrefOCR = 2086;
 constexpr std::size_t kOspPrefLot = 2122;
 constexpr UInt32 kOspLotBit = 0x20;
 
-// The stand-in add-in, started once for the program from a resource folder of its own.
+// The add-in, started once for the program as a process of its own, listed alone in a process
+// table of the program's own so that an add-in another program runs at the same time (a demo run
+// beside it) is not taken for it; its bundle in a resource folder of its own.
 class OspAddinEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        lock_ = std::make_unique<test::StandInLock>();
         root_ = std::make_unique<test::TempRoot>();
         const fs::path resources = root_->path() / "resources";
         const fs::path bundle = resources / "VelkoraAddin.app" / "Contents" / "MacOS";
@@ -75,22 +76,17 @@ public:
         fs::create_symlink(Q7N_ADDIN_PROGRAM, bundle / "VelkoraAddin");
         saved_ = res::folder();
         res::setFolder(resources);
-        sockaddr_un address{};
-        if (!localSocketAddress(msgport::portPath(review::kVelkoraAddinPortName).string(), address)) return;
-        if (!matching::hasOCRApp()) return;
-        for (int i = 0; i < 600 && !localSocketHeld(address, SOCK_SEQPACKET); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        addin_.start(Q7N_ADDIN_PROGRAM, root_->path() / "proc");
     }
     void TearDown() override {
-        matching::closeOCRApp();
+        addin_.stop();
         res::setFolder(saved_);
         root_.reset();
-        lock_.reset();
     }
 
 private:
-    std::unique_ptr<test::StandInLock> lock_;
     std::unique_ptr<test::TempRoot> root_;
+    test::StandInAddin addin_;
     fs::path saved_;
 };
 
