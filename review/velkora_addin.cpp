@@ -4,8 +4,12 @@
 #include <cstdio>
 #include <string>
 
+#include <filesystem>
+#include <system_error>
+
 #include "platform/cocoa/desktop_launch.h"
 #include "platform/services/running_processes.h"
+#include "platform/system/message_port_client.h"
 
 Q7N_HOOK_BAG(q7n::review::AddinHooks)
 
@@ -51,7 +55,12 @@ int velkoraAddinVersion() {
 
 bool find_VelkoraAddin_app(unsigned char launch) {
     const char* name = velkoraAddinProcessName();
-    const bool running = FindLaunchedApp(name) != 0;
+    // An add-in counts as this system's only while its port lies where this system asks (looked at,
+    // not connected to): one that another instance started under another runtime folder (a demo
+    // run beside a test) is not, and this system starts its own.
+    std::error_code ec;
+    const bool ours = std::filesystem::is_socket(msgport::portPath(kVelkoraAddinPortName), ec);
+    const bool running = FindLaunchedApp(name) != 0 && ours;
     if (!launch || running) return running;
     // "<resources>/<name>.app", started without being brought to the front.
     return launchMyResourceApp(name) != 0;

@@ -18,6 +18,7 @@
 #include "platform/resources/resources.h"
 #include "platform/services/running_processes.h"
 #include "platform/system/clock.h"
+#include "platform/system/tests/listening_port.h"
 #include "platform/toolbox/memory.h"
 #include "review/tests/fake_addin.h"
 #include "review/velkora_addin.h"
@@ -58,6 +59,8 @@ TEST_F(VelkoraAddinFinding, ARunningAddinIsFoundByItsExactProcessName) {
     listProcess("101", "/opt/velkoraaddin");
     EXPECT_FALSE(review::find_VelkoraAddin_app(0));
     listProcess("102", "/opt/VelkoraAddin.app/Contents/MacOS/VelkoraAddin");
+    EXPECT_FALSE(review::find_VelkoraAddin_app(0)) << "another instance's add-in: its port lies elsewhere";
+    test::ListeningPort port(review::kVelkoraAddinPortName);
     EXPECT_TRUE(review::find_VelkoraAddin_app(0));
     // Running already: nothing is started.
     EXPECT_TRUE(review::find_VelkoraAddin_app(1));
