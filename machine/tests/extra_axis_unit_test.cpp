@@ -1,6 +1,7 @@
 // The extra-axis unit's function layer and axis objects against the simulated unit behind a
 // simulated board: command forms, end of move, registration, parameter loading, error texts and
 // the unit's faults.
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -358,16 +359,23 @@ TEST_F(ExtraAxisTest, AnEventLineDuringAMoveEndsItAsFailed) {
     unit->configureAxis(1, kExtraAxisKindZ);
     unit->hangMoves(1, 1);
     // The board reports a key while the move runs: the move's end was never seen. The key goes
-    // out once the unit holds the move, however late a busy machine sends it.
+    // out once the unit holds the move, however late a busy machine sends it; a key that comes
+    // before the move's prompt was taken is one the prompt's wait passes over, so the board
+    // reports it again until the move has ended.
     unit->clearCommands();
-    std::thread key([this] {
+    std::atomic<bool> moveEnded{false};
+    std::thread key([this, &moveEnded] {
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(4);
         while (unit->commands().empty() && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        board->play({sim::ScriptStep{std::chrono::milliseconds(0), sim::eventLine('S')}});
+        while (!moveEnded && std::chrono::steady_clock::now() < giveUp) {
+            board->play({sim::ScriptStep{std::chrono::milliseconds(0), sim::eventLine('S')}});
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
     });
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(ePI04M_Aptp(1, 100, 5.0), 0);
+    moveEnded = true;
     key.join();
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(4));
     EXPECT_EQ(gSerialEvent, 0);
