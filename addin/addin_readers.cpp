@@ -1,10 +1,10 @@
 #include "addin/addin_readers.h"
 
+#include <ZXing/ReadBarcode.h>
 #include <dmtx.h>
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
-#include <zbar.h>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -64,8 +64,12 @@ plist::Data rectData(int left, int top, int right, int bottom) {
     return d;
 }
 
+// The smallest Data Matrix has 10 modules a side; libdmtx aborts the process on a picture of a pixel.
+constexpr long kDataMatrixLeastSide = 10;
+
 std::string decodeDataMatrix(std::vector<std::uint8_t>& grey, long w, long h) {
     std::string text;
+    if (w < kDataMatrixLeastSide || h < kDataMatrixLeastSide) return text;
     DmtxImage* image = dmtxImageCreate(grey.data(), int(w), int(h), DmtxPack8bppK);
     if (image == nullptr) return text;
     DmtxDecode* decode = dmtxDecodeCreate(image, 1);
@@ -86,21 +90,13 @@ std::string decodeDataMatrix(std::vector<std::uint8_t>& grey, long w, long h) {
     return text;
 }
 
-std::string decodeZbar(const std::vector<std::uint8_t>& grey, long w, long h, bool qr) {
-    zbar::ImageScanner scanner;
-    scanner.set_config(zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
-    if (qr) {
-        scanner.set_config(zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
-    } else {
-        for (zbar::zbar_symbol_type_t t :
-             {zbar::ZBAR_CODE128, zbar::ZBAR_CODE39, zbar::ZBAR_CODE93, zbar::ZBAR_EAN13, zbar::ZBAR_EAN8,
-              zbar::ZBAR_UPCA, zbar::ZBAR_UPCE, zbar::ZBAR_I25, zbar::ZBAR_CODABAR})
-            scanner.set_config(t, zbar::ZBAR_CFG_ENABLE, 1);
-    }
-    zbar::Image image(unsigned(w), unsigned(h), "Y800", grey.data(), static_cast<unsigned long>(grey.size()));
-    if (scanner.scan(image) <= 0) return {};
-    for (auto s = image.symbol_begin(); s != image.symbol_end(); ++s) return s->get_data();
-    return {};
+// The first symbol of the formats in the grey picture, as ZXing reads it; empty when none is whole.
+std::string decodeZxing(const std::vector<std::uint8_t>& grey, long w, long h,
+                        ZXing::BarcodeFormats formats) {
+    const ZXing::ImageView view(grey.data(), int(w), int(h), ZXing::ImageFormat::Lum);
+    const ZXing::Result result =
+        ZXing::ReadBarcode(view, ZXing::DecodeHints().setFormats(formats).setTryHarder(true));
+    return result.isValid() ? result.text() : std::string();
 }
 
 } // namespace
@@ -191,8 +187,17 @@ plist::Array CharacterReader::fonts() {
 std::string decodeCode(const NSBitmapImageRep& picture, int codeType) {
     long w = picture.pixelsWide(), h = picture.pixelsHigh();
     std::vector<std::uint8_t> grey = greyOf(picture);
-    if (codeType == 1) return decodeDataMatrix(grey, w, h);
-    if (codeType == 2 || codeType == 3) return decodeZbar(grey, w, h, true);
+    if (grey.empty()) return {};
+    if (codeType == 1) {
+        // ZXing finds a Data Matrix only across the picture's middle lines; libdmtx searches the
+        // whole picture, more slowly, for the symbols ZXing passes over.
+        std::string text = decodeZxing(grey, w, h, ZXing::BarcodeFormat::DataMatrix);
+        return text.empty() ? decodeDataMatrix(grey, w, h) : text;
+    }
+    if (codeType == 2) return decodeZxing(grey, w, h, ZXing::BarcodeFormat::QRCode);
+    // A micro QR object whose label carries a full QR code reads, as it always has.
+    if (codeType == 3)
+        return decodeZxing(grey, w, h, ZXing::BarcodeFormat::MicroQRCode | ZXing::BarcodeFormat::QRCode);
     if (codeType != 4) return {};
     if (h > w) {
         // A quarter turn clockwise: the bars run across the wider side.
@@ -204,7 +209,7 @@ std::string decodeCode(const NSBitmapImageRep& picture, int codeType) {
         grey.swap(turned);
         std::swap(w, h);
     }
-    return decodeZbar(grey, w, h, false);
+    return decodeZxing(grey, w, h, ZXing::BarcodeFormat::LinearCodes);
 }
 
 std::shared_ptr<NSBitmapImageRep> stretchedPicture(const NSBitmapImageRep& picture) {

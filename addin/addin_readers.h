@@ -1,5 +1,6 @@
-// What the add-in does with a picture: reading characters (Tesseract), decoding codes (libdmtx for
-// Data Matrix, zbar for QR and linear barcodes) and the stretched preview.
+// What the add-in does with a picture: reading characters (Tesseract), decoding codes (ZXing-cpp for
+// QR, micro QR and linear barcodes, with libdmtx beside it for Data Matrix) and the stretched
+// preview.
 #pragma once
 
 #include <memory>

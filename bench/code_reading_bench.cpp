@@ -1,14 +1,16 @@
 // The add-in's readers on the pictures the system sends (32-bit R, G, B, A bitmaps, as decoded from
 // the request's TIFF), against the library each calls, given the grey picture directly: a Data
-// Matrix (libdmtx), a QR code and a Code 39 (zbar), and a marking of four characters (Tesseract).
-// The add-in's time holds its grey conversion and its handling of the result; the ratios (add-in /
-// library) are printed after the run.
+// Matrix in the picture's middle and in its corner (libdmtx, ZXing), a QR code on a 640 x 480
+// picture, a micro QR code and a Code 39 (ZXing), and a marking of four characters (Tesseract).
+// The codes are photographed labels (addin/tests/code_pictures.h). The add-in's time holds its
+// grey conversion and its handling of the result; the ratios (add-in / library) are printed after
+// the run.
 #include <benchmark/benchmark.h>
 
+#include <ZXing/ReadBarcode.h>
 #include <cairo.h>
 #include <dmtx.h>
 #include <tesseract/baseapi.h>
-#include <zbar.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -18,12 +20,11 @@
 #include <vector>
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "addin/addin_readers.h"
+#include "addin/tests/code_pictures.h"
 #include "bench/ratio_reporter.h"
-#include "checks/matching/code39.h"
 #include "platform/cocoa/bitmap_image.h"
 
 namespace {
@@ -51,47 +52,38 @@ Picture fromGrey(const cv::Mat& grey) {
     return p;
 }
 
-// "Q7N-DM-0815" as libdmtx encodes it, 5 pixels a module, in a margin of 20.
+// The grey the libraries are given: the add-in's own conversion of the same picture.
+Picture photographed(const cv::Mat& modules, const q7n::addin::photos::Shot& shot) {
+    Picture p;
+    p.rgba = q7n::addin::photos::photographed(modules, shot, 7);
+    const cv::Mat in(int(shot.height), int(shot.width), CV_8UC4, p.rgba->row(0),
+                     std::size_t(p.rgba->bytesPerRow()));
+    cv::cvtColor(in, p.grey, cv::COLOR_RGBA2GRAY);
+    return p;
+}
+
+// "Q7N-DM-0815", 16 by 16 modules, in the middle of its object's picture and in a corner.
 Picture dataMatrix() {
-    DmtxEncode* enc = dmtxEncodeCreate();
-    dmtxEncodeSetProp(enc, DmtxPropPixelPacking, DmtxPack8bppK);
-    dmtxEncodeSetProp(enc, DmtxPropModuleSize, 5);
-    dmtxEncodeSetProp(enc, DmtxPropMarginSize, 20);
-    std::string text = "Q7N-DM-0815";
-    dmtxEncodeDataMatrix(enc, int(text.size()), reinterpret_cast<unsigned char*>(text.data()));
-    const int w = dmtxImageGetProp(enc->image, DmtxPropWidth),
-              h = dmtxImageGetProp(enc->image, DmtxPropHeight);
-    cv::Mat grey(h, w, CV_8UC1);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            int v = 0;
-            dmtxImageGetPixelValue(enc->image, x, y, 0, &v);
-            grey.at<std::uint8_t>(h - 1 - y, x) = std::uint8_t(v); // libdmtx's rows run from the bottom
-        }
-    dmtxEncodeDestroy(&enc);
-    return fromGrey(grey);
+    return photographed(q7n::addin::photos::squareDataMatrix("Q7N-DM-0815"), {240, 180, 120, 90, 4.6, 4, 2});
+}
+Picture dataMatrixInACorner() {
+    return photographed(q7n::addin::photos::squareDataMatrix("Q7N-DM-0815"), {320, 240, 52, 48, 4.3, -3, 2});
 }
 
-// "AOI-42" in Code 39, narrow bars of 3 and wide of 9 pixels, 60 high.
-Picture code39() {
-    cv::Mat grey(80, 420, CV_8UC1, cv::Scalar(255));
-    int x = 24;
-    for (const char c : std::string("*AOI-42*")) {
-        std::uint16_t pattern = 0;
-        for (const auto* e = q7n::matching::code39; e->character; ++e)
-            if (e->character == c) pattern = e->pattern;
-        for (int k = 8; k >= 0; --k) {
-            const int w = (pattern >> k) & 1 ? 9 : 3;
-            if ((8 - k) % 2 == 0) grey(cv::Rect(x, 10, w, 60)).setTo(0);
-            x += w;
-        }
-        x += 3;
-    }
-    return fromGrey(grey);
-}
-
+// "Q7N-QR-42" on a whole camera frame.
 Picture qrCode() {
-    return fromGrey(cv::imread(std::string(Q7N_ADDIN_FIXTURES) + "/addin_qr.png", cv::IMREAD_GRAYSCALE));
+    return photographed(q7n::addin::photos::written(ZXing::BarcodeFormat::QRCode, "Q7N-QR-42"),
+                        {640, 480, 300, 260, 4.4, 6, 4});
+}
+
+Picture microQrCode() {
+    return photographed(q7n::addin::photos::microQr(), {160, 140, 82, 68, 4.7, -5, 2});
+}
+
+// "AOI-42" in Code 39, a narrow bar of 2.2 pixels.
+Picture code39() {
+    return photographed(q7n::addin::photos::writtenBars(ZXing::BarcodeFormat::Code39, "AOI-42", 18),
+                        {440, 110, 220, 56, 2.2, -2, 10});
 }
 
 // "12AB" in black on white, 48 points.
@@ -130,22 +122,12 @@ std::string libdmtxReads(cv::Mat& grey) {
     return text;
 }
 
-// zbar as the add-in calls it, on the grey picture.
-std::string zbarReads(const cv::Mat& grey, bool qr) {
-    zbar::ImageScanner scanner;
-    scanner.set_config(zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
-    if (qr) {
-        scanner.set_config(zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
-    } else {
-        for (zbar::zbar_symbol_type_t t :
-             {zbar::ZBAR_CODE128, zbar::ZBAR_CODE39, zbar::ZBAR_CODE93, zbar::ZBAR_EAN13, zbar::ZBAR_EAN8,
-              zbar::ZBAR_UPCA, zbar::ZBAR_UPCE, zbar::ZBAR_I25, zbar::ZBAR_CODABAR})
-            scanner.set_config(t, zbar::ZBAR_CFG_ENABLE, 1);
-    }
-    zbar::Image image(unsigned(grey.cols), unsigned(grey.rows), "Y800", grey.data,
-                      static_cast<unsigned long>(grey.total()));
-    if (scanner.scan(image) <= 0) return {};
-    return image.symbol_begin()->get_data();
+// ZXing as the add-in calls it, on the grey picture.
+std::string zxingReads(const cv::Mat& grey, ZXing::BarcodeFormats formats) {
+    const ZXing::ImageView view(grey.data, grey.cols, grey.rows, ZXing::ImageFormat::Lum, int(grey.step));
+    const ZXing::Result result =
+        ZXing::ReadBarcode(view, ZXing::DecodeHints().setFormats(formats).setTryHarder(true));
+    return result.isValid() ? result.text() : std::string();
 }
 
 void readCode(benchmark::State& s, Picture (*make)(), int type, const char* text) {
@@ -159,8 +141,14 @@ void readCode(benchmark::State& s, Picture (*make)(), int type, const char* text
 void BM_Addin_DataMatrix(benchmark::State& s) {
     readCode(s, dataMatrix, 1, "Q7N-DM-0815");
 }
+void BM_Addin_DataMatrixCorner(benchmark::State& s) {
+    readCode(s, dataMatrixInACorner, 1, "Q7N-DM-0815");
+}
 void BM_Addin_QR(benchmark::State& s) {
     readCode(s, qrCode, 2, "Q7N-QR-42");
+}
+void BM_Addin_MicroQR(benchmark::State& s) {
+    readCode(s, microQrCode, 3, "Q7N-MQ-17");
 }
 void BM_Addin_Code39(benchmark::State& s) {
     readCode(s, code39, 4, "AOI-42");
@@ -171,15 +159,33 @@ void BM_Libdmtx_DataMatrix(benchmark::State& s) {
     for (auto _ : s)
         if (libdmtxReads(p.grey) != "Q7N-DM-0815") s.SkipWithError("not read");
 }
-void BM_Zbar_QR(benchmark::State& s) {
+void BM_Libdmtx_DataMatrixCorner(benchmark::State& s) {
+    Picture p = dataMatrixInACorner();
+    for (auto _ : s)
+        if (libdmtxReads(p.grey) != "Q7N-DM-0815") s.SkipWithError("not read");
+}
+void BM_Zxing_DataMatrix(benchmark::State& s) {
+    const Picture p = dataMatrix();
+    for (auto _ : s)
+        if (zxingReads(p.grey, ZXing::BarcodeFormat::DataMatrix) != "Q7N-DM-0815")
+            s.SkipWithError("not read");
+}
+void BM_Zxing_QR(benchmark::State& s) {
     const Picture p = qrCode();
     for (auto _ : s)
-        if (zbarReads(p.grey, true) != "Q7N-QR-42") s.SkipWithError("not read");
+        if (zxingReads(p.grey, ZXing::BarcodeFormat::QRCode) != "Q7N-QR-42") s.SkipWithError("not read");
 }
-void BM_Zbar_Code39(benchmark::State& s) {
+void BM_Zxing_MicroQR(benchmark::State& s) {
+    const Picture p = microQrCode();
+    for (auto _ : s)
+        if (zxingReads(p.grey, ZXing::BarcodeFormat::MicroQRCode | ZXing::BarcodeFormat::QRCode) !=
+            "Q7N-MQ-17")
+            s.SkipWithError("not read");
+}
+void BM_Zxing_Code39(benchmark::State& s) {
     const Picture p = code39();
     for (auto _ : s)
-        if (zbarReads(p.grey, false) != "AOI-42") s.SkipWithError("not read");
+        if (zxingReads(p.grey, ZXing::BarcodeFormat::LinearCodes) != "AOI-42") s.SkipWithError("not read");
 }
 
 void BM_Addin_OCR(benchmark::State& s) {
@@ -214,10 +220,15 @@ void BM_Tesseract_OCR(benchmark::State& s) {
 
 BENCHMARK(BM_Addin_DataMatrix)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Libdmtx_DataMatrix)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Zxing_DataMatrix)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Addin_DataMatrixCorner)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Libdmtx_DataMatrixCorner)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Addin_QR)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Zbar_QR)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Zxing_QR)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Addin_MicroQR)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Zxing_MicroQR)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Addin_Code39)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Zbar_Code39)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Zxing_Code39)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Addin_OCR)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tesseract_OCR)->Unit(benchmark::kMillisecond);
 
@@ -226,12 +237,20 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    // In the middle ZXing reads the Data Matrix before libdmtx is asked; in the corner ZXing finds
+    // nothing and libdmtx reads it.
     std::printf("add-in / libdmtx, Data Matrix:   %.2f (aim <= 1.2)\n",
                 reporter.ratio("BM_Addin_DataMatrix", "BM_Libdmtx_DataMatrix"));
-    std::printf("add-in / zbar, QR code:          %.2f (aim <= 1.2)\n",
-                reporter.ratio("BM_Addin_QR", "BM_Zbar_QR"));
-    std::printf("add-in / zbar, Code 39:          %.2f (aim <= 1.2)\n",
-                reporter.ratio("BM_Addin_Code39", "BM_Zbar_Code39"));
+    std::printf("add-in / ZXing, Data Matrix:     %.2f (aim <= 1.2)\n",
+                reporter.ratio("BM_Addin_DataMatrix", "BM_Zxing_DataMatrix"));
+    std::printf("add-in / libdmtx, corner:        %.2f (aim <= 1.2)\n",
+                reporter.ratio("BM_Addin_DataMatrixCorner", "BM_Libdmtx_DataMatrixCorner"));
+    std::printf("add-in / ZXing, QR code:         %.2f (aim <= 1.2)\n",
+                reporter.ratio("BM_Addin_QR", "BM_Zxing_QR"));
+    std::printf("add-in / ZXing, micro QR code:   %.2f (aim <= 1.2)\n",
+                reporter.ratio("BM_Addin_MicroQR", "BM_Zxing_MicroQR"));
+    std::printf("add-in / ZXing, Code 39:         %.2f (aim <= 1.2)\n",
+                reporter.ratio("BM_Addin_Code39", "BM_Zxing_Code39"));
     std::printf("add-in / Tesseract, marking:     %.2f (aim <= 1.2)\n",
                 reporter.ratio("BM_Addin_OCR", "BM_Tesseract_OCR"));
     benchmark::Shutdown();

@@ -22,6 +22,8 @@ pkg_check_modules(LIBUSB REQUIRED IMPORTED_TARGET libusb-1.0)
 # linear barcodes.
 pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract lept)
 pkg_check_modules(DMTX REQUIRED IMPORTED_TARGET libdmtx)
-pkg_check_modules(ZBAR REQUIRED IMPORTED_TARGET zbar)
+pkg_check_modules(ZXING REQUIRED IMPORTED_TARGET zxing)
+# The library's results as UTF-8 text, the form its next release keeps alone.
+set_property(TARGET PkgConfig::ZXING APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS ZX_USE_UTF8)
 
 include(${CMAKE_CURRENT_LIST_DIR}/OpenCVModules.cmake)
