@@ -116,6 +116,8 @@ struct AnalysisWatch : inspection::AnalysisDisplay {
     std::uint32_t placedAt = 0;
     int trials = 0;
     int placed = 0;
+    // Trials that showed the red spectra: their value written in one of its result colours.
+    int trialsWithSpectra = 0;
     int debugCells = 0, cellsCounted = 0, cellsFramed = 0;
     QImage lastTrialShown;
     int trialsWithCellColours = 0;
@@ -144,10 +146,22 @@ struct AnalysisWatch : inspection::AnalysisDisplay {
         ++trials;
         const QImage shown = overlayNow();
         lastTrialShown = shown;
-        if (shown.isNull() || !cells || !cells->captureRGB) return false;
+        if (shown.isNull()) return false;
         Rect v = rect;
         RectToViewRect(&v, obj);
         OffsetRect(&v, short(-tvRect.left), short(-tvRect.top));
+        // The spectrum view writes its value in the middle of the rectangle in the colour of its
+        // verdict (below similarity, below peak, below volume, good), at full strength.
+        const QRgb valueColours[] = {qRgb(0xBD, 0x60, 0), qRgb(255, 0, 255), qRgb(255, 255, 0),
+                                     qRgb(0, 255, 0)};
+        int valuePixels = 0;
+        const int vw = v.right - v.left, vh = v.bottom - v.top;
+        for (int y = std::max(v.top + vh / 4, 0); y < std::min(v.bottom - vh / 4, shown.height()); ++y)
+            for (int x = std::max(v.left + vw / 8, 0); x < std::min(v.right - vw / 8, shown.width()); ++x)
+                for (QRgb c : valueColours)
+                    if (shown.pixel(x, y) == c) ++valuePixels;
+        if (valuePixels > 5) ++trialsWithSpectra;
+        if (!cells || !cells->captureRGB) return false;
         // Each cell painted in its capture colour at 0.8 over the capture shown under it.
         const double scale = inspection::analysisCellScale(inspection::viewZoomState().zoomState,
                                                            (**obj).flags & kObjFlagZoomed);
@@ -303,6 +317,7 @@ TEST_F(JudgementDrawing, InAnalysisTheOverlayShowsEachTrialsCellColours) {
     EXPECT_EQ(watch.placed, int(board.parts.size()));
     ASSERT_GT(watch.trials, 0);
     EXPECT_EQ(watch.trialsWithCellColours, watch.trials);
+    EXPECT_EQ(watch.trialsWithSpectra, 0);
 }
 
 // The found frame of an analysis, as a check hands it to the displays the application
@@ -333,6 +348,54 @@ TEST_F(JudgementDrawing, AFoundFrameLiesOnTheFoundRectangleForItsTicks) {
         }));
         EXPECT_EQ(qAlpha(at((found.left + found.right) / 2, (found.top + found.bottom) / 2)), 0);
         EXPECT_EQ(qAlpha(at(found.left - 3, found.top - 3)), 0);
+    }
+}
+
+// A place of the coarse search is framed as a found frame is and shows the live view under it
+// inverted, for its ticks; the view around it stays uncovered.
+TEST_F(JudgementDrawing, ASearchPlaceIsFramedOverTheLiveViewInverted) {
+    {
+        // The live view as the main window's port holds it: a gradient, so each pixel is its own.
+        const qd::SavedPort saved(port);
+        PixMapHandle pm = GetPortPixMap(port);
+        const Rect b = (**pm).bounds;
+        for (int v = tvRect.top; v < tvRect.bottom; ++v) {
+            auto* row = reinterpret_cast<UInt8*>(GetPixBaseAddr(pm)) + long(v - b.top) * GetPixRowBytes(pm);
+            for (int h = tvRect.left; h < tvRect.right; ++h) {
+                UInt8* p = row + 4 * (h - b.left);
+                p[0] = 255;
+                p[1] = UInt8(h * 3);
+                p[2] = UInt8(v * 5);
+                p[3] = UInt8((h + v) * 2);
+            }
+        }
+    }
+    const Rect places[] = {{100, 120, 140, 200},
+                           {tvRect.top, tvRect.left, short(tvRect.top + 30), short(tvRect.left + 50)}};
+    for (const Rect& place : places) {
+        SCOPED_TRACE(std::to_string(place.left) + "," + std::to_string(place.top));
+        inspection::analysis::placeOverlay();
+        const std::uint32_t start = time::ticks();
+        inspection::analysis::showSearchPlace(place, 30);
+        EXPECT_EQ(time::ticks() - start, 30u);
+        const QImage shown = overlayNow();
+        ASSERT_FALSE(shown.isNull());
+        auto at = [&](int h, int v) { return shown.pixel(h - tvRect.left, v - tvRect.top); };
+        EXPECT_TRUE(
+            framedAround(place, [&](int h, int v) { return qGreen(at(h, v)) > 60 && qRed(at(h, v)) < 200; }));
+        int inverted = 0, counted = 0;
+        for (int v = place.top + 3; v < place.bottom - 3; v += 3)
+            for (int h = place.left + 3; h < place.right - 3; h += 3) {
+                const QRgb p = at(h, v);
+                const Colour below = portPixel(port, h, v);
+                ++counted;
+                if (qAlpha(p) == 255 && qRed(p) == 255 - below.r && qGreen(p) == 255 - below.g &&
+                    qBlue(p) == 255 - below.b)
+                    ++inverted;
+            }
+        EXPECT_GT(counted, 0);
+        EXPECT_EQ(inverted, counted);
+        EXPECT_EQ(qAlpha(at(place.right + 3, place.bottom + 3)), 0);
     }
 }
 
@@ -561,6 +624,17 @@ TEST_F(JudgementDrawing, TheFilletCheckFramesItsResultsAndItsFoundPlace) {
     // Where it was found is where it lies.
     EXPECT_LE(std::abs(watch.found[0].found.left - rect.left), 1);
     EXPECT_LE(std::abs(watch.found[0].found.top - rect.top), 1);
+    ASSERT_GT(watch.trials, 0);
+    EXPECT_EQ(watch.trialsWithSpectra, 0);
+
+    // Judged by its red spectra, each trial shows the spectra of picture and capture whatever the
+    // display mode asks.
+    watch.trials = 0;
+    (**o).flags |= kObjFlagWaveAnalyzer;
+    (**o).inspected = 0;
+    checkObjOneFillet(gMainWin, field, o);
+    ASSERT_GT(watch.trials, 0);
+    EXPECT_EQ(watch.trialsWithSpectra, watch.trials);
 
     gWorld = savedWorld;
     gVDWorld = savedVD;

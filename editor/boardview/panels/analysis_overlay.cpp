@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "checks/color/fillet_spectrum.h"
 #include "imaging/quartz/quartz_drawing.h"
 #include "inspection/diff_cell_drawing.h"
 #include "inspection/run_state.h"
@@ -22,9 +23,9 @@ namespace q7n::boardview {
 namespace {
 
 // The trial display's mode: 1 the cells painted in their capture colours, 2 the cells framed, any
-// other the picture beside the capture.
+// other the picture beside the capture; an object judged by its red spectra always shows them.
 constexpr std::size_t kPrefAnalysisShowMode = 72;
-constexpr short kShowCellColours = 1, kShowCellFrames = 2;
+constexpr short kShowCellColours = 1, kShowCellFrames = 2, kShowSpectra = 100;
 constexpr short kFoundFrameCorner = 8;
 
 // Waits until the ticks have passed since start; true as soon as the operator presses (in the
@@ -51,6 +52,38 @@ Rect layerBoundsOf(const Rect& r) {
 
 const BitMap* worldBitsOf(GWorldPtr world) {
     return reinterpret_cast<const BitMap*>(*GetGWorldPixMap(world));
+}
+
+// The live view under r (layer coordinates; the layer's origin lies at `over`'s top-left in the
+// main window) put on the layer inverted and opaque, so that the place stands out of the view the
+// operator watches. Nothing where the main window's port is not the 32-bit one the view is drawn in.
+void invertLiveViewOnto(GWorldPtr layer, Rect r, const Rect& over) {
+    CGrafPtr port = gMainWin ? GetWindowPort(gMainWin) : nullptr;
+    PixMapHandle from = port ? GetPortPixMap(port) : nullptr;
+    PixMapHandle to = GetGWorldPixMap(layer);
+    if (!from || !*from || (**from).pixelSize != 32 || !GetPixBaseAddr(from)) return;
+    const Rect layerBounds = (**to).bounds;
+    Rect clipped{};
+    if (!SectRect(&r, &layerBounds, &clipped)) return;
+    const Rect src = (**from).bounds;
+    auto* toBase = reinterpret_cast<unsigned char*>(GetPixBaseAddr(to));
+    const auto* fromBase = reinterpret_cast<const unsigned char*>(GetPixBaseAddr(from));
+    for (int v = clipped.top; v < clipped.bottom; ++v) {
+        const int wv = v + over.top;
+        if (wv < src.top || wv >= src.bottom) continue;
+        unsigned char* row = toBase + long(v - layerBounds.top) * GetPixRowBytes(to);
+        const unsigned char* below = fromBase + long(wv - src.top) * GetPixRowBytes(from);
+        for (int h = clipped.left; h < clipped.right; ++h) {
+            const int wh = h + over.left;
+            if (wh < src.left || wh >= src.right) continue;
+            unsigned char* p = row + 4 * (h - layerBounds.left);
+            const unsigned char* q = below + 4 * (wh - src.left);
+            p[0] = 255;
+            p[1] = UInt8(255 - q[1]);
+            p[2] = UInt8(255 - q[2]);
+            p[3] = UInt8(255 - q[3]);
+        }
+    }
 }
 
 } // namespace
@@ -121,6 +154,7 @@ void AnalysisOverlay::showSearchPlace(Rect place, unsigned long ticks) {
     if (!ready()) return;
     const std::uint32_t start = time::ticks();
     const Rect r = onLayer(place, nullptr);
+    invertLiveViewOnto(layer_, r, over_);
     CGRoundRect_Angle(layer_, kFoundFrameCorner, &r, 0, 1, 0, 0.5f, 1, 0, 0, Point{0, 0}, 0);
     show();
     holdAnalysisUntil(start, ticks, false);
@@ -140,8 +174,12 @@ bool AnalysisOverlay::showTrial(OBJ** obj, GWorldPtr capture, GWorldPtr picture,
             GetPortBounds(capture, &from);
             CopyBits(worldBitsOf(capture), worldBitsOf(layer_), &from, &at, srcCopy, nullptr);
         }
-        const short mode = prefs::read<SInt16>(kPrefAnalysisShowMode);
-        if (mode == kShowCellColours && cells) {
+        const short mode = obj && ((**obj).flags & kObjFlagWaveAnalyzer)
+                               ? kShowSpectra
+                               : prefs::read<SInt16>(kPrefAnalysisShowMode);
+        if (mode == kShowSpectra && capture) {
+            FilletSpectrumCheckView(obj, capture, picture, at, passMark);
+        } else if (mode == kShowCellColours && cells) {
             debugNGOnly(nullptr, &at, cells, passMark, obj);
         } else if (mode == kShowCellFrames && cells) {
             debugNGDiffCell(nullptr, &at, cells, passMark, obj);

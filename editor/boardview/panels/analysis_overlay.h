@@ -1,9 +1,11 @@
 // The board view's display of an ordinary check at work in analysis mode. It lies on an overlay
 // over the live view (the toolkit's overlay window), drawn with the system's drawing routines into
 // a transparent 32-bit layer of the live view's size that is then shown on the overlay: the found
-// frame with curved corners turned by the angle, the coarse search's places, each trial (the
-// capture over the object's view rectangle with its cells painted, framed or the picture beside
-// it, by the preference word 72) and the stamp debugger's cell grid over the best trial. Each
+// frame with curved corners turned by the angle, the coarse search's places (framed over the live
+// view inverted), each trial (the capture over the object's view rectangle with its cells painted,
+// framed or the picture beside it, by the preference word 72; for an object judged by its red
+// spectra, the spectra of picture and capture) and the stamp debugger's cell grid over the best
+// trial. Each
 // drawing is held for its ticks on the clock; a press during a trial's hold breaks the check off.
 //
 // The layer's pixels lie at the live view's pixels: a point of the main window's port is at
