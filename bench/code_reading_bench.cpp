@@ -18,12 +18,12 @@
 #include <vector>
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "addin/addin_readers.h"
 #include "bench/ratio_reporter.h"
 #include "checks/matching/code39.h"
+#include "imaging/formats/mat_pictures.h"
 #include "platform/cocoa/bitmap_image.h"
 
 namespace {
@@ -91,7 +91,7 @@ Picture code39() {
 }
 
 Picture qrCode() {
-    return fromGrey(cv::imread(std::string(Q7N_ADDIN_FIXTURES) + "/addin_qr.png", cv::IMREAD_GRAYSCALE));
+    return fromGrey(q7n::formats::readPicture(std::string(Q7N_ADDIN_FIXTURES) + "/addin_qr.png", true));
 }
 
 // "12AB" in black on white, 48 points.

@@ -65,33 +65,6 @@ MemoryDest* memoryDest(j_compress_ptr cinfo) {
     return reinterpret_cast<MemoryDest*>(cinfo->dest);
 }
 
-struct MemorySource {
-    jpeg_source_mgr pub;
-    JOCTET endMarker[2];
-};
-
-void memoryInitSource(j_decompress_ptr) {}
-void memoryTermSource(j_decompress_ptr) {}
-
-// The whole stream was handed over at the start, so the library asks for more only once it has
-// read all of it: the data ended before the image did, and what was decoded stays while the rest
-// reads as ended. The count left in the manager is no sign of data still to come: the library
-// reads through copies of the pointer and count, and asks without writing them back first, so the
-// manager may still show bytes the library has long read. Taking those for fresh data would hand
-// the same bytes back for ever.
-boolean memoryFillInputBuffer(j_decompress_ptr cinfo) {
-    auto* src = reinterpret_cast<MemorySource*>(cinfo->src);
-    return q7n::jpeg::feedEndOfImage(cinfo, src->endMarker);
-}
-
-void memorySkipInputData(j_decompress_ptr cinfo, long count) {
-    if (count <= 0) return;
-    jpeg_source_mgr* src = cinfo->src;
-    const std::size_t n = std::min(std::size_t(count), src->bytes_in_buffer);
-    src->next_input_byte += n;
-    src->bytes_in_buffer -= n;
-}
-
 struct EncodeJob {
     GWorldPtr world;
     Rect rect;
@@ -251,17 +224,11 @@ std::vector<long> jpeg_memory_blocks(jpeg_compress_struct* cinfo) {
 
 void jpeg_memory_src(jpeg_decompress_struct* cinfo, const void* data, long length) {
     if (!cinfo) return;
-    if (!cinfo->src || cinfo->src->fill_input_buffer != memoryFillInputBuffer)
-        cinfo->src = static_cast<jpeg_source_mgr*>((*cinfo->mem->alloc_small)(
-            reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(MemorySource)));
-    jpeg_source_mgr* src = cinfo->src;
-    src->init_source = memoryInitSource;
-    src->fill_input_buffer = memoryFillInputBuffer;
-    src->skip_input_data = memorySkipInputData;
-    src->resync_to_restart = jpeg_resync_to_restart;
-    src->term_source = memoryTermSource;
-    src->next_input_byte = static_cast<const JOCTET*>(data);
-    src->bytes_in_buffer = data && length > 0 ? std::size_t(length) : 0;
+    // The library's own memory source: at the end of the data it warns and hands over an
+    // end-of-image marker, so data cut short decode as far as they go; a skip past the end stops
+    // there. Empty data are an error of the library, raised through the object's error manager.
+    jpeg_mem_src(cinfo, static_cast<const unsigned char*>(data),
+                 length > 0 ? static_cast<unsigned long>(length) : 0);
 }
 
 namespace {

@@ -56,7 +56,8 @@ void jpeg_memory_destroy(jpeg_compress_struct* cinfo);
 // The used counts of the blocks in output order (empty without a list).
 std::vector<long> jpeg_memory_blocks(jpeg_compress_struct* cinfo);
 
-// The memory source: the library reads data[0, length), which the caller keeps for the decode.
-// When the data run out before the image ends, the library is given an end-of-image marker and
-// warned once per time it asks.
+// The memory source (the library's own): the library reads data[0, length), which the caller keeps
+// for the decode. When the data run out before the image ends, the library is given an
+// end-of-image marker and warned once per time it asks. Missing or empty data are an error of the
+// library, raised through the object's error manager.
 void jpeg_memory_src(jpeg_decompress_struct* cinfo, const void* data, long length);
