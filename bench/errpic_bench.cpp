@@ -1,11 +1,12 @@
 // An NG picture of a camera-sized world (640 × 480) at the error pictures' quality 25 against
-// OpenCV's JPEG encoding of the same pixels at the same quality, in one run. The ratio
+// libjpeg-turbo's plain encoding of the same pixels (B, G, R) at the same quality, in one run. The ratio
 // (ours / reference) is printed after the table.
 #include <benchmark/benchmark.h>
 
+#include "bench/library_codecs.h"
 #include "bench/ratio_reporter.h"
 
-#include <opencv2/imgcodecs.hpp>
+#include <opencv2/core.hpp>
 
 #include <cstdio>
 #include <utility>
@@ -53,23 +54,21 @@ void BM_MakeErrPic(benchmark::State& state) {
     }
 }
 
-void BM_imencode(benchmark::State& state) {
+void BM_libjpegEncode(benchmark::State& state) {
     World world;
-    // OpenCV's own layout of the same pixels (B, G, R), made once outside the timing.
+    // The same pixels as B, G, R rows, made once outside the timing.
     cv::Mat argb(kHeight, kWidth, CV_8UC4, world.pm().baseAddr, std::size_t(world.pm().rowBytes));
     cv::Mat bgr(kHeight, kWidth, CV_8UC3);
     const int fromTo[] = {1, 2, 2, 1, 3, 0};
     cv::mixChannels(&argb, 1, &bgr, 1, fromTo, 3);
-    const std::vector<int> params = {cv::IMWRITE_JPEG_QUALITY, 25};
-    std::vector<unsigned char> out;
     for (auto _ : state) {
-        cv::imencode(".jpg", bgr, out, params);
+        const std::vector<std::uint8_t> out = q7n::bench::libjpegEncode(bgr, 25);
         benchmark::DoNotOptimize(out.data());
     }
 }
 
 BENCHMARK(BM_MakeErrPic)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_imencode)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_libjpegEncode)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 
@@ -78,11 +77,11 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto a = reporter.times.find("BM_MakeErrPic/min_time:1.000");
-    auto b = reporter.times.find("BM_imencode/min_time:1.000");
+    auto b = reporter.times.find("BM_libjpegEncode/min_time:1.000");
     const double ratio = (a != reporter.times.end() && b != reporter.times.end() && b->second > 0)
                              ? a->second / b->second
                              : 0.0;
-    std::printf("MakeErrPic 640 x 480 q25 / cv::imencode: %.2f (aim <= 1.2)\n", ratio);
+    std::printf("MakeErrPic 640 x 480 q25 / libjpeg compression: %.2f (aim <= 1.2)\n", ratio);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,15 +1,14 @@
-// JPEG of a 5 MP (2448 x 2048) 32-bit world against OpenCV's codec calls on the same pixels, in one
-// run:
-//  - IJG_GWorld2jpeg at quality 75 against cv::imencode(".jpg") of a three-channel image at
-//    quality 75;
-//  - Jpeg2Gworld into a 32-bit world against cv::imdecode (colour) of the same JPEG data.
-// The ratios (ours / OpenCV) are printed after the table.
+// JPEG of a 5 MP (2448 x 2048) 32-bit world against libjpeg-turbo called plainly on the same
+// pixels in B, G, R order (as a vision library's codec calls it), in one run:
+//  - IJG_GWorld2jpeg at quality 75 against the library's compression at quality 75;
+//  - Jpeg2Gworld into a 32-bit world against the library's decompression of the same JPEG data.
+// The ratios (ours / the library's) are printed after the table.
 #include <benchmark/benchmark.h>
 
 #include "bench/board_picture.h"
+#include "bench/library_codecs.h"
 #include "bench/ratio_reporter.h"
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -53,12 +52,10 @@ void BM_IJG_GWorld2jpeg(benchmark::State& state) {
     }
 }
 
-void BM_cvImencode(benchmark::State& state) {
+void BM_libjpegEncode(benchmark::State& state) {
     q7n::bench::BoardPicture& p = picture();
-    const std::vector<int> params{cv::IMWRITE_JPEG_QUALITY, 75};
-    std::vector<uchar> out;
     for (auto _ : state) {
-        cv::imencode(".jpg", p.bgr, out, params);
+        const std::vector<std::uint8_t> out = q7n::bench::libjpegEncode(p.bgr, 75);
         benchmark::DoNotOptimize(out.data());
     }
 }
@@ -73,19 +70,18 @@ void BM_Jpeg2Gworld(benchmark::State& state) {
     }
 }
 
-void BM_cvImdecode(benchmark::State& state) {
+void BM_libjpegDecode(benchmark::State& state) {
     const auto& data = jpegData();
-    const cv::Mat in(1, int(data.size()), CV_8UC1, const_cast<UInt8*>(data.data()));
     for (auto _ : state) {
-        cv::Mat out = cv::imdecode(in, cv::IMREAD_COLOR);
+        cv::Mat out = q7n::bench::libjpegDecode(data);
         benchmark::DoNotOptimize(out.data);
     }
 }
 
 BENCHMARK(BM_IJG_GWorld2jpeg)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_cvImencode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_libjpegEncode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Jpeg2Gworld)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_cvImdecode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_libjpegDecode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 
@@ -101,10 +97,10 @@ int main(int argc, char** argv) {
     };
     std::printf("JPEG data: %zu bytes of a %d x %d 32-bit world at quality 75\n", jpegData().size(), kWidth,
                 kHeight);
-    std::printf("IJG_GWorld2jpeg / cv::imencode: %.2f (aim <= 1.3)\n",
-                ratio("BM_IJG_GWorld2jpeg/min_time:2.000", "BM_cvImencode/min_time:2.000"));
-    std::printf("Jpeg2Gworld / cv::imdecode:     %.2f (aim <= 1.3)\n",
-                ratio("BM_Jpeg2Gworld/min_time:2.000", "BM_cvImdecode/min_time:2.000"));
+    std::printf("IJG_GWorld2jpeg / libjpeg compression:   %.2f (aim <= 1.3)\n",
+                ratio("BM_IJG_GWorld2jpeg/min_time:2.000", "BM_libjpegEncode/min_time:2.000"));
+    std::printf("Jpeg2Gworld / libjpeg decompression:     %.2f (aim <= 1.3)\n",
+                ratio("BM_Jpeg2Gworld/min_time:2.000", "BM_libjpegDecode/min_time:2.000"));
     benchmark::Shutdown();
     return 0;
 }

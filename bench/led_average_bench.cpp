@@ -1,6 +1,6 @@
 // The LED reference's average of 100 stored pictures (makeAverageVim: each object's PNG bytes
 // decoded into a 32-bit buffer and summed in float arrays, then the mean, its edge mask and blur)
-// against OpenCV doing the same summing: cv::imdecode of each PNG, cv::accumulate into a float
+// against the same summing by libpng and OpenCV: each PNG decoded by libpng, cv::accumulate into a float
 // image, and the mean by convertTo. The pictures are 160 x 120 generated LEDs with camera noise,
 // stored in LED package objects of the current side as the LED check stores them. The ratio
 // (ours / OpenCV) is printed after the table.
@@ -11,9 +11,9 @@
 #include <random>
 #include <vector>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "bench/library_codecs.h"
 #include "bench/ratio_reporter.h"
 #include "checks/led/led_check.h"
 #include "checks/led/led_reference.h"
@@ -39,9 +39,7 @@ std::vector<uchar> ledPng(unsigned seed) {
             auto c = [&](double v) { return uchar(std::clamp(v + noise(rng), 0.0, 255.0)); };
             m.at<cv::Vec3b>(y, x) = cv::Vec3b(c(b), c(g), c(r));
         }
-    std::vector<uchar> out;
-    cv::imencode(".png", m, out);
-    return out;
+    return q7n::bench::libpngEncode(m);
 }
 
 std::vector<std::vector<uchar>>& stored() {
@@ -85,7 +83,7 @@ void BM_cvAccumulate(benchmark::State& s) {
         cv::Mat sum(kH, kW, CV_32FC3, cv::Scalar::all(0));
         int n = 0;
         for (const auto& bytes : pictures) {
-            const cv::Mat decoded = cv::imdecode(bytes, cv::IMREAD_COLOR);
+            const cv::Mat decoded = q7n::bench::libpngDecode(bytes);
             if (decoded.empty() || decoded.size() != sum.size()) continue;
             cv::accumulate(decoded, sum);
             ++n;
@@ -106,7 +104,7 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ours = reporter.timeOf("BM_makeAverageVim"), theirs = reporter.timeOf("BM_cvAccumulate");
-    std::printf("makeAverageVim of %d stored pictures / cv::imdecode + cv::accumulate: %.2f (aim <= 2)\n",
+    std::printf("makeAverageVim of %d stored pictures / libpng + cv::accumulate: %.2f (aim <= 2)\n",
                 kPictures, theirs > 0 ? ours / theirs : 0.0);
     benchmark::Shutdown();
     return 0;

@@ -1,15 +1,15 @@
 // Review pictures: 100 MakeSimpleWorldPtr pictures of a 640 x 480 32-bit live view at quality 75,
 // against the same composition in OpenCV on the same pixels (a black canvas of 765 x 480, the view
-// put in by cv::resize, the strip set white, cv::imencode at quality 75), in one run:
+// put in by cv::resize, the strip set white, libjpeg-turbo's plain encoding at quality 75), in one run:
 //  - the view at full size (no object);
 //  - the view shrunk to 520 x 390 beside a wide object.
 // The ratios (ours / OpenCV) are printed after the table.
 #include <benchmark/benchmark.h>
 
 #include "bench/board_picture.h"
+#include "bench/library_codecs.h"
 #include "bench/ratio_reporter.h"
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -61,27 +61,25 @@ void BM_MakeSimpleWorldPtr(benchmark::State& state) {
     }
 }
 
-void BM_cvResizeImencode(benchmark::State& state) {
+void BM_cvResizeLibjpeg(benchmark::State& state) {
     q7n::bench::BoardPicture& v = liveView();
     const bool wide = state.range(0) != 0;
     const cv::Rect content = wide ? cv::Rect(0, 45, 520, 390) : cv::Rect(0, 0, kWidth, kHeight);
     const cv::Rect strip = wide ? cv::Rect(525, 0, 240, kHeight) : cv::Rect(645, 0, 120, kHeight);
-    const std::vector<int> params{cv::IMWRITE_JPEG_QUALITY, 75};
-    std::vector<uchar> out;
     for (auto _ : state) {
         for (int i = 0; i < kPictures; ++i) {
             cv::Mat canvas(kHeight, kWidth + 125, CV_8UC3, cv::Scalar(0, 0, 0));
             cv::Mat roi = canvas(content);
             cv::resize(v.bgr, roi, content.size(), 0, 0, cv::INTER_NEAREST);
             canvas(strip).setTo(cv::Scalar(255, 255, 255));
-            cv::imencode(".jpg", canvas, out, params);
+            const std::vector<std::uint8_t> out = q7n::bench::libjpegEncode(canvas, 75);
             benchmark::DoNotOptimize(out.data());
         }
     }
 }
 
 BENCHMARK(BM_MakeSimpleWorldPtr)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_cvResizeImencode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_cvResizeLibjpeg)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 
@@ -94,11 +92,11 @@ int main(int argc, char** argv) {
     std::printf("%d pictures of a %d x %d live view at quality 75 per iteration\n", kPictures, kWidth,
                 kHeight);
     std::printf(
-        "MakeSimpleWorldPtr / cv::resize + cv::imencode, whole view:  %.2f (aim <= 1.5)\n",
-        reporter.ratio("BM_MakeSimpleWorldPtr/0/min_time:2.000", "BM_cvResizeImencode/0/min_time:2.000"));
+        "MakeSimpleWorldPtr / cv::resize + libjpeg, whole view:  %.2f (aim <= 1.5)\n",
+        reporter.ratio("BM_MakeSimpleWorldPtr/0/min_time:2.000", "BM_cvResizeLibjpeg/0/min_time:2.000"));
     std::printf(
-        "MakeSimpleWorldPtr / cv::resize + cv::imencode, wide object: %.2f (aim <= 1.5)\n",
-        reporter.ratio("BM_MakeSimpleWorldPtr/1/min_time:2.000", "BM_cvResizeImencode/1/min_time:2.000"));
+        "MakeSimpleWorldPtr / cv::resize + libjpeg, wide object: %.2f (aim <= 1.5)\n",
+        reporter.ratio("BM_MakeSimpleWorldPtr/1/min_time:2.000", "BM_cvResizeLibjpeg/1/min_time:2.000"));
     benchmark::Shutdown();
     return 0;
 }

@@ -2,8 +2,7 @@
 
 #include "camera/frame_copy.h"
 
-#include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
+#include "platform/toolbox/image_codecs.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -86,16 +85,9 @@ void bgr24ToArgb(const std::uint8_t* src, int width, int height, std::size_t str
 
 bool mjpegToArgb(const std::uint8_t* data, std::size_t size, int width, int height, std::uint8_t* dst) {
     if (!data || size < 4 || data[0] != 0xFF || data[1] != 0xD8) return false;
-    cv::Mat decoded;
-    try {
-        const cv::Mat raw(1, int(size), CV_8UC1, const_cast<std::uint8_t*>(data));
-        decoded = cv::imdecode(raw, cv::IMREAD_COLOR);
-    } catch (const cv::Exception&) {
-        return false;
-    }
-    if (decoded.empty() || decoded.cols != width || decoded.rows != height || decoded.type() != CV_8UC3)
-        return false;
-    bgr24ToArgb(decoded.data, width, height, decoded.step[0], dst);
+    const auto decoded = q7n::codec::decodeJpeg({data, size});
+    if (!decoded || decoded->width != width || decoded->height != height) return false;
+    std::memcpy(dst, decoded->pixels.data(), decoded->pixels.size());
     return true;
 }
 

@@ -1,12 +1,13 @@
-# The three OpenCV modules the system calls (core, imgproc, imgcodecs), found from their own Debian
-# packages (libopencv-{core,imgproc,imgcodecs}-dev). The umbrella package libopencv-dev, which ships
-# OpenCV's CMake config and pkg-config file, would pull every other module and their
-# dependencies onto the machine; nothing here needs it. The target q7n_opencv carries absolute
-# paths, so the exported package needs no lookup of its own.
+# The two OpenCV modules the system calls (core, imgproc), found from their own Debian packages
+# (libopencv-{core,imgproc}-dev). Pictures are read and written through the system's own codecs:
+# OpenCV's imgcodecs would bring its many format libraries into every program's start. The
+# umbrella package libopencv-dev, which ships OpenCV's CMake config and pkg-config file, would pull
+# every other module and their dependencies onto the machine; nothing here needs it. The target
+# q7n_opencv carries absolute paths, so the exported package needs no lookup of its own.
 find_path(Q7N_OPENCV_INCLUDE_DIR opencv2/core.hpp PATH_SUFFIXES opencv4)
 if(NOT Q7N_OPENCV_INCLUDE_DIR)
-    message(FATAL_ERROR "OpenCV headers not found: install libopencv-core-dev, libopencv-imgproc-dev "
-                        "and libopencv-imgcodecs-dev (scripts/install-deps does)")
+    message(FATAL_ERROR "OpenCV headers not found: install libopencv-core-dev and libopencv-imgproc-dev "
+                        "(scripts/install-deps does)")
 endif()
 file(STRINGS ${Q7N_OPENCV_INCLUDE_DIR}/opencv2/core/version.hpp _q7n_cv_major
      REGEX "^#define CV_VERSION_MAJOR +[0-9]+")
@@ -23,7 +24,7 @@ if(Q7N_OPENCV_CONFIG_INCLUDE_DIR)
 endif()
 
 set(Q7N_OPENCV_LIBRARIES)
-foreach(module core imgproc imgcodecs)
+foreach(module core imgproc)
     find_path(Q7N_OPENCV_${module}_HEADER opencv2/${module}.hpp HINTS ${Q7N_OPENCV_INCLUDE_DIR} NO_DEFAULT_PATH)
     find_library(Q7N_OPENCV_${module}_LIBRARY opencv_${module})
     if(NOT Q7N_OPENCV_${module}_HEADER OR NOT Q7N_OPENCV_${module}_LIBRARY)
@@ -31,7 +32,7 @@ foreach(module core imgproc imgcodecs)
     endif()
     list(APPEND Q7N_OPENCV_LIBRARIES ${Q7N_OPENCV_${module}_LIBRARY})
 endforeach()
-# imgcodecs and imgproc lean on core: the linker reads them in this order.
+# imgproc leans on core: the linker reads them in this order.
 list(REVERSE Q7N_OPENCV_LIBRARIES)
 message(STATUS "OpenCV ${_q7n_cv_major}: ${Q7N_OPENCV_LIBRARIES}")
 

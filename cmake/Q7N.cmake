@@ -234,7 +234,7 @@ function(q7n_export_targets)
          "include(CMakeFindDependencyMacro)\n"
          "find_dependency(PkgConfig)\n"
          "find_dependency(Threads)\n"
-         "find_dependency(ZLIB)\nfind_dependency(PNG)\nfind_dependency(JPEG)\nfind_dependency(TIFF)\n"
+         "find_dependency(ZLIB)\nfind_dependency(PNG)\nfind_dependency(JPEG)\nfind_dependency(TIFF)\nfind_dependency(GIF 5)\n"
          "find_dependency(SQLite3)\nfind_dependency(nlohmann_json 3)\nfind_dependency(OpenSSL COMPONENTS Crypto)\n"
          "find_dependency(Qt6 COMPONENTS Widgets PrintSupport)\n"
          "pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)\n"

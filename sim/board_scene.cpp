@@ -1,7 +1,8 @@
 #include "sim/board_scene.h"
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+
+#include "imaging/formats/mat_pictures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -149,15 +150,16 @@ void BoardScene::fillMask(cv::Point at, const cv::Mat& mask, const Material& m, 
 }
 
 bool writeScene(const BoardScene& scene, const std::string& albedoPath, const std::string& surfacePath) {
-    return cv::imwrite(albedoPath, scene.albedo()) && cv::imwrite(surfacePath, scene.surface());
+    return formats::writePicture(albedoPath, scene.albedo()) &&
+           formats::writePicture(surfacePath, scene.surface());
 }
 
 BoardScene readScene(const std::string& albedoPath, const std::string& surfacePath) {
-    const cv::Mat albedo = cv::imread(albedoPath, cv::IMREAD_COLOR);
+    const cv::Mat albedo = formats::readPicture(albedoPath);
     if (albedo.empty()) throw std::runtime_error("cannot read the board picture \"" + albedoPath + "\"");
     BoardScene scene = BoardScene::fromPicture(albedo);
     if (surfacePath.empty()) return scene;
-    const cv::Mat surface = cv::imread(surfacePath, cv::IMREAD_COLOR);
+    const cv::Mat surface = formats::readPicture(surfacePath);
     if (surface.empty()) throw std::runtime_error("cannot read the board surface \"" + surfacePath + "\"");
     if (surface.size() != albedo.size())
         throw std::runtime_error("the board surface \"" + surfacePath + "\" is not the picture's size");

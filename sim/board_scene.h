@@ -92,7 +92,8 @@ cv::Vec3b surfaceBytes(Finish finish, Slope s);
 
 // Writes the scene as its two pictures (PNG); false when either cannot be written.
 bool writeScene(const BoardScene& scene, const std::string& albedoPath, const std::string& surfacePath);
-// Reads a scene: the albedo picture and, when a path is given, its surface (of the same size).
+// Reads a scene: the albedo picture (PNG or JPEG) and, when a path is given, its surface (of the
+// same size).
 // Throws std::runtime_error when a picture cannot be read or the sizes differ.
 BoardScene readScene(const std::string& albedoPath, const std::string& surfacePath = {});
 

@@ -70,7 +70,7 @@ struct SimCameraOptions {
     std::string socketPath;       // where to listen; an old socket file there is replaced
     int format = 2;               // the camera's highest IIDC format: 0 or 2
     int resolution = 200;         // R above; 0 or less counts as 200
-    std::string boardImagePath;   // a picture file; empty: the generated board
+    std::string boardImagePath;   // a PNG or JPEG picture file; empty: the generated board
     std::string boardSurfacePath; // the picture's surfaces (board_scene.h); empty: flat matte
     double noise = 0;             // standard deviation of the noise added to each channel; 0 none
     std::uint32_t noiseSeed = 1;

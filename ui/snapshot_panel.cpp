@@ -14,14 +14,13 @@
 #include <png.h>
 
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
+#include "imaging/formats/gif_pictures.h"
 #include "imaging/formats/jpeg_memory.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "platform/cocoa/bitmap_image.h"
@@ -137,125 +136,7 @@ std::optional<std::vector<std::uint8_t>> encodeTiffOf(const codec::ArgbImage& im
     return cocoa::encodeTiff(*rep);
 }
 
-// The fixed GIF palette: a 6 x 6 x 6 colour cube, then 40 greys.
-constexpr int kGifCube = 216;
-constexpr int kGifGreys = 40;
-
-// The nearer of the cube's colour and the grey ramp's, without dithering.
-std::uint8_t gifIndex(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    auto level = [](int c) { return (c + 25) / 51; };
-    const int cube = level(r) * 36 + level(g) * 6 + level(b);
-    const int grey = ((r + g + b) / 3 * (kGifGreys - 1) + 127) / 255;
-    const int gv = (grey * 255 + (kGifGreys - 1) / 2) / (kGifGreys - 1);
-    auto d2 = [&](int cr, int cg, int cb) {
-        return (r - cr) * (r - cr) + (g - cg) * (g - cg) + (b - cb) * (b - cb);
-    };
-    const int dc = d2(level(r) * 51, level(g) * 51, level(b) * 51);
-    return dc <= d2(gv, gv, gv) ? std::uint8_t(cube) : std::uint8_t(kGifCube + grey);
-}
-
-// Codes of variable width, least significant bit first, in sub-blocks of up to 255 bytes.
-class GifBits {
-public:
-    explicit GifBits(std::vector<std::uint8_t>& out) : out_(out) {}
-    void put(unsigned code, int width) {
-        acc_ |= std::uint32_t(code) << bits_;
-        bits_ += width;
-        while (bits_ >= 8) {
-            byte(std::uint8_t(acc_));
-            acc_ >>= 8;
-            bits_ -= 8;
-        }
-    }
-    void finish() {
-        if (bits_ > 0) byte(std::uint8_t(acc_));
-        flushBlock();
-        out_.push_back(0);
-    }
-
-private:
-    void byte(std::uint8_t b) {
-        block_[std::size_t(used_++)] = b;
-        if (used_ == 255) flushBlock();
-    }
-    void flushBlock() {
-        if (used_ == 0) return;
-        out_.push_back(std::uint8_t(used_));
-        out_.insert(out_.end(), block_.begin(), block_.begin() + used_);
-        used_ = 0;
-    }
-    std::vector<std::uint8_t>& out_;
-    std::array<std::uint8_t, 255> block_{};
-    int used_ = 0;
-    std::uint32_t acc_ = 0;
-    int bits_ = 0;
-};
-
 } // namespace
-
-std::vector<std::uint8_t> encodeGif(const codec::ArgbImage& img) {
-    std::vector<std::uint8_t> v{'G', 'I', 'F', '8', '9', 'a'};
-    bmpPut16(v, unsigned(img.width));
-    bmpPut16(v, unsigned(img.height));
-    v.push_back(0xF7); // a global table of 256 colours
-    v.push_back(0);
-    v.push_back(0);
-    for (int i = 0; i < kGifCube; ++i) {
-        v.push_back(std::uint8_t(i / 36 * 51));
-        v.push_back(std::uint8_t(i / 6 % 6 * 51));
-        v.push_back(std::uint8_t(i % 6 * 51));
-    }
-    for (int k = 0; k < kGifGreys; ++k)
-        for (int c = 0; c < 3; ++c)
-            v.push_back(std::uint8_t((k * 255 + (kGifGreys - 1) / 2) / (kGifGreys - 1)));
-    v.push_back(0x2C);
-    bmpPut16(v, 0);
-    bmpPut16(v, 0);
-    bmpPut16(v, unsigned(img.width));
-    bmpPut16(v, unsigned(img.height));
-    v.push_back(0);
-    constexpr int kMinCodeSize = 8;
-    constexpr unsigned kClear = 1u << kMinCodeSize;
-    constexpr unsigned kEnd = kClear + 1;
-    v.push_back(kMinCodeSize);
-    GifBits bits(v);
-    std::unordered_map<std::uint32_t, unsigned> table;
-    unsigned next = kEnd + 1;
-    int width = kMinCodeSize + 1;
-    bits.put(kClear, width);
-    long prefix = -1;
-    for (long y = 0; y < img.height; ++y) {
-        const std::uint8_t* s = img.row(y);
-        for (long x = 0; x < img.width; ++x) {
-            const unsigned pixel = gifIndex(s[x * 4 + 1], s[x * 4 + 2], s[x * 4 + 3]);
-            if (prefix < 0) {
-                prefix = pixel;
-                continue;
-            }
-            const std::uint32_t key = (std::uint32_t(prefix) << 8) | pixel;
-            if (auto it = table.find(key); it != table.end()) {
-                prefix = it->second;
-                continue;
-            }
-            bits.put(unsigned(prefix), width);
-            if (next < 4096) {
-                if (next == (1u << width)) ++width;
-                table.emplace(key, next++);
-            } else {
-                bits.put(kClear, width);
-                table.clear();
-                next = kEnd + 1;
-                width = kMinCodeSize + 1;
-            }
-            prefix = pixel;
-        }
-    }
-    if (prefix >= 0) bits.put(unsigned(prefix), width);
-    bits.put(kEnd, width);
-    bits.finish();
-    v.push_back(0x3B);
-    return v;
-}
 
 std::optional<std::vector<std::uint8_t>> encodeInterlacedPng(const codec::ArgbImage& img) {
     if (img.width <= 0 || img.height <= 0) return std::nullopt;
@@ -318,7 +199,7 @@ std::optional<std::vector<std::uint8_t>> encodeSnapshot(GWorldPtr world, int typ
     case 2:
         return encodeTiffOf(*image);
     case 3:
-        return encodeGif(*image);
+        return formats::encodeGif(*image);
     case 4:
         return encodeInterlacedPng(*image);
     default:

@@ -20,8 +20,7 @@ void unregisterQtSnapshots();
 // (256 colours of a fixed palette, no dithering), 4 PNG (interlaced). Nothing for another index
 // or a world whose pixels cannot be had.
 std::optional<std::vector<std::uint8_t>> encodeSnapshot(GWorldPtr world, int typeIndex);
-// The GIF and interlaced PNG writers on their own.
-std::vector<std::uint8_t> encodeGif(const codec::ArgbImage& image);
+// The interlaced PNG writer on its own.
 std::optional<std::vector<std::uint8_t>> encodeInterlacedPng(const codec::ArgbImage& image);
 
 } // namespace q7n::ui

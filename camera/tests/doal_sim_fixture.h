@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 
 #include <atomic>
 #include <filesystem>
@@ -38,6 +37,7 @@
 #include "sim/camera_sim.h"
 #include "sim/stage_sim.h"
 #include "tests/support/scoped_value.h"
+#include "tests/support/test_pictures.h"
 #include "tests/support/test_support.h"
 
 namespace q7n::test {
@@ -135,7 +135,7 @@ protected:
         o.format = format;
         if (!boardPicture.empty()) {
             o.boardImagePath = (root.path() / "board.png").string();
-            ASSERT_TRUE(cv::imwrite(o.boardImagePath, boardPicture));
+            ASSERT_TRUE(q7n::test::writePicture(o.boardImagePath, boardPicture));
         }
         camera = std::make_unique<sim::SimCamera>(*board, *stage, o);
         openSimulatedCameraPath(socket);

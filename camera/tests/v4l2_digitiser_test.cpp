@@ -4,9 +4,9 @@
 #include "camera/v4l2_digitiser.h"
 #include "imaging/pixels/pixels.h"
 #include "platform/toolbox/quickdraw.h"
+#include "tests/support/test_pictures.h"
 
 #include <gtest/gtest.h>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <fcntl.h>
@@ -77,17 +77,35 @@ TEST(V4L2Conversions, PackedRgbAndBgrEqualOpenCv) {
     }
 }
 
-TEST(V4L2Conversions, MjpegEqualsOpenCvAndRefusesDamagedData) {
+TEST(V4L2Conversions, MjpegDecodesAsLibjpegAndRefusesDamagedData) {
     cv::Mat picture(96, 128, CV_8UC3);
     cv::randu(picture, 0, 256);
     cv::GaussianBlur(picture, picture, cv::Size(5, 5), 0); // a picture, not pure noise
-    std::vector<std::uint8_t> jpeg;
-    ASSERT_TRUE(cv::imencode(".jpg", picture, jpeg));
-    cv::Mat want = cv::imdecode(jpeg, cv::IMREAD_COLOR);
+    const std::vector<std::uint8_t> jpeg = q7n::test::encodePicture(picture, true);
+    ASSERT_FALSE(jpeg.empty());
+    const cv::Mat want = q7n::test::decodePicture(jpeg);
     std::vector<std::uint8_t> argb(128 * 96 * 4, 0x5A);
     ASSERT_TRUE(mjpegToArgb(jpeg.data(), jpeg.size(), 128, 96, argb.data()));
     EXPECT_TRUE(same(argbAsBgr(argb, 128, 96), want));
     EXPECT_LT(cv::norm(want, picture, cv::NORM_L1) / double(picture.total() * 3), 6.0); // near the original
+
+    // A camera's frames carry no Huffman tables: the standard ones the encoder used are taken.
+    std::vector<std::uint8_t> withoutTables(jpeg.begin(), jpeg.begin() + 2);
+    for (std::size_t at = 2; at + 4 <= jpeg.size();) {
+        const std::size_t length = std::size_t(jpeg[at + 2]) << 8 | jpeg[at + 3];
+        if (jpeg[at + 1] == 0xDA) {
+            withoutTables.insert(withoutTables.end(), jpeg.begin() + std::ptrdiff_t(at), jpeg.end());
+            break;
+        }
+        if (jpeg[at + 1] != 0xC4)
+            withoutTables.insert(withoutTables.end(), jpeg.begin() + std::ptrdiff_t(at),
+                                 jpeg.begin() + std::ptrdiff_t(at + 2 + length));
+        at += 2 + length;
+    }
+    ASSERT_LT(withoutTables.size(), jpeg.size());
+    std::fill(argb.begin(), argb.end(), 0x5A);
+    ASSERT_TRUE(mjpegToArgb(withoutTables.data(), withoutTables.size(), 128, 96, argb.data()));
+    EXPECT_TRUE(same(argbAsBgr(argb, 128, 96), want));
 
     std::vector<std::uint8_t> garbage(jpeg.size());
     cv::randu(cv::Mat(garbage), 0, 256);

@@ -6,7 +6,6 @@
 // Everything lives inside one call except the object's result block and the re-arrange counter.
 #include "checks/measure/solder_ball_check.h"
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -28,6 +27,7 @@
 #include "checks/matching/point_ops.h"
 #include "checks/measure/length_links.h"
 #include "checks/measure/solder_ball_measures.h"
+#include "imaging/formats/mat_pictures.h"
 #include "imaging/labelling/colour_groups.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/quartz/quartz_drawing.h"
@@ -750,12 +750,8 @@ void writeAnnotated(const vImage_Buffer& A) {
     const std::filesystem::path dir = folders::mapPath("~/Desktop/IMS");
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    const std::string file = (dir / ("IM_" + stampNow() + ".png")).string();
-    try {
-        cv::imwrite(file, bgr);
-    } catch (const cv::Exception&) {
-        // A display step that cannot write only skips the display.
-    }
+    // A display step that cannot write only skips the display.
+    q7n::formats::writePicture(dir / ("IM_" + stampNow() + ".png"), bgr);
 }
 
 } // namespace

@@ -1,96 +1,13 @@
-// JPEG of world rectangles to and from memory: the block destination, the memory source and the
-// two conversions built on them.
+// JPEG of world rectangles to and from memory: the conversions on the platform's block destination
+// and the library's memory source.
 #include "imaging/formats/jpeg_memory.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <new>
 
 #include "imaging/formats/jpeg_library_impl.h"
 #include "platform/toolbox/frame_limits.h"
 
-#include <jerror.h>
-
 namespace {
-
-struct MemoryBlock {
-    UInt8* address;
-    long used;
-};
-
-struct MemoryDest {
-    jpeg_destination_mgr pub;
-    std::vector<MemoryBlock>* blocks;
-};
-
-MemoryDest* memoryDest(j_compress_ptr cinfo);
-
-boolean emptyOutputBuffer(j_compress_ptr cinfo) {
-    MemoryDest* dest = memoryDest(cinfo);
-    if (!dest || !dest->blocks) return FALSE;
-    std::vector<MemoryBlock>& blocks = *dest->blocks;
-    // The library hands a block back only when it is full. Its free count is not to be read here:
-    // the entropy coder keeps its own copy while it writes, and the one in the manager is stale.
-    if (!blocks.empty()) blocks.back().used = kJpegMemoryBlockSize;
-    auto* block = static_cast<UInt8*>(std::malloc(std::size_t(kJpegMemoryBlockSize)));
-    if (!block) return FALSE;
-    try {
-        blocks.push_back(MemoryBlock{block, 0});
-    } catch (const std::bad_alloc&) {
-        std::free(block);
-        return FALSE;
-    }
-    dest->pub.next_output_byte = block;
-    dest->pub.free_in_buffer = std::size_t(kJpegMemoryBlockSize);
-    return TRUE;
-}
-
-void initDestination(j_compress_ptr cinfo) {
-    MemoryDest* dest = memoryDest(cinfo);
-    dest->pub.next_output_byte = nullptr;
-    dest->pub.free_in_buffer = 0;
-    if (!dest->blocks) dest->blocks = new (std::nothrow) std::vector<MemoryBlock>;
-    if (!emptyOutputBuffer(cinfo)) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
-}
-
-void termDestination(j_compress_ptr cinfo) {
-    MemoryDest* dest = memoryDest(cinfo);
-    if (dest->blocks && !dest->blocks->empty())
-        dest->blocks->back().used = kJpegMemoryBlockSize - long(dest->pub.free_in_buffer);
-}
-
-MemoryDest* memoryDest(j_compress_ptr cinfo) {
-    if (!cinfo || !cinfo->dest || cinfo->dest->init_destination != initDestination) return nullptr;
-    return reinterpret_cast<MemoryDest*>(cinfo->dest);
-}
-
-struct MemorySource {
-    jpeg_source_mgr pub;
-    JOCTET endMarker[2];
-};
-
-void memoryInitSource(j_decompress_ptr) {}
-void memoryTermSource(j_decompress_ptr) {}
-
-// The whole stream was handed over at the start, so the library asks for more only once it has
-// read all of it: the data ended before the image did, and what was decoded stays while the rest
-// reads as ended. The count left in the manager is no sign of data still to come: the library
-// reads through copies of the pointer and count, and asks without writing them back first, so the
-// manager may still show bytes the library has long read. Taking those for fresh data would hand
-// the same bytes back for ever.
-boolean memoryFillInputBuffer(j_decompress_ptr cinfo) {
-    auto* src = reinterpret_cast<MemorySource*>(cinfo->src);
-    return q7n::jpeg::feedEndOfImage(cinfo, src->endMarker);
-}
-
-void memorySkipInputData(j_decompress_ptr cinfo, long count) {
-    if (count <= 0) return;
-    jpeg_source_mgr* src = cinfo->src;
-    const std::size_t n = std::min(std::size_t(count), src->bytes_in_buffer);
-    src->next_input_byte += n;
-    src->bytes_in_buffer -= n;
-}
 
 struct EncodeJob {
     GWorldPtr world;
@@ -198,70 +115,13 @@ void decodeFromMemory(DecodeJob* job) {
 
 } // namespace
 
-void jpeg_memory_dest(jpeg_compress_struct* cinfo) {
-    if (!cinfo) return;
-    if (!memoryDest(cinfo)) {
-        auto* dest = static_cast<MemoryDest*>((*cinfo->mem->alloc_small)(
-            reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(MemoryDest)));
-        dest->blocks = nullptr;
-        dest->pub.init_destination = initDestination;
-        dest->pub.empty_output_buffer = emptyOutputBuffer;
-        dest->pub.term_destination = termDestination;
-        cinfo->dest = &dest->pub;
-    }
-    jpeg_memory_destroy(cinfo);
-}
-
-long jpeg_memory_writesize(jpeg_compress_struct* cinfo) {
-    MemoryDest* dest = memoryDest(cinfo);
-    if (!dest || !dest->blocks) return 0;
-    long total = 0;
-    for (const MemoryBlock& b : *dest->blocks) total += b.used;
-    return total;
-}
-
-int jpeg_memory_fillbuffer(jpeg_compress_struct* cinfo, void* target, long size) {
-    MemoryDest* dest = memoryDest(cinfo);
-    if (!dest || !dest->blocks || !target || size <= 0 || size > jpeg_memory_writesize(cinfo)) return 0;
-    auto* out = static_cast<UInt8*>(target);
-    for (const MemoryBlock& b : *dest->blocks) {
-        if (size <= 0) break;
-        const long n = std::min(b.used, size);
-        std::memcpy(out, b.address, std::size_t(n));
-        out += n;
-        size -= n;
-    }
-    return 0;
-}
-
-void jpeg_memory_destroy(jpeg_compress_struct* cinfo) {
-    MemoryDest* dest = memoryDest(cinfo);
-    if (!dest || !dest->blocks) return;
-    for (const MemoryBlock& b : *dest->blocks) std::free(b.address);
-    delete dest->blocks;
-    dest->blocks = nullptr;
-}
-
-std::vector<long> jpeg_memory_blocks(jpeg_compress_struct* cinfo) {
-    std::vector<long> used;
-    if (MemoryDest* dest = memoryDest(cinfo); dest && dest->blocks)
-        for (const MemoryBlock& b : *dest->blocks) used.push_back(b.used);
-    return used;
-}
-
 void jpeg_memory_src(jpeg_decompress_struct* cinfo, const void* data, long length) {
     if (!cinfo) return;
-    if (!cinfo->src || cinfo->src->fill_input_buffer != memoryFillInputBuffer)
-        cinfo->src = static_cast<jpeg_source_mgr*>((*cinfo->mem->alloc_small)(
-            reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(MemorySource)));
-    jpeg_source_mgr* src = cinfo->src;
-    src->init_source = memoryInitSource;
-    src->fill_input_buffer = memoryFillInputBuffer;
-    src->skip_input_data = memorySkipInputData;
-    src->resync_to_restart = jpeg_resync_to_restart;
-    src->term_source = memoryTermSource;
-    src->next_input_byte = static_cast<const JOCTET*>(data);
-    src->bytes_in_buffer = data && length > 0 ? std::size_t(length) : 0;
+    // The library's own memory source: at the end of the data it warns and hands over an
+    // end-of-image marker, so data cut short decode as far as they go; a skip past the end stops
+    // there. Empty data are an error of the library, raised through the object's error manager.
+    jpeg_mem_src(cinfo, static_cast<const unsigned char*>(data),
+                 length > 0 ? static_cast<unsigned long>(length) : 0);
 }
 
 namespace {

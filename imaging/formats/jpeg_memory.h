@@ -7,13 +7,15 @@
 //   32-bit   -> the red, green and blue bytes; alpha is dropped
 //   R, G, B  -> 16-bit ((R << 7) & 0x7C00) | ((G & 0xF8) << 2) | (B >> 3); 32-bit alpha 255
 //
+// The memory destination (jpeg_memory_dest and its companions, platform/toolbox/jpeg_blocks.h) is
+// the one every compression into memory writes through, the platform's picture codecs' too.
+//
 // Every message of the library is written to the log and shown in an error alert, the first
 // warning of a call only (the others are counted). Data that cannot be compressed or read makes
 // the call fail (no data, or an error result) with everything it held freed; the program goes on.
 #pragma once
 
-#include <vector>
-
+#include "platform/toolbox/jpeg_blocks.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -39,24 +41,8 @@ OSErr Jpeg2Gworld(const void* data, long length, GWorldPtr* world, short depth);
 // IJG_GWorld2jpegFullColour); a 32-bit world as Jpeg2Gworld.
 OSErr Jpeg2GworldNearest(const void* data, long length, GWorldPtr* world, short depth);
 
-// The memory destination: the library's output goes into an ordered list of blocks of
-// kJpegMemoryBlockSize bytes, appended as the library fills them and copied out once at the end.
-// Order: jpeg_memory_dest, compress, jpeg_memory_writesize, jpeg_memory_fillbuffer,
-// jpeg_memory_destroy (also after a failed compression), jpeg_destroy_compress.
-inline constexpr long kJpegMemoryBlockSize = 16384;
-// Makes the object's destination the memory destination (once per object); the list is empty.
-void jpeg_memory_dest(jpeg_compress_struct* cinfo);
-// The bytes written so far: the sum of the blocks' used counts (0 without object or destination).
-long jpeg_memory_writesize(jpeg_compress_struct* cinfo);
-// Copies the first size bytes of the output into target. Nothing is copied for a missing target,
-// a size of 0 or less, or a size beyond the bytes written. Returns 0.
-int jpeg_memory_fillbuffer(jpeg_compress_struct* cinfo, void* target, long size);
-// Frees every block and the list.
-void jpeg_memory_destroy(jpeg_compress_struct* cinfo);
-// The used counts of the blocks in output order (empty without a list).
-std::vector<long> jpeg_memory_blocks(jpeg_compress_struct* cinfo);
-
-// The memory source: the library reads data[0, length), which the caller keeps for the decode.
-// When the data run out before the image ends, the library is given an end-of-image marker and
-// warned once per time it asks.
+// The memory source (the library's own): the library reads data[0, length), which the caller keeps
+// for the decode. When the data run out before the image ends, the library is given an
+// end-of-image marker and warned once per time it asks. Missing or empty data are an error of the
+// library, raised through the object's error manager.
 void jpeg_memory_src(jpeg_decompress_struct* cinfo, const void* data, long length);

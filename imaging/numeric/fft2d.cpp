@@ -9,11 +9,11 @@
 #include <new>
 #include <numbers>
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
 #include "imaging/formats/bitmap_worlds.h"
+#include "imaging/formats/mat_pictures.h"
 #include "imaging/tasks/mp_tasks.h"
 #include "imaging/vimage/vimage.h"
 #include "platform/base/not_yet.h"
@@ -744,14 +744,10 @@ void fft_writeDump(const std::vector<UInt8>& bytes, const char* format, int numb
 
 void fft_encodeAndWrite(const cv::Mat& bgr, bool jpeg, int number, int second) {
     if (bgr.empty()) return;
-    std::vector<UInt8> bytes;
-    std::vector<int> params;
-    if (jpeg)
-        params = {cv::IMWRITE_JPEG_QUALITY, 50};
-    else
-        params = {cv::IMWRITE_PNG_COMPRESSION, 3};
-    if (!cv::imencode(jpeg ? ".jpg" : ".png", bgr, bytes, params)) return;
-    fft_writeDump(bytes, jpeg ? "IM_%d_%d.jpg" : "IM_%d_%d.png", number, second);
+    const auto bytes = q7n::formats::encodePicture(
+        bgr, jpeg ? q7n::formats::PictureFormat::Jpeg : q7n::formats::PictureFormat::Png, 50);
+    if (!bytes) return;
+    fft_writeDump(*bytes, jpeg ? "IM_%d_%d.jpg" : "IM_%d_%d.png", number, second);
 }
 
 cv::Mat fft_imageToMat(const NSImage* image) {

@@ -1,5 +1,6 @@
-// PNG through libpng's simplified interface, JPEG through libjpeg with an error manager that
-// returns to the caller instead of ending the process.
+// PNG through libpng's simplified interface, JPEG through libjpeg (compressed into the block
+// destination of jpeg_blocks.h) with an error manager that returns to the caller instead of
+// ending the process.
 #include "platform/toolbox/image_codecs.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <jpeglib.h>
 
 #include "platform/toolbox/frame_limits.h"
+#include "platform/toolbox/jpeg_blocks.h"
 
 namespace q7n::codec {
 
@@ -350,18 +352,20 @@ bool decodeJpegInto(const std::uint8_t* data, std::size_t size, ArgbImage* out) 
     return true;
 }
 
-bool encodeJpegInto(const ArgbImage& image, int quality, unsigned char** buffer, unsigned long* size) {
+// The output lands in the block destination; out is sized and filled once the data are complete.
+bool encodeJpegInto(const ArgbImage& image, int quality, std::vector<std::uint8_t>* out) {
     jpeg_compress_struct cinfo;
     JpegError err;
     cinfo.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = jpegErrorExit;
     err.mgr.output_message = jpegSilent;
     if (setjmp(err.jump)) {
+        jpeg_memory_destroy(&cinfo);
         jpeg_destroy_compress(&cinfo);
         return false;
     }
     jpeg_create_compress(&cinfo);
-    jpeg_mem_dest(&cinfo, buffer, size);
+    jpeg_memory_dest(&cinfo);
     cinfo.image_width = JDIMENSION(image.width);
     cinfo.image_height = JDIMENSION(image.height);
     cinfo.input_components = 4;
@@ -374,8 +378,18 @@ bool encodeJpegInto(const ArgbImage& image, int quality, unsigned char** buffer,
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
+    const long total = jpeg_memory_writesize(&cinfo);
+    bool filled = false;
+    try {
+        out->resize(std::size_t(total));
+        filled = total > 0;
+    } catch (const std::bad_alloc&) {
+        out->clear();
+    }
+    if (filled) jpeg_memory_fillbuffer(&cinfo, out->data(), total);
+    jpeg_memory_destroy(&cinfo);
     jpeg_destroy_compress(&cinfo);
-    return true;
+    return filled;
 }
 
 } // namespace
@@ -392,12 +406,8 @@ std::optional<std::vector<std::uint8_t>> encodeJpeg(const ArgbImage& image, int 
         image.height > kMaxImageSide ||
         image.pixels.size() < std::size_t(image.width) * std::size_t(image.height) * 4)
         return std::nullopt;
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    const bool ok = encodeJpegInto(image, quality < 1 ? 1 : quality > 100 ? 100 : quality, &buffer, &size);
-    std::optional<std::vector<std::uint8_t>> out;
-    if (ok && buffer && size) out.emplace(buffer, buffer + size);
-    std::free(buffer);
+    std::vector<std::uint8_t> out;
+    if (!encodeJpegInto(image, quality < 1 ? 1 : quality > 100 ? 100 : quality, &out)) return std::nullopt;
     return out;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/toolbox/idle_wrappers.h"
 #include "platform/toolbox/image_codecs.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/jpeg_blocks.h"
 #include "platform/toolbox/list_manager.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/memory_wrappers.h"

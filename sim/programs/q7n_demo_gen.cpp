@@ -40,7 +40,6 @@
 //
 // OUTDIR/fourth/: the same files for the fourth board (sim/demo/third_board.h), its
 // learned-difference objects' learning of five good boards kept in its programs.
-#include <opencv2/imgcodecs.hpp>
 
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +58,7 @@
 #include "checks/learndiff/learndiff_update.h"
 #include "checks/matching/pool_jobs.h"
 #include "files/file_hooks.h"
+#include "imaging/formats/mat_pictures.h"
 #include "machine/serial_driver.h"
 #include "model/model.h"
 #include "model/objects/store_hooks.h"
@@ -193,8 +193,8 @@ const char* writeBoard(const q7n::sim::demo::DemoBoard& board, const std::filesy
     std::filesystem::create_directories(out, ec);
     if (ec) return "cannot make the output folder";
     const cv::Mat nominal = drawBoard(board, BoardForm::Nominal);
-    if (!cv::imwrite((out / "good.png").string(), drawBoard(board, BoardForm::Good)) ||
-        !cv::imwrite((out / "defective.png").string(), drawBoard(board, BoardForm::Defective)))
+    if (!q7n::formats::writePicture(out / "good.png", drawBoard(board, BoardForm::Good)) ||
+        !q7n::formats::writePicture(out / "defective.png", drawBoard(board, BoardForm::Defective)))
         return "cannot write the board pictures";
     for (const Variant& v : variants) {
         if (!buildDemoProgram(board, nominal, v.options)) return "out of memory";

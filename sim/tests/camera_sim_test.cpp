@@ -11,9 +11,9 @@
 #include "imaging/pixels/pixels.h"
 #include "platform/toolbox/quickdraw.h"
 #include "pty_client.h"
+#include "tests/support/test_pictures.h"
 
 #include <gtest/gtest.h>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <atomic>
@@ -174,7 +174,7 @@ TEST(SimCamera, FollowsTheStageAndTakesABoardPictureFile) {
     const std::string file =
         (std::filesystem::temp_directory_path() / ("q7n-camsim-board-" + std::to_string(::getpid()) + ".png"))
             .string();
-    ASSERT_TRUE(cv::imwrite(file, picture));
+    ASSERT_TRUE(q7n::test::writePicture(file, picture));
     SimCameraOptions o;
     o.format = 0;
     o.boardImagePath = file;

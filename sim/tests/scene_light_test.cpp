@@ -8,7 +8,6 @@
 #include "pty_client.h"
 
 #include <gtest/gtest.h>
-#include <opencv2/imgcodecs.hpp>
 
 #include <atomic>
 #include <chrono>

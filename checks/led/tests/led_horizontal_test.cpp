@@ -3,8 +3,6 @@
 // on generated terminal pictures with dust specks.
 #include <gtest/gtest.h>
 
-#include <opencv2/imgcodecs.hpp>
-
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -24,6 +22,7 @@
 #include "model/settings/tests/cleared_preferences.h"
 #include "platform/qd/gport.h"
 #include "platform/system/hooks.h"
+#include "tests/support/test_pictures.h"
 
 // Named: the test program compiles several files as one.
 namespace q7n::test::led_horizontal_test {
@@ -289,9 +288,7 @@ protected:
                 const UInt8* p = w.at(x, y);
                 m.at<cv::Vec3b>(y, x) = cv::Vec3b(p[3], p[2], p[1]);
             }
-        std::vector<uchar> out;
-        cv::imencode(".png", m, out);
-        return out;
+        return q7n::test::encodePicture(m);
     }
     static void store(const ledscene::LedWorld& w) {
         OBJ** o = ledscene::ledObject(kBody, 4);

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <opencv2/imgcodecs.hpp>
 #include <random>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
 #include "platform/qd/gport.h"
+#include "tests/support/test_pictures.h"
 
 // Named: the test program compiles several files as one.
 namespace q7n::test::led_reference_test {
@@ -87,9 +87,7 @@ protected:
                 auto [r, g, b] = colour(x, y);
                 m.at<cv::Vec3b>(y, x) = cv::Vec3b(uchar(b), uchar(g), uchar(r));
             }
-        std::vector<uchar> out;
-        cv::imencode(".png", m, out);
-        return out;
+        return q7n::test::encodePicture(m);
     }
     static std::vector<uchar> flat(int w, int h, int v) {
         return png(w, h, [v](int, int) { return std::tuple{v, v, v}; });
@@ -159,8 +157,7 @@ TEST_F(LedReferenceTest, PicturesOfAnotherSizeOrUndecodableAreLeftOutButListed) 
 TEST_F(LedReferenceTest, StoredPicturesDecodeFromPngAndJpeg) {
     using led::StoredPicture;
     cv::Mat grey(24, 36, CV_8UC3, cv::Scalar(60, 120, 180));
-    std::vector<uchar> jpeg;
-    cv::imencode(".jpg", grey, jpeg);
+    const std::vector<uchar> jpeg = q7n::test::encodePicture(grey, true);
     struct Case {
         const char* what;
         std::vector<uchar> bytes;

@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <opencv2/imgcodecs.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +30,7 @@
 #include "platform/system/typed_stream.h"
 #include "review/tests/standin_addin.h"
 #include "review/velkora_addin.h"
+#include "tests/support/test_pictures.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -287,7 +287,7 @@ OcrPicture dataMatrixSymbol(const std::string& text) {
 }
 
 OcrPicture fixturePicture(const char* name) {
-    const cv::Mat grey = cv::imread(std::string(Q7N_ADDIN_FIXTURES) + "/" + name, cv::IMREAD_GRAYSCALE);
+    const cv::Mat grey = q7n::test::readPicture(std::string(Q7N_ADDIN_FIXTURES) + "/" + name, true);
     EXPECT_FALSE(grey.empty()) << name;
     OcrPicture picture(grey.cols, grey.rows);
     for (int y = 0; y < grey.rows; ++y)

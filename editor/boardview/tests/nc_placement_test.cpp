@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -59,6 +58,7 @@
 #include "tests/support/command_buttons_stand_in.h"
 #include "tests/support/rect_compare.h"
 #include "tests/support/scoped_value.h"
+#include "tests/support/test_pictures.h"
 #include "tests/support/test_support.h"
 
 namespace q7n::test {
@@ -162,7 +162,7 @@ protected:
         o.socketPath = socket;
         o.format = 2;
         o.boardImagePath = (root.path() / "board.png").string();
-        ASSERT_TRUE(cv::imwrite(o.boardImagePath, boardPicture()));
+        ASSERT_TRUE(q7n::test::writePicture(o.boardImagePath, boardPicture()));
         camera = std::make_unique<sim::SimCamera>(*board, *stage, o);
         prefs::write<SInt16>(kPrefVdcSetNeed, 1);
         prefs::write<SInt32>(kPrefResolution, 500);

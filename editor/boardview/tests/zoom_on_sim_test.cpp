@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -35,6 +34,7 @@
 #include "sim/stage_sim.h"
 #include "tests/support/rect_compare.h"
 #include "tests/support/scoped_value.h"
+#include "tests/support/test_pictures.h"
 #include "tests/support/test_support.h"
 
 namespace q7n::test {
@@ -106,7 +106,7 @@ protected:
         o.socketPath = socket;
         o.format = 2;
         o.boardImagePath = (root.path() / "board.png").string();
-        ASSERT_TRUE(cv::imwrite(o.boardImagePath, boardPicture()));
+        ASSERT_TRUE(q7n::test::writePicture(o.boardImagePath, boardPicture()));
         camera = std::make_unique<sim::SimCamera>(*board, *stage, o);
         prefs::write<SInt16>(kPrefVdcSetNeed, 1);
         openSimulatedCameraPath(socket);

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <opencv2/imgcodecs.hpp>
 #include <png.h>
 
 #include "imaging/formats/png_pictures.h"
@@ -12,6 +11,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pict_codec.h"
 #include "platform/toolbox/pictures.h"
+#include "tests/support/test_pictures.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ TEST(PngPictureMarks, SetReadAndResetInPlace) {
     ASSERT_TRUE(png_image_begin_read_from_memory(&img, plain.data(), plain.size()));
     EXPECT_EQ(img.width, 3u);
     png_image_free(&img);
-    cv::Mat m = cv::imdecode(cv::Mat(1, int(plain.size()), CV_8UC1, plain.data()), cv::IMREAD_COLOR);
+    const cv::Mat m = q7n::test::decodePicture(plain);
     ASSERT_FALSE(m.empty());
     EXPECT_EQ(m.at<cv::Vec3b>(1, 2), cv::Vec3b(7, 50, 90)); // B, G, R of pixel (2, 1)
     DisposeHandle(reinterpret_cast<Handle>(pic));

@@ -8,13 +8,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <random>
 #include <thread>
 #include <vector>
 
 #include "tests/support/pool_guard.h"
+#include "tests/support/test_pictures.h"
 #include "tests/support/test_support.h"
 
 namespace q7n::fft_test {
@@ -437,7 +437,7 @@ TEST(Dumps, NumberFilesByCounterOrAsGiven) {
     a.px(2, 1)[2] = 100;
     a.px(2, 1)[3] = 50;
     write_vImageImage(&a.b, 4, 9);
-    const cv::Mat back = cv::imread((numeric::dumpFolder() / "IM_4_9.png").string());
+    const cv::Mat back = q7n::test::readPicture((numeric::dumpFolder() / "IM_4_9.png").string());
     ASSERT_FALSE(back.empty());
     EXPECT_EQ(back.at<cv::Vec3b>(1, 2), cv::Vec3b(50, 100, 200));
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 
 #include <cmath>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/formats/argb_images.h"
 #include "imaging/quartz/picture_handles.h"
 #include "imaging/quartz/port_painter.h"
 #include "platform/qd/pictures.h"
@@ -20,6 +20,7 @@
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/tests/qd_test_world.h"
 #include "tests/support/scoped_value.h"
+#include "tests/support/test_pictures.h"
 #include "tests/support/test_support.h"
 
 using q7n::test::TestWorld;
@@ -137,8 +138,7 @@ TEST_F(PictureHandles, MakeErrPicDecodesToTheRectsSize) {
     ASSERT_TRUE(jpeg);
     EXPECT_TRUE(isPicIsJpeg(jpeg));
     const auto bytes = bytesOf(jpeg);
-    const cv::Mat decoded = cv::imdecode(
-        cv::Mat(1, int(bytes.size()), CV_8U, const_cast<UInt8*>(bytes.data())), cv::IMREAD_COLOR);
+    const cv::Mat decoded = q7n::test::decodePicture(bytes);
     ASSERT_FALSE(decoded.empty());
     EXPECT_EQ(decoded.cols, 200);
     EXPECT_EQ(decoded.rows, 100);
@@ -451,11 +451,13 @@ class BundledImages : public BundledText {
 protected:
     // A 4 × 3 TIFF: red, green, blue and white columns.
     void writeTiff(const std::string& file) {
-        cv::Mat bgr(3, 4, CV_8UC3);
-        const cv::Vec3b columns[4] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}, {255, 255, 255}};
+        const UInt8 columns[4][4] = {
+            {255, 255, 0, 0}, {255, 0, 255, 0}, {255, 0, 0, 255}, {255, 255, 255, 255}};
+        std::vector<UInt8> argb;
         for (int y = 0; y < 3; ++y)
-            for (int x = 0; x < 4; ++x) bgr.at<cv::Vec3b>(y, x) = columns[x];
-        ASSERT_TRUE(cv::imwrite((root_.path() / file).string(), bgr));
+            for (const auto& c : columns) argb.insert(argb.end(), c, c + 4);
+        const vImage_Buffer buffer{argb.data(), 3, 4, 16};
+        ASSERT_EQ(vImageToTiffFile(&buffer, (root_.path() / file).c_str(), false, true), 0);
     }
     static void expectColumns(const UInt8* row) {
         const std::uint32_t expected[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};

@@ -3,7 +3,6 @@
 // against their nominal places, and the system's own move, grab and marker search measure them.
 #include <gtest/gtest.h>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -44,6 +43,7 @@
 #include "sim/origin_sim.h"
 #include "sim/stage_sim.h"
 #include "tests/support/scoped_value.h"
+#include "tests/support/test_pictures.h"
 
 namespace q7n::test {
 namespace marker_sim {
@@ -138,7 +138,7 @@ protected:
             cv::circle(img, cv::Point(int(std::lround(at.x * 16)), int(std::lround(at.y * 16))), 24 * 16,
                        cv::Scalar(235, 240, 245), cv::FILLED, cv::LINE_AA, 4);
         }
-        ASSERT_TRUE(cv::imwrite(boardPath.string(), img));
+        ASSERT_TRUE(q7n::test::writePicture(boardPath.string(), img));
     }
 
     // The stage's moves since the set-up that went to a board point: the aid moves a target by

@@ -5,8 +5,6 @@
 // they lie beyond their search margins.
 #include <gtest/gtest.h>
 
-#include <opencv2/imgcodecs.hpp>
-
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +39,7 @@
 #include "platform/qd/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "sim/camera_sim.h"
+#include "tests/support/test_pictures.h"
 
 namespace q7n::test {
 namespace {
@@ -73,8 +72,8 @@ protected:
         cv::Mat shifted(board.size(), board.type(), cv::Scalar(0, 0, 0));
         board(cv::Rect(0, 0, board.cols - kShiftH, board.rows + kShiftV))
             .copyTo(shifted(cv::Rect(kShiftH, -kShiftV, board.cols - kShiftH, board.rows + kShiftV)));
-        ASSERT_TRUE(cv::imwrite(goodPath.string(), board));
-        ASSERT_TRUE(cv::imwrite(shiftedPath.string(), shifted));
+        ASSERT_TRUE(q7n::test::writePicture(goodPath.string(), board));
+        ASSERT_TRUE(q7n::test::writePicture(shiftedPath.string(), shifted));
     }
     void TearDown() override {
         closeCamera();
@@ -154,9 +153,9 @@ protected:
     std::unique_ptr<sim::SimCamera> camera;
     // Uncompressed pictures: as lossless as PNG, without the seconds of compressing a whole board.
     std::filesystem::path goodPath =
-        std::filesystem::temp_directory_path() / ("q7n-cellaid-good-" + std::to_string(::getpid()) + ".bmp");
+        std::filesystem::temp_directory_path() / ("q7n-cellaid-good-" + std::to_string(::getpid()) + ".png");
     std::filesystem::path shiftedPath = std::filesystem::temp_directory_path() /
-                                        ("q7n-cellaid-shifted-" + std::to_string(::getpid()) + ".bmp");
+                                        ("q7n-cellaid-shifted-" + std::to_string(::getpid()) + ".png");
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScope;
     long savedSide = 0;

@@ -5,7 +5,6 @@
 // field's remaining shift, so that the field's parts are judged where they were taught.
 #include <gtest/gtest.h>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <atomic>
@@ -56,6 +55,7 @@
 #include "sim/camera_sim.h"
 #include "sim/origin_sim.h"
 #include "sim/stage_sim.h"
+#include "tests/support/test_pictures.h"
 
 namespace q7n::test {
 namespace cell_aid_turn {
@@ -142,8 +142,8 @@ protected:
         cv::Mat taught = base.clone();
         markers(taught, false);
         markers(turned, true);
-        ASSERT_TRUE(cv::imwrite(taughtPath.string(), taught));
-        ASSERT_TRUE(cv::imwrite(turnedPath.string(), turned));
+        ASSERT_TRUE(q7n::test::writePicture(taughtPath.string(), taught));
+        ASSERT_TRUE(q7n::test::writePicture(turnedPath.string(), turned));
     }
     void openCamera(const std::filesystem::path& boardPath) {
         closeCamera();
@@ -201,7 +201,7 @@ protected:
 
     std::string socket;
     // Uncompressed pictures: as lossless as PNG, without the seconds of compressing a whole board.
-    std::filesystem::path taughtPath = tempFile("taught", ".bmp"), turnedPath = tempFile("turned", ".bmp");
+    std::filesystem::path taughtPath = tempFile("taught", ".png"), turnedPath = tempFile("turned", ".png");
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardScopePort;
     hooks::Hooks<inspection::ShellPort>::Scoped shellScope;
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;

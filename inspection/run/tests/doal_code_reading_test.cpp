@@ -11,7 +11,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -61,6 +60,7 @@
 #include "review/tests/standin_addin.h"
 #include "review/velkora_addin.h"
 #include "tests/support/scoped_value.h"
+#include "tests/support/test_pictures.h"
 
 extern char** environ;
 
@@ -193,7 +193,7 @@ protected:
         bgr.copyTo(picture(cv::Rect(kDoalAreaX, kDoalAreaY, kDoalSymbolArea, kDoalSymbolArea)));
         picture(cv::Rect(kDoalMarkX, kDoalMarkY, kDoalMarkSize, kDoalMarkSize))
             .setTo(cv::Scalar(255, 255, 255));
-        ASSERT_TRUE(cv::imwrite(boardPath.string(), picture));
+        ASSERT_TRUE(q7n::test::writePicture(boardPath.string(), picture));
     }
 
     // The field as the run captures it (the stage moved there and one frame grabbed); the frame
@@ -241,7 +241,7 @@ protected:
     StandInAddin addin;
     SInt32 savedDOAL = 0, savedDOAL2 = 0, saved198 = 0;
     std::filesystem::path boardPath =
-        std::filesystem::temp_directory_path() / ("q7n-doal-code-" + std::to_string(::getpid()) + ".bmp");
+        std::filesystem::temp_directory_path() / ("q7n-doal-code-" + std::to_string(::getpid()) + ".png");
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScope;
     hooks::Hooks<inspection::CodeReadingHooks>::Scoped readingScope;

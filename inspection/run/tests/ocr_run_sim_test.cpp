@@ -9,7 +9,6 @@
 
 #include <cairo.h>
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 
 #include <chrono>
 #include <cstring>
@@ -40,6 +39,7 @@
 #include "platform/system/message_port_client.h"
 #include "review/tests/standin_addin.h"
 #include "review/velkora_addin.h"
+#include "tests/support/test_pictures.h"
 
 namespace q7n::test {
 namespace {
@@ -155,9 +155,9 @@ protected:
         ocrLabel("R83", 0).copyTo(wrong(cv::Rect(r47.x + s[0], r47.y + s[1], r47.w, r47.h)));
         for (cv::Mat* m : {&clean, &shifted, &wrong})
             (*m)(cv::Rect(kOcrMarkX, kOcrMarkY, kOcrMarkSize, kOcrMarkSize)).setTo(cv::Scalar(255, 255, 255));
-        ASSERT_TRUE(cv::imwrite(cleanPath.string(), clean));
-        ASSERT_TRUE(cv::imwrite(shiftedPath.string(), shifted));
-        ASSERT_TRUE(cv::imwrite(wrongPath.string(), wrong));
+        ASSERT_TRUE(q7n::test::writePicture(cleanPath.string(), clean));
+        ASSERT_TRUE(q7n::test::writePicture(shiftedPath.string(), shifted));
+        ASSERT_TRUE(q7n::test::writePicture(wrongPath.string(), wrong));
     }
     void TearDown() override {
         clearObj();
@@ -212,9 +212,9 @@ protected:
 
     std::vector<OcrMarking> markings;
     fs::path scratch = fs::temp_directory_path() / ("q7n-ocrsim-" + std::to_string(::getpid()));
-    fs::path cleanPath = scratch / "clean.bmp";
-    fs::path shiftedPath = scratch / "shifted.bmp";
-    fs::path wrongPath = scratch / "wrong.bmp";
+    fs::path cleanPath = scratch / "clean.png";
+    fs::path shiftedPath = scratch / "shifted.png";
+    fs::path wrongPath = scratch / "wrong.png";
     StandInAddin addin;
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScope;

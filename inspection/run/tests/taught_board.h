@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <atomic>
@@ -40,6 +39,7 @@
 #include "platform/qd/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "sim/camera_sim.h"
+#include "tests/support/test_pictures.h"
 
 namespace q7n::test {
 
@@ -172,7 +172,7 @@ protected:
             shown(r).setTo(cv::Scalar(255 - mean[0], 255 - mean[1], 255 - mean[2]));
         }
         if (!good) {
-            ASSERT_TRUE(cv::imwrite(boardPath_.string(), shown));
+            ASSERT_TRUE(q7n::test::writePicture(boardPath_.string(), shown));
         }
         shownMissing_ = missing;
         closeBoardCamera();
@@ -250,7 +250,7 @@ private:
     std::map<std::pair<long, long>, sim::StagePoint> stageAt_;
     std::set<OBJ**> shownMissing_;
     std::filesystem::path boardPath_ =
-        std::filesystem::temp_directory_path() / ("q7n-taught-board-" + std::to_string(::getpid()) + ".bmp");
+        std::filesystem::temp_directory_path() / ("q7n-taught-board-" + std::to_string(::getpid()) + ".png");
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope_;
     hooks::Hooks<inspection::BoardViewPort>::Scoped taughtBoardViewScope_;
 };

@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <array>
@@ -47,6 +46,7 @@
 #include "platform/qd/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "sim/camera_sim.h"
+#include "tests/support/test_pictures.h"
 
 namespace q7n::test::chipboard {
 
@@ -203,8 +203,8 @@ protected:
         // The run reaches the chip check as the application registers it.
         good = chipFieldImages(false, 11);
         faulty = chipFieldImages(true, 12);
-        ASSERT_TRUE(cv::imwrite(goodPath.string(), chipBoardPicture(good[0])));
-        ASSERT_TRUE(cv::imwrite(faultyPath.string(), chipBoardPicture(faulty[0])));
+        ASSERT_TRUE(q7n::test::writePicture(goodPath.string(), chipBoardPicture(good[0])));
+        ASSERT_TRUE(q7n::test::writePicture(faultyPath.string(), chipBoardPicture(faulty[0])));
     }
     void TearDown() override {
         closeFieldCamera();
@@ -327,9 +327,9 @@ protected:
     std::array<OBJ**, 5> objects{};
     std::array<Rect, 5> taught{}; // in the captured world's coordinates
     std::filesystem::path goodPath = std::filesystem::temp_directory_path() /
-                                     ("q7n-chipboard-good-" + std::to_string(::getpid()) + ".bmp");
+                                     ("q7n-chipboard-good-" + std::to_string(::getpid()) + ".png");
     std::filesystem::path faultyPath = std::filesystem::temp_directory_path() /
-                                       ("q7n-chipboard-faulty-" + std::to_string(::getpid()) + ".bmp");
+                                       ("q7n-chipboard-faulty-" + std::to_string(::getpid()) + ".png");
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScope;
     long savedSide = 0;

@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <opencv2/imgcodecs.hpp>
-
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -28,6 +26,7 @@
 #include "model/objects/obj_pictures.h"
 #include "model/settings/sys_config.h"
 #include "platform/qd/pictures.h"
+#include "tests/support/test_pictures.h"
 
 namespace q7n::test {
 
@@ -75,8 +74,8 @@ protected:
         }
         for (cv::Mat* m : {&clean, &faulty})
             (*m)(cv::Rect(kICMarkX, kICMarkY, kICMarkSize, kICMarkSize)).setTo(cv::Scalar(255, 255, 255));
-        ASSERT_TRUE(cv::imwrite(cleanPath.string(), clean));
-        ASSERT_TRUE(cv::imwrite(faultyPath.string(), faulty));
+        ASSERT_TRUE(q7n::test::writePicture(cleanPath.string(), clean));
+        ASSERT_TRUE(q7n::test::writePicture(faultyPath.string(), faulty));
     }
     void TearDown() override {
         clearObj();
@@ -134,9 +133,9 @@ protected:
     std::vector<PlacedIC> ics;
     int dx = 0, dy = 0;
     std::filesystem::path cleanPath =
-        std::filesystem::temp_directory_path() / ("q7n-icsim-clean-" + std::to_string(::getpid()) + ".bmp");
+        std::filesystem::temp_directory_path() / ("q7n-icsim-clean-" + std::to_string(::getpid()) + ".png");
     std::filesystem::path faultyPath =
-        std::filesystem::temp_directory_path() / ("q7n-icsim-faulty-" + std::to_string(::getpid()) + ".bmp");
+        std::filesystem::temp_directory_path() / ("q7n-icsim-faulty-" + std::to_string(::getpid()) + ".png");
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScope;
 };

@@ -3,8 +3,6 @@
 // solder bridge, and the run's per-object judgement inspects them with objects of each version.
 #include <gtest/gtest.h>
 
-#include <opencv2/imgcodecs.hpp>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -29,6 +27,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/settings/sys_config.h"
 #include "sim/camera_sim.h"
+#include "tests/support/test_pictures.h"
 
 namespace q7n::test {
 namespace {
@@ -79,7 +78,7 @@ protected:
                 ++n;
             }
         board(cv::Rect(kMarkX, kMarkY, kMarkSize, kMarkSize)).setTo(cv::Scalar(255, 255, 255));
-        ASSERT_TRUE(cv::imwrite(boardPath.string(), board));
+        ASSERT_TRUE(q7n::test::writePicture(boardPath.string(), board));
     }
     void TearDown() override {
         clearObj();
@@ -117,7 +116,7 @@ protected:
 
     std::vector<PlacedRow> rows;
     std::filesystem::path boardPath =
-        std::filesystem::temp_directory_path() / ("q7n-leadgap-board-" + std::to_string(::getpid()) + ".bmp");
+        std::filesystem::temp_directory_path() / ("q7n-leadgap-board-" + std::to_string(::getpid()) + ".png");
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScope;
     hooks::Hooks<inspection::ShellPort>::Scoped shellScope;

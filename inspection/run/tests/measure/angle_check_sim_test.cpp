@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <unistd.h>
@@ -43,6 +42,7 @@
 #include "model/stamps/pack_hooks.h"
 #include "model/stamps/stamp_hooks.h"
 #include "review/message_port.h"
+#include "tests/support/test_pictures.h"
 #include "tests/support/test_support.h"
 
 namespace q7n::test {
@@ -106,7 +106,7 @@ protected:
         for (const BoardChip& c : chips) drawChip(board, c);
         board(cv::Rect(kAngleMarkX, kAngleMarkY, kAngleMarkSize, kAngleMarkSize))
             .setTo(cv::Scalar(255, 255, 255));
-        ASSERT_TRUE(cv::imwrite(boardPath.string(), board));
+        ASSERT_TRUE(q7n::test::writePicture(boardPath.string(), board));
     }
     void TearDown() override {
         if (program) {
@@ -140,7 +140,7 @@ protected:
     std::vector<BoardChip> chips;
     std::unique_ptr<MeasurementProgramProcess> program;
     std::filesystem::path boardPath =
-        std::filesystem::temp_directory_path() / ("q7n-angle-board-" + std::to_string(::getpid()) + ".bmp");
+        std::filesystem::temp_directory_path() / ("q7n-angle-board-" + std::to_string(::getpid()) + ".png");
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScope;
     hooks::Hooks<inspection::ShellPort>::Scoped shellScope;

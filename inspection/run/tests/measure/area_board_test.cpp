@@ -5,7 +5,6 @@
 // totals hold what the judged passes found and expected.
 #include <gtest/gtest.h>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <atomic>
@@ -26,6 +25,7 @@
 #include "model/objects/universal_handle.h"
 #include "model/settings/block_finding_prefs.h"
 #include "model/settings/prefers.h"
+#include "tests/support/test_pictures.h"
 
 namespace q7n::test {
 namespace {
@@ -103,7 +103,7 @@ protected:
             if (s != shiftedBy.end()) OffsetRect(&r, short(s->second), 0);
             shown(toBoard(r)).setTo(cv::Scalar(165, 165, 165));
         }
-        ASSERT_TRUE(cv::imwrite(printedPath.string(), shown));
+        ASSERT_TRUE(q7n::test::writePicture(printedPath.string(), shown));
         closeCamera();
         static std::atomic<int> n{0};
         const std::string socket =
@@ -130,7 +130,7 @@ protected:
     }
 
     std::filesystem::path printedPath =
-        std::filesystem::temp_directory_path() / ("q7n-printed-paste-" + std::to_string(::getpid()) + ".bmp");
+        std::filesystem::temp_directory_path() / ("q7n-printed-paste-" + std::to_string(::getpid()) + ".png");
     hooks::Hooks<imaging::BlockFindingHooks>::Scoped keepFinder;
     hooks::Hooks<imaging::SolderPaintHooks>::Scoped keepPaint;
 };

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +30,7 @@
 #include "platform/system/alert_hook.h"
 #include "tests/support/command_buttons_stand_in.h"
 #include "tests/support/scoped_value.h"
+#include "tests/support/test_pictures.h"
 
 namespace q7n::test {
 namespace {
@@ -74,7 +74,7 @@ protected:
         mask.convertTo(textured, CV_16SC3);
         textured += texture;
         textured.convertTo(picture(cv::Rect(0, 0, edge, picture.rows)), CV_8UC3);
-        ASSERT_TRUE(cv::imwrite(boardPath.string(), picture));
+        ASSERT_TRUE(q7n::test::writePicture(boardPath.string(), picture));
         openFieldCamera(boardPath);
         // The white light and the DOAL ring light the board alike, so that any frame the capture
         // takes shows it the same.
@@ -135,7 +135,7 @@ protected:
     OBJ** corner = nullptr;
     std::vector<OBJ**> later;
     std::filesystem::path boardPath =
-        std::filesystem::temp_directory_path() / ("q7n-corner-board-" + std::to_string(::getpid()) + ".bmp");
+        std::filesystem::temp_directory_path() / ("q7n-corner-board-" + std::to_string(::getpid()) + ".png");
     ScopedValue<SInt16> analysis{Analysis, 0};
     ScopedValue<long> pendProm{gPendProm, 0};
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;

@@ -9,8 +9,6 @@
 #include <filesystem>
 #include <string>
 
-#include <opencv2/imgcodecs.hpp>
-
 #include "checks/measure/length_links.h"
 #include "checks/measure/solder_ball_block.h"
 #include "checks/measure/solder_ball_check.h"
@@ -21,6 +19,7 @@
 #include "model/objects/dup_hooks.h"
 #include "model/stamps/main_mode.h"
 #include "tests/support/scoped_value.h"
+#include "tests/support/test_pictures.h"
 
 #include <unistd.h>
 
@@ -227,7 +226,7 @@ TEST_F(SolderBallCheckTest, DisplayModesShowTheirPictures) {
     EXPECT_EQ(name.rfind("IM_", 0), 0u) << name;
     EXPECT_EQ(name.find('.'), name.size() - 4) << name;
     EXPECT_NE(name.find('*'), std::string::npos) << name;
-    const cv::Mat written = cv::imread(files[0].string());
+    const cv::Mat written = q7n::test::readPicture(files[0].string());
     ASSERT_FALSE(written.empty());
     bool green = false;
     for (int x = ringX - 3; x <= ringX + 3; ++x)

@@ -4,7 +4,6 @@
 // as the stamp creation makes them over the three lands.
 #include <gtest/gtest.h>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>

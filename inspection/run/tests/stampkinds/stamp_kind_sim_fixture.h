@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 
 #include <filesystem>
 #include <string>
@@ -21,6 +20,7 @@
 #include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/sys_config.h"
+#include "tests/support/test_pictures.h"
 
 namespace q7n::test {
 
@@ -57,7 +57,7 @@ protected:
     // The board, with its white square, as the camera simulator's picture.
     void writeBoard(cv::Mat& board) {
         board(cv::Rect(kMarkX, kMarkY, kMarkSize, kMarkSize)).setTo(cv::Scalar(255, 255, 255));
-        ASSERT_TRUE(cv::imwrite(boardPath.string(), board));
+        ASSERT_TRUE(q7n::test::writePicture(boardPath.string(), board));
     }
     // Moves to the field, captures it, and finds the board's offset (dx, dy) in it.
     void showField(int& dx, int& dy) {
@@ -80,7 +80,7 @@ protected:
     }
 
     std::filesystem::path boardPath = std::filesystem::temp_directory_path() /
-                                      ("q7n-stamp-kind-board-" + std::to_string(::getpid()) + ".bmp");
+                                      ("q7n-stamp-kind-board-" + std::to_string(::getpid()) + ".png");
     hooks::Hooks<inspection::JudgeHooks>::Scoped judgeScope;
     hooks::Hooks<inspection::BoardViewPort>::Scoped boardViewScope;
     hooks::Hooks<inspection::ShellPort>::Scoped shellScope;
