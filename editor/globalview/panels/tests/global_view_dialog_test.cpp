@@ -1,0 +1,365 @@
+// The global view window on the simulated machine, its window offscreen: the picture made by the
+// system's own scan over the simulated camera, the objects' results as the run leaves them, and the
+// operator's double clicks, hovering and buttons reaching the stage, the selection and the
+// confirmation bar. Also what leaves the global view for the review side.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTest>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "camera/live_capture.h"
+#include "camera/live_hooks.h"
+#include "camera/live_view_step.h"
+#include "camera/tests/sim_camera_path.h"
+#include "editor/globalview/global_side.h"
+#include "editor/globalview/global_view.h"
+#include "editor/globalview/global_view_output.h"
+#include "editor/globalview/global_view_port.h"
+#include "editor/globalview/global_view_scan.h"
+#include "editor/globalview/hd_image.h"
+#include "editor/globalview/map_sets.h"
+#include "editor/globalview/panels/global_view_dialog.h"
+#include "editor/globalview/panels/whole_view.h"
+#include "files/program_records.h"
+#include "imaging/pixels/live_view_worlds.h"
+#include "machine/robo_mk_edit.h"
+#include "machine/stage_moves.h"
+#include "machine/tests/simulated_board_fixture.h"
+#include "model/objects/obj_lists.h"
+#include "model/objects/obj_record.h"
+#include "model/program_state.h"
+#include "model/settings/prefers.h"
+#include "model/settings/sys_config.h"
+#include "platform/cocoa/small_controls.h"
+#include "platform/system/alert_hook.h"
+#include "platform/toolbox/input_state.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/ui/click_counting.h"
+#include "platform/ui/dialog_items.h"
+#include "sim/camera_sim.h"
+#include "sim/stage_sim.h"
+#include "tests/support/command_buttons_stand_in.h"
+#include "tests/support/scoped_value.h"
+#include "ui/panels/tests/panels_test_support.h"
+
+namespace q7n::test {
+namespace gvwindow {
+
+using namespace q7n::globalview;
+
+constexpr Rect kTv{20, 20, 500, 660};
+constexpr std::size_t kPrefConfirmationMode = 830;
+
+static std::string cameraSocket() {
+    static std::atomic<int> n{0};
+    return (std::filesystem::temp_directory_path() /
+            ("q7n-gvwindow-" + std::to_string(::getpid()) + "-" + std::to_string(n++) + ".sock"))
+        .string();
+}
+
+class GlobalViewWindow : public SimulatedBoardTest {
+protected:
+    CommandButtonsStandIn commandRow;
+    std::unique_ptr<sim::SimStage> stage;
+    std::unique_ptr<sim::SimCamera> camera;
+    std::string socket = cameraSocket();
+    hooks::Hooks<camera::LiveViewHooks>::Scoped liveScope;
+    hooks::Hooks<machine::RoboMKEditHooks>::Scoped scanScope;
+    hooks::Hooks<GlobalViewPort>::Scoped portScope;
+    ScopedValue<Rect> tvScope{::tvRect, kTv};
+    ScopedValue<Rect> tv2Scope{tvRect2, kTv};
+    ScopedValue<GlobalZoomMemory> zoomScope{globalZoomMemory(), GlobalZoomMemory{}};
+    std::vector<OBJ**> objects;
+
+    void SetUp() override {
+        ensureApplication();
+        SimulatedBoardTest::SetUp();
+        model::resetProgramState();
+        iniSysConfig();
+        // The scan's question about the high-resolution file: the first button.
+        hooks::Hooks<ui::AlertHooks>::get().runModal = [](const ui::AlertPanel& panel, ui::ModalSession&) {
+            return panel.buttons.empty() ? 1 : panel.buttons.front().code;
+        };
+        prefs::write<SInt32>(kPrefStageTravelX, 45000);
+        prefs::write<SInt32>(kPrefStageTravelY, 40000);
+        // The simulated camera's resolution: one live-view pixel is 5 stage units.
+        prefs::write<SInt32>(kPrefResolution, 200);
+        gXWinmm = 3200;
+        gYWinmm = 2400;
+        gSide = kSideA;
+        start("MMCB-198");
+        gContType = 2;
+        gMyPosition = 9;
+        stage = std::make_unique<sim::SimStage>(*board, sim::StagePoint{20000, 15000});
+        sim::SimCameraOptions o;
+        o.socketPath = socket;
+        o.format = 2;
+        camera = std::make_unique<sim::SimCamera>(*board, *stage, o);
+        prefs::write<SInt16>(kPrefVdcSetNeed, 1);
+        openSimulatedCameraPath(socket);
+        ASSERT_EQ(gCameraOpenError, 0);
+        ASSERT_TRUE(cameraPathOpen());
+        // Four parts on a 2 × 2 field board; the run found the second and the fourth NG.
+        for (LongPoint p :
+             {LongPoint{38000, 3000}, LongPoint{40500, 4100}, LongPoint{39200, 4600}, LongPoint{41000, 3300}})
+            objects.push_back(objectAt(p));
+        ASSERT_EQ(makeGlobalView(nullptr), 0);
+        ASSERT_NE(getGVGWorldPtr(), nullptr);
+        (**objects[1]).flags |= kObjFlagNG;
+        (**objects[3]).flags |= kObjFlagNG;
+        // The window stays open after a double click (no-erase on).
+        setGVNoErase(1);
+        input::inputState().reset();
+        resetClicks();
+    }
+    void TearDown() override {
+        delete gCGlobalView;
+        ASSERT_EQ(gCGlobalView, nullptr);
+        resetClicks();
+        doubleClickCount = 0;
+        input::inputState().reset();
+        setGVNoErase(0);
+        closeSimulatedCameraPath();
+        camera.reset();
+        stage.reset();
+        setRealPos(LongPoint{0, 0});
+        gContType = 0;
+        gMyPosition = 0;
+        for (short s = 0; s < 2; ++s) iniGlobalView(s);
+        ClearBigGVWD();
+        model::resetProgramState();
+        SimulatedBoardTest::TearDown();
+    }
+
+    // A part taught as the editor places it: its camera field at p, the part in the field's middle.
+    static OBJ** objectAt(LongPoint p) {
+        OBJ** o = newObj();
+        (**o).kind = kKindRECT;
+        (**o).rect = Rect{230, 330, 250, 350};
+        (**o).moveX = p.h;
+        (**o).moveY = p.v;
+        return o;
+    }
+
+    CGlobalView* open(SInt32 mode = 0) {
+        gCGlobalView = new CGlobalView();
+        const unsigned char title[] = {7, 'B', 'o', 'a', 'r', 'd', ' ', '1'};
+        gCGlobalView->SetUp(nullptr, title, mode);
+        QApplication::processEvents();
+        return gCGlobalView;
+    }
+
+    // The global side's copy of a board object.
+    static OBJ** copyOf(OBJ** source) {
+        for (OBJ** c = getGlobaHeadObj(); c != nullptr; c = obj::next(c))
+            if (reinterpret_cast<OBJ**>(obj::field(c, kObjFilterParam62)) == source) return c;
+        return nullptr;
+    }
+    Point markCentre(OBJ** source) {
+        Rect mark{};
+        gCGlobalView->getGloval1Rect(copyOf(source), &mark);
+        return Point{short((mark.top + mark.bottom) / 2), short((mark.left + mark.right) / 2)};
+    }
+    static Point toGlobal(Point local) {
+        const WindowRef w = gCGlobalView->GetClassWindow();
+        return Point{short(local.v + w->content.top), short(local.h + w->content.left)};
+    }
+    // The operator rests the mouse at a point of the picture; the panel's timer runs one idle step.
+    void hover(Point local) {
+        input::inputState().mouseMoved(toGlobal(local));
+        gCGlobalView->Idle();
+    }
+    // A double click at a point of the picture in the board view as the window system delivers it
+    // (a press and a release, then the second press as a double click).
+    void pressTwice(Point local) {
+        input::inputState().mouseMoved(toGlobal(local));
+        QTest::mouseClick(wholeViewController->view(), Qt::LeftButton, {}, QPoint(local.h, local.v));
+        QTest::mouseDClick(wholeViewController->view(), Qt::LeftButton, {}, QPoint(local.h, local.v));
+    }
+    // A double click, then the timer's idle step.
+    void doubleClick(Point local) {
+        pressTwice(local);
+        gCGlobalView->Idle();
+    }
+    sim::StagePoint stageAt(LongPoint p) {
+        EXPECT_TRUE(Aptp(p.h, p.v));
+        return stage->position();
+    }
+};
+
+TEST_F(GlobalViewWindow, ADoubleClickOnAnNGMarkMovesTheStageToTheObjectAndSelectsIt) {
+    open();
+    ASSERT_NE(wholeViewController, nullptr);
+    EXPECT_TRUE(wholeViewController->window()->isVisible());
+    EXPECT_EQ(gCGlobalView->ngTotal(), 2);
+    const sim::StagePoint before = stage->position();
+    doubleClick(markCentre(objects[1]));
+    ASSERT_NE(gCGlobalView, nullptr) << "no-erase keeps the window";
+    EXPECT_EQ(gCGlobalView->busy(), 0);
+    EXPECT_EQ(gSelObj, objects[1]);
+    EXPECT_NE((**objects[1]).flags & 0x200000u, 0u);
+    const sim::StagePoint reached = stage->position();
+    EXPECT_FALSE(reached == before);
+    EXPECT_TRUE(reached == stageAt(LongPoint{(**objects[1]).moveX, (**objects[1]).moveY}));
+    // A part that is not NG does not answer in display mode 0: the double click is one on the
+    // picture, which selects nothing.
+    doubleClick(markCentre(objects[0]));
+    EXPECT_EQ(gSelObj, nullptr);
+    EXPECT_EQ((**objects[0]).flags & 0x200000u, 0u);
+}
+
+TEST_F(GlobalViewWindow, ARefusedMoveStillCountsAsHandledAndSelectsNothing) {
+    open();
+    const LongPoint target{(**objects[3]).moveX, (**objects[3]).moveY};
+    const MoveCommand refused = buildMoveCommand(target, 1);
+    ASSERT_EQ(refused.result, MoveBuild::Send);
+    board->failCommand(refused.text.substr(0, refused.text.find('\r')), 7, -1, -1);
+    pressTwice(markCentre(objects[3]));
+    ASSERT_TRUE(doubleClickCount);
+    const sim::StagePoint before = stage->position();
+    EXPECT_TRUE(gCGlobalView->Search()) << "handled";
+    EXPECT_EQ(gCGlobalView->busy(), 0);
+    EXPECT_EQ(gSelObj, nullptr);
+    EXPECT_TRUE(stage->position() == before);
+}
+
+TEST_F(GlobalViewWindow, ADoubleClickElsewhereMovesToTheBoardPlaceUnderThePoint) {
+    open();
+    const Rect& picture = gCGlobalView->pictureRect();
+    const Point p{short(picture.bottom / 2 + 7), short(picture.right / 3)};
+    LongPoint expected{};
+    ASSERT_TRUE(q7n::globalview::unGlovalPoint(gGView[0], p, PictureZoom{1.0, picture}, &expected));
+    doubleClick(p);
+    ASSERT_NE(gCGlobalView, nullptr);
+    EXPECT_EQ(gCGlobalView->busy(), 0);
+    const sim::StagePoint reached = stage->position();
+    EXPECT_TRUE(reached == stageAt(expected));
+    // The top 12 pixels of the whole picture move nothing.
+    const sim::StagePoint there = stage->position();
+    doubleClick(Point{5, p.h});
+    EXPECT_TRUE(stage->position() == there);
+}
+
+TEST_F(GlobalViewWindow, ConfirmationModeOneFillsTheBarOncePerNGObject) {
+    prefs::write<SInt32>(kPrefConfirmationMode, 1);
+    open();
+    QProgressBar* bar = wholeViewController->yellowBarControl();
+    ASSERT_FALSE(bar->isHidden());
+    EXPECT_EQ(bar->maximum(), 2);
+    EXPECT_EQ(wholeViewController->yellowNumControl()->text(), "2");
+    hover(markCentre(objects[1]));
+    EXPECT_TRUE(gCGlobalView->ngPicShown());
+    EXPECT_EQ(gCGlobalView->ngConfirmed(), 1);
+    EXPECT_EQ(bar->value(), 1);
+    // Pointing at the same part again, or at a part that is not NG, confirms nothing more.
+    hover(Point{2, 2});
+    hover(markCentre(objects[1]));
+    hover(markCentre(objects[0]));
+    EXPECT_EQ(gCGlobalView->ngConfirmed(), 1);
+    hover(markCentre(objects[3]));
+    EXPECT_EQ(gCGlobalView->ngConfirmed(), 2);
+    EXPECT_EQ(bar->value(), 2);
+    EXPECT_EQ(wholeViewController->yellowNumControl()->text(), "0");
+    hover(Point{2, 2});
+    hover(markCentre(objects[3]));
+    EXPECT_EQ(gCGlobalView->ngConfirmed(), 2);
+    prefs::write<SInt32>(kPrefConfirmationMode, 0);
+}
+
+TEST_F(GlobalViewWindow, TagTwoRemakesThePictureAndClosesTheWindow) {
+    open();
+    // A part taught further out since the picture was made: the new picture covers it.
+    objects.push_back(objectAt(LongPoint{44500, 3000}));
+    const SInt16 columnsBefore = gGView[0].columns;
+    EXPECT_TRUE(gCGlobalView->HandleItemHit(kGlobalViewNew));
+    EXPECT_EQ(gCGlobalView->busy(), 0);
+    EXPECT_FALSE(wholeViewController->window()->isVisible());
+    EXPECT_GT(gGView[0].columns, columnsBefore);
+    EXPECT_EQ(zMoveMapflag, 0);
+}
+
+TEST_F(GlobalViewWindow, TheZoomIsKeptForTheNextWindowOverTheSamePicture) {
+    open();
+    const Rect picture = gCGlobalView->pictureRect();
+    const PictureZoom zoomed{2.0, Rect{0, 0, short(picture.bottom / 2), short(picture.right / 2)}};
+    gCGlobalView->setZoom(zoomed);
+    delete gCGlobalView;
+    EXPECT_EQ(getGlobaHeadObj(), nullptr) << "the global side goes with the window";
+    EXPECT_FALSE(wholeViewController->window()->isVisible());
+    open();
+    EXPECT_EQ(gCGlobalView->zoom().scale, 2.0);
+    EXPECT_TRUE(EqualRect(&gCGlobalView->zoom().rect, &zoomed.rect));
+    // Zoomed, double clicks on empty places move nothing.
+    const sim::StagePoint there = stage->position();
+    doubleClick(Point{short(picture.bottom / 2), short(picture.right / 2)});
+    EXPECT_TRUE(stage->position() == there);
+}
+
+TEST_F(GlobalViewWindow, ThePictureGoesToTheReviewSideOncePerBoardMirroredAndBack) {
+    prefs::write<SInt32>(kPrefPopUpPictureMirror, 3);
+    GWorldPtr picture = getGVGWorldPtr();
+    PixMapHandle pm = GetGWorldPixMap(picture);
+    const std::size_t bytes = std::size_t(GetPixRowBytes(pm)) * std::size_t(gGView[0].viewRect.bottom);
+    const std::vector<std::uint8_t> before(
+        static_cast<std::uint8_t*>(static_cast<void*>(GetPixBaseAddr(pm))),
+        static_cast<std::uint8_t*>(static_cast<void*>(GetPixBaseAddr(pm))) + bytes);
+    std::vector<std::vector<std::uint8_t>> sent;
+    globalViewPort().SendJPEG = [&](GWorldPtr w, Rect, short kind) {
+        EXPECT_EQ(kind, 6);
+        auto* p = static_cast<std::uint8_t*>(static_cast<void*>(GetPixBaseAddr(GetGWorldPixMap(w))));
+        sent.emplace_back(p, p + bytes);
+        return short(0);
+    };
+    ScopedValue<Boolean> sentA{sentGlobalPictureA, Boolean(0)};
+    SendGlobalPicture(&gGView[0]);
+    SendGlobalPicture(&gGView[0]);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0], before) << "sent mirrored";
+    const auto* p = static_cast<std::uint8_t*>(static_cast<void*>(GetPixBaseAddr(pm)));
+    EXPECT_EQ(std::vector<std::uint8_t>(p, p + bytes), before);
+    prefs::write<SInt32>(kPrefPopUpPictureMirror, 0);
+}
+
+TEST(GlobalViewPage, ThePictureIsFittedBelowTheHeaderInsideTheMargins) {
+    struct Case {
+        Rect picture, page;
+        long k;
+        Rect inset;
+        Point header;
+        short text;
+        Rect placed;
+    };
+    const Case cases[] = {
+        // A picture wider than the page: shrunk to the inset width, its top below the header.
+        {Rect{0, 0, 300, 1200}, Rect{0, 0, 800, 600}, 1, Rect{30, 20, 780, 580}, Point{12, 20}, 10,
+         Rect{30, 20, 170, 580}},
+        // A picture that fits at four printer pixels a screen pixel keeps its size, centred across.
+        {Rect{0, 0, 100, 400}, Rect{0, 0, 3200, 2400}, 4, Rect{120, 80, 3120, 2320}, Point{48, 80}, 40,
+         Rect{120, 400, 520, 2000}},
+    };
+    for (const Case& c : cases) {
+        const GlobalViewPage page = globalViewPage(c.picture, c.page, c.k);
+        EXPECT_TRUE(EqualRect(&page.inset, &c.inset)) << c.k;
+        EXPECT_EQ(page.header.v, c.header.v);
+        EXPECT_EQ(page.header.h, c.header.h);
+        EXPECT_EQ(page.textSize, c.text);
+        EXPECT_TRUE(EqualRect(&page.picture, &c.placed))
+            << c.k << ": " << page.picture.top << "," << page.picture.left << "," << page.picture.bottom
+            << "," << page.picture.right;
+    }
+}
+
+} // namespace gvwindow
+} // namespace q7n::test
