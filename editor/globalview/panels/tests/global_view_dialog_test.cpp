@@ -30,6 +30,7 @@
 #include "editor/globalview/hd_image.h"
 #include "editor/globalview/map_sets.h"
 #include "editor/globalview/panels/global_view_dialog.h"
+#include "editor/globalview/panels/global_view_print.h"
 #include "editor/globalview/panels/whole_view.h"
 #include "files/program_records.h"
 #include "imaging/pixels/live_view_worlds.h"
@@ -45,6 +46,7 @@
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/click_counting.h"
 #include "platform/ui/dialog_items.h"
@@ -52,6 +54,7 @@
 #include "sim/stage_sim.h"
 #include "tests/support/command_buttons_stand_in.h"
 #include "tests/support/scoped_value.h"
+#include "ui/object_marks.h"
 #include "ui/panels/tests/panels_test_support.h"
 
 namespace q7n::test {
@@ -61,6 +64,7 @@ using namespace q7n::globalview;
 
 constexpr Rect kTv{20, 20, 500, 660};
 constexpr std::size_t kPrefConfirmationMode = 830;
+constexpr Rect kEmptyRect{0, 0, 0, 0};
 
 static std::string cameraSocket() {
     static std::atomic<int> n{0};
@@ -82,6 +86,7 @@ protected:
     ScopedValue<Rect> tv2Scope{tvRect2, kTv};
     ScopedValue<GlobalZoomMemory> zoomScope{globalZoomMemory(), GlobalZoomMemory{}};
     std::vector<OBJ**> objects;
+    std::vector<std::string> alerts;
 
     void SetUp() override {
         ensureApplication();
@@ -89,7 +94,9 @@ protected:
         model::resetProgramState();
         iniSysConfig();
         // The scan's question about the high-resolution file: the first button.
-        hooks::Hooks<ui::AlertHooks>::get().runModal = [](const ui::AlertPanel& panel, ui::ModalSession&) {
+        hooks::Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& panel,
+                                                              ui::ModalSession&) {
+            alerts.push_back(panel.message);
             return panel.buttons.empty() ? 1 : panel.buttons.front().code;
         };
         prefs::write<SInt32>(kPrefStageTravelX, 45000);
@@ -330,6 +337,110 @@ TEST_F(GlobalViewWindow, ThePictureGoesToTheReviewSideOncePerBoardMirroredAndBac
     const auto* p = static_cast<std::uint8_t*>(static_cast<void*>(GetPixBaseAddr(pm)));
     EXPECT_EQ(std::vector<std::uint8_t>(p, p + bytes), before);
     prefs::write<SInt32>(kPrefPopUpPictureMirror, 0);
+}
+
+// The side's picture at a point as 8-bit channels (its 16-bit words of five bits a channel).
+static void sidePixel(GWorldPtr w, int x, int y, int rgb[3]) {
+    PixMapHandle pm = GetGWorldPixMap(w);
+    const auto* row = static_cast<const std::uint8_t*>(static_cast<const void*>(GetPixBaseAddr(pm))) +
+                      std::ptrdiff_t(y) * GetPixRowBytes(pm);
+    const unsigned word = unsigned(row[2 * x] << 8 | row[2 * x + 1]);
+    const unsigned c[3] = {word >> 10 & 31, word >> 5 & 31, word & 31};
+    for (int i = 0; i < 3; ++i) rgb[i] = int(c[i] << 3 | c[i] >> 2);
+}
+static void pagePixel(GWorldPtr w, int x, int y, int rgb[3]) {
+    PixMapHandle pm = GetGWorldPixMap(w);
+    const auto* p = static_cast<const std::uint8_t*>(static_cast<const void*>(GetPixBaseAddr(pm))) +
+                    std::ptrdiff_t(y) * GetPixRowBytes(pm) + 4 * x;
+    for (int i = 0; i < 3; ++i) rgb[i] = p[1 + i];
+}
+
+// Printing while zoomed with options 0: the page shows the whole picture below the header, and the
+// window keeps its zoom.
+TEST_F(GlobalViewWindow, APrintoutWhileZoomedShowsTheWholePictureAndKeepsTheZoom) {
+    open();
+    const Rect picture = gCGlobalView->pictureRect();
+    const PictureZoom zoomed{2.0, Rect{0, 0, short(picture.bottom / 2), short(picture.right / 2)}};
+    gCGlobalView->setZoom(zoomed);
+    int headers = 0;
+    Point headerPen{};
+    globalViewPort().printHeader = [&] {
+        ++headers;
+        GetPen(&headerPen);
+    };
+    Rect page{0, 0, 800, 600};
+    GWorldPtr paper = nullptr;
+    ASSERT_EQ(NewGWorld(&paper, 32, &page, nullptr, nullptr, 0), noErr);
+    {
+        const qd::SavedGWorld into(paper);
+        EraseRect(&page);
+        printGlovalView2(nullptr, &page, 1, 0);
+    }
+    EXPECT_EQ(gCGlobalView->zoom().scale, 2.0);
+    EXPECT_TRUE(EqualRect(&gCGlobalView->zoom().rect, &zoomed.rect));
+    EXPECT_EQ(headers, 1);
+    EXPECT_EQ(headerPen.v, 12);
+    EXPECT_EQ(headerPen.h, 20);
+    Rect placed{};
+    ASSERT_EQ(getGlobalViewPrintRect(&placed, &page, 1), 1);
+    ASSERT_EQ(placed.right - placed.left, picture.right);
+    ASSERT_EQ(placed.bottom - placed.top, picture.bottom);
+    GWorldPtr side = getGVGWorldPtr();
+    int differing = 0;
+    for (int y = 4; y < picture.bottom - 4; y += 16)
+        for (int x = 4; x < picture.right - 4; x += 16) {
+            int want[3], got[3];
+            sidePixel(side, x, y, want);
+            pagePixel(paper, placed.left + x, placed.top + y, got);
+            for (int i = 0; i < 3; ++i)
+                if (std::abs(want[i] - got[i]) > 8) ++differing;
+        }
+    EXPECT_EQ(differing, 0) << "the whole picture, not the zoomed quarter";
+    DisposeGWorld(paper);
+}
+
+TEST_F(GlobalViewWindow, WithoutAPictureNothingIsPrintedAndTheErrorShows) {
+    iniGlobalView(0);
+    ASSERT_EQ(getGVGWorldPtr(), nullptr);
+    int headers = 0;
+    globalViewPort().printHeader = [&] { ++headers; };
+    Rect page{0, 0, 800, 600};
+    alerts.clear();
+    printGlovalView2(nullptr, &page, 1, 0);
+    EXPECT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(headers, 0);
+    Rect r{1, 1, 1, 1};
+    EXPECT_EQ(getGlobalViewPrintRect(&r, &page, 1), 0);
+    EXPECT_TRUE(EqualRect(&r, &kEmptyRect));
+}
+
+TEST_F(GlobalViewWindow, TheMapExcerptIsMadeOncePerKeyAndMarksTheObject) {
+    Rect r{0, 0, 120, 160};
+    GWorldPtr out = nullptr;
+    ASSERT_EQ(NewGWorld(&out, 32, &r, nullptr, nullptr, 0), noErr);
+    const long made = mapWorldMadeCount();
+    const Point first = DrawCellInMapForWorldList(out, r, objects[1], 1);
+    const Point again = DrawCellInMapForWorldList(out, r, objects[1], 1);
+    EXPECT_EQ(mapWorldMadeCount(), made + 1);
+    EXPECT_EQ(first.h, again.h);
+    EXPECT_EQ(first.v, again.v);
+    // The picture (320 × 240) fitted into 160 × 120: the mark's centre halved.
+    Rect mark{};
+    ui::getGloval1Rect(objects[1], &mark);
+    EXPECT_EQ(first.h, (mark.left + mark.right) / 2 / 2);
+    EXPECT_EQ(first.v, (mark.top + mark.bottom) / 2 / 2);
+    // The circle's edge is red, its centre is the map's.
+    int edge[3], centre[3];
+    pagePixel(out, first.h + 4, first.v, edge);
+    pagePixel(out, first.h, first.v, centre);
+    EXPECT_EQ(edge[0], 255);
+    EXPECT_EQ(edge[1], 0);
+    EXPECT_FALSE(centre[0] == 255 && centre[1] == 0 && centre[2] == 0);
+    // Another size is another key.
+    Rect smaller{0, 0, 60, 80};
+    DrawCellInMapForWorldList(nullptr, smaller, objects[1], 0);
+    EXPECT_EQ(mapWorldMadeCount(), made + 2);
+    DisposeGWorld(out);
 }
 
 TEST(GlobalViewPage, ThePictureIsFittedBelowTheHeaderInsideTheMargins) {
