@@ -8,12 +8,16 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -44,6 +48,7 @@
 #include "model/settings/sys_config.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/system/alert_hook.h"
+#include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/port_scopes.h"
@@ -337,6 +342,147 @@ TEST_F(GlobalViewWindow, ThePictureGoesToTheReviewSideOncePerBoardMirroredAndBac
     const auto* p = static_cast<std::uint8_t*>(static_cast<void*>(GetPixBaseAddr(pm)));
     EXPECT_EQ(std::vector<std::uint8_t>(p, p + bytes), before);
     prefs::write<SInt32>(kPrefPopUpPictureMirror, 0);
+}
+
+// ---- Presses in the picture, on scripted input ----
+
+// The operator's hand during a press: each poll of the input state takes the next step; a step
+// answering false is taken again on the next poll.
+class Hand {
+public:
+    explicit Hand(std::vector<std::function<bool()>> steps) : steps_(std::move(steps)) {
+        input::inputState().setPump([this] {
+            if (next_ < steps_.size() && steps_[next_]()) ++next_;
+        });
+    }
+    ~Hand() { input::inputState().setPump({}); }
+    Hand(const Hand&) = delete;
+    Hand& operator=(const Hand&) = delete;
+
+private:
+    std::vector<std::function<bool()>> steps_;
+    std::size_t next_ = 0;
+};
+
+class GlobalViewPresses : public GlobalViewWindow {
+protected:
+    // A press at a point of the picture held while the hand's steps run.
+    void press(Point local, std::vector<std::function<bool()>> steps) {
+        const Point global = toGlobal(local);
+        input::inputState().mouseMoved(global);
+        input::inputState().buttonPressed(global);
+        Hand hand(std::move(steps));
+        QTest::mousePress(wholeViewController->view(), Qt::LeftButton, {}, QPoint(local.h, local.v));
+        input::inputState().buttonReleased(input::inputState().mouse());
+        input::inputState().flushButtonEvents();
+    }
+    std::function<bool()> moveBy(Point from, short dh, short dv) {
+        return [this, from, dh, dv] {
+            input::inputState().mouseMoved(toGlobal(Point{short(from.v + dv), short(from.h + dh)}));
+            return true;
+        };
+    }
+    static std::function<bool()> release() {
+        return [] {
+            input::inputState().buttonReleased(input::inputState().mouse());
+            return true;
+        };
+    }
+    // Held still until the ticks have passed since the step was first polled.
+    static std::function<bool()> holdFor(UInt32 ticks) {
+        auto since = std::make_shared<std::optional<UInt32>>();
+        return [since, ticks] {
+            if (!*since) *since = time::ticks();
+            return time::ticks() - **since >= ticks;
+        };
+    }
+};
+
+TEST_F(GlobalViewPresses, ARubberBandZoomsOnItsSelectionAndASmallOneDoesNot) {
+    open();
+    const Point p{60, 80};
+    press(p, {moveBy(p, 6, 6), release()});
+    EXPECT_FALSE(gCGlobalView->zoom().zoomed()) << "a band under 8 × 8 points is none";
+    press(p, {moveBy(p, 40, 30), release()});
+    ASSERT_TRUE(gCGlobalView->zoom().zoomed());
+    const Rect& z = gCGlobalView->zoom().rect;
+    // The selection widened to the picture's proportions around the band.
+    EXPECT_LE(z.left, p.h);
+    EXPECT_LE(z.top, p.v);
+    EXPECT_GE(z.right, p.h + 40);
+    EXPECT_GE(z.bottom, p.v + 30);
+    const Rect& picture = gCGlobalView->pictureRect();
+    EXPECT_NEAR(double(z.right - z.left) / (z.bottom - z.top), double(picture.right) / picture.bottom, 0.05);
+}
+
+TEST_F(GlobalViewPresses, ALongPressZoomsAroundThePointMovedDown) {
+    open();
+    const Point p{100, 150};
+    press(p, {holdFor(32), release()});
+    ASSERT_TRUE(gCGlobalView->zoom().zoomed());
+    const Rect& z = gCGlobalView->zoom().rect;
+    // The 64 × 64 square moved 28 pixels down, widened to the picture's proportions.
+    EXPECT_LE(z.top, p.v - 32 + 28);
+    EXPECT_GE(z.bottom, p.v + 32 + 28);
+    EXPECT_EQ((z.top + z.bottom) / 2, p.v + 28);
+}
+
+TEST_F(GlobalViewPresses, AZoomedPressPansWithinThePictureAndALongOneReturnsToTheWhole) {
+    open();
+    const Rect picture = gCGlobalView->pictureRect();
+    gCGlobalView->setZoom(
+        PictureZoom{2.0, Rect{60, 80, short(60 + picture.bottom / 2), short(80 + picture.right / 2)}});
+    const Point p{100, 100};
+    // The mouse 20 pixels left: the zoomed part moves 10 picture pixels right.
+    press(p, {moveBy(p, -20, 0), release()});
+    EXPECT_EQ(gCGlobalView->zoom().rect.left, 90);
+    EXPECT_EQ(gCGlobalView->zoom().rect.top, 60);
+    // Far up and left: the part stops at the picture's top and right edges.
+    press(p, {moveBy(p, -600, 400), release()});
+    EXPECT_EQ(gCGlobalView->zoom().rect.right, picture.right);
+    EXPECT_EQ(gCGlobalView->zoom().rect.top, 0);
+    EXPECT_TRUE(gCGlobalView->zoom().zoomed());
+    // Held still 13 ticks: the long-press cursor, then the whole picture on release.
+    std::vector<short> cursors;
+    input::inputState().setHooks(input::InputHooks{[&](short n) { cursors.push_back(n); }, {}, {}});
+    press(p, {holdFor(14), release()});
+    EXPECT_FALSE(gCGlobalView->zoom().zoomed());
+    EXPECT_TRUE(EqualRect(&gCGlobalView->zoom().rect, &picture));
+    EXPECT_NE(std::find(cursors.begin(), cursors.end(), 182), cursors.end());
+    ASSERT_FALSE(cursors.empty());
+    EXPECT_EQ(cursors.back(), 0);
+}
+
+TEST_F(GlobalViewPresses, OptionWhileZoomedMovesThePicturesOriginNotTheZoom) {
+    open();
+    const Rect picture = gCGlobalView->pictureRect();
+    const Rect part{60, 80, short(60 + picture.bottom / 2), short(80 + picture.right / 2)};
+    gCGlobalView->setZoom(PictureZoom{2.0, part});
+    const SInt32 startX = gGView[0].startX, startY = gGView[0].startY;
+    input::inputState().keyPressed(0x3A);
+    const Point p{100, 100};
+    press(p, {moveBy(p, 20, 10), release()});
+    input::inputState().keyReleased(0x3A);
+    EXPECT_TRUE(EqualRect(&gCGlobalView->zoom().rect, &part));
+    EXPECT_EQ(gGView[0].startX, startX + 20 * 5);
+    EXPECT_EQ(gGView[0].startY, startY + 10 * 5);
+}
+
+// ---- The panel ----
+
+TEST_F(GlobalViewWindow, ThePanelShowsTheTotalsAndHidesTheSecondPictureButtonWithoutAVirtualScreen) {
+    open();
+    EXPECT_TRUE(wholeViewController->wholeBtRedWd()->isHidden());
+    EXPECT_EQ(wholeViewController->wholeBtPast()->width(), 120 + 12);
+    EXPECT_TRUE(wholeViewController->wholeBtPast()->text().endsWith("(RTY 0.0%)"))
+        << wholeViewController->wholeBtPast()->text().toStdString();
+    myConfig[32] = 8;
+    myConfig[38] = 1;
+    gContType = 3;
+    wholeViewController->set3rd_button();
+    EXPECT_EQ(wholeViewController->wholeBtPast()->text(), "PCB TTL 8  OK 7( 87.5%) NG 1");
+    gContType = 2;
+    myConfig[32] = myConfig[38] = 0;
 }
 
 // The side's picture at a point as 8-bit channels (its 16-bit words of five bits a channel).
