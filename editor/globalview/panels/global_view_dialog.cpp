@@ -111,6 +111,9 @@ CGlobalView::CGlobalView() {
 }
 
 CGlobalView::~CGlobalView() {
+    // The second picture of the virtual screen does not outlive the window.
+    if (secondPictureUses_ > 0 && secondPictureUses_ % 2 == 0)
+        if (GlobalView* v = getNowGVPtr()) CopyVRWorld2GlobalView(v, 1);
     if (ngPicWorld_) DisposeGWorld(ngPicWorld_);
     if (pictureWorld_) DisposeGWorld(pictureWorld_);
     if (blinkList_) DisposeHandle(blinkList_);

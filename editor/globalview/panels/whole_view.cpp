@@ -76,6 +76,33 @@ private:
     WholeViewView2* owner_;
 };
 
+// The panel window's close box, moves and resizes reach the panel.
+class WindowWatcher : public QObject {
+public:
+    WindowWatcher(WholeView* panel, QObject* parent) : QObject(parent), panel_(panel) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Close:
+            panel_->windowShouldClose();
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            panel_->followWindow();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    WholeView* panel_;
+};
+
 } // namespace
 
 // ---- WholeViewView2
@@ -228,6 +255,7 @@ WholeView::WholeView() {
 
 WholeView::~WholeView() {
     if (wholeViewController == this) wholeViewController = nullptr;
+    _window->removeEventFilter(watcher_);
     delete _window;
     if (carbon_) ui::disposeWindow(carbon_);
 }
@@ -272,6 +300,13 @@ void WholeView::awakeFromNib() {
     MENU150 = new QMenu(_window);
     MENU151 = new QMenu(_window);
     MENU152 = new QMenu(_window);
+
+    ui::ObjectList texts = ui::subviewsOf(_window);
+    for (QMenu* menu : {MENU150, MENU151, MENU152})
+        for (QAction* a : menu->actions()) texts.push_back(a);
+    name2name(texts, "WholeView");
+    watcher_ = new WindowWatcher(this, _window);
+    _window->installEventFilter(watcher_);
 
     // Without a second picture of the virtual screen its button goes and the past button widens.
     if (!GetHasVSWorld2()) wholeBt_redWd->hide();

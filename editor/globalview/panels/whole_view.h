@@ -108,6 +108,7 @@ private:
     QPushButton* button(const char* title, int tag);
 
     QWidget* _window = nullptr;
+    QObject* watcher_ = nullptr; // the window's close box, moves and resizes
     WindowRef carbon_ = nullptr;
     QTimer* timer_ = nullptr;
     QProgressBar* yellowBarControl_ = nullptr;

@@ -35,6 +35,7 @@
 #include "editor/globalview/map_sets.h"
 #include "editor/globalview/panels/global_view_dialog.h"
 #include "editor/globalview/panels/global_view_print.h"
+#include "editor/globalview/panels/globalview_panels_registration.h"
 #include "editor/globalview/panels/whole_view.h"
 #include "files/program_records.h"
 #include "imaging/pixels/live_view_worlds.h"
@@ -49,6 +50,7 @@
 #include "platform/cocoa/small_controls.h"
 #include "platform/system/alert_hook.h"
 #include "platform/system/clock.h"
+#include "platform/toolbox/events.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/port_scopes.h"
@@ -466,6 +468,37 @@ TEST_F(GlobalViewPresses, OptionWhileZoomedMovesThePicturesOriginNotTheZoom) {
     EXPECT_TRUE(EqualRect(&gCGlobalView->zoom().rect, &part));
     EXPECT_EQ(gGView[0].startX, startX + 20 * 5);
     EXPECT_EQ(gGView[0].startY, startY + 10 * 5);
+}
+
+TEST_F(GlobalViewWindow, CuttingAPartWhileTheWindowIsOpenDropsItsCopyAndKeepsTheNGList) {
+    registerGlobalViewPanels();
+    int closed = 0;
+    globalViewPort().CloseNGListViewVuzo = [&] { ++closed; };
+    open();
+    cutGlobalOneObj(objects[1]);
+    EXPECT_EQ(copyOf(objects[1]), nullptr);
+    EXPECT_EQ(gCGlobalView->blinkList(), nullptr);
+    EXPECT_EQ(closed, 0);
+    // With no window open the NG list closes, since it may list the part.
+    delete gCGlobalView;
+    ASSERT_EQ(CopyToGlobalSide(), 0);
+    cutGlobalOneObj(objects[3]);
+    EXPECT_EQ(copyOf(objects[3]), nullptr);
+    EXPECT_EQ(closed, 1);
+}
+
+TEST_F(GlobalViewWindow, CommandNRemakesThePictureOnlyWhileThePanelShows) {
+    open();
+    wholeViewController->window()->hide();
+    QTest::keyClick(wholeViewController->view(), Qt::Key_N, Qt::ControlModifier);
+    ASSERT_NE(gCGlobalView, nullptr) << "hidden, the key goes on";
+    wholeViewController->open_WholeView();
+    objects.push_back(objectAt(LongPoint{44500, 3000}));
+    const SInt16 columnsBefore = gGView[0].columns;
+    QTest::keyClick(wholeViewController->view(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(gCGlobalView, nullptr) << "remade and closed";
+    EXPECT_GT(gGView[0].columns, columnsBefore);
+    EXPECT_EQ(full_block_timer_idle, 0);
 }
 
 // ---- The panel ----
