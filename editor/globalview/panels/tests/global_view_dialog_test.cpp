@@ -346,6 +346,28 @@ TEST_F(GlobalViewWindow, ThePictureGoesToTheReviewSideOncePerBoardMirroredAndBac
     prefs::write<SInt32>(kPrefPopUpPictureMirror, 0);
 }
 
+// The window's marks and the toolkit's plain marks (which a printout without a window draws) are
+// one geometry, whole and zoomed alike.
+TEST_F(GlobalViewWindow, TheWindowsMarksAreTheToolkitsUnderTheSameZoom) {
+    open();
+    const Rect picture = gCGlobalView->pictureRect();
+    const PictureZoom zooms[] = {
+        PictureZoom{1.0, picture},
+        PictureZoom{2.0, Rect{0, 0, short(picture.bottom / 2), short(picture.right / 2)}}};
+    for (const PictureZoom& zoom : zooms) {
+        gCGlobalView->setZoom(zoom);
+        setGloba1RectUpdate();
+        globalZoomMemory().subScale = zoom.scale;
+        globalZoomMemory().getVrRect = zoom.rect;
+        for (OBJ** o : objects) {
+            Rect window{}, toolkit{};
+            gCGlobalView->getGloval1Rect(copyOf(o), &window);
+            ui::getGloval1Rect(o, &toolkit);
+            EXPECT_TRUE(EqualRect(&window, &toolkit)) << zoom.scale;
+        }
+    }
+}
+
 // ---- Presses in the picture, on scripted input ----
 
 // The operator's hand during a press: each poll of the input state takes the next step; a step
