@@ -346,7 +346,12 @@ SInt32 CGlobalView::ViewNGPicture(OBJ** object, const Rect& mark) {
                     short(fWindow->content.right - fWindow->content.left)};
     const Rect placed = ngPicturePanelRect(mark, port, pictureRect_);
     Handle pictures = obj::field(object, kObjPicSlots);
-    const SInt32 answer = pictures ? SInt32(reinterpret_cast<std::intptr_t>(pictures)) : -1;
+    // The picture list as the 32-bit answer; never 0, which says the object is not NG.
+    SInt32 answer = -1;
+    if (pictures != nullptr) {
+        answer = SInt32(reinterpret_cast<std::intptr_t>(pictures));
+        if (answer == 0 || answer == -1) answer = 1;
+    }
     if (EqualRect(&placed, &ngPicRect_)) return answer;
     ngPicShown_ = 1;
     if (prefs::read<SInt32>(kPrefConfirmationMode) == kConfirmByPicture && (**object).refCon != 1) {

@@ -368,6 +368,30 @@ TEST_F(GlobalViewWindow, TheWindowsMarksAreTheToolkitsUnderTheSameZoom) {
     }
 }
 
+// A run starting while the window is open: with no-erase on it stays, its remake, print, result
+// and no-erase controls off; with no-erase off it closes.
+TEST_F(GlobalViewWindow, ARunStartingKeepsTheWindowOnlyWithNoEraseOn) {
+    open();
+    commandRow.onCommandJob = [] { return short(6); };
+    gCGlobalView->Idle();
+    ASSERT_NE(gCGlobalView, nullptr);
+    EXPECT_EQ(gCGlobalView->runState(), 6);
+    for (SInt32 tag : {2, 4, 5, 6})
+        EXPECT_FALSE(wholeViewController->enableItem(wholeViewController->window(), tag)) << tag;
+    delete gCGlobalView;
+    commandRow.onCommandJob = [] { return short(0); };
+    setGVNoErase(0);
+    open();
+    commandRow.onCommandJob = [] { return short(6); };
+    ui::gClassDeleted = 0;
+    gCGlobalView->Idle();
+    EXPECT_EQ(gCGlobalView, nullptr);
+    EXPECT_TRUE(ui::gClassDeleted);
+    EXPECT_FALSE(wholeViewController->window()->isVisible());
+    ui::gClassDeleted = 0;
+    commandRow.onCommandJob = [] { return short(0); };
+}
+
 // ---- Presses in the picture, on scripted input ----
 
 // The operator's hand during a press: each poll of the input state takes the next step; a step
