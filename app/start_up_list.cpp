@@ -42,6 +42,7 @@
 #include "checks/stampkinds/panels/stampkinds_panels_registration.h"
 #include "editor/boardview/boardview_registration.h"
 #include "editor/boardview/panels/boardview_panels_registration.h"
+#include "editor/globalview/panels/globalview_panels_registration.h"
 #include "editor/params/panels/params_panels_registration.h"
 #include "editor/params/params_registration.h"
 #include "editor/tools/edit/edit_registration.h"
@@ -108,6 +109,7 @@ void registerStartUp() {
     // Teaching: the stamp candidates of a new object and the new stamp from a board selection.
     params::registerFilterParams();
     params::registerFilterEditorPanels();
+    globalview::registerGlobalViewPanels();
     teach::registerTeach();
     registerTeachPorts();
     // The editors the board view opens for an object by its kind.

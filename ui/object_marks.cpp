@@ -25,8 +25,6 @@
 #include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 
-Q7N_HOOK_BAG(q7n::ui::ObjectMarkHooks)
-
 namespace q7n::ui {
 namespace {
 
@@ -180,7 +178,8 @@ void getGloval1Rect(OBJ** object, Rect* result) {
     if (object == nullptr || result == nullptr) return;
     const GlobalView* g = currentGlobalView();
     if (g == nullptr) return;
-    const globalview::PictureZoom zoom{objectMarkHooks().subScale(), objectMarkHooks().getVrRect()};
+    const globalview::GlobalZoomMemory& kept = globalview::globalZoomMemory();
+    const globalview::PictureZoom zoom{kept.subScale, kept.getVrRect};
     *result = globalview::globalMarkRect(*g, object, zoom);
 }
 
@@ -193,7 +192,7 @@ long drawObjPoint(const Rect* area, long mode, UInt8 stopOnClick) {
     const long m = mode & ~4L;
     const GlobalView* g = currentGlobalView();
     const UInt32 labelMask = g ? g->labelFlags & kMarkLabelBits : 0;
-    const bool whole = objectMarkHooks().subScale() == 1.0;
+    const bool whole = globalview::globalZoomMemory().subScale == 1.0;
     const bool yellowMarks = prefs::read<SInt32>(kPrefYellowNgMarks) != 0;
     for (OBJ** o = getHeadObj(); o != nullptr; o = obj::next(o)) {
         if (stopOnClick) {

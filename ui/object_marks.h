@@ -17,29 +17,15 @@
 // exists. The port's brightness is measured as the picture's is, in a 16-bit world's five bits
 // per channel, whatever the port's depth; the area never reaches outside the port.
 //
-// What the whole-board map keeps of a zoomed view (its sub-view scale and zoomed rectangle) is
-// asked through ObjectMarkHooks; until the map registers, the view is shown whole. Main thread only.
+// A zoomed view is the one the global view window kept when it closed (globalZoomMemory of
+// editor/globalview/global_view_window.h). Main thread only.
 #pragma once
 
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
-#include "platform/system/hooks.h"
 #include "platform/toolbox/quickdraw_types.h"
 
 namespace q7n::ui {
-
-struct ObjectMarkHooks {
-    static constexpr const char* kHookBag = "ui.objectMarks";
-    template <class Sig> using Slot = q7n::hooks::Slot<Sig>;
-    // The scale of a partial global view; 1.0 while the view shows the whole board.
-    Slot<double()> subScale{"subScale", [] { return 1.0; }};
-    // The zoomed part of the picture; its top-left is the origin of a partial view.
-    Slot<Rect()> getVrRect{"getVrRect", [] { return Rect{}; }};
-};
-
-inline ObjectMarkHooks& objectMarkHooks() {
-    return q7n::hooks::Hooks<ObjectMarkHooks>::get();
-}
 
 // The mark of an object on the current side's global view.
 void getGloval1Rect(OBJ** object, Rect* result);

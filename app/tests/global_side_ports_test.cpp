@@ -8,8 +8,11 @@
 #include "app/tests/qt_application.h"
 #include "editor/boardview/object_clipboard.h"
 #include "editor/globalview/global_side.h"
+#include "files/program_load.h"
+#include "files/program_save.h"
 #include "model/objects/obj_lists.h"
 #include "model/stamps/tests/stamp_fixture.h"
+#include "platform/toolbox/file_manager.h"
 
 namespace q7n::global_side_ports_test {
 namespace {
@@ -58,6 +61,15 @@ TEST_F(GlobalSidePorts, CuttingAnObjectDropsItsCopy) {
 TEST_F(GlobalSidePorts, ClearingTheProgramEmptiesTheGlobalSide) {
     ASSERT_EQ(copiesOnGlobalSide().size(), 3u);
     boardview::clearAllObj();
+    EXPECT_TRUE(copiesOnGlobalSide().empty());
+}
+
+TEST_F(GlobalSidePorts, LoadingSideBOfAProgramEmptiesTheGlobalSide) {
+    FSSpec spec{};
+    ASSERT_EQ(q7n::fm::makeSpec(root.path() / "board", &spec), fnfErr);
+    ASSERT_EQ(doSaveSub(nullptr, &spec, 0), 1);
+    ASSERT_EQ(copiesOnGlobalSide().size(), 3u);
+    doLoadSideB(nullptr, &spec);
     EXPECT_TRUE(copiesOnGlobalSide().empty());
 }
 

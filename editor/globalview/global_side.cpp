@@ -94,6 +94,21 @@ PicHandle globalSidePicture(OBJ** source) {
     return first;
 }
 
+long openPastBoard(long held, long boards, long* shown, bool* outOfRange) {
+    const long pushed = globalViewPort().pushNowPast();
+    if (pushed == 0) globalViewPort().swapPast(0);
+    *outOfRange = false;
+    *shown = held;
+    if (held != 0) {
+        if ((held < 0 ? -held : held) >= boards) {
+            *outOfRange = true;
+            *shown = 0;
+        }
+        globalViewPort().swapPast(*shown);
+    }
+    return pushed;
+}
+
 } // namespace q7n::globalview
 
 using namespace q7n::globalview;
@@ -176,15 +191,18 @@ void setGloba1RectUpdate() {
 }
 
 void cutGlobalOneObj(OBJ** source) {
+    bool found = false;
     if (source != nullptr) {
         SideScope scope(kSideGlobalView);
         for (OBJ** o = getHeadObj(); o != nullptr; o = obj::next(o)) {
             if (obj::field(o, kCopyBackLink) != reinterpret_cast<Handle>(source)) continue;
             disposeObj(o);
+            found = true;
             break;
         }
     }
-    // No global view window keeps a blink list of the copies yet, so the NG list window, which may
-    // list the object, is closed in every case.
+    // The open window redraws without the copy; otherwise the NG list window, which may list the
+    // object, is closed.
+    if (found && globalViewPort().DisposeBlink()) return;
     globalViewPort().CloseNGListViewVuzo();
 }

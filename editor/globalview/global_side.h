@@ -33,6 +33,12 @@ bool isFramePicture(PicHandle picture);
 // its stamp) that is not a frame picture; when all are, the first; null without pictures.
 PicHandle globalSidePicture(OBJ** source);
 
+// The past boards at the window's opening: the global side's results go into the past store (the
+// newest board shown when nothing went in), then the held past board is shown (held 0 the newest,
+// -n the n-th before it), or the newest when the side has not counted that many boards (outOfRange
+// then). What the store took (0: nothing); *shown the board shown.
+long openPastBoard(long held, long boards, long* shown, bool* outOfRange);
+
 } // namespace q7n::globalview
 
 // Empties the global side and copies every object of the current side into it, in order: 0, or -1

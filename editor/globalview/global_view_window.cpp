@@ -13,6 +13,9 @@
 #include "platform/toolbox/quickdraw.h"
 
 namespace q7n::globalview {
+
+SInt32 gvAllOptionsFlag = 0;
+
 namespace {
 
 // The display mode word's candidate bits: the grid bit and everything above 15 do not count.
@@ -30,6 +33,11 @@ long height(const Rect& r) {
 }
 
 } // namespace
+
+GlobalZoomMemory& globalZoomMemory() {
+    static GlobalZoomMemory memory;
+    return memory;
+}
 
 Rect globalMarkRect(const GlobalView& v, double boardX, double boardY, const PictureZoom& zoom) {
     const long x = long((boardX - v.startX) * v.scale);

@@ -58,6 +58,20 @@ struct PictureZoom {
     bool zoomed() const { return scale != 1.0; }
 };
 
+// What the window keeps of its zoom when it closes: the next window over a picture of the same size
+// takes it back, and the toolkit's plain marks (and a printout without a window) place their marks
+// by it. subScale 1.0 is the whole picture.
+struct GlobalZoomMemory {
+    double subScale = 1.0; // the zoom's scale
+    Rect getVrRect{};      // the part of the picture zoomed
+    Rect memVrRect{};      // the picture's bounds when it was kept
+    SInt32 optionMem = 0;  // the window's display mode
+};
+GlobalZoomMemory& globalZoomMemory();
+
+// The window's display mode while a printout of the global view runs; 0 otherwise.
+extern SInt32 gvAllOptionsFlag;
+
 // The mark of board position (x, y) on record v's picture under zoom: the 10 × 10 square around
 // the turned and mirrored point; zoomed, the square around the point magnified out of zoom.rect,
 // or (-100, -100, -100, -100) when that square is not wholly on the picture; whole and flipped

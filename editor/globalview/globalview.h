@@ -3,6 +3,7 @@
 
 #include "editor/globalview/global_side.h"
 #include "editor/globalview/global_view.h"
+#include "editor/globalview/global_view_output.h"
 #include "editor/globalview/global_view_port.h"
 #include "editor/globalview/global_view_scan.h"
 #include "editor/globalview/global_view_window.h"

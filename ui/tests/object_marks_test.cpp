@@ -12,6 +12,7 @@
 
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "editor/boardview/tests/pixel_world.h"
+#include "editor/globalview/global_view_window.h"
 #include "files/program_records.h"
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
@@ -21,6 +22,7 @@
 #include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/rect_compare.h"
+#include "tests/support/scoped_value.h"
 #include "ui/object_marks.h"
 
 namespace q7n::test {
@@ -60,7 +62,9 @@ protected:
         (**o).flags = flags;
         return o;
     }
-    hooks::Hooks<ui::ObjectMarkHooks>::Scoped savedMarkHooks;
+    // The window's kept zoom, which a case sets and the next test must not see.
+    q7n::test::ScopedValue<globalview::GlobalZoomMemory> savedZoom{globalview::globalZoomMemory(),
+                                                                   globalview::GlobalZoomMemory{}};
     GlobalView savedView{};
 };
 
@@ -92,7 +96,7 @@ TEST_F(ObjectMarksTest, MarkIsMirroredThroughTheViewAndItsFlags) {
 
 TEST_F(ObjectMarksTest, PartialViewMovesTheMarkIntoItsZoomOrOffEveryView) {
     OBJ** o = objectAtViewPoint(50, 40); // (105, 145, 115, 155) on the whole view
-    ui::objectMarkHooks().subScale = [] { return 2.0; };
+    globalview::globalZoomMemory().subScale = 2.0;
     struct Case {
         Rect zoomed;
         Rect expected;
@@ -102,7 +106,7 @@ TEST_F(ObjectMarksTest, PartialViewMovesTheMarkIntoItsZoomOrOffEveryView) {
         {Rect{0, 0, 75, 100}, Rect{-100, -100, -100, -100}},
     };
     for (const Case& c : cases) {
-        ui::objectMarkHooks().getVrRect = [&c] { return c.zoomed; };
+        globalview::globalZoomMemory().getVrRect = c.zoomed;
         Rect mark{};
         ui::getGloval1Rect(o, &mark);
         EXPECT_EQ(mark, c.expected);
@@ -214,15 +218,16 @@ TEST_F(ObjectMarksTest, StopOnClickEndsOnlyForAPressAfterTheStart) {
     input::inputState().buttonPressed(Point{0, 0});
     ViewPicture held;
     EXPECT_EQ(ui::drawObjPoint(&held.bounds_, 0, 1), 2);
-    // Pressed once the drawing runs (while it reads the view's scale): it ends before the first
-    // object.
+    // Pressed once the drawing runs (after the state at its start was read): it ends before the
+    // first object.
     input::inputState().buttonReleased(Point{0, 0});
-    ui::objectMarkHooks().subScale = [] {
-        input::inputState().buttonPressed(Point{0, 0});
-        return 1.0;
-    };
     ViewPicture pressed;
+    int polls = 0;
+    input::inputState().setPump([&polls] {
+        if (++polls == 2) input::inputState().buttonPressed(Point{0, 0});
+    });
     EXPECT_EQ(ui::drawObjPoint(&pressed.bounds_, 0, 1), 0);
+    input::inputState().setPump({});
 }
 
 // ---- Brightness search ----

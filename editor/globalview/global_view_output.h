@@ -1,0 +1,73 @@
+// What leaves the global view for the printouts and the review side: the picture's place on a
+// printed page, the picture sent once per board and side, the JPEG message with the board extent,
+// and a map excerpt with one object marked; and the pieces of the window that the result drawing
+// builds (the picture and its marks, pointing an object out, the print, result-mode and no-erase
+// controls and the information, file and past menus), which draw and choose nothing yet.
+//
+// The sent flags belong to the board: set by SendGlobalPicture per side, cleared when a picture is
+// made or reset. Main thread only.
+#pragma once
+
+#include "editor/globalview/global_view_window.h"
+#include "files/program_records.h"
+#include "model/objects/obj_record.h"
+#include "platform/base/mac_types.h"
+#include "platform/toolbox/quickdraw_types.h"
+
+// Whether side A's (B's) picture went to the review side for the board shown.
+extern Boolean sentGlobalPictureA;
+extern Boolean sentGlobalPictureB;
+
+namespace q7n::globalview {
+
+// The printed page: the page inset by 20·k, the header's pen 12·k below the page's top, its text
+// 10·k, the picture fitted below the header keeping its proportions, its top at the inset top.
+struct GlobalViewPage {
+    Rect inset{};   // the page less the margins, its top below the header
+    Point header{}; // where the header is printed
+    short textSize = 0;
+    Rect picture{}; // where the picture lies on the page
+};
+// The page for a picture of the bounds (k printer pixels per screen pixel).
+GlobalViewPage globalViewPage(const Rect& pictureBounds, const Rect& page, long k);
+// Prints the page header of the layout in the current port: the pen at its place, its text size.
+void printGlobalViewHeader(const GlobalViewPage& layout);
+
+// What the window hands its drawing: the picture as shown, the part of the side's picture and the
+// display mode.
+struct GlobalViewScene {
+    GWorldPtr pictureWorld = nullptr;
+    Rect pictureRect{};
+    PictureZoom zoom;
+    UInt32 viewMode = 0;
+    long pastIndex = 0;
+};
+// Draws the picture, the marks, the NG picture panel and the grid of the window (not yet built:
+// nothing is drawn).
+void Draw2View(const GlobalViewScene& scene);
+// The window's marks of the global side into its picture; the number of marks (not yet built: 0).
+long drawGlobalObjPoint(const GlobalViewScene& scene);
+// Renders the NG picture panel of an object beside its mark (not yet built: nothing is drawn).
+void drawResultView(GWorldPtr panel, OBJ** object, const Rect& mark);
+// Points the object out in the main view for up to the ticks (not yet built: nothing is shown).
+void konoObjectDesu(OBJ** object, long ticks);
+// Tags 4, 5 and 6 of the window (print, result display mode, no-erase); true when the window must
+// close (not yet built: nothing is chosen).
+Boolean hitGlobalViewControl(short tag);
+// Tags 100 to 102 (the information, file and past menus; not yet built: nothing is chosen).
+void hitLeftGVButton(short tag);
+
+} // namespace q7n::globalview
+
+// The rectangle the current side's picture takes on the page as the printout places it: 1; 0 and
+// (0, 0, 0, 0) without a picture.
+short getGlobalViewPrintRect(Rect* r, Rect* page, long k);
+// Sends the picture of v to the review side once per board and side: mirrored as the user asked for
+// the pop-up pictures, sent as kind 6, mirrored back. Nothing without a picture or when the side's
+// picture was sent already.
+void SendGlobalPicture(GlobalView* v);
+// The JPEG message of the current side's picture with the board extent it covers (stepX · columns
+// by stepY · rows); the review link's answer.
+short SendGlobalView(char* data, long len, char* buf);
+// Forgets that a side's picture was sent (not yet built: nothing is forgotten).
+void RestSentGlobal(short side);

@@ -1,0 +1,7 @@
+// The global view window and its whole view panel (Qt).
+#pragma once
+
+#include "editor/globalview/panels/global_view_dialog.h"
+#include "editor/globalview/panels/global_view_print.h"
+#include "editor/globalview/panels/globalview_panels_registration.h"
+#include "editor/globalview/panels/whole_view.h"
