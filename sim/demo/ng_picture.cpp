@@ -26,7 +26,7 @@ constexpr std::string_view kName = " name=";
 
 const cv::Scalar kFrameColour{0, 0, 255}; // BGR red: no board colour of the demo is near it
 const cv::Scalar kNameColour{255, 255, 255};
-constexpr int kFrameThickness = 3;
+constexpr int kFrameThickness = 4;
 constexpr double kNameScale = 1.2;
 constexpr int kNameThickness = 2;
 

@@ -103,7 +103,7 @@ TEST(NgPicture, FramesAndNamesThePlacesOnTheBoardPicture) {
         EXPECT_EQ(shown.at<cv::Vec3b>(frame.y, frame.x + frame.width / 2), red);
         EXPECT_EQ(shown.at<cv::Vec3b>(frame.y + frame.height / 2, frame.br().x - 1), red);
         // The frame's inside shows the board as it is.
-        const cv::Rect inside(frame.x + 4, frame.y + 4, frame.width - 8, frame.height - 8);
+        const cv::Rect inside(frame.x + 5, frame.y + 5, frame.width - 10, frame.height - 10);
         EXPECT_EQ(cv::norm(shown(inside), defective(inside), cv::NORM_INF), 0.0);
         // The name: white text on red right of the frame's top-right corner.
         const cv::Rect label(frame.br().x, frame.y - 4, 80, 48);
