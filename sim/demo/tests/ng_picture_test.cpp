@@ -3,6 +3,8 @@
 // the machine, framed and named on the board picture the camera served.
 #include <gtest/gtest.h>
 
+#include <opencv2/imgproc.hpp>
+
 #include <sstream>
 #include <string>
 #include <vector>
