@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "addin/addin_readers.h"
+#include "platform/base/command_line.h"
 #include "platform/system/local_socket.h"
 #include "platform/system/message_port_client.h"
 #include "platform/system/typed_stream.h"
@@ -124,7 +125,15 @@ private:
 
 } // namespace
 
-int main(int, char** argv) {
+int main(int argc, char** argv) {
+    if (const auto status = cli::endWithoutArguments(
+            argc, argv, "VelkoraAddin",
+            "usage: VelkoraAddin [--help]\n"
+            "\n"
+            "The code-reading and OCR add-in. The system starts it from its resource folder and sends\n"
+            "it pictures over its message port; it takes no arguments and ends with the process that\n"
+            "started it."))
+        return *status;
     // The process that started it, as first seen (kept across the fresh start below).
     const char* seen = std::getenv(kParentVariable);
     const std::string parent = seen ? seen : std::to_string(::getppid());

@@ -1,5 +1,5 @@
 // Runs the built program itself: it starts offscreen under a fresh folder root and ends on
-// SIGTERM with status 0.
+// SIGTERM with status 0, or by itself with status 1 when the programs it was given do not open.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -91,6 +91,8 @@ public:
 
     bool started() const { return started_; }
     pid_t pid() const { return pid_; }
+    // The caller has waited for the end itself.
+    void markEnded() { ended_ = true; }
     const fs::path& socket() const { return socket_; }
     std::string log() const { return fileText(log_); }
 
@@ -165,9 +167,13 @@ TEST(Executable, FileArgumentsAreOneOpenDocumentsEventOnceTheLoopRuns) {
     EXPECT_NE(first, std::string::npos) << log;
     EXPECT_LT(first, second);
 
-    const std::optional<int> status = program.terminate();
-    ASSERT_TRUE(status);
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(*status);
+    // Without a display nobody sees that they did not open: the application ends by itself, through
+    // its own shut-down, with a failure status.
+    const std::optional<int> status = waitForExit(program.pid(), Clock::now() + kPatience);
+    ASSERT_TRUE(status) << "the application kept running after its documents did not open";
+    program.markEnded();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << describe(*status);
+    EXPECT_NE(program.log().find("exitAppl(1)"), std::string::npos) << program.log();
 }
 
 TEST(Executable, OneCopyPerInstallationWhileOtherInstallationsRunBeside) {

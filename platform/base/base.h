@@ -2,6 +2,7 @@
 // Pascal strings, and the marks of a call whose owner is missing (Q7N_NOT_YET, notConfigured).
 #pragma once
 
+#include "platform/base/command_line.h"
 #include "platform/base/fixed_text.h"
 #include "platform/base/mac_types.h"
 #include "platform/base/natural_compare.h"

@@ -37,6 +37,9 @@ fs::path besideExecutable() {
 
 fs::path defaultFolder() {
     if (const char* e = std::getenv("Q7N_RESOURCES"); e && *e) return e;
+    // An installed program reads the resources installed with it, not those of a source tree that
+    // may have moved on since; a build's folder holds only the companion programs.
+    if (std::error_code ec; fs::is_directory(besideExecutable() / "STR#", ec)) return besideExecutable();
 #ifdef Q7N_SOURCE_RESOURCES
     if (fs::is_directory(Q7N_SOURCE_RESOURCES)) return Q7N_SOURCE_RESOURCES;
 #endif

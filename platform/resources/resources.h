@@ -16,7 +16,8 @@
 
 namespace q7n::res {
 
-// The folder the resources are read from: $Q7N_RESOURCES when set, else the resources/ of the
+// The folder the resources are read from: $Q7N_RESOURCES when set, else an installation's
+// <executable>/../share/q7n/resources when that holds the resources, else the resources/ of the
 // source tree the program was built from, else <executable>/../share/q7n/resources.
 std::filesystem::path folder();
 // The folder the companion programs ("<name>.app" bundles) are started from: the folder set below

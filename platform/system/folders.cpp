@@ -1,6 +1,8 @@
 #include "platform/system/folders.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <pwd.h>
 #include <system_error>
@@ -26,6 +28,14 @@ fs::path xdg(const char* var, const fs::path& fallback) {
     return fallback;
 }
 
+// A user folder of the desktop's user-dirs setting, or `fallback` below home when the setting
+// does not name it.
+fs::path userDir(const fs::path& home, std::string_view key, const char* fallback) {
+    std::ifstream file(xdg("XDG_CONFIG_HOME", home / ".config") / "user-dirs.dirs");
+    const std::string settings{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    return userDirFromSettings(settings, key, home).value_or(home / fallback);
+}
+
 void resolve() {
     if (gResolved) return;
     if (const char* r = std::getenv("Q7N_ROOT"); r && *r) {
@@ -44,8 +54,8 @@ void resolve() {
         gPaths[int(Folder::Logs)] = xdg("XDG_STATE_HOME", h / ".local/state") / "q7n";
         gPaths[int(Folder::ApplicationSupport)] = data;
         gPaths[int(Folder::Preferences)] = xdg("XDG_CONFIG_HOME", h / ".config") / "q7n";
-        gPaths[int(Folder::Documents)] = h / "Documents";
-        gPaths[int(Folder::Pictures)] = h / "Pictures";
+        gPaths[int(Folder::Documents)] = userDir(h, "XDG_DOCUMENTS_DIR", "Documents");
+        gPaths[int(Folder::Pictures)] = userDir(h, "XDG_PICTURES_DIR", "Pictures");
         gPaths[int(Folder::UsersShared)] = data / "Shared";
         gPaths[int(Folder::Temporary)] = fs::temp_directory_path();
         const char* rt = std::getenv("XDG_RUNTIME_DIR");
@@ -100,6 +110,38 @@ fs::path mapPath(std::string_view s) {
     }
     if (startsWith(s, "~", &rest)) return home() / rest;
     return fs::path(s);
+}
+
+std::optional<fs::path> userDirFromSettings(std::string_view settings, std::string_view key,
+                                            const fs::path& home) {
+    std::optional<fs::path> found;
+    while (!settings.empty()) {
+        const std::size_t end = settings.find('\n');
+        std::string_view line = settings.substr(0, end);
+        settings.remove_prefix(end == std::string_view::npos ? settings.size() : end + 1);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
+            line.remove_suffix(1);
+        if (!line.starts_with(key) || line.substr(key.size(), 1) != "=") continue;
+        std::string_view value = line.substr(key.size() + 1);
+        // The file is a shell's: the value is quoted as a rule, but a bare word reads the same.
+        if (value.starts_with('"')) {
+            if (value.size() < 2 || !value.ends_with('"')) continue;
+            value = value.substr(1, value.size() - 2);
+        }
+        if (value.find_first_of("\"`\\") != std::string_view::npos) continue;
+        while (value.size() > 1 && value.ends_with('/')) value.remove_suffix(1);
+        if (value == "$HOME") {
+            found = home;
+        } else if (value.starts_with("$HOME/")) {
+            std::string_view rest = value.substr(6);
+            while (rest.starts_with('/')) rest.remove_prefix(1);
+            found = rest.empty() ? home : home / rest;
+        } else if (value.starts_with('/')) {
+            found = fs::path(value);
+        }
+    }
+    return found;
 }
 
 void reset() {

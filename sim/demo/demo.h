@@ -3,6 +3,7 @@
 
 #include "sim/demo/demo_board.h"
 #include "sim/demo/demo_program.h"
+#include "sim/demo/ng_picture.h"
 #include "sim/demo/third_board.h"
 #include "sim/demo/third_program.h"
 #include "sim/demo/third_table.h"

@@ -7,6 +7,8 @@
 //     q7n_demo_gen --prefer ROOT OFFSET=VALUE...
 //     q7n_demo_gen --table THIRDDIR good|defective < RUN
 //     q7n_demo_gen --drawn OUTDIR SEED MISSING
+//     q7n_demo_gen --ng-picture first|second|third|fourth PICTURE OUT < RUN
+//     q7n_demo_gen --help
 //
 // The second form writes the user defaults of the folder root ROOT that put the system on the
 // simulated machine: the controller on the pseudo-terminal PORT, the simulated camera on SOCKET.
@@ -18,6 +20,9 @@
 // The fifth writes a board laid out as the second board from another seed, with MISSING more
 // parts missing on its defective form, into OUTDIR as the second board's files (and OUTDIR/root/,
 // the machine's preference file it was taught on).
+// The sixth writes OUT, a PNG file: the board picture PICTURE (the PNG file the simulated camera
+// served for the run) with each NG place of the run on standard input framed and named
+// (sim/demo/ng_picture.h), for the board named.
 //
 // OUTDIR/good.png and OUTDIR/defective.png: the boards as they lie in the machine;
 // OUTDIR/demo.q7n: the program; OUTDIR/demo-hs.q7n: the same in high-speed mode;
@@ -46,12 +51,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "camera/digitiser_config.h"
 #include "checks/learndiff/ep_check.h"
@@ -64,8 +71,10 @@
 #include "model/objects/store_hooks.h"
 #include "model/settings/preference_files.h"
 #include "model/settings/prefers.h"
+#include "platform/base/command_line.h"
 #include "platform/system/clock.h"
 #include "platform/system/user_defaults.h"
+#include "platform/toolbox/image_codecs.h"
 #include "sim/demo/demo.h"
 
 namespace {
@@ -252,6 +261,85 @@ const char* writeThird(const q7n::sim::demo::ThirdBoard& board, const std::files
     return nullptr;
 }
 
+// A PNG file as a BGR picture; empty when it does not read.
+cv::Mat readPngPicture(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<std::uint8_t> data{std::istreambuf_iterator<char>(file),
+                                         std::istreambuf_iterator<char>()};
+    const std::optional<q7n::codec::ArgbImage> image = q7n::codec::decodePng(data);
+    if (!image) return {};
+    cv::Mat out(int(image->height), int(image->width), CV_8UC3);
+    for (int y = 0; y < out.rows; ++y) {
+        const std::uint8_t* in = image->row(y);
+        auto* row = out.ptr<cv::Vec3b>(y);
+        for (int x = 0; x < out.cols; ++x) row[x] = {in[4 * x + 3], in[4 * x + 2], in[4 * x + 1]};
+    }
+    return out;
+}
+
+// A BGR picture as a PNG file; false when it cannot be written.
+bool writePngPicture(const cv::Mat& picture, const std::filesystem::path& path) {
+    q7n::codec::ArgbImage image(picture.cols, picture.rows);
+    for (int y = 0; y < picture.rows; ++y) {
+        std::uint8_t* out = image.row(y);
+        const auto* row = picture.ptr<cv::Vec3b>(y);
+        for (int x = 0; x < picture.cols; ++x) {
+            out[4 * x] = 255;
+            out[4 * x + 1] = row[x][2];
+            out[4 * x + 2] = row[x][1];
+            out[4 * x + 3] = row[x][0];
+        }
+    }
+    const std::optional<std::vector<std::uint8_t>> png = q7n::codec::encodePng(image);
+    if (!png) return false;
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+    return bool(file);
+}
+
+// The board picture of a run with its NG places (standard input) framed and named.
+int ngPicture(std::string_view which, const std::filesystem::path& picture,
+              const std::filesystem::path& out) {
+    using namespace q7n::sim::demo;
+    NgPictureBoard board;
+    if (which == "first")
+        board = ngPictureBoard(demoBoard());
+    else if (which == "second")
+        board = ngPictureBoard(secondBoard());
+    else if (which == "third")
+        board = ngPictureBoard(thirdBoard());
+    else if (which == "fourth")
+        board = ngPictureBoard(fourthBoard());
+    else
+        return q7n::cli::usageError("q7n_demo_gen", "the board is first, second, third or fourth");
+    const cv::Mat boardPicture = readPngPicture(picture);
+    if (boardPicture.empty()) return fail("the board picture does not read as PNG");
+    if (!writePngPicture(ngPlacesPicture(boardPicture, board, ngPlacesOfRun(std::cin)), out))
+        return fail("cannot write the picture");
+    return 0;
+}
+
+constexpr const char* kUsage =
+    "usage: q7n_demo_gen OUTDIR\n"
+    "       q7n_demo_gen --machine ROOT PORT SOCKET\n"
+    "       q7n_demo_gen --prefer ROOT OFFSET=VALUE...\n"
+    "       q7n_demo_gen --table THIRDDIR good|defective < RUN\n"
+    "       q7n_demo_gen --drawn OUTDIR SEED MISSING\n"
+    "       q7n_demo_gen --ng-picture first|second|third|fourth PICTURE OUT < RUN\n"
+    "       q7n_demo_gen --help\n"
+    "\n"
+    "Writes the demo boards into OUTDIR: the board pictures the simulated camera serves, the\n"
+    "programs taught on them, the demo machine's preference file (OUTDIR/root/) and the seeded faults.\n"
+    "\n"
+    "  --machine     the user defaults under the folder root ROOT that put the system on the\n"
+    "                simulated machine: the controller on PORT, the camera on SOCKET\n"
+    "  --prefer      16-bit words of the preference file under ROOT, OFFSET=VALUE each\n"
+    "  --table       the table per object family of a run of the third or fourth board\n"
+    "  --drawn       a board laid out as the second from another SEED, MISSING more parts missing\n"
+    "  --ng-picture  the PNG file OUT: the board picture PICTURE with each NG place of the run\n"
+    "                framed and named\n"
+    "  --help        this text\n";
+
 // A whole number of the command line within [0, most]; nothing when it is not one.
 std::optional<long> wholeNumber(const char* text, long most) {
     char* end = nullptr;
@@ -269,14 +357,19 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::string_view(argv[1]) == "--table") return familyTable(argv[2], argv[3]);
     if (argc >= 4 && std::string_view(argv[1]) == "--prefer")
         return preferWords(argv[2], std::span(argv + 3, std::size_t(argc - 3)));
+    if (argc == 5 && std::string_view(argv[1]) == "--ng-picture") return ngPicture(argv[2], argv[3], argv[4]);
+    for (int i = 1; i < argc; ++i)
+        if (q7n::cli::asksForHelp(argv[i])) return q7n::cli::printUsage(kUsage);
     const bool drawn = argc == 5 && std::string_view(argv[1]) == "--drawn";
-    if (argc != 2 && !drawn) {
-        std::fprintf(stderr, "usage: q7n_demo_gen OUTDIR | q7n_demo_gen --machine ROOT PORT SOCKET | "
-                             "q7n_demo_gen --prefer ROOT OFFSET=VALUE... | "
-                             "q7n_demo_gen --table THIRDDIR good|defective < RUN | "
-                             "q7n_demo_gen --drawn OUTDIR SEED MISSING\n");
-        return 2;
+    if (argc < 2) return q7n::cli::usageError("q7n_demo_gen", "no output folder");
+    // An output folder is never named like an option: that is a mistyped call.
+    if (const std::string_view first = argv[1]; first.starts_with('-') && !drawn) {
+        for (const char* form : {"--machine", "--prefer", "--table", "--drawn", "--ng-picture"})
+            if (first == form)
+                return q7n::cli::usageError("q7n_demo_gen", std::string(first) + " with wrong arguments");
+        return q7n::cli::unknownOption("q7n_demo_gen", first);
     }
+    if (argc != 2 && !drawn) return q7n::cli::usageError("q7n_demo_gen", "wrong arguments");
     std::optional<long> seed, missing;
     if (drawn) {
         seed = wholeNumber(argv[3], 0xFFFFFFFFL);

@@ -17,6 +17,8 @@
 // demo's run command starts a board.
 #include "sim/sim.h"
 
+#include "platform/base/command_line.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -31,13 +33,27 @@ namespace {
 // The event letter of the start button.
 constexpr char kStartButton = 'G';
 
+constexpr const char* kProgram = "q7n_machine_sim";
+constexpr const char* kUsage =
+    "usage: q7n_machine_sim [profile] [--camera SOCKET [--camera-format 0|2] [--board-image FILE\n"
+    "                       [--board-surface FILE]] [--resolution R] [--noise SIGMA]]\n"
+    "       q7n_machine_sim --list | --help\n"
+    "\n"
+    "The simulated controller board: answers on a pseudo-terminal as the board of the profile\n"
+    "(MMCB-198 unless told), prints the terminal's path on one line and runs until SIGTERM or\n"
+    "SIGINT; SIGUSR1 presses the board's start button.\n"
+    "\n"
+    "  --list                 the profiles, one a line\n"
+    "  --camera SOCKET        also run the stage and the simulated camera, listening on SOCKET\n"
+    "  --camera-format 0|2    the camera's highest format: 640 x 480 or 1280 x 960 (2)\n"
+    "  --board-image FILE     the board picture the camera looks at (a generated board unless told)\n"
+    "  --board-surface FILE   the picture's surfaces (flat matte unless told)\n"
+    "  --resolution R         the camera resolution, the preference record's first word (200)\n"
+    "  --noise SIGMA          sensor noise, standard deviation of 255 (none)\n"
+    "  --help                 this text\n";
+
 int usage(const char* why) {
-    std::fprintf(
-        stderr,
-        "q7n_machine_sim: %s\nusage: q7n_machine_sim [profile] [--camera SOCKET [--camera-format 0|2] "
-        "[--board-image FILE [--board-surface FILE]] [--resolution R] [--noise SIGMA]] | --list\n",
-        why);
-    return 2;
+    return q7n::cli::usageError(kProgram, why);
 }
 
 // A whole decimal number, or nothing.
@@ -66,6 +82,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         const bool hasValue = i + 1 < argc;
+        if (q7n::cli::asksForHelp(arg)) return q7n::cli::printUsage(kUsage);
         if (arg == "--list") {
             for (const auto& p : q7n::sim::boardProfiles())
                 std::printf("%s\t%s\n", p.name.c_str(), p.verReply.c_str());
@@ -93,7 +110,8 @@ int main(int argc, char** argv) {
             }
             continue;
         }
-        if (arg.starts_with("--") || nameGiven) return usage("unknown argument");
+        if (arg.starts_with("-")) return q7n::cli::unknownOption(kProgram, arg);
+        if (nameGiven) return usage("one profile at most");
         name = arg;
         nameGiven = true;
     }
@@ -105,7 +123,7 @@ int main(int argc, char** argv) {
     if (!profile) {
         std::fprintf(stderr, "q7n_machine_sim: no board profile \"%.*s\" (--list shows them)\n",
                      static_cast<int>(name.size()), name.data());
-        return 2;
+        return q7n::cli::kUsageStatus;
     }
 
     // Blocked before the simulator's thread starts, so that only sigwait below receives them.

@@ -21,6 +21,7 @@
 
 #include "checks/measure/angle_protocol.h"
 #include "checks/measure/measurementq7n/measurement_program.h"
+#include "platform/base/command_line.h"
 #include "platform/system/local_socket.h"
 #include "platform/system/message_port_client.h"
 
@@ -29,6 +30,13 @@ namespace {
 using namespace q7n;
 
 constexpr int kRequestPatienceMs = 5000;
+
+constexpr const char* kUsage =
+    "usage: measurementq7n [--help]\n"
+    "\n"
+    "The angle-measurement program. The system starts it from its resource folder and talks to it\n"
+    "over its message port; it takes no arguments, has no window and ends with the process that\n"
+    "started it.\n";
 
 // Set by SIGTERM (also sent when the system ends): the loop ends and the port goes with it.
 volatile std::sig_atomic_t gStop = 0;
@@ -40,7 +48,8 @@ constexpr std::size_t kMaxRequestBytes = std::size_t(64) << 20;
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (const auto status = cli::endWithoutArguments(argc, argv, "measurementq7n", kUsage)) return *status;
     const pid_t parent = ::getppid();
     // Without SA_RESTART, so that a wait for the next request ends on it.
     struct sigaction onTerm {};
