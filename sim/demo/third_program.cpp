@@ -331,4 +331,26 @@ bool buildThirdProgram(const ThirdBoard& board, const BoardScene& nominal, Progr
     return true;
 }
 
+ThirdChipCamera::ThirdChipCamera(const ThirdBoard& board) : board_(board) {
+    machine::applyMMCBConfigurationWords(kDOALMachineWords, 0);
+    ready_ = makeDemoWorlds(board.optics);
+}
+
+ThirdChipCamera::~ThirdChipCamera() {
+    machine::applyMMCBConfigurationWords(0, 0);
+    camera::disposeDOALWorlds();
+    camera::disposeLiveWorlds();
+}
+
+bool ThirdChipCamera::hold(const BoardScene& scene, StagePoint at) {
+    if (!ready_) return false;
+    const DemoOptics& o = board_.optics;
+    const auto render = [&](bool doalLit) {
+        return litSceneFrame(scene, at, o.resolution, o.frameWidth, o.frameHeight,
+                             frameLights(doalFlipFlopLights(), doalLit));
+    };
+    holdDOALPair(render(false), render(true));
+    return true;
+}
+
 } // namespace q7n::sim::demo

@@ -23,6 +23,7 @@
 #include "sim/demo/demo_program.h"
 #include "sim/demo/third_board.h"
 #include "sim/light_sim.h"
+#include "sim/stage_sim.h"
 
 namespace q7n::sim::demo {
 
@@ -47,5 +48,23 @@ inline constexpr double kLearnedNoise = 6;
 // learned-difference objects and no good scene is given.
 bool buildThirdProgram(const ThirdBoard& board, const BoardScene& nominal, ProgramOptions options,
                        const BoardScene* good = nullptr);
+
+// The camera over a field holding chips as the DOAL machine's run captures it: while it lives, the
+// DOAL machine's configuration and the demo's live worlds; hold() renders the scene's DOAL
+// flip-flop pair with the camera at stage position `at` and sorts it into the DOAL worlds, the
+// main frame in the live frame and board worlds, as a capture step leaves them for the checks.
+class ThirdChipCamera {
+public:
+    explicit ThirdChipCamera(const ThirdBoard& board);
+    ~ThirdChipCamera();
+    ThirdChipCamera(const ThirdChipCamera&) = delete;
+    ThirdChipCamera& operator=(const ThirdChipCamera&) = delete;
+    // False when the live worlds could not be made.
+    bool hold(const BoardScene& scene, StagePoint at);
+
+private:
+    const ThirdBoard& board_;
+    bool ready_ = false;
+};
 
 } // namespace q7n::sim::demo

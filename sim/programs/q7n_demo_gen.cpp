@@ -61,6 +61,7 @@
 #include <vector>
 
 #include "camera/digitiser_config.h"
+#include "checks/color/pool_jobs.h"
 #include "checks/learndiff/ep_check.h"
 #include "checks/learndiff/learndiff_update.h"
 #include "checks/matching/pool_jobs.h"
@@ -385,6 +386,9 @@ int main(int argc, char** argv) {
 
     FixedWallClock fixed;
     q7n::time::setClock(&fixed);
+    // The colour kernels make the DOAL worlds the third board's chips are taught on, as the
+    // application's start-up registers them for the run.
+    q7n::color::registerPoolJobs();
 
     // Every failure below returns with the fixed clock still installed: the process ends there.
 
