@@ -214,15 +214,23 @@ OBJ** teach(const ThirdBoard& board, const ThirdObject& t, long number) {
 }
 
 // One good board's field as the camera shows it where the markers' aid puts it, with the sensor
-// noise of the noisiest machine the demo runs.
+// noise of the noisiest machine the demo runs. Each good board lies a little differently in the
+// machine, and the aid brings the camera back to the same place only within about a view pixel
+// (the turn it measures between the markers is good to a few stage units over a field's
+// distance): the camera stands off by up to a view pixel each way, drawn per board, so that the
+// learning sees the edges of the parts as the run's frames show them, at every phase of the view's
+// pixels.
 cv::Mat goodBoardFrame(const ThirdBoard& board, const BoardScene& good, const StagePos& cell, int k) {
     const DemoOptics& o = board.optics;
     const cv::Point2d p =
         board.placement.place(cv::Point2d(double(cell.x), double(cell.y)), board.markers[0].centre);
-    const StagePos s = o.stageOf(StagePos{std::lround(p.x), std::lround(p.y)});
+    std::mt19937 random(board.seed * 31u + std::uint32_t(k) + 1u);
+    const long viewPixel = std::lround(1000.0 / o.resolution);
+    const auto off = [&] { return long(random() % std::uint32_t(2 * viewPixel + 1)) - viewPixel; };
+    const long dx = off(), dy = off();
+    const StagePos s = o.stageOf(StagePos{std::lround(p.x) + dx, std::lround(p.y) + dy});
     cv::Mat frame = litSceneFrame(good, StagePoint{s.x, s.y}, o.resolution, o.frameWidth, o.frameHeight,
                                   thirdMainWorldLights());
-    std::mt19937 random(board.seed * 31u + std::uint32_t(k) + 1u);
     std::normal_distribution<double> noise(0.0, kLearnedNoise);
     for (int y = 0; y < frame.rows; ++y)
         for (int x = 0; x < frame.cols; ++x) {

@@ -42,7 +42,8 @@ inline constexpr double kLearnedNoise = 6;
 // Replaces the program in memory by the board's program taught on `nominal` (its
 // BoardForm::Nominal scene); a learned-difference object then learns, field by field, the good
 // boards: `good` (the BoardForm::Good scene) seen kLearnedBoards times as the camera sees it where
-// the markers' aid puts it, each time with fresh noise. The live worlds are made for the demo's
+// the markers' aid puts it (each board within a view pixel of that place, as the aid brings the
+// camera back), each time with fresh noise. The live worlds are made for the demo's
 // optics on the way and disposed of after. False when memory ran short, or when the board has
 // learned-difference objects and no good scene is given.
 bool buildThirdProgram(const ThirdBoard& board, const BoardScene& nominal, ProgramOptions options,

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -79,11 +81,19 @@ protected:
         return nullptr;
     }
 
-    // The camera's frame of a field of a scene, where the markers' aid puts it, with noise.
+    // The camera's frame of a field of a scene, where the markers' aid puts it, with noise. The aid
+    // brings the camera back only within about a view pixel of the place the program was taught
+    // at; where within it is drawn from the noise seed.
     static cv::Mat frameOf(const ThirdBoard& b, const sim::BoardScene& scene, const StagePos& cell,
                            double sigma, std::uint32_t noiseSeed) {
         const DemoOptics& o = b.optics;
-        const StagePos s = o.stageOf(aidedOn(b, cell));
+        std::mt19937 random(noiseSeed);
+        const long viewPixel = std::lround(1000.0 / o.resolution);
+        const auto off = [&] { return long(random() % std::uint32_t(2 * viewPixel + 1)) - viewPixel; };
+        StagePos aided = aidedOn(b, cell);
+        aided.x += off();
+        aided.y += off();
+        const StagePos s = o.stageOf(aided);
         const cv::Mat frame = sim::litSceneFrame(scene, sim::StagePoint{s.x, s.y}, o.resolution, o.frameWidth,
                                                  o.frameHeight, thirdMainWorldLights());
         return sigma > 0 ? withNoise(frame, sigma, noiseSeed) : frame;
@@ -169,12 +179,14 @@ void FourthBoardTest::judgeTwins(const ThirdBoard& b, double sigma) {
 }
 
 TEST_F(FourthBoardTest, EveryLayoutPassesItsGoodPartsAndFailsTheFaultedOnesByTheirFamilies) {
-    for (std::uint32_t seed : {kFourthSeed, 11u, 523u, 4099u, 90001u}) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        const ThirdBoard b = fourthBoard(seed);
+    // Each noise level the demo runs under meets more than one layout.
+    const std::uint32_t seeds[] = {kFourthSeed, 11u, 523u, 4099u, 90001u};
+    for (std::size_t i = 0; i < std::size(seeds); ++i) {
+        SCOPED_TRACE("seed " + std::to_string(seeds[i]));
+        const ThirdBoard b = fourthBoard(seeds[i]);
         const sim::BoardScene good = drawThirdBoard(b, BoardForm::Good);
         ASSERT_TRUE(buildThirdProgram(b, drawThirdBoard(b, BoardForm::Nominal), ProgramOptions{}, &good));
-        judgeTwins(b, kThirdNoiseLevels[seed % kThirdNoiseLevels.size()]);
+        judgeTwins(b, kThirdNoiseLevels[i % kThirdNoiseLevels.size()]);
     }
 }
 
