@@ -22,6 +22,7 @@
 #include "checks/matching/ocr_teach.h"
 #include "editor/params/fillet_teach.h"
 #include "editor/params/solder_bridge_teach.h"
+#include "editor/params/through_hole_teach.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/tasks/world_copies.h"
 #include "machine/controller_identity.h"
@@ -85,20 +86,6 @@ bool holdDOALWorld(const cv::Mat& doalFrame, const cv::Mat& mainFrame, UInt8 kin
 // The configuration words of the DOAL machine the third board runs on (side lamp, second DOAL,
 // 198 board with RGB lamps).
 constexpr std::uint32_t kDOALMachineWords = 0x398;
-
-// The lamps of a field the run captures in the DOAL flip-flop (every field holding a chip): the
-// white ring in the main frame, the DOAL light with the side lamp following it in the other.
-LightState doalFlipFlopLights() {
-    LightState l;
-    l.flipFlop = true;
-    l.whiteOn = true;
-    l.doalOn = true;
-    l.doal = 255;
-    l.sideOn = true;
-    l.sideFollows = true;
-    l.side = 255;
-    return l;
-}
 
 // The field's flip-flop pair as a capture step sorts it: the main frame in the frame world and
 // world 1, the DOAL frame processed into the other worlds in place of the DOAL slot.
@@ -209,6 +196,10 @@ OBJ** teach(const ThirdBoard& board, const ThirdObject& t, long number) {
         (**o).kind = kKindEP;
         if (!learndiff::startExtraPartTeaching(o, kLearnedBoards)) return nullptr;
         break;
+    case ObjectFamily::ThroughHole:
+        // As its panel's OK stores a new object: the defaults, its lighting the main one.
+        params::teachThroughHoleObj(o);
+        break;
     }
     return o;
 }
@@ -248,6 +239,18 @@ FrameLights thirdMainWorldLights() {
     l.side = 1;
     l.green = 1;
     l.blue = 1;
+    return l;
+}
+
+LightState thirdFlipFlopLights() {
+    LightState l;
+    l.flipFlop = true;
+    l.whiteOn = true;
+    l.doalOn = true;
+    l.doal = 255;
+    l.sideOn = true;
+    l.sideFollows = true;
+    l.side = 255;
     return l;
 }
 
@@ -296,12 +299,14 @@ bool buildThirdProgram(const ThirdBoard& board, const BoardScene& nominal, Progr
             const ThirdObject& t = objects[i];
             if (!(t.cell == cell)) continue;
             OBJ** taught = nullptr;
-            if (t.family == ObjectFamily::Chip) {
-                // A chip is taught on its field's DOAL flip-flop pair, as the DOAL machine captures it.
+            if (t.family == ObjectFamily::Chip || t.family == ObjectFamily::ThroughHole) {
+                // A chip is taught on its field's DOAL flip-flop pair, as the DOAL machine captures
+                // it; so is a through-hole joint, whose lighting world (the main one) makes the run
+                // capture its field in the flip-flop too.
                 if (held != Held::ChipPair) {
                     if (doalMain.empty()) {
-                        doalMain = render(frameLights(doalFlipFlopLights(), false));
-                        doalLit = render(frameLights(doalFlipFlopLights(), true));
+                        doalMain = render(frameLights(thirdFlipFlopLights(), false));
+                        doalLit = render(frameLights(thirdFlipFlopLights(), true));
                     }
                     doal.emplace();
                     holdDOALPair(doalMain, doalLit);

@@ -34,6 +34,11 @@ FrameLights thirdMainWorldLights();
 // the flip-flop); the IC objects' leads are taught in the grey DOAL world made of it.
 FrameLights thirdDOALWorldLights();
 
+// The lamps of a field the run captures in the DOAL flip-flop (a field holding a chip, or an
+// object of a lighting world of its own): the white ring in the main frame, the DOAL light with the
+// side lamp following it in the other.
+LightState thirdFlipFlopLights();
+
 // How many good boards a learned-difference object learns before it judges, and the sensor noise
 // they are seen with (the noisiest the demo runs under).
 inline constexpr int kLearnedBoards = 5;

@@ -4,7 +4,9 @@
 // its main world and under the camera's sensor noise, over several seeded layouts: every part of
 // the good twin passes, and on the defective twin exactly the faulted parts fail, each with its
 // family's NG code (the histogram's for the wrong brightness and colour, the learned difference's
-// for the foreign and the missing part).
+// for the foreign and the missing part). The through-hole joints, taught as their panel's OK
+// teaches a new object and judged in the white-ring frame of the DOAL flip-flop their lighting
+// world asks for, are shown: what their objects call, good and faulted, and with what size.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include "checks/learndiff/hist_object.h"
 #include "checks/learndiff/learndiff_update.h"
 #include "checks/matching/pool_jobs.h"
+#include "checks/stampkinds/through_hole_check.h"
 #include "files/file_hooks.h"
 #include "files/program_load.h"
 #include "imaging/sharedmem/sharemem.h"
@@ -85,7 +88,7 @@ protected:
     // brings the camera back only within about a view pixel of the place the program was taught
     // at; where within it is drawn from the noise seed.
     static cv::Mat frameOf(const ThirdBoard& b, const sim::BoardScene& scene, const StagePos& cell,
-                           double sigma, std::uint32_t noiseSeed) {
+                           const sim::FrameLights& lights, double sigma, std::uint32_t noiseSeed) {
         const DemoOptics& o = b.optics;
         std::mt19937 random(noiseSeed);
         const long viewPixel = std::lround(1000.0 / o.resolution);
@@ -95,7 +98,7 @@ protected:
         aided.y += off();
         const StagePos s = o.stageOf(aided);
         const cv::Mat frame = sim::litSceneFrame(scene, sim::StagePoint{s.x, s.y}, o.resolution, o.frameWidth,
-                                                 o.frameHeight, thirdMainWorldLights());
+                                                 o.frameHeight, lights);
         return sigma > 0 ? withNoise(frame, sigma, noiseSeed) : frame;
     }
 
@@ -124,18 +127,34 @@ protected:
     static Verdict judge(OBJ** o) {
         (**o).inspected = 0;
         checkObjects(nullptr, gWorld, o);
-        return {((**o).flags & kObjFlagNG) != 0, (**o).ngCode, int((**o).score)};
+        return {((**o).flags & kObjFlagNG) != 0, (**o).ngCode,
+                (**o).kind == kKindThroughHole ? int(obj::get<SInt16>(o, kObjSizeParam)) : int((**o).score)};
     }
 };
 
-// The NG code each family's fault is called with.
+// The object kind of a family, and the NG code its fault is called with.
+static int kindOf(ObjectFamily f) {
+    return f == ObjectFamily::Histogram     ? kKindHISTs
+           : f == ObjectFamily::LearnedDiff ? kKindEP
+                                            : kKindThroughHole;
+}
 static int codeOf(ObjectFamily f) {
-    return f == ObjectFamily::Histogram ? learndiff::kHistNGCode : learndiff::kEPCodeDifferences;
+    return f == ObjectFamily::Histogram     ? learndiff::kHistNGCode
+           : f == ObjectFamily::LearnedDiff ? learndiff::kEPCodeDifferences
+                                            : stampkinds::kBlowholeNGCode;
 }
 
-// Both twins of a board through the judgement of every histogram and learned-difference object of
-// the program in memory, under noise sigma; the histograms' margins (the lowest score of a right
-// part, the highest of a wrong one) shown.
+// The lights of the frame a family's objects are judged on: the main world's, but in a field the
+// run captures in the DOAL flip-flop, where the main frame is the white ring's.
+static sim::FrameLights lightsOf(ObjectFamily f) {
+    return f == ObjectFamily::ThroughHole ? sim::frameLights(thirdFlipFlopLights(), false)
+                                          : thirdMainWorldLights();
+}
+
+// Both twins of a board through the judgement of every histogram, learned-difference and
+// through-hole object of the program in memory, under noise sigma; the histograms' margins (the
+// lowest score of a right part, the highest of a wrong one) shown, and what the through-hole
+// objects called (their result size: the smallest NG hole, board units).
 void FourthBoardTest::judgeTwins(const ThirdBoard& b, double sigma) {
     ASSERT_TRUE(makeWorlds(b.optics));
     struct Worlds {
@@ -143,6 +162,10 @@ void FourthBoardTest::judgeTwins(const ThirdBoard& b, double sigma) {
     } worlds;
     const std::vector<ThirdObject> objects = thirdObjects(b);
     int lowestRight = 100, highestWrong = 0;
+    struct {
+        int good = 0, goodNG = 0, faulted = 0, faultedNG = 0;
+        std::string goodSizes;
+    } joints;
     // The defective board first, as a run of the demo meets it: an object still learning after
     // its teaching would pass it.
     for (BoardForm form : {BoardForm::Defective, BoardForm::Good}) {
@@ -150,16 +173,29 @@ void FourthBoardTest::judgeTwins(const ThirdBoard& b, double sigma) {
         std::map<std::pair<long, long>, cv::Mat> frames;
         for (std::size_t i = 0; i < objects.size(); ++i) {
             const ThirdObject& t = objects[i];
-            if (t.family != ObjectFamily::Histogram && t.family != ObjectFamily::LearnedDiff) continue;
             const ThirdPart& part = b.parts[std::size_t(t.part)];
             cv::Mat& frame = frames[{t.cell.x, t.cell.y}];
-            if (frame.empty()) frame = frameOf(b, scene, t.cell, sigma, b.seed + std::uint32_t(i));
+            if (frame.empty())
+                frame = frameOf(b, scene, t.cell, lightsOf(t.family), sigma, b.seed + std::uint32_t(i));
             hold(frame);
             OBJ** o = objectNumbered(long(i + 1));
             ASSERT_NE(o, nullptr) << part.name;
-            ASSERT_EQ((**o).kind, t.family == ObjectFamily::Histogram ? kKindHISTs : kKindEP) << part.name;
+            ASSERT_EQ((**o).kind, kindOf(t.family)) << part.name;
             const Verdict v = judge(o);
             const bool wrong = form == BoardForm::Defective && faultFamily(part.fault) == t.family;
+            if (t.family == ObjectFamily::ThroughHole) {
+                // Shown, not held: in the white-ring frame of the flip-flop a good joint is called
+                // too (its NG size about its lead's diameter).
+                if (v.ng) {
+                    EXPECT_EQ(v.code, codeOf(t.family)) << part.name;
+                }
+                const bool faulted = form == BoardForm::Defective && part.fault != ThirdFault::None;
+                (faulted ? joints.faulted : joints.good) += 1;
+                (faulted ? joints.faultedNG : joints.goodNG) += v.ng ? 1 : 0;
+                if (!faulted && v.ng)
+                    joints.goodSizes += (joints.goodSizes.empty() ? "" : " ") + std::to_string(v.score);
+                continue;
+            }
             EXPECT_EQ(v.ng, wrong) << part.name << " " << thirdFaultName(part.fault) << " score " << v.score
                                    << (form == BoardForm::Good ? " good" : " defective") << " sigma "
                                    << sigma;
@@ -176,6 +212,10 @@ void FourthBoardTest::judgeTwins(const ThirdBoard& b, double sigma) {
     std::printf("seed %u sigma %.0f: lowest histogram score of a right part %d, highest of a wrong one %d "
                 "(pass mark 50)\n",
                 b.seed, sigma, lowestRight, highestWrong);
+    std::printf("seed %u sigma %.0f: through-hole joints NG: good twin %d of %d (sizes %s), defective twin's "
+                "faulted %d of %d (minimum 30)\n",
+                b.seed, sigma, joints.goodNG, joints.good, joints.goodSizes.c_str(), joints.faultedNG,
+                joints.faulted);
 }
 
 TEST_F(FourthBoardTest, EveryLayoutPassesItsGoodPartsAndFailsTheFaultedOnesByTheirFamilies) {
