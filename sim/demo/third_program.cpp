@@ -150,6 +150,20 @@ OBJ** framedObject(const ThirdObject& t, const ThirdPart& part, long number) {
     return o;
 }
 
+// What the operator types into a through-hole object's panel for the flip-flop's main frame, the
+// white ring alone: there the fillet's slopes above the ring's mirror angle send nothing back and
+// show only the matte share of their tin (about 30 of 255), a void or an open hole about 10, and
+// the lead's cut copper about 190 on red. The dark-hole item goes below the fillet and above a void
+// (20, its confirmation passes 5 darker each), and the bright-hole item above the lead (200), which
+// the lead search cannot single out of the grey solder round it.
+params::ThroughHoleEdits throughHoleEdits() {
+    params::ThroughHoleEdits e;
+    e.darkHoleThreshold = 20;
+    e.darkHoleStep = 5;
+    e.brightHoleThreshold = 200;
+    return e;
+}
+
 // The object taught by its family's step; null when that failed.
 OBJ** teach(const ThirdBoard& board, const ThirdObject& t, long number) {
     const ThirdPart& part = board.parts[std::size_t(t.part)];
@@ -197,8 +211,8 @@ OBJ** teach(const ThirdBoard& board, const ThirdObject& t, long number) {
         if (!learndiff::startExtraPartTeaching(o, kLearnedBoards)) return nullptr;
         break;
     case ObjectFamily::ThroughHole:
-        // As its panel's OK stores a new object: the defaults, its lighting the main one.
-        params::teachThroughHoleObj(o);
+        // As its panel's OK stores a new object, its lighting the main one.
+        params::teachThroughHoleObj(o, throughHoleEdits());
         break;
     }
     return o;

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "checks/learndiff/learndiff_update.h"
 #include "checks/matching/pool_jobs.h"
 #include "checks/stampkinds/through_hole_check.h"
+#include "checks/stampkinds/through_hole_params.h"
 #include "files/file_hooks.h"
 #include "files/program_load.h"
 #include "imaging/sharedmem/sharemem.h"
@@ -164,7 +166,7 @@ void FourthBoardTest::judgeTwins(const ThirdBoard& b, double sigma) {
     int lowestRight = 100, highestWrong = 0;
     struct {
         int good = 0, goodNG = 0, faulted = 0, faultedNG = 0;
-        std::string goodSizes;
+        std::string goodSizes, missed;
     } joints;
     // The defective board first, as a run of the demo meets it: an object still learning after
     // its teaching would pass it.
@@ -184,14 +186,15 @@ void FourthBoardTest::judgeTwins(const ThirdBoard& b, double sigma) {
             const Verdict v = judge(o);
             const bool wrong = form == BoardForm::Defective && faultFamily(part.fault) == t.family;
             if (t.family == ObjectFamily::ThroughHole) {
-                // Shown, not held: in the white-ring frame of the flip-flop a good joint is called
-                // too (its NG size about its lead's diameter).
+                // Shown, not held: in the white-ring frame of the flip-flop a joint without solder
+                // passes (its open hole touches a lead the lead search does not single out).
                 if (v.ng) {
                     EXPECT_EQ(v.code, codeOf(t.family)) << part.name;
                 }
                 const bool faulted = form == BoardForm::Defective && part.fault != ThirdFault::None;
                 (faulted ? joints.faulted : joints.good) += 1;
                 (faulted ? joints.faultedNG : joints.goodNG) += v.ng ? 1 : 0;
+                if (faulted && !v.ng) joints.missed += std::string(" ") + thirdFaultName(part.fault);
                 if (!faulted && v.ng)
                     joints.goodSizes += (joints.goodSizes.empty() ? "" : " ") + std::to_string(v.score);
                 continue;
@@ -213,9 +216,9 @@ void FourthBoardTest::judgeTwins(const ThirdBoard& b, double sigma) {
                 "(pass mark 50)\n",
                 b.seed, sigma, lowestRight, highestWrong);
     std::printf("seed %u sigma %.0f: through-hole joints NG: good twin %d of %d (sizes %s), defective twin's "
-                "faulted %d of %d (minimum 30)\n",
+                "faulted %d of %d, missed:%s (minimum 30)\n",
                 b.seed, sigma, joints.goodNG, joints.good, joints.goodSizes.c_str(), joints.faultedNG,
-                joints.faulted);
+                joints.faulted, joints.missed.c_str());
 }
 
 TEST_F(FourthBoardTest, EveryLayoutPassesItsGoodPartsAndFailsTheFaultedOnesByTheirFamilies) {
@@ -256,6 +259,26 @@ TEST_F(FourthBoardTest, TheProgramFileKeepsWhatTheObjectsWereTaught) {
     FSSpec spec{};
     ASSERT_EQ(q7n::fm::makeSpec(file, &spec), noErr);
     ASSERT_EQ(doLoad(nullptr, &spec), 1);
+    // A joint's items as its panel was given them: the dark item's threshold and step, the bright
+    // item's threshold, each on its own row.
+    const std::vector<ThirdObject> objects = thirdObjects(b);
+    const auto joint = std::find_if(objects.begin(), objects.end(), [](const ThirdObject& t) {
+        return t.family == ObjectFamily::ThroughHole;
+    });
+    ASSERT_NE(joint, objects.end());
+    OBJ** o = objectNumbered(long(joint - objects.begin()) + 1);
+    ASSERT_NE(o, nullptr);
+    const std::optional<plist::Dict> param = ThroughHole_checkParam(o);
+    ASSERT_TRUE(param);
+    const plist::Array* items = param->at(stampkinds::kTHParamArray).array();
+    ASSERT_NE(items, nullptr);
+    ASSERT_EQ(items->size(), 3u);
+    const plist::Dict *dark = (*items)[0].dict(), *bright = (*items)[1].dict();
+    ASSERT_TRUE(dark && bright);
+    EXPECT_EQ(dark->at(stampkinds::kTHThreshold), plist::Value(20));
+    EXPECT_EQ(dark->at(stampkinds::kTHThresholdStep), plist::Value(5));
+    EXPECT_EQ(bright->at(stampkinds::kTHThreshold), plist::Value(200));
+    EXPECT_EQ(bright->at(stampkinds::kTHThresholdStep), plist::Value(10));
     judgeTwins(b, 6);
 }
 
