@@ -187,7 +187,10 @@ void FourthBoardTest::judgeTwins(const ThirdBoard& b, double sigma) {
             const bool wrong = form == BoardForm::Defective && faultFamily(part.fault) == t.family;
             if (t.family == ObjectFamily::ThroughHole) {
                 // Shown, not held: in the white-ring frame of the flip-flop a joint without solder
-                // passes (its open hole touches a lead the lead search does not single out).
+                // passes. The lead search takes grey for lead colour, so it finds no lead in the
+                // grey tin round it; the open hole is then a dark ring round the lead that fills
+                // too little of its bounding box to count as a hole, and is not greenish as the
+                // dark item's lower-level rule asks.
                 if (v.ng) {
                     EXPECT_EQ(v.code, codeOf(t.family)) << part.name;
                 }
