@@ -37,6 +37,10 @@ void teachThroughHoleObj(OBJ** o, const ThroughHoleEdits& edits) {
                 const int kind = int(*at->second.number());
                 if (kind == kDarkHole && edits.darkHoleThreshold)
                     (*d)[kTHThreshold] = plist::Value(*edits.darkHoleThreshold);
+                if (kind == kDarkHole && edits.darkHoleStep)
+                    (*d)[kTHThresholdStep] = plist::Value(*edits.darkHoleStep);
+                if (kind == kBrightHole && edits.brightHoleThreshold)
+                    (*d)[kTHThreshold] = plist::Value(*edits.brightHoleThreshold);
                 if (kind == kRedHole && edits.redHoleInspected)
                     (*d)[kTHInspectionEnabled] = plist::Value(*edits.redHoleInspected);
             }

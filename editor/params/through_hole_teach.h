@@ -24,6 +24,10 @@ struct ThroughHoleEdits {
     std::optional<bool> leadIncludeBright;   // bright parts may be lead
     // The dark-hole item's threshold (its row of the item table): darker than this is a hole.
     std::optional<int> darkHoleThreshold;
+    // Its threshold step: the confirmation passes look darker by this much each.
+    std::optional<int> darkHoleStep;
+    // The bright-hole item's threshold (its row of the item table): brighter than this is a hole.
+    std::optional<int> brightHoleThreshold;
     // The red-hole item's switch (its row's check box).
     std::optional<bool> redHoleInspected;
 };

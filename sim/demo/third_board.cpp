@@ -51,6 +51,7 @@ private:
 
 // Half the outline of a part (µm, its own x and y), pads and leads with it.
 cv::Size2d halfOutline(const ThirdPart& p) {
+    if (p.package == ThirdPackage::ThroughHole) return {p.joint.padDiameter / 2, p.joint.padDiameter / 2};
     if (p.package == ThirdPackage::Label) return {double(p.length) / 2, double(p.width) / 2};
     if (isIc(p.package)) {
         const IcShape s = icShape(p.package);
@@ -141,7 +142,9 @@ std::vector<std::vector<Plan>> fieldPlans() {
 }
 
 // The fourth board: chips in the first three fields, each judged by a histogram object over its
-// body; markers where the third board has them.
+// body; one chip of each of the next three judged by learned difference; through-hole joints in
+// the first field of the third row; markers in the first and the last field, as on the third
+// board.
 std::vector<std::vector<Plan>> fourthPlans() {
     using P = ThirdPackage;
     using F = ThirdFault;
@@ -180,6 +183,14 @@ std::vector<std::vector<Plan>> fourthPlans() {
          {P::Chip0805, 0, 3},
          {P::Chip0603, 3, 3}},
         {{P::Chip1206, 1, 1, F::None, false, 0, true}, {P::Chip0603, 3, 0}, {P::Chip0805, 3, 3}},
+        {{P::ThroughHole, 0, 0},
+         {P::ThroughHole, 1, 0, F::MissingSolder},
+         {P::ThroughHole, 2, 0},
+         {P::ThroughHole, 3, 0},
+         {P::ThroughHole, 0, 1},
+         {P::ThroughHole, 1, 1},
+         {P::ThroughHole, 2, 1, F::Blowhole},
+         {P::ThroughHole, 3, 1}},
     };
 }
 
@@ -205,6 +216,8 @@ const char* prefixOf(ThirdPackage p) {
         return "D";
     case ThirdPackage::Label:
         return "LBL";
+    case ThirdPackage::ThroughHole:
+        return "J";
     default:
         return "U";
     }
@@ -331,6 +344,8 @@ public:
         const ThirdFault fault = faulty ? p.fault : ThirdFault::None;
         if (p.package == ThirdPackage::Label)
             label(p, fault);
+        else if (p.package == ThirdPackage::ThroughHole)
+            joint(p, fault);
         else if (isIc(p.package))
             ic(p, fault);
         else if (fault == ThirdFault::WrongBrightness || fault == ThirdFault::WrongColour) {
@@ -528,6 +543,15 @@ private:
         if (!text.empty()) stamp(a, 0, 0, markingMask(text), kMarkingPixel, kMarking);
     }
 
+    void joint(const ThirdPart& p, ThirdFault fault) {
+        ThroughHoleJoint j = p.joint;
+        j.fault = fault == ThirdFault::MissingSolder ? JointFault::MissingSolder
+                  : fault == ThirdFault::Blowhole    ? JointFault::Blowhole
+                                                     : JointFault::None;
+        const Axes a = axesOf(p);
+        drawThroughHoleJoint(s_, a.centre, j, 1.0 / a.scale);
+    }
+
     void label(const ThirdPart& p, ThirdFault fault) {
         const Axes a = axesOf(p);
         rect(a, 0, 0, p.length, p.width, kLabel);
@@ -683,6 +707,10 @@ const char* thirdFaultName(ThirdFault fault) {
         return "foreign-part";
     case ThirdFault::MissingPart:
         return "missing-part";
+    case ThirdFault::MissingSolder:
+        return "missing-solder";
+    case ThirdFault::Blowhole:
+        return "blowhole";
     case ThirdFault::None:
         break;
     }
@@ -709,6 +737,8 @@ const char* objectFamilyName(ObjectFamily family) {
         return "histogram";
     case ObjectFamily::LearnedDiff:
         return "learned-difference";
+    case ObjectFamily::ThroughHole:
+        return "through-hole";
     }
     return "?";
 }
@@ -735,6 +765,9 @@ ObjectFamily faultFamily(ThirdFault fault) {
     case ThirdFault::ForeignPart:
     case ThirdFault::MissingPart:
         return ObjectFamily::LearnedDiff;
+    case ThirdFault::MissingSolder:
+    case ThirdFault::Blowhole:
+        return ObjectFamily::ThroughHole;
     default:
         return ObjectFamily::Chip;
     }
@@ -746,7 +779,7 @@ bool isIc(ThirdPackage p) {
 }
 
 bool isTwoTerminal(ThirdPackage p) {
-    return !isIc(p) && p != ThirdPackage::Label;
+    return !isIc(p) && p != ThirdPackage::Label && p != ThirdPackage::ThroughHole;
 }
 
 bool isPolarised(ThirdPackage p) {
@@ -772,11 +805,13 @@ ThirdBoard layBoard(std::uint32_t seed, LitBoard which) {
     b.which = which;
     b.seed = seed;
     const DemoOptics& o = b.optics;
+    const std::vector<std::vector<Plan>> plans = which == LitBoard::Fourth ? fourthPlans() : fieldPlans();
+    const int fieldRows = std::max(kRows, int(plans.size() + kColumns - 1) / kColumns);
     b.boardWidth = kColumns * o.frameWidth + 2 * kMargin;
-    b.boardHeight = kRows * o.frameHeight + 2 * kMargin;
+    b.boardHeight = fieldRows * o.frameHeight + 2 * kMargin;
     b.placement.shift = StagePos{30, 40};
     b.placement.turnMicroRadians = 2000;
-    for (int j = 0; j < kRows; ++j)
+    for (int j = 0; j < fieldRows; ++j)
         for (int i = 0; i < kColumns; ++i) b.cells.push_back(o.field(kMargin, i, j));
     const int slotW = o.viewWidth / kSlotColumns, slotH = o.viewHeight / kSlotRows; // view pixels
     auto slotCentre = [&](int column, int row, int columns, int rows) {
@@ -792,7 +827,6 @@ ThirdBoard layBoard(std::uint32_t seed, LitBoard which) {
     std::map<std::string, int> numbers;
     std::map<ThirdPackage, int> uprightTurn; // alternates flat and upright per package
     const int firstUpright = draw.between(0, 1);
-    const std::vector<std::vector<Plan>> plans = which == LitBoard::Fourth ? fourthPlans() : fieldPlans();
     for (std::size_t f = 0; f < plans.size(); ++f)
         for (const Plan& plan : plans[f]) {
             ThirdPart p;
@@ -812,6 +846,18 @@ ThirdBoard layBoard(std::uint32_t seed, LitBoard which) {
                 const bool upright = (uprightTurn[p.package]++ + firstUpright) % 2 == 1;
                 p.rotation = (upright ? 90 : 0) + (draw.between(0, 1) == 1 ? 180 : 0);
                 p.wrongAlbedo = wrongBody(p.fault, p.bodyAlbedo);
+            } else if (p.package == ThirdPackage::ThroughHole) {
+                // Within what such joints measure: pads of 1.8 to 2.2 mm, leads of 0.6 to 0.8 mm.
+                ThroughHoleJoint& j = p.joint;
+                j.padDiameter = draw.within(1800, 2200);
+                j.leadDiameter = draw.within(600, 800);
+                j.holeDiameter = j.leadDiameter + draw.within(250, 400);
+                j.filletTop = draw.within(45, 55);
+                j.filletFoot = draw.within(16, 20);
+                j.blowholeDiameter = draw.within(400, 550);
+                j.blowholeAngle = draw.within(0, 360);
+                j.blowholePlace = draw.within(0.4, 0.6);
+                p.length = p.width = int(std::lround(j.padDiameter));
             } else if (isIc(p.package)) {
                 const IcShape s = icShape(p.package);
                 p.length = s.length;
@@ -915,6 +961,12 @@ std::vector<ThirdObject> objectsOf(const ThirdBoard& b) {
     for (std::size_t i = 0; i < b.parts.size(); ++i) {
         const ThirdPart& p = b.parts[i];
         const int k = int(i);
+        if (p.package == ThirdPackage::ThroughHole) {
+            // Round the pad with a little of the mask beyond its rim.
+            const double r = p.joint.padDiameter / 2 + 300;
+            add(ObjectFamily::ThroughHole, k, 0, centred(r, r), 0);
+            continue;
+        }
         if (p.learned) {
             // Round the chip and the board beside it, where anything foreign would lie; the check
             // learns and judges the whole field it is given.

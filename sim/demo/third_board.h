@@ -5,7 +5,8 @@
 // every light the matte mask, bodies, marking and label.
 //
 // Geometry as the other demo boards (demo_board.h): the demo machine's optics, a view pixel of
-// 50 µm, a board-picture pixel of 25 µm; three by two camera fields; two round fiducial markers;
+// 50 µm, a board-picture pixel of 25 µm; three by two camera fields (the fourth board three by
+// three); two round fiducial markers, in the first field and the last;
 // the nominal, good (shifted and slightly turned) and defective forms. Sizes on the board are in
 // µm of the part's own axes: x along a chip's terminals, or along an IC's rows of leads.
 //
@@ -41,6 +42,7 @@
 #include "platform/toolbox/quickdraw_types.h"
 #include "sim/board_scene.h"
 #include "sim/demo/demo_board.h"
+#include "sim/demo/through_hole_joint.h"
 
 namespace q7n::sim::demo {
 
@@ -57,6 +59,9 @@ enum class ThirdPackage {
     Tssop20,
     Qfp48, // 7 x 7 mm body at 0.5 mm pitch
     Label, // a Data Matrix label
+    // The fourth board's solder side: the joint of one lead of a leaded part through its plated
+    // hole (through_hole_joint.h).
+    ThroughHole,
 };
 
 enum class ThirdFault {
@@ -79,6 +84,8 @@ enum class ThirdFault {
     WrongColour,     // a part whose body is of another colour (`wrongAlbedo`) at about the same brightness
     ForeignPart,     // a loose small chip lying beside the part
     MissingPart,     // bare pads where a part judged by learned difference should be
+    MissingSolder,   // a through-hole joint left without solder: the hole open round the lead
+    Blowhole,        // a through-hole joint with a void in its fillet
 };
 
 // The name of a fault as the fault list writes it ("missing-chip", ...).
@@ -107,6 +114,8 @@ struct ThirdPart {
     // Judged by learned difference: the fourth board's one such part of a field, whose object
     // learns the whole field as the camera shows it.
     bool learned = false;
+    // A through-hole joint's sizes (its fault is the part's, on the defective twin).
+    ThroughHoleJoint joint;
     bool upright() const { return rotation == 90 || rotation == 270; }
 };
 
@@ -162,6 +171,7 @@ enum class ObjectFamily {
     Code,         // a Data Matrix code
     Histogram,    // the level distribution of a chip's body
     LearnedDiff,  // a chip and its surroundings against what good boards showed
+    ThroughHole,  // a through-hole joint: its lead found, blowholes looked for
 };
 const char* objectFamilyName(ObjectFamily family);
 
@@ -215,8 +225,10 @@ cv::Point2d leadFoot(const ThirdPart& part, int pin);
 ThirdBoard thirdBoard(std::uint32_t seed = kThirdSeed);
 // The fourth board of a seed: chips judged by histogram objects over their bodies, one carrying a
 // part of the wrong brightness and one of the wrong colour on the defective twin (both in the first
-// three fields); in each of the other three fields one chip judged by learned difference, on the
-// defective twin one with a foreign part beside it and one missing.
+// three fields); in each of the next three fields one chip judged by learned difference, on the
+// defective twin one with a foreign part beside it and one missing; in a row of fields below them
+// the solder side of leaded parts, through-hole joints, one without solder and one with a blowhole
+// on the defective twin.
 ThirdBoard fourthBoard(std::uint32_t seed = kFourthSeed);
 // The board's scene in one form.
 BoardScene drawThirdBoard(const ThirdBoard& board, BoardForm form);
@@ -227,7 +239,8 @@ std::vector<const ThirdPart*> thirdFaultyParts(const ThirdBoard& board);
 // solder-bridge object over their gap, per IC an IC-leads object and a lead-gap object per row of
 // leads, an OCR object over the marking and a code object over the label; on the fourth board per
 // chip a histogram object round the chip whose frame covers its body between the terminals, or for
-// a chip judged by learned difference an object round the chip and the board beside it.
+// a chip judged by learned difference an object round the chip and the board beside it, and per
+// through-hole joint an object round its pad.
 std::vector<ThirdObject> thirdObjects(const ThirdBoard& board);
 
 } // namespace q7n::sim::demo

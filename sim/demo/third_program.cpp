@@ -22,6 +22,7 @@
 #include "checks/matching/ocr_teach.h"
 #include "editor/params/fillet_teach.h"
 #include "editor/params/solder_bridge_teach.h"
+#include "editor/params/through_hole_teach.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/tasks/world_copies.h"
 #include "machine/controller_identity.h"
@@ -86,20 +87,6 @@ bool holdDOALWorld(const cv::Mat& doalFrame, const cv::Mat& mainFrame, UInt8 kin
 // 198 board with RGB lamps).
 constexpr std::uint32_t kDOALMachineWords = 0x398;
 
-// The lamps of a field the run captures in the DOAL flip-flop (every field holding a chip): the
-// white ring in the main frame, the DOAL light with the side lamp following it in the other.
-LightState doalFlipFlopLights() {
-    LightState l;
-    l.flipFlop = true;
-    l.whiteOn = true;
-    l.doalOn = true;
-    l.doal = 255;
-    l.sideOn = true;
-    l.sideFollows = true;
-    l.side = 255;
-    return l;
-}
-
 // The field's flip-flop pair as a capture step sorts it: the main frame in the frame world and
 // world 1, the DOAL frame processed into the other worlds in place of the DOAL slot.
 void holdDOALPair(const cv::Mat& main, const cv::Mat& doal) {
@@ -163,6 +150,20 @@ OBJ** framedObject(const ThirdObject& t, const ThirdPart& part, long number) {
     return o;
 }
 
+// What the operator types into a through-hole object's panel for the flip-flop's main frame, the
+// white ring alone: there the fillet's slopes above the ring's mirror angle send nothing back and
+// show only the matte share of their tin (about 30 of 255), a void or an open hole about 10, and
+// the lead's cut copper about 190 on red. The dark-hole item goes below the fillet and above a void
+// (20, its confirmation passes 5 darker each), and the bright-hole item above the lead (200), which
+// the lead search cannot single out of the grey solder round it.
+params::ThroughHoleEdits throughHoleEdits() {
+    params::ThroughHoleEdits e;
+    e.darkHoleThreshold = 20;
+    e.darkHoleStep = 5;
+    e.brightHoleThreshold = 200;
+    return e;
+}
+
 // The object taught by its family's step; null when that failed.
 OBJ** teach(const ThirdBoard& board, const ThirdObject& t, long number) {
     const ThirdPart& part = board.parts[std::size_t(t.part)];
@@ -209,20 +210,32 @@ OBJ** teach(const ThirdBoard& board, const ThirdObject& t, long number) {
         (**o).kind = kKindEP;
         if (!learndiff::startExtraPartTeaching(o, kLearnedBoards)) return nullptr;
         break;
+    case ObjectFamily::ThroughHole:
+        // As its panel's OK stores a new object, its lighting the main one.
+        params::teachThroughHoleObj(o, throughHoleEdits());
+        break;
     }
     return o;
 }
 
 // One good board's field as the camera shows it where the markers' aid puts it, with the sensor
-// noise of the noisiest machine the demo runs.
+// noise of the noisiest machine the demo runs. Each good board lies a little differently in the
+// machine, and the aid brings the camera back to the same place only within about a view pixel
+// (the turn it measures between the markers is good to a few stage units over a field's
+// distance): the camera stands off by up to a view pixel each way, drawn per board, so that the
+// learning sees the edges of the parts as the run's frames show them, at every phase of the view's
+// pixels.
 cv::Mat goodBoardFrame(const ThirdBoard& board, const BoardScene& good, const StagePos& cell, int k) {
     const DemoOptics& o = board.optics;
     const cv::Point2d p =
         board.placement.place(cv::Point2d(double(cell.x), double(cell.y)), board.markers[0].centre);
-    const StagePos s = o.stageOf(StagePos{std::lround(p.x), std::lround(p.y)});
+    std::mt19937 random(board.seed * 31u + std::uint32_t(k) + 1u);
+    const long viewPixel = std::lround(1000.0 / o.resolution);
+    const auto off = [&] { return long(random() % std::uint32_t(2 * viewPixel + 1)) - viewPixel; };
+    const long dx = off(), dy = off();
+    const StagePos s = o.stageOf(StagePos{std::lround(p.x) + dx, std::lround(p.y) + dy});
     cv::Mat frame = litSceneFrame(good, StagePoint{s.x, s.y}, o.resolution, o.frameWidth, o.frameHeight,
                                   thirdMainWorldLights());
-    std::mt19937 random(board.seed * 31u + std::uint32_t(k) + 1u);
     std::normal_distribution<double> noise(0.0, kLearnedNoise);
     for (int y = 0; y < frame.rows; ++y)
         for (int x = 0; x < frame.cols; ++x) {
@@ -240,6 +253,18 @@ FrameLights thirdMainWorldLights() {
     l.side = 1;
     l.green = 1;
     l.blue = 1;
+    return l;
+}
+
+LightState thirdFlipFlopLights() {
+    LightState l;
+    l.flipFlop = true;
+    l.whiteOn = true;
+    l.doalOn = true;
+    l.doal = 255;
+    l.sideOn = true;
+    l.sideFollows = true;
+    l.side = 255;
     return l;
 }
 
@@ -288,12 +313,14 @@ bool buildThirdProgram(const ThirdBoard& board, const BoardScene& nominal, Progr
             const ThirdObject& t = objects[i];
             if (!(t.cell == cell)) continue;
             OBJ** taught = nullptr;
-            if (t.family == ObjectFamily::Chip) {
-                // A chip is taught on its field's DOAL flip-flop pair, as the DOAL machine captures it.
+            if (t.family == ObjectFamily::Chip || t.family == ObjectFamily::ThroughHole) {
+                // A chip is taught on its field's DOAL flip-flop pair, as the DOAL machine captures
+                // it; so is a through-hole joint, whose lighting world (the main one) makes the run
+                // capture its field in the flip-flop too.
                 if (held != Held::ChipPair) {
                     if (doalMain.empty()) {
-                        doalMain = render(frameLights(doalFlipFlopLights(), false));
-                        doalLit = render(frameLights(doalFlipFlopLights(), true));
+                        doalMain = render(frameLights(thirdFlipFlopLights(), false));
+                        doalLit = render(frameLights(thirdFlipFlopLights(), true));
                     }
                     doal.emplace();
                     holdDOALPair(doalMain, doalLit);

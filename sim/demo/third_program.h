@@ -35,6 +35,11 @@ FrameLights thirdMainWorldLights();
 // the flip-flop); the IC objects' leads are taught in the grey DOAL world made of it.
 FrameLights thirdDOALWorldLights();
 
+// The lamps of a field the run captures in the DOAL flip-flop (a field holding a chip, or an
+// object of a lighting world of its own): the white ring in the main frame, the DOAL light with the
+// side lamp following it in the other.
+LightState thirdFlipFlopLights();
+
 // How many good boards a learned-difference object learns before it judges, and the sensor noise
 // they are seen with (the noisiest the demo runs under).
 inline constexpr int kLearnedBoards = 5;
@@ -43,7 +48,8 @@ inline constexpr double kLearnedNoise = 6;
 // Replaces the program in memory by the board's program taught on `nominal` (its
 // BoardForm::Nominal scene); a learned-difference object then learns, field by field, the good
 // boards: `good` (the BoardForm::Good scene) seen kLearnedBoards times as the camera sees it where
-// the markers' aid puts it, each time with fresh noise. The live worlds are made for the demo's
+// the markers' aid puts it (each board within a view pixel of that place, as the aid brings the
+// camera back), each time with fresh noise. The live worlds are made for the demo's
 // optics on the way and disposed of after. False when memory ran short, or when the board has
 // learned-difference objects and no good scene is given.
 bool buildThirdProgram(const ThirdBoard& board, const BoardScene& nominal, ProgramOptions options,

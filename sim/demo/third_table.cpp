@@ -11,9 +11,9 @@ namespace q7n::sim::demo {
 namespace {
 
 constexpr ObjectFamily kFamilies[kThirdFamilies] = {
-    ObjectFamily::Chip,         ObjectFamily::IcLeads,   ObjectFamily::LeadGap,
-    ObjectFamily::SolderBridge, ObjectFamily::Fillet,    ObjectFamily::Ocr,
-    ObjectFamily::Code,         ObjectFamily::Histogram, ObjectFamily::LearnedDiff};
+    ObjectFamily::Chip,        ObjectFamily::IcLeads,    ObjectFamily::LeadGap, ObjectFamily::SolderBridge,
+    ObjectFamily::Fillet,      ObjectFamily::Ocr,        ObjectFamily::Code,    ObjectFamily::Histogram,
+    ObjectFamily::LearnedDiff, ObjectFamily::ThroughHole};
 
 int indexOf(ObjectFamily f) {
     for (int i = 0; i < kThirdFamilies; ++i)
@@ -34,7 +34,8 @@ int familyOfKind(const std::string& kind) {
         {"CHIP", ObjectFamily::Chip},         {"26", ObjectFamily::IcLeads},
         {"ICGAP", ObjectFamily::LeadGap},     {"OCR", ObjectFamily::Ocr},
         {"SBRG", ObjectFamily::SolderBridge}, {"BCDM", ObjectFamily::Code},
-        {"HISTs", ObjectFamily::Histogram},   {"EP", ObjectFamily::LearnedDiff}};
+        {"HISTs", ObjectFamily::Histogram},   {"EP", ObjectFamily::LearnedDiff},
+        {"31", ObjectFamily::ThroughHole}};
     const auto it = kinds.find(kind);
     return it == kinds.end() ? -1 : indexOf(it->second);
 }

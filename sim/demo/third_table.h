@@ -3,9 +3,9 @@
 // of the family lay on parts that carry no fault (false calls). An NG place is the run's line
 // "NG place x=.. y=.. kind=KIND code=.. number=.. name=NAME": its part is NAME, its family the
 // object kind's (CHIP the chip family, 26 the IC object's leads, ICGAP the lead gaps, OCR, SBRG the
-// solder bridges, BCDM the code, HISTs the histograms, EP the learned differences), and for a kind a line
-// leaves unnamed (as older runs wrote the IC object's) the one family of objects.txt on that part whose kind
-// is not named so.
+// solder bridges, BCDM the code, HISTs the histograms, EP the learned differences, 31 the
+// through-hole joints), and for a kind a line leaves unnamed (as older runs wrote the IC object's)
+// the one family of objects.txt on that part whose kind is not named so.
 #pragma once
 
 #include <array>
@@ -16,7 +16,7 @@
 
 namespace q7n::sim::demo {
 
-inline constexpr int kThirdFamilies = 9; // ObjectFamily's values
+inline constexpr int kThirdFamilies = 10; // ObjectFamily's values
 
 struct FamilyTally {
     int objects = 0; // lines of objects.txt

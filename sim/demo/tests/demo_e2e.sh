@@ -30,8 +30,8 @@
 # With "fourth" the run is on the fourth board (scripts/demo --fourth) as on the third, and the
 # figures of the families it holds (held_families below) are held: each of their seeded faults
 # caught by its family and no call of theirs on a part without a fault, the defective board NG;
-# the other families' lines are shown only (recorded/fourth_* shown beside them). Its runs are
-# left in BUILD/demo/fourth/runs/.
+# when they are every family of its table, its good board OK with "NG 0" on the result line
+# (recorded/fourth_* shown beside them). Its runs are left in BUILD/demo/fourth/runs/.
 # In every other mode but unopened the run's figures (the markers' offset, the result line without its
 # timings, the verdict and the NG places) must also be those recorded for the case in
 # recorded/<second_>BOARD_MODE.txt, lines starting with "#" being comments; a difference is shown
@@ -123,21 +123,26 @@ if [ "$which" = third ] || [ "$which" = fourth ]; then
         echo "demo_e2e: no recorded figures for this case ($recorded)"
     fi
     # The families judged right on the lit machine: each seeded fault caught, no false call. On
-    # the third board the marking and the code read by the add-in; on the fourth the histograms
-    # (the learned-difference objects catch both their faults in every run but still call a good
-    # part in some, so their line is shown only).
+    # the third board the marking and the code read by the add-in; on the fourth the histograms and
+    # the learned differences (its through-hole joints are shown only: in the white-ring frame of
+    # the flip-flop their objects pass a joint without solder).
     case "$which" in
     third) held_families="ocr code" ;;
-    fourth) held_families="histogram" ;;
+    fourth) held_families="histogram learned-difference" ;;
     esac
     if [ -n "$held_families" ]; then
         table=$("$build/bin/q7n_demo_gen" --table "$generated" "$board" <<<"$out") || fail "no table made"
         short=$(awk -v held=" $held_families " '/^  [a-z-]+ +caught / {
             if (index(held, " " $1 " ") && ($3 != $5 || $8 != 0)) print }' <<<"$table")
         [ -z "$short" ] || fail "families that missed a fault or called a good part:"$'\n'"$short"
-        # The good board's verdict is held once every family is: until then only its held
-        # families' calls (none, above).
+        # The good board's verdict is held once every family of its table is: until then only its
+        # held families' calls (none, above).
         [ "$board" = good ] || [ "$verdict" = NG ] || fail "the defective board is $verdict"
+        unheld=$(awk -v held=" $held_families " '/^  [a-z-]+ +caught / { if (!index(held, " " $1 " ")) print $1 }' <<<"$table")
+        if [ "$board" = good ] && [ -z "$unheld" ]; then
+            [ "$verdict" = OK ] || fail "the good board is $verdict"
+            grep -q "^TTL [0-9]* NG 0 " <<<"$out" || fail "the good board's result line does not say NG 0"
+        fi
     fi
     exit 0
 fi

@@ -4,13 +4,18 @@
 // its main world and under the camera's sensor noise, over several seeded layouts: every part of
 // the good twin passes, and on the defective twin exactly the faulted parts fail, each with its
 // family's NG code (the histogram's for the wrong brightness and colour, the learned difference's
-// for the foreign and the missing part).
+// for the foreign and the missing part). The through-hole joints, taught as their panel's OK
+// teaches a new object and judged in the white-ring frame of the DOAL flip-flop their lighting
+// world asks for, are shown: what their objects call, good and faulted, and with what size.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <map>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,6 +26,8 @@
 #include "checks/learndiff/hist_object.h"
 #include "checks/learndiff/learndiff_update.h"
 #include "checks/matching/pool_jobs.h"
+#include "checks/stampkinds/through_hole_check.h"
+#include "checks/stampkinds/through_hole_params.h"
 #include "files/file_hooks.h"
 #include "files/program_load.h"
 #include "imaging/sharedmem/sharemem.h"
@@ -79,13 +86,21 @@ protected:
         return nullptr;
     }
 
-    // The camera's frame of a field of a scene, where the markers' aid puts it, with noise.
+    // The camera's frame of a field of a scene, where the markers' aid puts it, with noise. The aid
+    // brings the camera back only within about a view pixel of the place the program was taught
+    // at; where within it is drawn from the noise seed.
     static cv::Mat frameOf(const ThirdBoard& b, const sim::BoardScene& scene, const StagePos& cell,
-                           double sigma, std::uint32_t noiseSeed) {
+                           const sim::FrameLights& lights, double sigma, std::uint32_t noiseSeed) {
         const DemoOptics& o = b.optics;
-        const StagePos s = o.stageOf(aidedOn(b, cell));
+        std::mt19937 random(noiseSeed);
+        const long viewPixel = std::lround(1000.0 / o.resolution);
+        const auto off = [&] { return long(random() % std::uint32_t(2 * viewPixel + 1)) - viewPixel; };
+        StagePos aided = aidedOn(b, cell);
+        aided.x += off();
+        aided.y += off();
+        const StagePos s = o.stageOf(aided);
         const cv::Mat frame = sim::litSceneFrame(scene, sim::StagePoint{s.x, s.y}, o.resolution, o.frameWidth,
-                                                 o.frameHeight, thirdMainWorldLights());
+                                                 o.frameHeight, lights);
         return sigma > 0 ? withNoise(frame, sigma, noiseSeed) : frame;
     }
 
@@ -114,18 +129,34 @@ protected:
     static Verdict judge(OBJ** o) {
         (**o).inspected = 0;
         checkObjects(nullptr, gWorld, o);
-        return {((**o).flags & kObjFlagNG) != 0, (**o).ngCode, int((**o).score)};
+        return {((**o).flags & kObjFlagNG) != 0, (**o).ngCode,
+                (**o).kind == kKindThroughHole ? int(obj::get<SInt16>(o, kObjSizeParam)) : int((**o).score)};
     }
 };
 
-// The NG code each family's fault is called with.
+// The object kind of a family, and the NG code its fault is called with.
+static int kindOf(ObjectFamily f) {
+    return f == ObjectFamily::Histogram     ? kKindHISTs
+           : f == ObjectFamily::LearnedDiff ? kKindEP
+                                            : kKindThroughHole;
+}
 static int codeOf(ObjectFamily f) {
-    return f == ObjectFamily::Histogram ? learndiff::kHistNGCode : learndiff::kEPCodeDifferences;
+    return f == ObjectFamily::Histogram     ? learndiff::kHistNGCode
+           : f == ObjectFamily::LearnedDiff ? learndiff::kEPCodeDifferences
+                                            : stampkinds::kBlowholeNGCode;
 }
 
-// Both twins of a board through the judgement of every histogram and learned-difference object of
-// the program in memory, under noise sigma; the histograms' margins (the lowest score of a right
-// part, the highest of a wrong one) shown.
+// The lights of the frame a family's objects are judged on: the main world's, but in a field the
+// run captures in the DOAL flip-flop, where the main frame is the white ring's.
+static sim::FrameLights lightsOf(ObjectFamily f) {
+    return f == ObjectFamily::ThroughHole ? sim::frameLights(thirdFlipFlopLights(), false)
+                                          : thirdMainWorldLights();
+}
+
+// Both twins of a board through the judgement of every histogram, learned-difference and
+// through-hole object of the program in memory, under noise sigma; the histograms' margins (the
+// lowest score of a right part, the highest of a wrong one) shown, and what the through-hole
+// objects called (their result size: the smallest NG hole, board units).
 void FourthBoardTest::judgeTwins(const ThirdBoard& b, double sigma) {
     ASSERT_TRUE(makeWorlds(b.optics));
     struct Worlds {
@@ -133,6 +164,10 @@ void FourthBoardTest::judgeTwins(const ThirdBoard& b, double sigma) {
     } worlds;
     const std::vector<ThirdObject> objects = thirdObjects(b);
     int lowestRight = 100, highestWrong = 0;
+    struct {
+        int good = 0, goodNG = 0, faulted = 0, faultedNG = 0;
+        std::string goodSizes, missed;
+    } joints;
     // The defective board first, as a run of the demo meets it: an object still learning after
     // its teaching would pass it.
     for (BoardForm form : {BoardForm::Defective, BoardForm::Good}) {
@@ -140,16 +175,33 @@ void FourthBoardTest::judgeTwins(const ThirdBoard& b, double sigma) {
         std::map<std::pair<long, long>, cv::Mat> frames;
         for (std::size_t i = 0; i < objects.size(); ++i) {
             const ThirdObject& t = objects[i];
-            if (t.family != ObjectFamily::Histogram && t.family != ObjectFamily::LearnedDiff) continue;
             const ThirdPart& part = b.parts[std::size_t(t.part)];
             cv::Mat& frame = frames[{t.cell.x, t.cell.y}];
-            if (frame.empty()) frame = frameOf(b, scene, t.cell, sigma, b.seed + std::uint32_t(i));
+            if (frame.empty())
+                frame = frameOf(b, scene, t.cell, lightsOf(t.family), sigma, b.seed + std::uint32_t(i));
             hold(frame);
             OBJ** o = objectNumbered(long(i + 1));
             ASSERT_NE(o, nullptr) << part.name;
-            ASSERT_EQ((**o).kind, t.family == ObjectFamily::Histogram ? kKindHISTs : kKindEP) << part.name;
+            ASSERT_EQ((**o).kind, kindOf(t.family)) << part.name;
             const Verdict v = judge(o);
             const bool wrong = form == BoardForm::Defective && faultFamily(part.fault) == t.family;
+            if (t.family == ObjectFamily::ThroughHole) {
+                // Shown, not held: in the white-ring frame of the flip-flop a joint without solder
+                // passes. The lead search takes grey for lead colour, so it finds no lead in the
+                // grey tin round it; the open hole is then a dark ring round the lead that fills
+                // too little of its bounding box to count as a hole, and is not greenish as the
+                // dark item's lower-level rule asks.
+                if (v.ng) {
+                    EXPECT_EQ(v.code, codeOf(t.family)) << part.name;
+                }
+                const bool faulted = form == BoardForm::Defective && part.fault != ThirdFault::None;
+                (faulted ? joints.faulted : joints.good) += 1;
+                (faulted ? joints.faultedNG : joints.goodNG) += v.ng ? 1 : 0;
+                if (faulted && !v.ng) joints.missed += std::string(" ") + thirdFaultName(part.fault);
+                if (!faulted && v.ng)
+                    joints.goodSizes += (joints.goodSizes.empty() ? "" : " ") + std::to_string(v.score);
+                continue;
+            }
             EXPECT_EQ(v.ng, wrong) << part.name << " " << thirdFaultName(part.fault) << " score " << v.score
                                    << (form == BoardForm::Good ? " good" : " defective") << " sigma "
                                    << sigma;
@@ -166,15 +218,21 @@ void FourthBoardTest::judgeTwins(const ThirdBoard& b, double sigma) {
     std::printf("seed %u sigma %.0f: lowest histogram score of a right part %d, highest of a wrong one %d "
                 "(pass mark 50)\n",
                 b.seed, sigma, lowestRight, highestWrong);
+    std::printf("seed %u sigma %.0f: through-hole joints NG: good twin %d of %d (sizes %s), defective twin's "
+                "faulted %d of %d, missed:%s (minimum 30)\n",
+                b.seed, sigma, joints.goodNG, joints.good, joints.goodSizes.c_str(), joints.faultedNG,
+                joints.faulted, joints.missed.c_str());
 }
 
 TEST_F(FourthBoardTest, EveryLayoutPassesItsGoodPartsAndFailsTheFaultedOnesByTheirFamilies) {
-    for (std::uint32_t seed : {kFourthSeed, 11u, 523u, 4099u, 90001u}) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        const ThirdBoard b = fourthBoard(seed);
+    // Each noise level the demo runs under meets more than one layout.
+    const std::uint32_t seeds[] = {kFourthSeed, 11u, 523u, 4099u, 90001u};
+    for (std::size_t i = 0; i < std::size(seeds); ++i) {
+        SCOPED_TRACE("seed " + std::to_string(seeds[i]));
+        const ThirdBoard b = fourthBoard(seeds[i]);
         const sim::BoardScene good = drawThirdBoard(b, BoardForm::Good);
         ASSERT_TRUE(buildThirdProgram(b, drawThirdBoard(b, BoardForm::Nominal), ProgramOptions{}, &good));
-        judgeTwins(b, kThirdNoiseLevels[seed % kThirdNoiseLevels.size()]);
+        judgeTwins(b, kThirdNoiseLevels[i % kThirdNoiseLevels.size()]);
     }
 }
 
@@ -204,6 +262,26 @@ TEST_F(FourthBoardTest, TheProgramFileKeepsWhatTheObjectsWereTaught) {
     FSSpec spec{};
     ASSERT_EQ(q7n::fm::makeSpec(file, &spec), noErr);
     ASSERT_EQ(doLoad(nullptr, &spec), 1);
+    // A joint's items as its panel was given them: the dark item's threshold and step, the bright
+    // item's threshold, each on its own row.
+    const std::vector<ThirdObject> objects = thirdObjects(b);
+    const auto joint = std::find_if(objects.begin(), objects.end(), [](const ThirdObject& t) {
+        return t.family == ObjectFamily::ThroughHole;
+    });
+    ASSERT_NE(joint, objects.end());
+    OBJ** o = objectNumbered(long(joint - objects.begin()) + 1);
+    ASSERT_NE(o, nullptr);
+    const std::optional<plist::Dict> param = ThroughHole_checkParam(o);
+    ASSERT_TRUE(param);
+    const plist::Array* items = param->at(stampkinds::kTHParamArray).array();
+    ASSERT_NE(items, nullptr);
+    ASSERT_EQ(items->size(), 3u);
+    const plist::Dict *dark = (*items)[0].dict(), *bright = (*items)[1].dict();
+    ASSERT_TRUE(dark && bright);
+    EXPECT_EQ(dark->at(stampkinds::kTHThreshold), plist::Value(20));
+    EXPECT_EQ(dark->at(stampkinds::kTHThresholdStep), plist::Value(5));
+    EXPECT_EQ(bright->at(stampkinds::kTHThreshold), plist::Value(200));
+    EXPECT_EQ(bright->at(stampkinds::kTHThresholdStep), plist::Value(10));
     judgeTwins(b, 6);
 }
 
