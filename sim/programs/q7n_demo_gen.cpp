@@ -54,7 +54,9 @@
 #include <string_view>
 #include <utility>
 
+#include "camera/camera_registration.h"
 #include "camera/digitiser_config.h"
+#include "checks/color/pool_jobs.h"
 #include "checks/learndiff/ep_check.h"
 #include "checks/learndiff/learndiff_update.h"
 #include "checks/matching/pool_jobs.h"
@@ -316,6 +318,10 @@ int main(int argc, char** argv) {
     if (const char* why = writeBoard(board, out, variants)) return fail(why);
     if (const char* why = writeBoard(secondBoard(), out / "second", std::span(variants).first(2)))
         return fail(why);
+    // The lit boards are taught on the DOAL machine's worlds, which its kernels make from the
+    // captured frames (the grey DOAL world, the side lamp's world) as in the application.
+    q7n::camera::registerPoolJobs();
+    q7n::color::registerPoolJobs();
     if (const char* why = writeThird(thirdBoard(), out / "third", std::span(variants).first(2)))
         return fail(why);
     keepLearningInPrograms();
