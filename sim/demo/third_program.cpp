@@ -51,37 +51,6 @@ void holdFrame(const cv::Mat& frame) {
     VDWorld2World();
 }
 
-// The processed DOAL world of a field held in the live worlds as the frame a capture of that world
-// shows: the flip-flop's two frames (the DOAL-lit one and the main one) made into the DOAL worlds
-// as the DOAL machine makes them, and the wanted world's picture put into the frame world.
-bool holdDOALWorld(const cv::Mat& doalFrame, const cv::Mat& mainFrame, UInt8 kind) {
-    // The side lamp stays out of the flip-flop, so the DOAL frame is made grey without blending.
-    const SInt32 savedDOAL = gHasDOAL, savedSide = gHasSideLamp;
-    gHasDOAL = 1;
-    gHasSideLamp = 0;
-    camera::disposeDOALWorlds();
-    PrepareDOALWorld(gVDWorld);
-    const Rect bounds = camera::worldBounds(gVDWorld);
-    GWorldPtr main = nullptr, doal = nullptr;
-    const short depth = GetPixDepth(GetGWorldPixMap(gVDWorld));
-    bool made = NewGWorld(&main, depth, &bounds, nullptr, nullptr, 0) == noErr &&
-                NewGWorld(&doal, depth, &bounds, nullptr, nullptr, 0) == noErr;
-    if (made) {
-        putBgrPixels(main, mainFrame);
-        putBgrPixels(doal, doalFrame);
-        reNewDOALWorlds(main, doal);
-        made = GetDOALWorldPtr(kind) != nullptr;
-        if (made) CopyWorld(GetDOALWorldPtr(kind), gVDWorld);
-    }
-    if (main) DisposeGWorld(main);
-    if (doal) DisposeGWorld(doal);
-    camera::disposeDOALWorlds();
-    gHasDOAL = savedDOAL;
-    gHasSideLamp = savedSide;
-    VDWorld2World();
-    return made;
-}
-
 // The configuration words of the DOAL machine the third board runs on (side lamp, second DOAL,
 // 198 board with RGB lamps).
 constexpr std::uint32_t kDOALMachineWords = 0x398;
@@ -276,9 +245,9 @@ bool buildThirdProgram(const ThirdBoard& board, const BoardScene& nominal, Progr
             return litSceneFrame(nominal, at, o.resolution, o.frameWidth, o.frameHeight, lights);
         };
         const cv::Mat mainFrame = render(thirdMainWorldLights());
-        cv::Mat doalFrame, doalMain, doalLit;
-        // What the live worlds hold: the steady main frame, an IC's DOAL world or a chip's pair.
-        enum class Held { Main, ICWorld, ChipPair } held = Held::Main;
+        cv::Mat doalMain, doalLit;
+        // What the live worlds hold: the steady main frame or the field's DOAL pair.
+        enum class Held { Main, ChipPair } held = Held::Main;
         // The DOAL machine's configuration while the field's chips are taught, held across a run
         // of chips: the pair's worlds are made once for them.
         std::optional<DOALMachine> doal;
@@ -288,8 +257,9 @@ bool buildThirdProgram(const ThirdBoard& board, const BoardScene& nominal, Progr
             const ThirdObject& t = objects[i];
             if (!(t.cell == cell)) continue;
             OBJ** taught = nullptr;
-            if (t.family == ObjectFamily::Chip) {
-                // A chip is taught on its field's DOAL flip-flop pair, as the DOAL machine captures it.
+            if (t.family == ObjectFamily::Chip || t.family == ObjectFamily::IcLeads) {
+                // A chip or an IC is taught on its field's DOAL flip-flop pair, as the DOAL machine
+                // captures it: the IC in the DOAL world the run judges it on.
                 if (held != Held::ChipPair) {
                     if (doalMain.empty()) {
                         doalMain = render(frameLights(doalFlipFlopLights(), false));
@@ -298,15 +268,6 @@ bool buildThirdProgram(const ThirdBoard& board, const BoardScene& nominal, Progr
                     doal.emplace();
                     holdDOALPair(doalMain, doalLit);
                     held = Held::ChipPair;
-                }
-                taught = teach(board, t, long(i + 1));
-            } else if (t.family == ObjectFamily::IcLeads) {
-                // An IC object is framed and taught in its own lighting world.
-                if (held == Held::ChipPair) doal.reset();
-                if (held != Held::ICWorld) {
-                    if (doalFrame.empty()) doalFrame = render(thirdDOALWorldLights());
-                    if (!holdDOALWorld(doalFrame, mainFrame, kICLeadsWorld)) return false;
-                    held = Held::ICWorld;
                 }
                 taught = teach(board, t, long(i + 1));
             } else {
