@@ -60,6 +60,7 @@
 #include "checks/learndiff/ep_check.h"
 #include "checks/learndiff/learndiff_update.h"
 #include "checks/matching/pool_jobs.h"
+#include "checks/stampkinds/ic_body_ports.h"
 #include "files/file_hooks.h"
 #include "machine/serial_driver.h"
 #include "model/model.h"
@@ -322,6 +323,8 @@ int main(int argc, char** argv) {
     // captured frames (the grey DOAL world, the side lamp's world) as in the application.
     q7n::camera::registerPoolJobs();
     q7n::color::registerPoolJobs();
+    // An IC's body traps are paths, placed and judged as the application's start-up list has them.
+    q7n::stampkinds::registerICBodyPorts();
     if (const char* why = writeThird(thirdBoard(), out / "third", std::span(variants).first(2)))
         return fail(why);
     keepLearningInPrograms();
