@@ -80,8 +80,8 @@ void holdDOALPair(const cv::Mat& main, const cv::Mat& doal) {
     VDWorld2World();
 }
 
-// The DOAL machine's configuration while chips are taught; the other families keep the desktop
-// machine's, as their programs were taught.
+// The DOAL machine's configuration while chips, ICs and solder bridges are taught; the other
+// families keep the desktop machine's, as their programs were taught.
 struct DOALMachine {
     DOALMachine() { machine::applyMMCBConfigurationWords(kDOALMachineWords, 0); }
     ~DOALMachine() {
@@ -248,8 +248,8 @@ bool buildThirdProgram(const ThirdBoard& board, const BoardScene& nominal, Progr
         cv::Mat doalMain, doalLit;
         // What the live worlds hold: the steady main frame or the field's DOAL pair.
         enum class Held { Main, ChipPair } held = Held::Main;
-        // The DOAL machine's configuration while the field's chips are taught, held across a run
-        // of chips: the pair's worlds are made once for them.
+        // The DOAL machine's configuration while the field's objects are taught on its pair, held
+        // across a run of them: the pair's worlds are made once for them.
         std::optional<DOALMachine> doal;
         holdFrame(mainFrame);
         std::vector<OBJ**> learned;
@@ -257,9 +257,12 @@ bool buildThirdProgram(const ThirdBoard& board, const BoardScene& nominal, Progr
             const ThirdObject& t = objects[i];
             if (!(t.cell == cell)) continue;
             OBJ** taught = nullptr;
-            if (t.family == ObjectFamily::Chip || t.family == ObjectFamily::IcLeads) {
-                // A chip or an IC is taught on its field's DOAL flip-flop pair, as the DOAL machine
-                // captures it: the IC in the DOAL world the run judges it on.
+            if (t.family == ObjectFamily::Chip || t.family == ObjectFamily::IcLeads ||
+                t.family == ObjectFamily::SolderBridge) {
+                // A chip, an IC or a solder-bridge object is taught on its field's DOAL flip-flop
+                // pair, as the DOAL machine captures it: each in the DOAL worlds the run judges it
+                // on (the solder bridge's colours picked on the pair's main frame, its candidates
+                // in the side lamp's world).
                 if (held != Held::ChipPair) {
                     if (doalMain.empty()) {
                         doalMain = render(frameLights(doalFlipFlopLights(), false));
