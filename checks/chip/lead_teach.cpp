@@ -12,7 +12,9 @@
 #include "camera/doal_lighting.h"
 #include "camera/doal_worlds.h"
 #include "camera/live_view_step.h"
+#include "checks/chip/ic_body.h"
 #include "checks/chip/ic_body_editor.h"
+#include "checks/chip/ic_body_hooks.h"
 #include "checks/chip/ic_check.h"
 #include "checks/chip/ic_drawing.h"
 #include "checks/chip/ic_result_archive.h"
@@ -21,6 +23,7 @@
 #include "checks/chip/lead_editor_values.h"
 #include "checks/matching/buffer_copies.h"
 #include "files/stamp_identity.h"
+#include "imaging/formats/argb_images.h"
 #include "model/objects/universal_handle.h"
 #include "model/stamps/stamp_copy.h"
 #include "model/stamps/stamp_store.h"
@@ -31,6 +34,45 @@ namespace {
 
 // The stamp's time stamp after an edit: with the operator's name.
 constexpr long kStampEditedWithUser = 2;
+
+// A newly drawn trap's search margin and a newly cut reference's settings, as the path editor
+// gives them; the default trap's binarisation is its own (below).
+constexpr int kNewTrapSearch = 8;
+constexpr double kNewTrapMatchLimit = 0.5;
+constexpr double kNewTrapBlur = 1.0;
+constexpr int kNewTrapGrid = 4;
+// A body smaller than this (pixels) on a side is no body to trap.
+constexpr int kLeastTrappedBody = 8;
+// How far the default trap reaches beyond the body the lead core reports (pixels): that body lies
+// 5 pixels inside the free area between the lead rows, so the trap crosses the body's edges.
+constexpr long kTrapBeyondBody = 6;
+// The board round a framed part: the picture's corners, this many pixels square, lie beyond its
+// lead rows.
+constexpr long kBoardCorner = 3;
+
+double meanGrey(const vImage_Buffer& image, long left, long top, long right, long bottom) {
+    double sum = 0;
+    long n = 0;
+    for (long y = std::max(top, 0L); y < std::min(bottom, long(image.height)); ++y)
+        for (long x = std::max(left, 0L); x < std::min(right, long(image.width)); ++x) {
+            const UInt8* p =
+                static_cast<const UInt8*>(image.data) + std::size_t(y) * image.rowBytes + std::size_t(x) * 4;
+            sum += (p[1] + p[2] + p[3]) / 3.0;
+            ++n;
+        }
+    return n ? sum / double(n) : 0;
+}
+
+// The level halfway between the body's grey and the board's, as a share of 255: the body comes out
+// black and the board round it white, however little the body's own pixels differ from each other.
+double bodyAgainstBoardLevel(const vImage_Buffer& image, const Rect& body) {
+    const long w = long(image.width), h = long(image.height), c = kBoardCorner;
+    const double board = (meanGrey(image, 0, 0, c, c) + meanGrey(image, w - c, 0, w, c) +
+                          meanGrey(image, 0, h - c, c, h) + meanGrey(image, w - c, h - c, w, h)) /
+                         4;
+    const double inside = meanGrey(image, body.left, body.top, body.right, body.bottom);
+    return std::clamp((board + inside) / 2 / 255, 0.0, 1.0);
+}
 
 UInt8 leadZoomOf(OBJ** obj) {
     return ((**obj).flags & kObjFlagZoomed) ? 1 : 0;
@@ -95,6 +137,62 @@ std::optional<std::vector<std::uint8_t>> testLeadParams(OBJ** o, const vImage_Bu
     return result;
 }
 
+std::optional<plist::Dict> defaultBodyTrap(OBJ** obj, const vImage_Buffer& image,
+                                           const IC_Check_Param& tested) {
+    // Without a row of leads on any side the test found no body either, only the largest free area.
+    if (std::all_of(std::begin(tested.numofLead), std::end(tested.numofLead), [](auto n) { return n == 0; }))
+        return std::nullopt;
+    const Rect& found = tested.bodyRect;
+    const long width = long(image.width), height = long(image.height);
+    if (!obj || !*obj || !image.data || found.left < 0 || found.top < 0 || found.right > width ||
+        found.bottom > height || found.right - found.left < kLeastTrappedBody ||
+        found.bottom - found.top < kLeastTrappedBody)
+        return std::nullopt;
+    // The trap takes in the body's outline, so that its reference holds the body against what lies
+    // round it: a plain dark body alone binarises into the sensor's noise and matches nothing.
+    const auto clampTo = [](long v, long most) { return SInt16(std::clamp(v, 0L, most)); };
+    const Rect b{clampTo(long(found.top) - kTrapBeyondBody, height),
+                 clampTo(long(found.left) - kTrapBeyondBody, width),
+                 clampTo(long(found.bottom) + kTrapBeyondBody, height),
+                 clampTo(long(found.right) + kTrapBeyondBody, width)};
+    OwnedVimage body(b.right - b.left, b.bottom - b.top);
+    if (body.empty()) return std::nullopt;
+    for (long y = b.top; y < b.bottom; ++y)
+        std::memcpy(body.px(0, y - b.top),
+                    static_cast<const UInt8*>(image.data) + std::size_t(y) * image.rowBytes +
+                        std::size_t(b.left) * 4,
+                    std::size_t(b.right - b.left) * 4);
+    const NSDataPtr data = vImage2NSData(body.get());
+    if (!data) return std::nullopt;
+
+    plist::Dict trap;
+    trap[kTrapTool] = 0;
+    // Trap rectangles lie in the picture with y upward.
+    const CGRect placed{{CGFloat(b.left), CGFloat(height - b.bottom)},
+                        {CGFloat(b.right - b.left), CGFloat(b.bottom - b.top)}};
+    if (!icBodyHooks().setRect2logical(trap, CGSize{CGFloat(width), CGFloat(height)}, 0, placed))
+        return std::nullopt;
+    plist::Dict reference;
+    reference[kTrapVimData] =
+        plist::Data{std::vector<std::uint8_t>(data->span().begin(), data->span().end())};
+    reference[kTrapModify] = 0;
+    trap[kTrapVimDatas] = plist::Array{plist::Value(std::move(reference))};
+    trap[kTrapSearch] = kNewTrapSearch;
+    trap[kTrapMatchLimit] = kNewTrapMatchLimit;
+    trap["autoBW"] = 0;
+    trap["manualBW"] = bodyAgainstBoardLevel(image, found);
+    trap["blur"] = kNewTrapBlur;
+    trap["grid"] = kNewTrapGrid;
+    trap[kTrapKindOfWorld] = int((**obj).worldNo);
+    trap[kTrapModify] = 0;
+    return trap;
+}
+
+bool takesDefaultBodyTrap(OBJ** obj, const plist::Array& traps) {
+    if (!obj || !*obj || (**obj).stampNo != 0 || !traps.empty()) return false;
+    return getUniversalHandle(obj, kICLeadTypeUniversal) == nullptr;
+}
+
 void leadCountsOfResult(const std::optional<std::vector<std::uint8_t>>& result, IC_Check_Param* param) {
     if (!result) return;
     if (const auto sides = unarchiveICResult(*result)) update_numofLead(*sides, param);
@@ -147,7 +245,14 @@ void teachICLeads(OBJ** obj, const std::vector<LeadControlChange>& changes) {
     const LeadTestShown counted = [&p](const auto& result, vImage_Buffer*) {
         leadCountsOfResult(result, &p);
     };
-    keepFirstLeadTest(obj, testLeadParams(obj, image, &p, traps, counted), &p);
+    const bool newObject = takesDefaultBodyTrap(obj, traps);
+    auto first = testLeadParams(obj, image, &p, traps, counted);
+    if (newObject && first)
+        if (auto trap = defaultBodyTrap(obj, image, p)) {
+            traps.push_back(plist::Value(std::move(*trap)));
+            first = testLeadParams(obj, image, &p, traps, counted);
+        }
+    keepFirstLeadTest(obj, first, &p);
 
     const auto observed = leadEditorObservedKeys();
     for (const LeadControlChange& c : changes) {

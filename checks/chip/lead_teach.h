@@ -51,6 +51,18 @@ std::optional<std::vector<std::uint8_t>> testLeadParams(OBJ** obj, const vImage_
                                                         IC_Check_Param* param, plist::Array& traps,
                                                         const LeadTestShown& shown = {});
 
+// The body trap a new IC object is given, so that its body must be there: the body the editor's
+// first test found (the record's body rectangle) as one rectangle trap reaching a few pixels past
+// the body's edges, its reference image cut from the editor's picture, binarised halfway between
+// the body's grey and the board's (the picture's corners), judged in the object's own lighting with
+// the path editor's search, limit, blur and grid of a newly drawn trap. None when the test kept no
+// lead count on any side or found no body inside the picture.
+std::optional<plist::Dict> defaultBodyTrap(OBJ** obj, const vImage_Buffer& image,
+                                           const IC_Check_Param& tested);
+// Whether the editor opening on the object gives it the default body trap: a free object that
+// neither has its own record nor any trap.
+bool takesDefaultBodyTrap(OBJ** obj, const plist::Array& traps);
+
 // The opening's first test kept: its result stored in the object, and with a result the lead
 // counts it found and the record (LeadParams2OH).
 void keepFirstLeadTest(OBJ** obj, const std::optional<std::vector<std::uint8_t>>& result,

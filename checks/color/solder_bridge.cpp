@@ -110,7 +110,10 @@ bool colourListOf(OBJ** obj, ColourList* list) {
 }
 
 // Candidates: pixels inside the mask not reduced whose candidate channel is their strongest; the
-// ones brighter than the level are marked. False when no pixel was counted.
+// ones whose channel stands above the others by more than the level are marked, as the DOAL
+// machine's side-lamp world keeps only a channel's excess over the mean of the other two. A dark
+// pixel whose channels are nearly equal (a black body under the side lamp) is no solder however
+// bright it is overall. False when no pixel was counted.
 bool markCandidates(const vImage_Buffer& detect, const vImage_Buffer& mask, const vImage_Buffer& source,
                     int level, int channel) {
     bool counted = false;
@@ -118,10 +121,12 @@ bool markCandidates(const vImage_Buffer& detect, const vImage_Buffer& mask, cons
         for (long x = 0; x < long(detect.width); ++x) {
             if (wordAt(mask, x, y) != kWhite || wordAt(detect, x, y) != 0) continue;
             const UInt8* p = rowOf(source, y) + 4 * x;
-            int mx = std::max({p[1], p[2], p[3]});
-            if (p[1 + channel] != mx) continue;
+            const int mx = std::max({p[1], p[2], p[3]});
+            const int own = p[1 + channel];
+            if (own != mx) continue;
             counted = true;
-            if (mx > level) putWord(detect, x, y, kCandidate);
+            const int others = (p[1] + p[2] + p[3] - own) / 2;
+            if (own - others > level) putWord(detect, x, y, kCandidate);
         }
     return counted;
 }

@@ -91,7 +91,8 @@ Boolean CheckSolderBridge(WindowRef window, GWorldPtr port, OBJ** obj, int analy
 void SolderBridge_makeDetectkImage(vImage_Buffer* src, vImage_Buffer* dst, const vImage_Buffer* mask,
                                    const q7n::color::ColourList& list, UInt32 colour);
 // The bridge search over the prepared images of one check (detect, mask, sides and the detection
-// image, one size): marks the candidates brighter than level in channel (0 R, 1 G, 2 B), turns
+// image, one size): marks the candidates whose channel (0 R, 1 G, 2 B) is their strongest and
+// stands above the mean of the other two by more than level, turns
 // the candidate regions that touch the first side to 0xFF0000FF and counts the regions that also
 // touch the second side: the first only, or in analysis every one, turned to 0x0000FFFF. -1 when
 // the label array cannot be had.

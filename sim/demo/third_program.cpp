@@ -52,37 +52,6 @@ void holdFrame(const cv::Mat& frame) {
     VDWorld2World();
 }
 
-// The processed DOAL world of a field held in the live worlds as the frame a capture of that world
-// shows: the flip-flop's two frames (the DOAL-lit one and the main one) made into the DOAL worlds
-// as the DOAL machine makes them, and the wanted world's picture put into the frame world.
-bool holdDOALWorld(const cv::Mat& doalFrame, const cv::Mat& mainFrame, UInt8 kind) {
-    // The side lamp stays out of the flip-flop, so the DOAL frame is made grey without blending.
-    const SInt32 savedDOAL = gHasDOAL, savedSide = gHasSideLamp;
-    gHasDOAL = 1;
-    gHasSideLamp = 0;
-    camera::disposeDOALWorlds();
-    PrepareDOALWorld(gVDWorld);
-    const Rect bounds = camera::worldBounds(gVDWorld);
-    GWorldPtr main = nullptr, doal = nullptr;
-    const short depth = GetPixDepth(GetGWorldPixMap(gVDWorld));
-    bool made = NewGWorld(&main, depth, &bounds, nullptr, nullptr, 0) == noErr &&
-                NewGWorld(&doal, depth, &bounds, nullptr, nullptr, 0) == noErr;
-    if (made) {
-        putBgrPixels(main, mainFrame);
-        putBgrPixels(doal, doalFrame);
-        reNewDOALWorlds(main, doal);
-        made = GetDOALWorldPtr(kind) != nullptr;
-        if (made) CopyWorld(GetDOALWorldPtr(kind), gVDWorld);
-    }
-    if (main) DisposeGWorld(main);
-    if (doal) DisposeGWorld(doal);
-    camera::disposeDOALWorlds();
-    gHasDOAL = savedDOAL;
-    gHasSideLamp = savedSide;
-    VDWorld2World();
-    return made;
-}
-
 // The configuration words of the DOAL machine the third board runs on (side lamp, second DOAL,
 // 198 board with RGB lamps).
 constexpr std::uint32_t kDOALMachineWords = 0x398;
@@ -98,8 +67,8 @@ void holdDOALPair(const cv::Mat& main, const cv::Mat& doal) {
     VDWorld2World();
 }
 
-// The DOAL machine's configuration while chips are taught; the other families keep the desktop
-// machine's, as their programs were taught.
+// The DOAL machine's configuration while chips, ICs and solder bridges are taught; the other
+// families keep the desktop machine's, as their programs were taught.
 struct DOALMachine {
     DOALMachine() { machine::applyMMCBConfigurationWords(kDOALMachineWords, 0); }
     ~DOALMachine() {
@@ -301,11 +270,11 @@ bool buildThirdProgram(const ThirdBoard& board, const BoardScene& nominal, Progr
             return litSceneFrame(nominal, at, o.resolution, o.frameWidth, o.frameHeight, lights);
         };
         const cv::Mat mainFrame = render(thirdMainWorldLights());
-        cv::Mat doalFrame, doalMain, doalLit;
-        // What the live worlds hold: the steady main frame, an IC's DOAL world or a chip's pair.
-        enum class Held { Main, ICWorld, ChipPair } held = Held::Main;
-        // The DOAL machine's configuration while the field's chips are taught, held across a run
-        // of chips: the pair's worlds are made once for them.
+        cv::Mat doalMain, doalLit;
+        // What the live worlds hold: the steady main frame or the field's DOAL pair.
+        enum class Held { Main, ChipPair } held = Held::Main;
+        // The DOAL machine's configuration while the field's objects are taught on its pair, held
+        // across a run of them: the pair's worlds are made once for them.
         std::optional<DOALMachine> doal;
         holdFrame(mainFrame);
         std::vector<OBJ**> learned;
@@ -313,10 +282,13 @@ bool buildThirdProgram(const ThirdBoard& board, const BoardScene& nominal, Progr
             const ThirdObject& t = objects[i];
             if (!(t.cell == cell)) continue;
             OBJ** taught = nullptr;
-            if (t.family == ObjectFamily::Chip || t.family == ObjectFamily::ThroughHole) {
-                // A chip is taught on its field's DOAL flip-flop pair, as the DOAL machine captures
-                // it; so is a through-hole joint, whose lighting world (the main one) makes the run
-                // capture its field in the flip-flop too.
+            if (t.family == ObjectFamily::Chip || t.family == ObjectFamily::IcLeads ||
+                t.family == ObjectFamily::SolderBridge || t.family == ObjectFamily::ThroughHole) {
+                // A chip, an IC or a solder-bridge object is taught on its field's DOAL flip-flop
+                // pair, as the DOAL machine captures it: each in the DOAL worlds the run judges it
+                // on (the solder bridge's colours picked on the pair's main frame, its candidates
+                // in the side lamp's world). So is a through-hole joint, whose lighting world (the
+                // main one) makes the run capture its field in the flip-flop too.
                 if (held != Held::ChipPair) {
                     if (doalMain.empty()) {
                         doalMain = render(frameLights(thirdFlipFlopLights(), false));
@@ -325,15 +297,6 @@ bool buildThirdProgram(const ThirdBoard& board, const BoardScene& nominal, Progr
                     doal.emplace();
                     holdDOALPair(doalMain, doalLit);
                     held = Held::ChipPair;
-                }
-                taught = teach(board, t, long(i + 1));
-            } else if (t.family == ObjectFamily::IcLeads) {
-                // An IC object is framed and taught in its own lighting world.
-                if (held == Held::ChipPair) doal.reset();
-                if (held != Held::ICWorld) {
-                    if (doalFrame.empty()) doalFrame = render(thirdDOALWorldLights());
-                    if (!holdDOALWorld(doalFrame, mainFrame, kICLeadsWorld)) return false;
-                    held = Held::ICWorld;
                 }
                 taught = teach(board, t, long(i + 1));
             } else {

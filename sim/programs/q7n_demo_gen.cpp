@@ -60,11 +60,13 @@
 #include <utility>
 #include <vector>
 
+#include "camera/camera_registration.h"
 #include "camera/digitiser_config.h"
 #include "checks/color/pool_jobs.h"
 #include "checks/learndiff/ep_check.h"
 #include "checks/learndiff/learndiff_update.h"
 #include "checks/matching/pool_jobs.h"
+#include "checks/stampkinds/ic_body_ports.h"
 #include "files/file_hooks.h"
 #include "imaging/formats/mat_pictures.h"
 #include "machine/serial_driver.h"
@@ -386,9 +388,6 @@ int main(int argc, char** argv) {
 
     FixedWallClock fixed;
     q7n::time::setClock(&fixed);
-    // The colour kernels make the DOAL worlds the third board's chips are taught on, as the
-    // application's start-up registers them for the run.
-    q7n::color::registerPoolJobs();
 
     // Every failure below returns with the fixed clock still installed: the process ends there.
 
@@ -413,6 +412,12 @@ int main(int argc, char** argv) {
     if (const char* why = writeBoard(board, out, variants)) return fail(why);
     if (const char* why = writeBoard(secondBoard(), out / "second", std::span(variants).first(2)))
         return fail(why);
+    // The lit boards' chips and ICs are taught on the DOAL machine's worlds, which its kernels make
+    // from the captured frames (the grey DOAL world, the side lamp's world) as in the application.
+    q7n::camera::registerPoolJobs();
+    q7n::color::registerPoolJobs();
+    // An IC's body traps are paths, placed and judged as the application's start-up list has them.
+    q7n::stampkinds::registerICBodyPorts();
     if (const char* why = writeThird(thirdBoard(), out / "third", std::span(variants).first(2)))
         return fail(why);
     keepLearningInPrograms();

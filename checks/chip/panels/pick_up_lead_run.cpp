@@ -193,8 +193,18 @@ int PickUpLead::open_PickUpLead(vImage_Buffer* image, OBJ** oh) {
         if (const auto traps = SetBodyPaths(oh)) editor->setPaths(*traps);
     reloadTrapList();
 
-    // 4. The first test.
-    keepFirstLeadTest(oh, TEST(&p), &p);
+    // 4. The first test; a new object takes the body it found as its body trap and is tested with it.
+    const bool newObject = editor && takesDefaultBodyTrap(oh, editorTraps(editor));
+    auto first = TEST(&p);
+    if (newObject && first)
+        if (auto trap = defaultBodyTrap(oh, *image, p)) {
+            plist::Array traps = editorTraps(editor);
+            traps.push_back(plist::Value(std::move(*trap)));
+            editor->setPaths(traps);
+            reloadTrapList();
+            first = TEST(&p);
+        }
+    keepFirstLeadTest(oh, first, &p);
 
     // 5. The recording switch, and the modal run.
     if (mDebugOnOff) {

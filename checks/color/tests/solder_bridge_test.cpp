@@ -423,6 +423,37 @@ TEST(SolderBridgeSearch, TwoBridgesCountOnceOrInAnalysisTwice) {
     }
 }
 
+// An object over the gap between two lead feet, its long sides along the feet, framed 0, 1 and 3
+// pixels into the IC's black body under the side lamp (channels nearly equal, brighter than the
+// level overall): the body's rows reach from side to side but are no bridge; a tin bridge lit red
+// across the gap is one in each frame.
+TEST(SolderBridgeSearch, ABlackBodyInTheFrameIsNoBridgeAndTinAcrossTheGapIs) {
+    const long w = 9, gapRows = 24;
+    for (long intoBody : {0L, 1L, 3L}) {
+        for (bool bridged : {false, true}) {
+            const long h = gapRows + intoBody;
+            Image detect(w, h), mask(w, h), sides(w, h), source(w, h);
+            mask.fill(kWhite);
+            for (long y = 0; y < h; ++y) sides.at(0, y) = 0x00FF00FFu, sides.at(w - 1, y) = 0x0000FFFFu;
+            for (long y = 0; y < h; ++y)
+                for (long x = 0; x < w; ++x) {
+                    if (y < intoBody)
+                        source.set(x, y, 44, 40, 40); // the body
+                    else if (x == 0 || x == w - 1)
+                        source.set(x, y, 96, 92, 90); // the feet's flat tin, dim under the side lamp
+                    else
+                        source.set(x, y, 24, 104, 32); // the mask between them
+                }
+            if (bridged)
+                for (long y = h - 10; y < h - 6; ++y)
+                    for (long x = 0; x < w; ++x) source.set(x, y, 188, 64, 56);
+            EXPECT_EQ(SolderBridge_findBridges(&detect.b, &mask.b, &sides.b, &source.b, 40, 0, false),
+                      bridged ? 1 : 0)
+                << intoBody << " px into the body, bridged " << bridged;
+        }
+    }
+}
+
 class SolderBridgeObject : public ::testing::Test {
 protected:
     void SetUp() override { obj = newObj(); }

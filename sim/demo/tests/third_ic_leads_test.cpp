@@ -8,7 +8,12 @@
 #include <cstdint>
 #include <string>
 
+#include "camera/camera_registration.h"
+#include "checks/chip/ic_body.h"
+#include "checks/chip/ic_body_hooks.h"
 #include "checks/chip/ic_param.h"
+#include "checks/color/pool_jobs.h"
+#include "checks/stampkinds/ic_body_ports.h"
 #include "files/tests/program_fixture.h"
 #include "model/objects/obj_info.h"
 #include "model/settings/sys_config.h"
@@ -30,15 +35,23 @@ std::array<int, 4> trueCounts(const ThirdPart& part) {
 
 class ThirdICLeads : public ProgramTest, public testing::WithParamInterface<std::uint32_t> {
 protected:
+    // The DOAL worlds made from the field's frames by the application's kernels, as the run makes
+    // them.
+    static void SetUpTestSuite() {
+        camera::registerPoolJobs();
+        color::registerPoolJobs();
+    }
     void SetUp() override {
         ProgramTest::SetUp();
         usePreferenceRecord();
+        stampkinds::registerICBodyPorts();
     }
     void TearDown() override {
         clearProgram();
         resetMarkerTable();
         ProgramTest::TearDown();
     }
+    hooks::Hooks<chip::ICBodyHooks>::Scoped bodyPorts;
 };
 
 TEST_P(ThirdICLeads, EachSideLearnsItsOwnCountOrNone) {
