@@ -337,7 +337,7 @@ bool ThirdChipCamera::hold(const BoardScene& scene, StagePoint at) {
     const DemoOptics& o = board_.optics;
     const auto render = [&](bool doalLit) {
         return litSceneFrame(scene, at, o.resolution, o.frameWidth, o.frameHeight,
-                             frameLights(doalFlipFlopLights(), doalLit));
+                             frameLights(thirdFlipFlopLights(), doalLit));
     };
     holdDOALPair(render(false), render(true));
     return true;
