@@ -265,22 +265,26 @@ int pumpEventTransport() {
     return handled + readSignals(t);
 }
 
-void postOpenDocuments(std::vector<std::string> paths) {
+void postOpenDocuments(std::vector<std::string> paths,
+                       std::function<void(const std::vector<std::string>&)> afterwards) {
     if (paths.empty()) return;
-    runloop::RunLoop::main().addTimer(0, 0, false, [paths = std::move(paths)] {
-        AppleEvent open;
-        open.eventClass = kCoreEventClass;
-        open.eventID = kAEOpenDocuments;
-        open.documents = paths;
-        AEProcessAppleEvent(open);
-    });
+    runloop::RunLoop::main().addTimer(0, 0, false,
+                                      [paths = std::move(paths), afterwards = std::move(afterwards)] {
+                                          AppleEvent open;
+                                          open.eventClass = kCoreEventClass;
+                                          open.eventID = kAEOpenDocuments;
+                                          open.documents = paths;
+                                          AEProcessAppleEvent(open);
+                                          if (afterwards) afterwards(paths);
+                                      });
 }
 
-void postLaunchArguments(int argc, char** argv) {
+void postLaunchArguments(int argc, char** argv,
+                         std::function<void(const std::vector<std::string>&)> afterwards) {
     std::vector<std::string> paths;
     for (int i = 1; i < argc; ++i)
         if (argv[i]) paths.emplace_back(argv[i]);
-    postOpenDocuments(std::move(paths));
+    postOpenDocuments(std::move(paths), std::move(afterwards));
 }
 
 bool terminatedByQuitEvent() {

@@ -48,10 +48,13 @@ bool eventTransportOpen();
 int pumpEventTransport();
 
 // Posts one open-documents event with these paths, delivered on the run loop's next round;
-// nothing for an empty list.
-void postOpenDocuments(std::vector<std::string> paths);
+// nothing for an empty list. `afterwards`, when given, is told the paths once the event has been
+// handled.
+void postOpenDocuments(std::vector<std::string> paths,
+                       std::function<void(const std::vector<std::string>&)> afterwards = {});
 // The same for the process arguments after the program's name.
-void postLaunchArguments(int argc, char** argv);
+void postLaunchArguments(int argc, char** argv,
+                         std::function<void(const std::vector<std::string>&)> afterwards = {});
 
 // True once a quit event has ended the application.
 bool terminatedByQuitEvent();

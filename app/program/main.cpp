@@ -124,16 +124,7 @@ void openLaunchPrograms(int argc, char** argv) {
         postLaunchArguments(argc, argv);
         return;
     }
-    std::vector<std::string> paths;
-    for (int i = 1; i < argc; ++i)
-        if (argv[i]) paths.emplace_back(argv[i]);
-    if (paths.empty()) return;
-    runloop::RunLoop::main().addTimer(0, 0, false, [paths = std::move(paths)] {
-        AppleEvent open;
-        open.eventClass = kCoreEventClass;
-        open.eventID = kAEOpenDocuments;
-        open.documents = paths;
-        AEProcessAppleEvent(open);
+    postLaunchArguments(argc, argv, [](const std::vector<std::string>& paths) {
         const std::string* unopened = nullptr;
         for (const std::string& path : paths) {
             std::error_code ec;

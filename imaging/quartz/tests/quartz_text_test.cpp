@@ -21,35 +21,14 @@
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/toolbox/tests/qd_test_world.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/test_support.h"
 
 using q7n::test::TestWorld;
 
 namespace {
 
-// Sets environment variables for the guard's life.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* v = std::getenv(name)) saved_ = v;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (saved_)
-            setenv(name_, saved_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> saved_;
-};
+using q7n::test::ScopedEnv;
 
 struct Extent {
     int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1; // inclusive

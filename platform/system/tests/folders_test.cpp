@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/system/folders.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/test_support.h"
 
 #include <cstdlib>
@@ -11,29 +12,7 @@
 namespace {
 using q7n::folders::Folder;
 
-// Sets an environment variable (or takes it away, for null) for the guard's life.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* v = std::getenv(name)) saved_ = v;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (saved_)
-            setenv(name_, saved_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> saved_;
-};
+using q7n::test::ScopedEnv;
 
 TEST(Folders, EverythingLivesUnderTheRoot) {
     q7n::test::TempRoot root;
