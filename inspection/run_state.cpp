@@ -8,6 +8,7 @@ SInt32 gLoopCapture = 0;
 SInt32 gTryCountForAreaCheck = 0;
 SInt32 gTryTempCount = 0;
 SInt32 turboSw = 0;
+bool gGlobalViewShown = false;
 LongPoint gNextNearRecoveryPoint{};
 SInt32 gFwGainIndex = 0;
 SInt32 gBrevanderblockRunCount = 0;

@@ -24,6 +24,10 @@ extern SInt32 gLoopCapture;
 // The one further retry count for area-type NG objects hidden for a re-check after the board.
 extern SInt32 gTryCountForAreaCheck;
 extern SInt32 gTryTempCount;
+// Whether the global view window is shown over the main window: written by the window as it is
+// set up and as it goes (editor/globalview/panels), read by the checks, which then frame no result
+// in the main window behind it.
+extern bool gGlobalViewShown;
 // Pipelined moves on for this tick, and the target of the move started without waiting
 // (gPendProm holds the prompt it awaits).
 extern SInt32 turboSw;

@@ -479,7 +479,8 @@ TEST_F(JudgementDrawing, TheBreakPollAnswersAPressOnButtonTwoInAnalysisModeOne) 
 
 // Outside analysis the defective board leaves each NG part framed red with its red score text,
 // each good one framed blue, none where the object asks for no result frame; in high-speed mode
-// the ordinary check frames nothing and writes no score text.
+// the ordinary check frames nothing and writes no score text, and behind the global view it
+// frames nothing.
 TEST_F(JudgementDrawing, OutsideAnalysisTheMainWindowFramesEachResult) {
     const std::set<std::string> ng = faulty();
     ASSERT_FALSE(ng.empty());
@@ -543,6 +544,12 @@ TEST_F(JudgementDrawing, OutsideAnalysisTheMainWindowFramesEachResult) {
         EXPECT_FALSE(s.red || s.blue) << name;
         EXPECT_EQ(s.text, 0) << name;
     }
+
+    // Behind the global view no result is framed either.
+    myConfig[kConfigHiSpeed] = 0;
+    const ScopedValue<bool> globalViewShown(gGlobalViewShown, true);
+    clearView();
+    for (const auto& [name, s] : judgeAndSee({})) EXPECT_FALSE(s.red || s.blue) << name;
 }
 
 // A fillet object on a dark field whose red slopes lie along both sides of its rectangle, taught

@@ -896,11 +896,11 @@ Boolean FilletCheck::showNG(bool ng) {
     return result;
 }
 
-// The result framed: a rotated shape only from the stamp debugger, and not for a spectrum
-// analysis; the stamp debugger sees the cells of the best trial.
+// The result framed: a rotated shape only from the stamp debugger, not for a spectrum analysis
+// and not behind the global view; the stamp debugger sees the cells of the best trial.
 void FilletCheck::frameResult(bool ng) {
-    if (myConfig[kConfigHiSpeed] != 0 || q7n::inspection::debuggingStamp() || (rotated && !vuzo) ||
-        (spectrum && analysis))
+    if (myConfig[kConfigHiSpeed] != 0 || q7n::inspection::debuggingStamp() || gGlobalViewShown ||
+        (rotated && !vuzo) || (spectrum && analysis))
         return;
     if (vuzo && w.keptCells)
         q7n::inspection::analysis::drawDebugCells(obj, bestRect, w.keptCells);

@@ -664,7 +664,7 @@ void showVerdict(OBJ** obj, GWorldPtr world, const char* scoreText, bool stampDe
         if (lengthData) registErrorPic(obj, world);
     }
     if (!(q7n::obj::get<UInt8>(obj, q7n::obj::judge::kRunFlags) & q7n::obj::judge::kRunFlagNoResultFrame) &&
-        !stampDebug)
+        !stampDebug && !gGlobalViewShown)
         view.frameResult(obj, Boolean(ng));
     if (vuzo) q7n::inspection::analysis::drawDebugCells(obj, cellsRect, cells);
 }

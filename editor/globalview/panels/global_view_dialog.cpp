@@ -21,6 +21,7 @@
 #include "editor/globalview/panels/whole_view.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/obj_selection.h"
+#include "inspection/run_state.h"
 #include "inspection/view_placing.h"
 #include "machine/stage_moves.h"
 #include "model/objects/board_display.h"
@@ -130,7 +131,10 @@ CGlobalView::~CGlobalView() {
     kept.getVrRect = zoom_.rect;
     kept.memVrRect = pictureRect_;
     kept.optionMem = SInt32(viewMode_);
-    if (gCGlobalView == this) gCGlobalView = nullptr;
+    if (gCGlobalView == this) {
+        gCGlobalView = nullptr;
+        gGlobalViewShown = false;
+    }
     if (wholeViewController) {
         wholeViewController->window()->hide();
         wholeViewController->yellowBarControl()->setValue(0);
@@ -153,6 +157,8 @@ void CGlobalView::SetUp(WindowRef parent, const unsigned char* title, SInt32 mod
         SetWTitle_ForWholeView(fWindow, holdTitle_);
     }
     if (wholeViewController) wholeViewController->set3rd_button();
+    // The checks frame no results in the main window behind it from now on.
+    if (gCGlobalView == this) gGlobalViewShown = true;
     Draw();
 }
 

@@ -39,6 +39,7 @@
 #include "editor/globalview/panels/whole_view.h"
 #include "files/program_records.h"
 #include "imaging/pixels/live_view_worlds.h"
+#include "inspection/run_state.h"
 #include "machine/robo_mk_edit.h"
 #include "machine/stage_moves.h"
 #include "machine/tests/simulated_board_fixture.h"
@@ -319,6 +320,16 @@ TEST_F(GlobalViewWindow, TheZoomIsKeptForTheNextWindowOverTheSamePicture) {
     const sim::StagePoint there = stage->position();
     doubleClick(Point{short(picture.bottom / 2), short(picture.right / 2)});
     EXPECT_TRUE(stage->position() == there);
+}
+
+// The checks are told while the window is shown, so that they frame no results in the main
+// window behind it, and told again when it goes.
+TEST_F(GlobalViewWindow, TheChecksKnowWhileTheWindowIsShown) {
+    EXPECT_FALSE(gGlobalViewShown);
+    open();
+    EXPECT_TRUE(gGlobalViewShown);
+    delete gCGlobalView;
+    EXPECT_FALSE(gGlobalViewShown);
 }
 
 TEST_F(GlobalViewWindow, ThePictureGoesToTheReviewSideOncePerBoardMirroredAndBack) {
