@@ -51,7 +51,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <span>
 #include <sstream>
@@ -77,7 +76,6 @@
 #include "platform/base/command_line.h"
 #include "platform/system/clock.h"
 #include "platform/system/user_defaults.h"
-#include "platform/toolbox/image_codecs.h"
 #include "sim/demo/demo.h"
 
 namespace {
@@ -264,42 +262,6 @@ const char* writeThird(const q7n::sim::demo::ThirdBoard& board, const std::files
     return nullptr;
 }
 
-// A PNG file as a BGR picture; empty when it does not read.
-cv::Mat readPngPicture(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<std::uint8_t> data{std::istreambuf_iterator<char>(file),
-                                         std::istreambuf_iterator<char>()};
-    const std::optional<q7n::codec::ArgbImage> image = q7n::codec::decodePng(data);
-    if (!image) return {};
-    cv::Mat out(int(image->height), int(image->width), CV_8UC3);
-    for (int y = 0; y < out.rows; ++y) {
-        const std::uint8_t* in = image->row(y);
-        auto* row = out.ptr<cv::Vec3b>(y);
-        for (int x = 0; x < out.cols; ++x) row[x] = {in[4 * x + 3], in[4 * x + 2], in[4 * x + 1]};
-    }
-    return out;
-}
-
-// A BGR picture as a PNG file; false when it cannot be written.
-bool writePngPicture(const cv::Mat& picture, const std::filesystem::path& path) {
-    q7n::codec::ArgbImage image(picture.cols, picture.rows);
-    for (int y = 0; y < picture.rows; ++y) {
-        std::uint8_t* out = image.row(y);
-        const auto* row = picture.ptr<cv::Vec3b>(y);
-        for (int x = 0; x < picture.cols; ++x) {
-            out[4 * x] = 255;
-            out[4 * x + 1] = row[x][2];
-            out[4 * x + 2] = row[x][1];
-            out[4 * x + 3] = row[x][0];
-        }
-    }
-    const std::optional<std::vector<std::uint8_t>> png = q7n::codec::encodePng(image);
-    if (!png) return false;
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
-    return bool(file);
-}
-
 // The board picture of a run with its NG places (standard input) framed and named.
 int ngPicture(std::string_view which, const std::filesystem::path& picture,
               const std::filesystem::path& out) {
@@ -315,9 +277,9 @@ int ngPicture(std::string_view which, const std::filesystem::path& picture,
         board = ngPictureBoard(fourthBoard());
     else
         return q7n::cli::usageError("q7n_demo_gen", "the board is first, second, third or fourth");
-    const cv::Mat boardPicture = readPngPicture(picture);
+    const cv::Mat boardPicture = q7n::formats::readPicture(picture);
     if (boardPicture.empty()) return fail("the board picture does not read as PNG");
-    if (!writePngPicture(ngPlacesPicture(boardPicture, board, ngPlacesOfRun(std::cin)), out))
+    if (!q7n::formats::writePicture(out, ngPlacesPicture(boardPicture, board, ngPlacesOfRun(std::cin))))
         return fail("cannot write the picture");
     return 0;
 }
