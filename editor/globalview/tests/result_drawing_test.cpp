@@ -177,10 +177,14 @@ protected:
             for (short h = r.left; h < r.right; ++h) n += !near(px(h, v), Level{kGrey8, kGrey8, kGrey8}, 1);
         return n;
     }
-    std::vector<bool> maskOf(Rect r) {
-        std::vector<bool> out;
-        for (short v = r.top; v < r.bottom; ++v)
-            for (short h = r.left; h < r.right; ++h) out.push_back(!near(px(h, v), Level{255, 255, 255}, 8));
+    // What differs from white in r, one line a row ('#' drawn), so that a failure shows the shapes.
+    std::string maskOf(Rect r) {
+        std::string out;
+        for (short v = r.top; v < r.bottom; ++v) {
+            out += '\n';
+            for (short h = r.left; h < r.right; ++h)
+                out += near(px(h, v), Level{255, 255, 255}, 8) ? '.' : '#';
+        }
         return out;
     }
 
@@ -218,7 +222,7 @@ TEST_F(ResultDrawing, GridColumnLabelsForEveryMirror) {
     prefs::write<UInt32>(kPrefGlobalViewGridColour, 0x00FF00);
     for (const Case& c : cases) {
         SCOPED_TRACE("columns " + std::to_string(c.columns) + " mirror " + std::to_string(c.mirror));
-        GlobalView& v = makeSide(c.columns, 2, 24, 60, c.mirror);
+        GlobalView& v = makeSide(c.columns, 2, 40, 60, c.mirror);
         // A white picture, so that labels are what differs from white.
         fillSide(0x7FFF);
         canvas.viewMode = kModeGrid;
@@ -228,7 +232,7 @@ TEST_F(ResultDrawing, GridColumnLabelsForEveryMirror) {
             const short lx = short(long((double(i) * cellX - cellX / 2) * v.scale));
             return Rect{13, short(lx - 1), 27, short(lx + 11)};
         };
-        const std::vector<bool> first = maskOf(labelBox(1)), last = maskOf(labelBox(c.columns));
+        const std::string first = maskOf(labelBox(1)), last = maskOf(labelBox(c.columns));
 
         // The same labels drawn alone where the grid puts them.
         GWorldPtr alone = nullptr;
@@ -243,13 +247,15 @@ TEST_F(ResultDrawing, GridColumnLabelsForEveryMirror) {
             for (const char* p = text; *p; ++p) drawWhiteBackChar(static_cast<unsigned char>(*p));
             GWorldPtr shown = canvas.pictureWorld;
             canvas.pictureWorld = alone;
-            std::vector<bool> m = maskOf(labelBox(i));
+            std::string m = maskOf(labelBox(i));
             canvas.pictureWorld = shown;
             return m;
         };
         EXPECT_EQ(first, labelAlone(1, c.first));
         EXPECT_EQ(last, labelAlone(c.columns, c.last));
-        if (std::strcmp(c.first, "A'") == 0) EXPECT_NE(first, labelAlone(1, "A")) << "the apostrophe shows";
+        if (std::strcmp(c.first, "A'") == 0) {
+            EXPECT_NE(first, labelAlone(1, "A")) << "the apostrophe shows";
+        }
         DisposeGWorld(alone);
         forgetBoard();
     }
@@ -306,12 +312,13 @@ TEST_F(ResultDrawing, MarkClassAndColourPrecedence) {
         ASSERT_TRUE(d.drawn);
         EXPECT_EQ(d.marks, c.marked ? 1 : 0);
         const Rect mark = globalMarkRect(gGView[0], copyAt(0), canvas.zoom);
-        if (c.marked)
+        const Rect around{short(mark.top - 3), short(mark.left - 3), short(mark.bottom + 3),
+                          short(mark.right + 3)};
+        if (c.marked) {
             EXPECT_GE(inkIn(mark, c.colour), 2);
-        else
-            EXPECT_EQ(changedIn(Rect{short(mark.top - 3), short(mark.left - 3), short(mark.bottom + 3),
-                                     short(mark.right + 3)}),
-                      0);
+        } else {
+            EXPECT_EQ(changedIn(around), 0);
+        }
         forgetBoard();
     }
 }
@@ -402,7 +409,6 @@ TEST_F(ResultDrawing, CountIncludesMarksNotDrawn) {
 // A zoomed picture over a high-resolution file made for another frame shape says so and marks
 // nothing; within the tolerance (0.2 itself included) the file is read and the marks are drawn.
 TEST_F(ResultDrawing, FrameOfAnotherSizeSaysSoAndMarksNothing) {
-    TempRoot root;
     struct Case {
         short fileW, fileH;
         bool differs;
