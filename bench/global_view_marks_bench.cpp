@@ -23,6 +23,7 @@
 #include "files/program_records.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
+#include "platform/system/memory_budget.h"
 #include "platform/system/system_globals.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"

@@ -35,6 +35,7 @@
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/tests/scripted_input.h"
 #include "tests/support/test_pictures.h"
 #include "tests/support/test_support.h"
 
@@ -566,6 +567,40 @@ TEST_F(ResultDrawing, LineStopMarksBlinkOutsideThePanel) {
     CGContextRelease(c);
     CGImageRelease(layer);
     DisposeHandle(blinks);
+}
+
+// Pointing an object out lasts its whole duration while the mouse rests or moves less than 3
+// pixels across or 3 down; a move of 3 ends it at once. An object never shown is not pointed out.
+TEST_F(ResultDrawing, PointingOutEndsWhenTheMouseMoves) {
+    struct Case {
+        const char* what;
+        Point moveTo; // at tick 40, from (100, 100)
+        short answer;
+        std::uint32_t ticks;
+    };
+    const Case cases[] = {
+        {"resting", {100, 100}, 0, 120},     {"two across", {100, 102}, 0, 120},
+        {"three across", {100, 103}, 1, 40}, {"three down", {103, 100}, 1, 40},
+        {"two down", {102, 100}, 0, 120},
+    };
+    // The highlight's world lives as long as the process, made by whoever first asks for it.
+    const auto before = HandleTable::instance().liveCount();
+    ASSERT_NE(kokoDesuWorld(), nullptr);
+    baseline += HandleTable::instance().liveCount() - before;
+    OBJ** o = objectIn(1, 1, 320, 240);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedInput script;
+        script.at(0, [](input::InputFeed& f) { f.mouseMoved(Point{100, 100}); });
+        script.at(40, [&](input::InputFeed& f) { f.mouseMoved(c.moveTo); });
+        (**o).viewRect = (**o).rect;
+        EXPECT_EQ(konoObjectDesu(o, 120), c.answer);
+        EXPECT_NEAR(double(script.elapsed()), double(c.ticks), 2.0);
+    }
+    ScriptedInput script;
+    (**o).viewRect = Rect{};
+    EXPECT_EQ(konoObjectDesu(o, 120), 0);
+    EXPECT_EQ(script.elapsed(), 0u);
 }
 
 // A small board of one OK, one NG, one confirmed and one bad-block object, every mark and the
