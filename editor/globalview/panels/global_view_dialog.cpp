@@ -602,6 +602,8 @@ GWorldPtr CGlobalView::printWorld() {
         pictureWorld_ = nullptr;
     copyZoomedPicture();
     if (CGImageRef image = drawView()) CGImageRelease(image);
+    // The printout may place the marks for another zoom than the window's.
+    setGloba1RectUpdate();
     return pictureWorld_;
 }
 
