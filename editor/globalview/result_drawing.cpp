@@ -395,7 +395,7 @@ long drawObjPoint(GlobalViewCanvas& canvas, const Rect& r0, UInt32 mode, bool st
             setBlinkRect(o, mark);
         }
     }
-    boardview::frameColor(0);
+    // The marks drew through the context: the port's own colours were never changed.
     return count;
 }
 

@@ -324,6 +324,49 @@ TEST_F(ResultDrawing, MarkClassAndColourPrecedence) {
     }
 }
 
+// The labels the record's label word asks for sit in white boxes right of the mark, one text line
+// apart: text 2 (the NG share) ends in "%", text 3 (the same per million) in "ppm".
+TEST_F(ResultDrawing, LabelsStackBesideTheMarkWithTheirUnits) {
+    struct Case {
+        UInt32 bits;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {1u << 2, {"25.00%"}},
+        {1u << 3, {"250000ppm"}},
+        {(1u << 4) | (1u << 5), {"4", "1"}},
+        {(1u << 1) | (1u << 5), {"(0)", "1"}},
+    };
+    cg::TextStyle style;
+    style.size = 9;
+    const CGFloat lineHeight = cg::measureText("250000ppm", style).height;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.texts.front());
+        GlobalView& v = makeSide(4, 3, 80, 60);
+        v.labelFlags = (v.labelFlags & ~0xFFu) | c.bits;
+        OBJ** o = objectIn(3, 2, 320, 240);
+        judgedNG(o);
+        setTTLCounter(o, 4, 1);
+        opened();
+        ASSERT_TRUE(draw().drawn);
+        EXPECT_TRUE(canvas.labelsDrawn);
+        const Rect mark = (**copyAt(0)).viewRect;
+        for (std::size_t k = 0; k < c.texts.size(); ++k) {
+            const short row = short(mark.top + long(k) * long(lineHeight) + 1);
+            short rightmostWhite = -1;
+            for (short h = short(mark.right + 1); h < canvas.pictureRect.right; ++h)
+                if (near(px(h, row), Level{255, 255, 255}, 8)) rightmostWhite = h;
+            const long boxWidth = long(cg::measureText(c.texts[k], style).width) + 2;
+            EXPECT_NEAR(rightmostWhite, mark.right + boxWidth - 1, 1.0) << c.texts[k];
+        }
+        // Nothing below the last label.
+        const short below = short(mark.top + long(c.texts.size()) * long(lineHeight) + 1);
+        for (short h = short(mark.right + 1); h < short(mark.right + 60); ++h)
+            EXPECT_FALSE(near(px(h, below), Level{255, 255, 255}, 8)) << h;
+        forgetBoard();
+    }
+}
+
 // Bad marks are crossed and named: kinds 8 and 132 read "Bad block", kind 15 "Bad local", a plain
 // NG object has neither the cross nor a name.
 TEST_F(ResultDrawing, BadMarksAreCrossedAndNamed) {
