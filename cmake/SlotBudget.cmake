@@ -177,6 +177,7 @@ set(budgetLowerPortCalls
     "editor/globalview/global_view_scan.cpp doUpdate 1"
     "editor/globalview/hd_image.cpp mainWindowTitle 1"
     "editor/globalview/map_sets.cpp selectFile 1"
+    "editor/globalview/result_drawing.cpp GetInspectCommnet 1"
     "editor/globalview/virtual_camera.cpp SimulationTempGain 1"
     "editor/params/fillet_teach.cpp ResetTempCalibrate 1"
     "editor/params/filter_params.cpp SetTempCalibrateForObj 1"

@@ -26,7 +26,6 @@
 #include "editor/boardview/frame_direct.h"
 #include "editor/boardview/frame_shapes.h"
 #include "editor/boardview/gerber_reader.h"
-#include "editor/boardview/global_view_highlight.h"
 #include "editor/boardview/handle_ops.h"
 #include "editor/boardview/key_moves.h"
 #include "editor/boardview/marker_adjustment.h"

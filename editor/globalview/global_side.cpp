@@ -136,6 +136,9 @@ OBJ** AppendGlobalSideObj(OBJ** src, OBJ** after) {
     bool failed = false;
     obj::setField(copy, kObjPastResult, duplicate(obj::field(src, kObjPastResult), &failed));
     if (Handle data = duplicate(obj::field(src, kObjDataHandle), &failed)) {
+        // An information record stays one in the copy (its NG totals mark the history), owning
+        // neither the source's note nor its OK picture.
+        if (isObjInfoRecord(obj::field(src, kObjDataHandle))) markObjInfoRecord(data);
         obj::setField(copy, kObjDataHandle, data);
         // The copy forgets the OK picture without taking the cell pictures with it.
         const Boolean keep = gDontClearCellPicture;

@@ -50,23 +50,6 @@ void printGlobalViewHeader(const GlobalViewPage& layout) {
     globalViewPort().printHeader();
 }
 
-void Draw2View(const GlobalViewScene&) {
-    Q7N_NOT_YET("Draw2View");
-}
-
-long drawGlobalObjPoint(const GlobalViewScene&) {
-    Q7N_NOT_YET("drawObjPoint of the global view window");
-    return 0;
-}
-
-void drawResultView(GWorldPtr, OBJ**, const Rect&) {
-    Q7N_NOT_YET("drawResultView");
-}
-
-void konoObjectDesu(OBJ**, long) {
-    Q7N_NOT_YET("konoObjectDesu");
-}
-
 Boolean hitGlobalViewControl(short) {
     Q7N_NOT_YET("global view print, result mode and no-erase controls");
     return false;

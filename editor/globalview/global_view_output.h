@@ -1,8 +1,7 @@
 // What leaves the global view for the printouts and the review side: the picture's place on a
 // printed page, the picture sent once per board and side, the JPEG message with the board extent,
-// and a map excerpt with one object marked; and the pieces of the window that the result drawing
-// builds (the picture and its marks, pointing an object out, the print, result-mode and no-erase
-// controls and the information, file and past menus), which draw and choose nothing yet.
+// and a map excerpt with one object marked; and the window's print, result-mode and no-erase
+// controls and its information, file and past menus, which choose nothing yet.
 //
 // The sent flags belong to the board: set by SendGlobalPicture per side, cleared when a picture is
 // made or reset. Main thread only.
@@ -33,24 +32,6 @@ GlobalViewPage globalViewPage(const Rect& pictureBounds, const Rect& page, long 
 // Prints the page header of the layout in the current port: the pen at its place, its text size.
 void printGlobalViewHeader(const GlobalViewPage& layout);
 
-// What the window hands its drawing: the picture as shown, the part of the side's picture and the
-// display mode.
-struct GlobalViewScene {
-    GWorldPtr pictureWorld = nullptr;
-    Rect pictureRect{};
-    PictureZoom zoom;
-    UInt32 viewMode = 0;
-    long pastIndex = 0;
-};
-// Draws the picture, the marks, the NG picture panel and the grid of the window (not yet built:
-// nothing is drawn).
-void Draw2View(const GlobalViewScene& scene);
-// The window's marks of the global side into its picture; the number of marks (not yet built: 0).
-long drawGlobalObjPoint(const GlobalViewScene& scene);
-// Renders the NG picture panel of an object beside its mark (not yet built: nothing is drawn).
-void drawResultView(GWorldPtr panel, OBJ** object, const Rect& mark);
-// Points the object out in the main view for up to the ticks (not yet built: nothing is shown).
-void konoObjectDesu(OBJ** object, long ticks);
 // Tags 4, 5 and 6 of the window (print, result display mode, no-erase); true when the window must
 // close (not yet built: nothing is chosen).
 Boolean hitGlobalViewControl(short tag);

@@ -11,5 +11,6 @@
 #include "editor/globalview/map_sets.h"
 #include "editor/globalview/program_folders.h"
 #include "editor/globalview/real_pos.h"
+#include "editor/globalview/result_drawing.h"
 #include "editor/globalview/virtual_camera.h"
 #include "editor/globalview/vr_screen.h"

@@ -19,6 +19,7 @@
 #include "editor/globalview/global_view_scan.h"
 #include "editor/globalview/hd_image.h"
 #include "editor/globalview/panels/whole_view.h"
+#include "editor/globalview/result_drawing.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/obj_selection.h"
 #include "inspection/run_state.h"
@@ -242,16 +243,46 @@ void CGlobalView::Draw() {
     if (wholeViewController) wholeViewController->view()->update();
 }
 
-void CGlobalView::drawView() {
-    if (GlobalView* v = getNowGVPtr()) mirrorFlags_ = SInt32(getMirrorGVFlag(v));
-    GlobalViewScene scene;
-    scene.pictureWorld = pictureWorld_;
-    scene.pictureRect = pictureRect_;
-    scene.zoom = zoom_;
-    scene.viewMode = viewMode_;
-    scene.pastIndex = pastIndex_;
-    Draw2View(scene);
+CGImageRef CGlobalView::drawView() {
+    GlobalViewCanvas canvas;
+    canvas.pictureWorld = pictureWorld_;
+    canvas.pictureRect = pictureRect_;
+    canvas.zoom = zoom_;
+    canvas.viewMode = viewMode_;
+    canvas.pastIndex = pastIndex_;
+    canvas.ngPicWorld = ngPicWorld_;
+    canvas.ngPicRect = ngPicRect_;
+    canvas.ngPicFrame = ngPicFrame_;
+    canvas.ngPicPending = ngPicPending_ != 0;
+    canvas.ngPicMode = ngPicMode_;
+    if (fWindow)
+        canvas.port = Rect{0, 0, short(fWindow->content.bottom - fWindow->content.top),
+                           short(fWindow->content.right - fWindow->content.left)};
+    canvas.labelsDrawn = labelsDrawn_ != 0;
+    canvas.blinkList = blinkList_;
+    const DrawnView drawn = Draw2View(canvas);
+    pictureWorld_ = canvas.pictureWorld;
+    labelsDrawn_ = canvas.labelsDrawn;
     ngPicPending_ = 0;
+    if (drawn.drawn) mirrorFlags_ = SInt32(canvas.mirrorFlags);
+    if (drawn.drawn && wholeViewController) {
+        QWidget* panel = wholeViewController->window();
+        for (short tag = kGlobalViewInfo; tag <= kGlobalViewAll; ++tag) {
+            auto* button = qobject_cast<QWidget*>(wholeViewController->searchTagID(panel, tag));
+            if (button != nullptr && button->isHidden() == drawn.buttonsShown)
+                wholeViewController->setHideItem(panel, tag, !drawn.buttonsShown);
+        }
+    }
+    return drawn.image;
+}
+
+void CGlobalView::drawBlinking(CGContextRef context, double height) {
+    GlobalViewCanvas canvas;
+    canvas.pictureRect = pictureRect_;
+    canvas.ngPicRect = ngPicShown_ ? ngPicRect_ : Rect{};
+    canvas.pastIndex = pastIndex_;
+    canvas.blinkList = blinkList_;
+    doBlinkingGVRect(context, canvas, height);
 }
 
 void CGlobalView::Idle() {
@@ -364,7 +395,7 @@ SInt32 CGlobalView::ViewNGPicture(OBJ** object, const Rect& mark) {
         updateYellowOval(ngTotal_, ngConfirmed_ + 1);
         (**object).refCon = 1;
     }
-    drawResultView(ngPicWorld_, object, mark);
+    drawResultView(object, ngPicWorld_, ngPicFrame_, viewMode_);
     ngPicRect_ = placed;
     ngPicPending_ = 1;
     ngPicMode_ = (**object).picNum != 0 ? 0 : 32;
@@ -570,7 +601,9 @@ GWorldPtr CGlobalView::printWorld() {
         NewGWorld(&pictureWorld_, 32, &pictureRect_, nullptr, nullptr, 0) != noErr)
         pictureWorld_ = nullptr;
     copyZoomedPicture();
-    drawView();
+    if (CGImageRef image = drawView()) CGImageRelease(image);
+    // The printout may place the marks for another zoom than the window's.
+    setGloba1RectUpdate();
     return pictureWorld_;
 }
 

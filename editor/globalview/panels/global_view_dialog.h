@@ -16,6 +16,7 @@
 #include "files/program_records.h"
 #include "model/objects/obj_record.h"
 #include "platform/base/mac_types.h"
+#include "platform/qd/cg_context.h"
 #include "platform/toolbox/quickdraw_types.h"
 #include "ui/window.h"
 
@@ -77,8 +78,10 @@ public:
     void DisposeBlink();
     // Tags 103 to 106: the mark buttons and the second picture; then Update.
     void hitRightGVButton(short tag);
-    // The board view's drawing.
-    void drawView();
+    // The board view's drawing: the image of the picture as shown (the caller releases it), or null.
+    CGImageRef drawView();
+    // One blink phase of the line-stop marks into a context of the given height over the picture.
+    void drawBlinking(CGContextRef context, double height);
     // The picture as the window shows it, for a printout; null when it cannot be made.
     GWorldPtr printWorld();
 

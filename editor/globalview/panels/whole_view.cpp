@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -14,9 +15,11 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "editor/globalview/global_view.h"
 #include "editor/globalview/global_view_output.h"
@@ -26,6 +29,7 @@
 #include "model/objects/obj_lists.h"
 #include "model/settings/sys_config.h"
 #include "platform/base/not_yet.h"
+#include "platform/qd/gport.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/input_state.h"
@@ -55,6 +59,22 @@ constexpr short kTotalsList = 133;
 constexpr short kTotalsIndex = 9;
 
 const QColor kDim(0, 0, 0, 77); // black at 30 %
+
+// A bitmap image of the drawing layer as Qt paints it.
+QImage imageOf(CGImageRef image) {
+    const int w = int(CGImageGetWidth(image)), h = int(CGImageGetHeight(image));
+    QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+    std::vector<std::uint8_t> row(std::size_t(w) * 4);
+    for (int y = 0; y < h; ++y) {
+        q7n::cg::readPremultipliedRow(image, std::size_t(y), row.data());
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t* px = &row[std::size_t(x) * 4];
+            line[x] = (QRgb(px[0]) << 24) | (QRgb(px[1]) << 16) | (QRgb(px[2]) << 8) | QRgb(px[3]);
+        }
+    }
+    return out;
+}
 
 QRectF fitted(QPointF a, QPointF b) {
     return QRectF(QPointF(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
@@ -135,7 +155,15 @@ void WholeViewView2::paintLayer(QWidget* layer) {
     QPainter p(layer);
     switch (item_) {
     case kLayerBlink:
-        // The blinking marks are the result drawing's.
+        if (gCGlobalView != nullptr && layer->width() > 0 && layer->height() > 0) {
+            CGImageRef marks = createBitMapCGImage(layer->width(), layer->height());
+            if (CGContextRef c = marks ? getCGImageContext(marks) : nullptr) {
+                gCGlobalView->drawBlinking(c, layer->height());
+                CGContextRelease(c);
+                p.drawImage(0, 0, imageOf(marks));
+            }
+            if (marks) CGImageRelease(marks);
+        }
         break;
     case kLayerDim:
         p.fillRect(layer->rect(), kDim);
@@ -211,8 +239,12 @@ void WholeViewView::resizeEvent(QResizeEvent*) {
 
 void WholeViewView::paintEvent(QPaintEvent*) {
     if (gCGlobalView == nullptr) return;
-    gCGlobalView->drawView();
+    CGImageRef image = gCGlobalView->drawView();
     ++display_count;
+    if (image == nullptr) return;
+    QPainter p(this);
+    p.drawImage(0, 0, imageOf(image));
+    CGImageRelease(image);
 }
 
 void WholeViewView::mousePressEvent(QMouseEvent* event) {

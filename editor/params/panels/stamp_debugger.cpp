@@ -28,9 +28,9 @@
 #include <utility>
 
 #include "editor/boardview/filter_chain.h"
-#include "editor/boardview/global_view_highlight.h"
 #include "editor/boardview/obj_geometry.h"
 #include "editor/boardview/obj_selection.h"
+#include "editor/globalview/result_drawing.h"
 #include "editor/params/filter_params.h"
 #include "editor/params/panels/edit_filter.h"
 #include "imaging/pixels/live_view_worlds.h"
@@ -742,9 +742,9 @@ void EditFilter::konoObjectDesuDraw() {
     }
     if (packInObj) {
         (**packInObj).refCon = SInt32(obj::toId(jumpSelObj));
-        boardview::konoObjectDesu1(packInObj);
+        globalview::konoObjectDesu1(packInObj);
     } else {
-        boardview::konoObjectDesu1(jumpSelObj);
+        globalview::konoObjectDesu1(jumpSelObj);
     }
 }
 

@@ -622,9 +622,21 @@ TEST_F(GlobalViewWindow, APrintoutWhileZoomedShowsTheWholePictureAndKeepsTheZoom
     ASSERT_EQ(placed.right - placed.left, picture.right);
     ASSERT_EQ(placed.bottom - placed.top, picture.bottom);
     GWorldPtr side = getGVGWorldPtr();
+    // The page carries the marks of the whole picture over it; the samples compare the picture.
+    std::vector<Rect> marks;
+    for (OBJ** o = getGlobaHeadObj(); o != nullptr; o = obj::next(o)) {
+        Rect m = globalMarkRect(*getNowGVPtr(), o, PictureZoom{1.0, picture});
+        InsetRect(&m, -4, -4);
+        marks.push_back(m);
+    }
+    const auto onMark = [&](int x, int y) {
+        const Point p{short(y), short(x)};
+        return std::any_of(marks.begin(), marks.end(), [&](const Rect& m) { return PtInRect(p, &m); });
+    };
     int differing = 0;
     for (int y = 4; y < picture.bottom - 4; y += 16)
         for (int x = 4; x < picture.right - 4; x += 16) {
+            if (onMark(x, y)) continue;
             int want[3], got[3];
             sidePixel(side, x, y, want);
             pagePixel(paper, placed.left + x, placed.top + y, got);
