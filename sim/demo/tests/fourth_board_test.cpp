@@ -187,12 +187,12 @@ void FourthBoardTest::judgeTwins(const ThirdBoard& b, double sigma) {
             const bool wrong = form == BoardForm::Defective && faultFamily(part.fault) == t.family;
             if (t.family == ObjectFamily::ThroughHole) {
                 // Shown, not held: in the white-ring frame of the flip-flop a joint without solder
-                // passes where the gap between its lead and the hole's wall is narrow. The check's
-                // 5 x 5 median all but fills a gap of under 4 pixels (200 um), and what is left of
-                // the ring is not dark enough to count. Where noise breaks the grey tin into
-                // lead-coloured and bluish pixels the lead is found, and the ring, touching it,
-                // counts only by the dark item's lower-level rule, which asks for a greenish dark
-                // that a grey hole is not.
+                // can pass. The camera sees of it only the gap between its lead and the hole's
+                // wall, a crescent a few pixels wide that the check's 5 x 5 median narrows; under
+                // noise a confirmation pass may find it in two pieces, which drops it, and where
+                // noise breaks the grey tin into lead-coloured and bluish pixels the lead is found,
+                // so that the crescent, touching it, counts only by the dark item's lower-level
+                // rule, which asks for a greenish dark that a grey hole is not.
                 if (v.ng) {
                     EXPECT_EQ(v.code, codeOf(t.family)) << part.name;
                 }
@@ -202,12 +202,12 @@ void FourthBoardTest::judgeTwins(const ThirdBoard& b, double sigma) {
                 if (faulted && !v.ng)
                     joints.missed += std::string(" ") + thirdFaultName(part.fault) + " (size " +
                                      std::to_string(v.score) + ")";
-                // Of a joint without solder the camera sees only the gap between the lead and
-                // the hole's wall.
+                // The widest of the gap round a lead without solder.
                 if (faulted && part.fault == ThirdFault::MissingSolder) {
+                    const ThroughHoleJoint& j = part.joint;
                     char shown[48];
                     std::snprintf(shown, sizeof shown, " %.0f um %s",
-                                  (part.joint.holeDiameter - part.joint.leadDiameter) / 2,
+                                  (j.holeDiameter - j.leadDiameter) / 2 * (1 + j.leadRest),
                                   v.ng ? "NG" : "OK");
                     joints.openGaps += shown;
                 }
@@ -232,7 +232,7 @@ void FourthBoardTest::judgeTwins(const ThirdBoard& b, double sigma) {
                 "(pass mark 50)\n",
                 b.seed, sigma, lowestRight, highestWrong);
     std::printf("seed %u sigma %.0f: through-hole joints NG: good twin %d of %d (sizes %s), defective twin's "
-                "faulted %d of %d, missed:%s (minimum 30); open holes' gaps:%s\n",
+                "faulted %d of %d, missed:%s (minimum 30); open holes' widest gaps:%s\n",
                 b.seed, sigma, joints.goodNG, joints.good, joints.goodSizes.c_str(), joints.faultedNG,
                 joints.faulted, joints.missed.c_str(), joints.openGaps.c_str());
 }
