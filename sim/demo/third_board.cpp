@@ -917,6 +917,13 @@ ThirdBoard layBoard(std::uint32_t seed, LitBoard which) {
             b.parts.push_back(p);
             b.parts.push_back(mate);
         }
+    // Where each through-hole lead would rest without solder, drawn after every part so that the
+    // rest of the layout does not change with it.
+    for (ThirdPart& p : b.parts)
+        if (p.package == ThirdPackage::ThroughHole) {
+            p.joint.leadRest = draw.within(0.3, 1.0);
+            p.joint.leadRestAngle = draw.within(0, 360);
+        }
     return b;
 }
 

@@ -123,12 +123,14 @@ OBJ** framedObject(const ThirdObject& t, const ThirdPart& part, long number) {
 // white ring alone: there the fillet's slopes above the ring's mirror angle send nothing back and
 // show only the matte share of their tin (about 30 of 255), a void or an open hole about 10, and
 // the lead's cut copper about 190 on red. The dark-hole item goes below the fillet and above a void
-// (20, its confirmation passes 5 darker each), and the bright-hole item above the lead (200), which
-// the lead search cannot single out of the grey solder round it.
+// (20), and the bright-hole item above the lead (200), which the lead search cannot single out of
+// the grey solder round it. The open hole round the lead of a joint without solder is a gap of a
+// few pixels: after the check's median and blur its darkest is 11 to 16, so the confirmation
+// passes look only 2 darker each (18, 16), still well below the fillet.
 params::ThroughHoleEdits throughHoleEdits() {
     params::ThroughHoleEdits e;
     e.darkHoleThreshold = 20;
-    e.darkHoleStep = 5;
+    e.darkHoleStep = 2;
     e.brightHoleThreshold = 200;
     return e;
 }

@@ -29,6 +29,8 @@ ThroughHoleJoint seededJoint(std::uint32_t seed, JointFault fault) {
     j.blowholeDiameter = within(400, 550);
     j.blowholeAngle = within(0, 360);
     j.blowholePlace = within(0.4, 0.6);
+    j.leadRest = within(0.3, 1.0);
+    j.leadRestAngle = within(0, 360);
     return j;
 }
 
@@ -51,7 +53,12 @@ void drawThroughHoleJoint(BoardScene& scene, cv::Point2d centre, const ThroughHo
             disc(c, r, material::kFillet, Slope{slope, 0});
         }
     }
-    disc(c, leadR, kLeadCut);
+    cv::Point2f lead = c;
+    if (j.fault == JointFault::MissingSolder) {
+        const double a = j.leadRestAngle * M_PI / 180, r = j.leadRest * (holeR - leadR);
+        lead = cv::Point2f(float(centre.x + r * std::cos(a)), float(centre.y + r * std::sin(a)));
+    }
+    disc(lead, leadR, kLeadCut);
     if (j.fault == JointFault::Blowhole) {
         const double a = j.blowholeAngle * M_PI / 180, r = leadR + j.blowholePlace * (padR - leadR);
         const cv::Point2f at(float(centre.x + r * std::cos(a)), float(centre.y + r * std::sin(a)));

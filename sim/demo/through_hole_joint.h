@@ -5,8 +5,9 @@
 // light shows a band of it.
 //
 // The faults: missing solder leaves the pad flat and the hole open round the lead (the dark gap
-// between the lead and the hole's wall); a blowhole is a void that gas left in the fillet, a round
-// pit whose walls keep every light out.
+// between the lead and the hole's wall), the lead resting off the hole's centre where the part's
+// insertion left it, as the solder's pull no longer centres it; a blowhole is a void that gas
+// left in the fillet, a round pit whose walls keep every light out.
 //
 // Sizes are in µm and drawn from a seed within what such joints measure (pads of 1.8 to 2.2 mm,
 // leads of 0.6 to 0.8 mm); the joint is drawn at the scene's scale (µm per scene pixel).
@@ -32,6 +33,10 @@ struct ThroughHoleJoint {
     double blowholeDiameter = 450; // µm
     double blowholeAngle = 0;      // degrees in the picture, where round the lead the void lies
     double blowholePlace = 0.5;    // from the lead's edge (0) to the pad's rim (1)
+    // Without solder: how far off the hole's centre the lead rests, from centred (0) to against
+    // the wall (1), and towards where (degrees in the picture).
+    double leadRest = 0;
+    double leadRestAngle = 0;
 };
 
 // A joint of the seed with the fault.

@@ -166,7 +166,7 @@ void FourthBoardTest::judgeTwins(const ThirdBoard& b, double sigma) {
     int lowestRight = 100, highestWrong = 0;
     struct {
         int good = 0, goodNG = 0, faulted = 0, faultedNG = 0;
-        std::string goodSizes, missed;
+        std::string goodSizes, missed, openGaps;
     } joints;
     // The defective board first, as a run of the demo meets it: an object still learning after
     // its teaching would pass it.
@@ -187,17 +187,30 @@ void FourthBoardTest::judgeTwins(const ThirdBoard& b, double sigma) {
             const bool wrong = form == BoardForm::Defective && faultFamily(part.fault) == t.family;
             if (t.family == ObjectFamily::ThroughHole) {
                 // Shown, not held: in the white-ring frame of the flip-flop a joint without solder
-                // passes. The lead search takes grey for lead colour, so it finds no lead in the
-                // grey tin round it; the open hole is then a dark ring round the lead that fills
-                // too little of its bounding box to count as a hole, and is not greenish as the
-                // dark item's lower-level rule asks.
+                // can pass. The camera sees of it only the gap between its lead and the hole's
+                // wall, a crescent a few pixels wide that the check's 5 x 5 median narrows; under
+                // noise a confirmation pass may find it in two pieces, which drops it, and where
+                // noise breaks the grey tin into lead-coloured and bluish pixels the lead is found,
+                // so that the crescent, touching it, counts only by the dark item's lower-level
+                // rule, which asks for a greenish dark that a grey hole is not.
                 if (v.ng) {
                     EXPECT_EQ(v.code, codeOf(t.family)) << part.name;
                 }
                 const bool faulted = form == BoardForm::Defective && part.fault != ThirdFault::None;
                 (faulted ? joints.faulted : joints.good) += 1;
                 (faulted ? joints.faultedNG : joints.goodNG) += v.ng ? 1 : 0;
-                if (faulted && !v.ng) joints.missed += std::string(" ") + thirdFaultName(part.fault);
+                if (faulted && !v.ng)
+                    joints.missed += std::string(" ") + thirdFaultName(part.fault) + " (size " +
+                                     std::to_string(v.score) + ")";
+                // The widest of the gap round a lead without solder.
+                if (faulted && part.fault == ThirdFault::MissingSolder) {
+                    const ThroughHoleJoint& j = part.joint;
+                    char shown[48];
+                    std::snprintf(shown, sizeof shown, " %.0f um %s",
+                                  (j.holeDiameter - j.leadDiameter) / 2 * (1 + j.leadRest),
+                                  v.ng ? "NG" : "OK");
+                    joints.openGaps += shown;
+                }
                 if (!faulted && v.ng)
                     joints.goodSizes += (joints.goodSizes.empty() ? "" : " ") + std::to_string(v.score);
                 continue;
@@ -219,9 +232,9 @@ void FourthBoardTest::judgeTwins(const ThirdBoard& b, double sigma) {
                 "(pass mark 50)\n",
                 b.seed, sigma, lowestRight, highestWrong);
     std::printf("seed %u sigma %.0f: through-hole joints NG: good twin %d of %d (sizes %s), defective twin's "
-                "faulted %d of %d, missed:%s (minimum 30)\n",
+                "faulted %d of %d, missed:%s (minimum 30); open holes' widest gaps:%s\n",
                 b.seed, sigma, joints.goodNG, joints.good, joints.goodSizes.c_str(), joints.faultedNG,
-                joints.faulted, joints.missed.c_str());
+                joints.faulted, joints.missed.c_str(), joints.openGaps.c_str());
 }
 
 TEST_F(FourthBoardTest, EveryLayoutPassesItsGoodPartsAndFailsTheFaultedOnesByTheirFamilies) {
@@ -279,7 +292,7 @@ TEST_F(FourthBoardTest, TheProgramFileKeepsWhatTheObjectsWereTaught) {
     const plist::Dict *dark = (*items)[0].dict(), *bright = (*items)[1].dict();
     ASSERT_TRUE(dark && bright);
     EXPECT_EQ(dark->at(stampkinds::kTHThreshold), plist::Value(20));
-    EXPECT_EQ(dark->at(stampkinds::kTHThresholdStep), plist::Value(5));
+    EXPECT_EQ(dark->at(stampkinds::kTHThresholdStep), plist::Value(2));
     EXPECT_EQ(bright->at(stampkinds::kTHThreshold), plist::Value(200));
     EXPECT_EQ(bright->at(stampkinds::kTHThresholdStep), plist::Value(10));
     judgeTwins(b, 6);
