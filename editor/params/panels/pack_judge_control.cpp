@@ -1117,7 +1117,6 @@ void PackJudgeControl::deletePictureAll(int column, int row, bool force) {
     const SInt16 number = (**c).stampNo;
     if (own && number != 0) {
         auto dropOwn = [&](OBJ** o) {
-            if (o == c) return;
             for (int i = 0; i < (**o).picNum; ++i)
                 if (PicHandle pic = obj::picSlot(o, i)) KillPicture(pic), obj::setPicSlot(o, i, nullptr);
             if ((**o).picNum) --(**o).picNum;
@@ -1131,7 +1130,15 @@ void PackJudgeControl::deletePictureAll(int column, int row, bool force) {
             }
         }
     }
-    if ((**c).picNum && !obj::picSlot(c, 0)) cut_copyobjPic(c, SInt16(column));
+    if ((**c).picNum && !obj::picSlot(c, 0)) {
+        // The member shows its stamp's pictures: the picture goes from the stamp itself, and every
+        // user of the stamp follows it.
+        if (OBJ** stamp = getShapeObj2(number); stamp && column < (**stamp).picNum) {
+            release_firstPriorityPics(c);
+            cutPicHandle(stamp, SInt16(column));
+            update_copyobjPic(stamp);
+        }
+    }
     Write2LogPrintf("<----- deletePictureAll z:%d type:%d numPic:%d\n", (**c).stampNo, (**c).kind,
                     (**c).picNum);
     fillMemberTable();

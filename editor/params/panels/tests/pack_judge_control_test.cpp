@@ -20,12 +20,21 @@
 #include "checks/measure/panels/pack_sheets.h"
 #include "editor/params/panels/edit_filter.h"
 #include "editor/params/panels/pack_judge_control.h"
+#include "files/stamp_reference_registration.h"
+#include "imaging/formats/png_pictures.h"
 #include "model/objects/angle_fields.h"
 #include "model/objects/base_line_fields.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/obj_pictures.h"
+#include "model/objects/store_hooks.h"
+#include "model/objects/tests/picture_patterns.h"
 #include "model/objects/tests/store_fixture.h"
+#include "model/objects/universal_handle.h"
 #include "model/stamps/pack_judge.h"
+#include "model/stamps/stamp_hooks.h"
+#include "model/stamps/stamp_store.h"
 #include "model/stamps/tests/pack_fixture.h"
+#include "platform/system/alert_hook.h"
 #include "ui/panels/tests/panels_test_support.h"
 
 namespace q7n::test {
@@ -86,6 +95,10 @@ protected:
         packStamp = makeStamp("PK", Rect{0, 0, 120, 200});
         edited = placed();
         twin = placed();
+        // The pack stamp holds the record its packs are placed from.
+        (**packStamp).kind = kKindPACK;
+        copyUniversalHandleType(edited, packStamp, SymbolObjTypeUniversal);
+        files::registerStampReferencePictures();
     }
     OBJ** placed() {
         std::vector<std::pair<OBJ**, std::pair<double, double>>> children;
@@ -114,6 +127,8 @@ protected:
     }
     static void click(QWidget& w, int tag) { byTag<QAbstractButton>(&w, tag)->click(); }
 
+    hooks::Hooks<model::ObjectStoreHooks>::Scoped storeHooks;
+    hooks::Hooks<model::StampHooks>::Scoped stampHooks;
     std::vector<OBJ**> members;
     OBJ** packStamp = nullptr;
     OBJ** edited = nullptr;
@@ -256,6 +271,79 @@ TEST_F(PackJudgePanel, TheHeightSheetStoresHundredthsForTheStamp) {
             EXPECT_EQ(obj::get<SInt16>(o, 408), c.storedLower);
         }
     }
+}
+
+TEST_F(PackJudgePanel, ALockedPictureStaysAndAnotherGoesFromTheStamp) {
+    OBJ** stamp = members[2];
+    ASSERT_TRUE(addPic(stamp, test::checkerPicture(40, 40, 4, 0xFFFFFFFF, 0xFF000000)));
+    ASSERT_TRUE(addPic(stamp, test::checkerPicture(40, 40, 8, 0xFFFFFFFF, 0xFF000000)));
+    // The second picture may not be deleted.
+    UInt8* marks = PicReserved0000_(obj::picSlot(stamp, 1));
+    ASSERT_NE(marks, nullptr);
+    *marks |= 0x2;
+    SymObject(edited, kSymMake, nullptr);
+    OBJ** member = child(edited, 2);
+    ASSERT_TRUE(member);
+    (**member).picNum = (**stamp).picNum; // borrows the stamp's pictures
+    // The operator answers every question with OK.
+    std::vector<std::string> alerts;
+    hooks::Hooks<ui::AlertHooks>::Scoped alertHooks;
+    hooks::Hooks<ui::AlertHooks>::get().runModal = [&](const ui::AlertPanel& panel, ui::ModalSession&) {
+        alerts.push_back(panel.message);
+        for (const ui::AlertButton& b : panel.buttons)
+            if (b.title == "OK") return b.code;
+        return 1;
+    };
+    run(edited, [&](params::PackJudgeControl& panel, QWidget& w) {
+        QTableWidget* pictures = byTag<QTableWidget>(&w, params::kPackMemberTable);
+        ASSERT_EQ(pictures->rowCount(), 5);
+        EXPECT_FALSE(pictures->item(2, 2)->icon().isNull());
+        EXPECT_FALSE(pictures->item(2, 3)->icon().isNull());
+        EXPECT_TRUE(pictures->item(2, 4)->icon().isNull());
+        EXPECT_EQ(panel.getPackInObjImage(1, 2).pixelColor(20, 1), QColor(Qt::blue)) << "framed as locked";
+
+        panel.deletePictureAll(1, 2);
+        EXPECT_EQ((**stamp).picNum, 2) << "the delete cursor has not shown";
+        panel.deletePictureAll(1, 2, true);
+        EXPECT_EQ((**stamp).picNum, 2) << "locked";
+        EXPECT_EQ(alerts, std::vector<std::string>{"This picture cannot be deleted."});
+        panel.deletePictureAll(0, 2, true);
+        EXPECT_EQ((**stamp).picNum, 1);
+        EXPECT_EQ((**child(twin, 2)).picNum, 1) << "every user of the stamp follows";
+        w.close();
+    });
+}
+
+TEST_F(PackJudgePanel, ACopyMovesThePackAndItsMarkedMembersToNewStamps) {
+    gSelObj = edited;
+    const SInt16 oldPack = (**packStamp).stampNo;
+    const SInt16 oldMember = (**members[1]).stampNo;
+    run(edited, [&](params::PackJudgeControl& panel, QWidget& w) {
+        QTableWidget* copies = byTag<QTableWidget>(&w, params::kPackCopyTable);
+        ASSERT_EQ(copies->rowCount(), 6);
+        copies->item(0, 3)->setText("PK-B");
+        copies->item(2, 3)->setText("S1-B");
+        copies->item(2, 1)->setCheckState(Qt::Checked);
+        click(w, params::kPackCopy);
+        EXPECT_EQ(panel.copyRows().size(), 6u) << "rebuilt";
+        w.close();
+    });
+    gSelObj = nullptr;
+    OBJ** newPack = findStampName("PK-B");
+    OBJ** newMember = findStampName("S1-B");
+    ASSERT_TRUE(newPack);
+    ASSERT_TRUE(newMember);
+    EXPECT_EQ((**edited).stampNo, (**newPack).stampNo);
+    EXPECT_EQ(pack::stampNumber(rec(edited), 1), (**newMember).stampNo);
+    EXPECT_EQ(pack::stampName(rec(edited), 1), "S1-B");
+    EXPECT_EQ(pack::stampNumber(rec(edited), 2), (**members[2]).stampNo) << "not marked";
+    EXPECT_EQ(pack::stampNumber(rec(newPack), 1), (**newMember).stampNo) << "the new pack stamp names it";
+    // The old stamps and their other users stay.
+    EXPECT_EQ(findStampName("PK"), packStamp);
+    EXPECT_EQ((**packStamp).stampNo, oldPack);
+    EXPECT_EQ((**twin).stampNo, oldPack);
+    EXPECT_EQ(pack::stampNumber(rec(twin), 1), oldMember);
+    EXPECT_EQ(pack::stampName(rec(twin), 1), "S1");
 }
 
 } // namespace
