@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include "camera/doal_lighting.h"
 #include "camera/doal_worlds.h"
@@ -1220,6 +1221,28 @@ void PackJudgeControl::ReNewPack() {
     const SInt16 oldNumber = (**oldPack).stampNo;
     OBJ** n = addShapeShape(oldPack, (packRow.folderName + packRow.stampName2).c_str());
     if (!n) return;
+    // Every new stamp is made before anything is switched over: a copy that cannot make one of
+    // them takes back what it made, and the pack and the old stamps stay as they were.
+    std::vector<OBJ**> made{n};
+    std::map<std::string, OBJ**> memberStamps;
+    for (std::size_t d = 1; d < copyRows_.size(); ++d) {
+        const pj::CopyRow& row = copyRows_[d];
+        if (!row.copyCheck || row.stampName2 == row.stampName1) continue;
+        OBJ** oldMember = findStampName((row.folderName + row.stampName1).c_str());
+        const std::string newName = row.folderName + row.stampName2;
+        if (!oldMember || memberStamps.count(newName)) continue;
+        OBJ** e = findStampName(newName.c_str());
+        if (!e) {
+            e = addShapeShape(oldMember, newName.c_str());
+            if (!e) {
+                Write2LogPrintf("[PackJudgeControl] copy stopped: no stamp %s\n", newName.c_str());
+                for (auto it = made.rbegin(); it != made.rend(); ++it) delOneStamp(*it, 0);
+                return;
+            }
+            made.push_back(e);
+        }
+        memberStamps[newName] = e;
+    }
     if (s && *s && (**s).stampNo == oldNumber) {
         (**s).stampNo = (**n).stampNo;
         boardview::doCapture(gMainWin, s);
@@ -1249,12 +1272,9 @@ void PackJudgeControl::ReNewPack() {
             if (row.stampName2 == row.stampName1) continue;
             const long i = row.num - 1;
             if (i < 0 || i >= pack::packEntries(sRec)) continue;
-            OBJ** oldMember = findStampName((row.folderName + row.stampName1).c_str());
-            if (!oldMember) continue;
-            const std::string newName = row.folderName + row.stampName2;
-            OBJ** e = findStampName(newName.c_str());
-            if (!e) e = addShapeShape(oldMember, newName.c_str());
-            if (!e) continue;
+            const auto planned = memberStamps.find(row.folderName + row.stampName2);
+            if (planned == memberStamps.end()) continue;
+            OBJ** e = planned->second;
             for (int k = 0; k < (**e).picNum; ++k)
                 if (PicHandle pic = obj::picSlot(e, k)) KillPicture(pic), obj::setPicSlot(e, k, nullptr);
             (**e).picNum = 0;

@@ -346,5 +346,30 @@ TEST_F(PackJudgePanel, ACopyMovesThePackAndItsMarkedMembersToNewStamps) {
     EXPECT_EQ(pack::stampName(rec(twin), 1), "S1");
 }
 
+TEST_F(PackJudgePanel, ACopyThatCannotMakeAMemberStampChangesNothing) {
+    gSelObj = edited;
+    // The member's stamp is too large to be copied in the memory left.
+    ASSERT_TRUE(addPic(members[1], makePic(8 << 20)));
+    const long stampsBefore = countObj(kSideStamp);
+    const SInt16 oldPack = (**packStamp).stampNo;
+    const SInt16 oldMember = (**members[1]).stampNo;
+    run(edited, [&](params::PackJudgeControl&, QWidget& w) {
+        QTableWidget* copies = byTag<QTableWidget>(&w, params::kPackCopyTable);
+        copies->item(0, 3)->setText("PK-B");
+        copies->item(2, 3)->setText("S1-B");
+        copies->item(2, 1)->setCheckState(Qt::Checked);
+        setFreeMemory(1 << 20);
+        click(w, params::kPackCopy);
+        setFreeMemory(std::int64_t(1) << 40);
+        w.close();
+    });
+    gSelObj = nullptr;
+    EXPECT_EQ(countObj(kSideStamp), stampsBefore);
+    EXPECT_EQ(findStampName("PK-B"), nullptr);
+    EXPECT_EQ((**edited).stampNo, oldPack);
+    EXPECT_EQ(pack::stampNumber(rec(edited), 1), oldMember);
+    EXPECT_EQ(pack::stampName(rec(edited), 1), "S1");
+}
+
 } // namespace
 } // namespace q7n::test
