@@ -30,6 +30,7 @@
 #include "model/objects/tests/picture_patterns.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/objects/universal_handle.h"
+#include "model/settings/prefers.h"
 #include "model/stamps/pack_judge.h"
 #include "model/stamps/stamp_hooks.h"
 #include "model/stamps/stamp_store.h"
@@ -369,6 +370,36 @@ TEST_F(PackJudgePanel, ACopyThatCannotMakeAMemberStampChangesNothing) {
     EXPECT_EQ((**edited).stampNo, oldPack);
     EXPECT_EQ(pack::stampNumber(rec(edited), 1), oldMember);
     EXPECT_EQ(pack::stampName(rec(edited), 1), "S1");
+}
+
+TEST_F(PackJudgePanel, ALargePackShowsItsMatrixOrOnlyItsOrNumbers) {
+    struct Case {
+        bool orOnly;
+        int matrixRows, columns;
+    };
+    for (const Case& c : {Case{false, 32, 2 + 32 + 1}, Case{true, 33, 2 + 1}}) {
+        SCOPED_TRACE(c.orOnly ? "by OR numbers" : "with the matrix");
+        prefs::write<UInt8>(kPrefPackJudgeOptions, c.orOnly ? 1 : 0);
+        std::vector<std::pair<OBJ**, std::pair<double, double>>> children;
+        for (int i = 0; i < 33; ++i)
+            children.push_back(
+                {members[std::size_t(i % 5)], {double(i % 11) * 12 - 60, double(i / 11) * 12}});
+        OBJ** large = makePack(Rect{100, 100, 220, 300}, children);
+        SymObject(large, kSymMake, nullptr);
+        run(large, [&](params::PackJudgeControl&, QWidget& w) {
+            QTableWidget* matrix = matrixTable(w);
+            EXPECT_EQ(matrix->rowCount(), c.matrixRows);
+            EXPECT_EQ(matrix->columnCount(), c.columns);
+            EXPECT_EQ(byTag<QTableWidget>(&w, params::kPackMemberTable)->rowCount(), 33);
+            matrix->item(c.matrixRows - 1, c.columns - 1)->setText("12");
+            QApplication::processEvents();
+            click(w, params::kPackOK);
+        });
+        EXPECT_EQ(pack::altGroup(rec(large), c.matrixRows - 1), 12);
+        if (!c.orOnly) {
+            EXPECT_EQ(pack::altGroup(rec(large), 32), 0) << "beyond the matrix";
+        }
+    }
 }
 
 } // namespace
