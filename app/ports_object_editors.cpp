@@ -19,8 +19,10 @@
 #include "checks/stampkinds/panels/slit_width_panel.h"
 #include "checks/stampkinds/panels/through_hole_panel.h"
 #include "editor/boardview/editor_dispatch.h"
+#include "editor/boardview/mouse_down.h"
 #include "editor/params/filter_params.h"
 #include "editor/params/panels/edit_filter.h"
+#include "editor/params/panels/pack_judge_control.h"
 #include "model/panels/stamp_dock.h"
 #include "ui/modal_dialog.h"
 #include "ui/panels/input_panels.h"
@@ -29,8 +31,8 @@
 namespace q7n::app {
 
 // Slots left at their defaults have no window in this system: the fillet editor and histogram
-// panel of the filter editor, the pack judge window, the 3D setting window, the angled-camera stamp
-// window, the stamp list and the 3D cell aid's image level.
+// panel of the filter editor, the 3D setting window, the angled-camera stamp window, the stamp list
+// and the 3D cell aid's image level.
 void registerObjectEditors() {
     auto& p = boardview::editorDispatchPort();
     p.doSetObjFilter = [](WindowRef window, OBJ** obj, short thisOnly) {
@@ -41,6 +43,11 @@ void registerObjectEditors() {
     p.EditFilter_Close = [](int code) { params::EditFilter_Close(code); };
     p.isEditFilter_debuggingMode = [] { return params::isEditFilter_debuggingMode(); };
     // The stamp candidates window is filled by the teaching panels (registerTeachPanels).
+    p.OpenPackJudgeVuzo = [](OBJ** pack) { return short(params::OpenPackJudgeVuzo(pack)); };
+    // A press on a pack member edits it in its pack's place.
+    boardview::mouseDownHooks().editObjectFilter_PackInObj = [](OBJ** child) {
+        return params::editObjectFilter_PackInObj(child, nullptr);
+    };
 
     p.Open_Doughnut_Win = [](OBJ** obj) { return Open_Doughnut_Win(obj); };
     p.Open_SlitWidth_Win = [](OBJ** obj) { return Open_SlitWidth_Win(obj); };

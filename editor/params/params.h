@@ -1,11 +1,12 @@
-// The stamp filter parameters without windows: the filter fields' rules, the filter copy, new
-// pictures, the wave-analyser setting and the filter editor's entry.
+// The stamp filter parameters without windows: the filter fields' rules, the filter copy, the pack
+// judgement records, new pictures, the wave-analyser setting and the filter editor's entry.
 #pragma once
 
 #include "editor/params/fillet_teach.h"
 #include "editor/params/filter_dictionary.h"
 #include "editor/params/filter_params.h"
 #include "editor/params/filter_params_hooks.h"
+#include "editor/params/pack_judge_model.h"
 #include "editor/params/params_registration.h"
 #include "editor/params/same_filter_all.h"
 #include "editor/params/solder_bridge_teach.h"
