@@ -46,6 +46,16 @@ constexpr UInt8 kDoalColourRed = 1;
 // of leads (in the main world the rings leave the feet darker than the board).
 constexpr UInt8 kICLeadsWorld = 3;
 
+// The lighting image a lead-gap object is judged in, as the operator picks it in the lead-gap
+// panel: the DOAL composite, where the feet stand white on the dark laminate between them and a
+// bridge of tin stands out of the gap. Not the main world (the rings leave the feet darker than
+// the board, so the row binarises to one dark run) and not the processed DOAL world, which the
+// check inverts for machines whose DOAL picture shows the leads dark.
+constexpr UInt8 kLeadGapWorld = 2;
+// The panel's gap level slider left at its middle: the preview shows the feet white and the
+// laminate between them black.
+constexpr short kLeadGapLevel = 0;
+
 // The frame into the frame world, and from there into the board world, as the grab does.
 void holdFrame(const cv::Mat& frame) {
     putBgrPixels(gVDWorld, frame);
@@ -148,10 +158,17 @@ OBJ** teach(const ThirdBoard& board, const ThirdObject& t, long number) {
         (**o).worldNo = kICLeadsWorld;
         chip::teachICLeads(o);
         break;
-    case ObjectFamily::LeadGap:
+    case ObjectFamily::LeadGap: {
+        // Made a lead-gap object by the type step (the newest version of the check), then its
+        // panel: the lighting image and the gap level set, accepted.
         (**o).kind = kKindICGAP;
-        chip::acceptLeadGapSettings(o, chip::leadGapSettingsOf(o), false);
+        upDateNewGapLeadStamp(o);
+        (**o).worldNo = kLeadGapWorld;
+        chip::LeadGapSettings s = chip::leadGapSettingsOf(o);
+        s.gapLevel = kLeadGapLevel;
+        chip::acceptLeadGapSettings(o, s, false);
         break;
+    }
     case ObjectFamily::SolderBridge: {
         const params::SolderBridgePick picks[] = {solderPick(board, part)};
         params::teachSolderBridgeObj(o, picks);
