@@ -4,6 +4,7 @@
 // machine's chip editor sees them: the field's flip-flop pair sorted into the DOAL worlds.
 #include "sim/demo/third_program.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -114,6 +115,21 @@ params::SolderBridgePick solderPick(const ThirdBoard& board, const ThirdPart& pa
     return {viewPoint(board, part, {x - 60, y}), viewPoint(board, part, {x + 60, y})};
 }
 
+// The body's outline as the operator draws a trap round it in the lead editor's picture (the
+// object's frame): the rectangle through the body's corners.
+Rect bodyOutline(const ThirdBoard& board, const ThirdPart& part, const Rect& frame) {
+    Rect r{SInt16(32000), SInt16(32000), SInt16(-32000), SInt16(-32000)};
+    for (const double x : {-part.length / 2.0, part.length / 2.0})
+        for (const double y : {-part.width / 2.0, part.width / 2.0}) {
+            const Point v = viewPoint(board, part, {x, y});
+            r.top = std::min<SInt16>(r.top, SInt16(v.v - frame.top));
+            r.left = std::min<SInt16>(r.left, SInt16(v.h - frame.left));
+            r.bottom = std::max<SInt16>(r.bottom, SInt16(v.v - frame.top));
+            r.right = std::max<SInt16>(r.right, SInt16(v.h - frame.left));
+        }
+    return r;
+}
+
 OBJ** framedObject(const ThirdObject& t, const ThirdPart& part, long number) {
     OBJ** o = newObj();
     if (!o) return nullptr;
@@ -156,7 +172,7 @@ OBJ** teach(const ThirdBoard& board, const ThirdObject& t, long number) {
     case ObjectFamily::IcLeads:
         (**o).kind = kKindICType;
         (**o).worldNo = kICLeadsWorld;
-        chip::teachICLeads(o);
+        chip::teachICLeads(o, {}, bodyOutline(board, part, t.frame));
         break;
     case ObjectFamily::LeadGap: {
         // Made a lead-gap object by the type step (the newest version of the check), then its
