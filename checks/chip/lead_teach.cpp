@@ -46,6 +46,9 @@ constexpr int kLeastTrappedBody = 8;
 // How far the default trap reaches beyond the body the lead core reports (pixels): that body lies
 // 5 pixels inside the free area between the lead rows, so the trap crosses the body's edges.
 constexpr long kTrapBeyondBody = 6;
+// A trap the operator draws round the body's outline reaches a pixel past it, so that it crosses
+// the body's edges as the default trap does.
+constexpr long kDrawnTrapBeyondBody = 1;
 // The board round a framed part: the picture's corners, this many pixels square, lie beyond its
 // lead rows.
 constexpr long kBoardCorner = 3;
@@ -137,12 +140,11 @@ std::optional<std::vector<std::uint8_t>> testLeadParams(OBJ** o, const vImage_Bu
     return result;
 }
 
-std::optional<plist::Dict> defaultBodyTrap(OBJ** obj, const vImage_Buffer& image,
-                                           const IC_Check_Param& tested) {
-    // Without a row of leads on any side the test found no body either, only the largest free area.
-    if (std::all_of(std::begin(tested.numofLead), std::end(tested.numofLead), [](auto n) { return n == 0; }))
-        return std::nullopt;
-    const Rect& found = tested.bodyRect;
+namespace {
+
+// One rectangle trap over the body (picture coordinates) reaching `beyond` pixels past its edges.
+std::optional<plist::Dict> bodyTrapOver(OBJ** obj, const vImage_Buffer& image, const Rect& found,
+                                        long beyond) {
     const long width = long(image.width), height = long(image.height);
     if (!obj || !*obj || !image.data || found.left < 0 || found.top < 0 || found.right > width ||
         found.bottom > height || found.right - found.left < kLeastTrappedBody ||
@@ -151,10 +153,8 @@ std::optional<plist::Dict> defaultBodyTrap(OBJ** obj, const vImage_Buffer& image
     // The trap takes in the body's outline, so that its reference holds the body against what lies
     // round it: a plain dark body alone binarises into the sensor's noise and matches nothing.
     const auto clampTo = [](long v, long most) { return SInt16(std::clamp(v, 0L, most)); };
-    const Rect b{clampTo(long(found.top) - kTrapBeyondBody, height),
-                 clampTo(long(found.left) - kTrapBeyondBody, width),
-                 clampTo(long(found.bottom) + kTrapBeyondBody, height),
-                 clampTo(long(found.right) + kTrapBeyondBody, width)};
+    const Rect b{clampTo(long(found.top) - beyond, height), clampTo(long(found.left) - beyond, width),
+                 clampTo(long(found.bottom) + beyond, height), clampTo(long(found.right) + beyond, width)};
     OwnedVimage body(b.right - b.left, b.bottom - b.top);
     if (body.empty()) return std::nullopt;
     for (long y = b.top; y < b.bottom; ++y)
@@ -186,6 +186,20 @@ std::optional<plist::Dict> defaultBodyTrap(OBJ** obj, const vImage_Buffer& image
     trap[kTrapKindOfWorld] = int((**obj).worldNo);
     trap[kTrapModify] = 0;
     return trap;
+}
+
+} // namespace
+
+std::optional<plist::Dict> defaultBodyTrap(OBJ** obj, const vImage_Buffer& image,
+                                           const IC_Check_Param& tested) {
+    // Without a row of leads on any side the test found no body either, only the largest free area.
+    if (std::all_of(std::begin(tested.numofLead), std::end(tested.numofLead), [](auto n) { return n == 0; }))
+        return std::nullopt;
+    return bodyTrapOver(obj, image, tested.bodyRect, kTrapBeyondBody);
+}
+
+std::optional<plist::Dict> drawnBodyTrap(OBJ** obj, const vImage_Buffer& image, const Rect& drawn) {
+    return bodyTrapOver(obj, image, drawn, kDrawnTrapBeyondBody);
 }
 
 bool takesDefaultBodyTrap(OBJ** obj, const plist::Array& traps) {
@@ -230,7 +244,7 @@ void checkAfterLeadEditorOK(OBJ** obj) {
     }
 }
 
-void teachICLeads(OBJ** obj, const std::vector<LeadControlChange>& changes) {
+void teachICLeads(OBJ** obj, const std::vector<LeadControlChange>& changes, std::optional<Rect> drawnBody) {
     if (!obj || !*obj) return;
     leadEditorLighting(obj);
     vImage_Buffer image{};
@@ -247,11 +261,17 @@ void teachICLeads(OBJ** obj, const std::vector<LeadControlChange>& changes) {
     };
     const bool newObject = takesDefaultBodyTrap(obj, traps);
     auto first = testLeadParams(obj, image, &p, traps, counted);
-    if (newObject && first)
-        if (auto trap = defaultBodyTrap(obj, image, p)) {
+    if (newObject) {
+        // Without the default trap (the first test kept no count: "no leads found") the operator
+        // draws the trap round the body, which masks what the body carries, and tests again.
+        std::optional<plist::Dict> trap;
+        if (first) trap = defaultBodyTrap(obj, image, p);
+        if (!trap && drawnBody) trap = drawnBodyTrap(obj, image, *drawnBody);
+        if (trap) {
             traps.push_back(plist::Value(std::move(*trap)));
             first = testLeadParams(obj, image, &p, traps, counted);
         }
+    }
     keepFirstLeadTest(obj, first, &p);
 
     const auto observed = leadEditorObservedKeys();

@@ -59,6 +59,10 @@ std::optional<std::vector<std::uint8_t>> testLeadParams(OBJ** obj, const vImage_
 // lead count on any side or found no body inside the picture.
 std::optional<plist::Dict> defaultBodyTrap(OBJ** obj, const vImage_Buffer& image,
                                            const IC_Check_Param& tested);
+// The trap the operator draws round the body's outline (picture coordinates) with the path editor's
+// rectangle tool: made as the default trap, reaching a pixel past the outline. None when the
+// rectangle is no body inside the picture.
+std::optional<plist::Dict> drawnBodyTrap(OBJ** obj, const vImage_Buffer& image, const Rect& drawn);
 // Whether the editor opening on the object gives it the default body trap: a free object that
 // neither has its own record nor any trap.
 bool takesDefaultBodyTrap(OBJ** obj, const plist::Array& traps);
@@ -83,7 +87,11 @@ struct LeadControlChange {
 };
 // An IC object's leads taught as opening the lead editor on it and pressing OK does: the picture at
 // the found place, the governing record, the first test, the operator's control changes in order
-// (each tested and kept as the editor does), OK with the counts found and the re-check.
-void teachICLeads(OBJ** obj, const std::vector<LeadControlChange>& changes = {});
+// (each tested and kept as the editor does), OK with the counts found and the re-check. A new
+// object whose first test keeps no count on any side gets, when the operator draws one round the
+// body's outline (drawnBody, picture coordinates), that trap instead of the default one, and is
+// tested again with it.
+void teachICLeads(OBJ** obj, const std::vector<LeadControlChange>& changes = {},
+                  std::optional<Rect> drawnBody = std::nullopt);
 
 } // namespace q7n::chip

@@ -4,6 +4,7 @@
 // machine's chip editor sees them: the field's flip-flop pair sorted into the DOAL worlds.
 #include "sim/demo/third_program.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -45,6 +46,16 @@ constexpr UInt8 kDoalColourRed = 1;
 // light back and stand bright on the dark laminate between them, as the lead finder reads a row
 // of leads (in the main world the rings leave the feet darker than the board).
 constexpr UInt8 kICLeadsWorld = 3;
+
+// The lighting image a lead-gap object is judged in, as the operator picks it in the lead-gap
+// panel: the DOAL composite, where the feet stand white on the dark laminate between them and a
+// bridge of tin stands out of the gap. Not the main world (the rings leave the feet darker than
+// the board, so the row binarises to one dark run) and not the processed DOAL world, which the
+// check inverts for machines whose DOAL picture shows the leads dark.
+constexpr UInt8 kLeadGapWorld = 2;
+// The panel's gap level slider left at its middle: the preview shows the feet white and the
+// laminate between them black.
+constexpr short kLeadGapLevel = 0;
 
 // The frame into the frame world, and from there into the board world, as the grab does.
 void holdFrame(const cv::Mat& frame) {
@@ -104,6 +115,21 @@ params::SolderBridgePick solderPick(const ThirdBoard& board, const ThirdPart& pa
     return {viewPoint(board, part, {x - 60, y}), viewPoint(board, part, {x + 60, y})};
 }
 
+// The body's outline as the operator draws a trap round it in the lead editor's picture (the
+// object's frame): the rectangle through the body's corners.
+Rect bodyOutline(const ThirdBoard& board, const ThirdPart& part, const Rect& frame) {
+    Rect r{SInt16(32000), SInt16(32000), SInt16(-32000), SInt16(-32000)};
+    for (const double x : {-part.length / 2.0, part.length / 2.0})
+        for (const double y : {-part.width / 2.0, part.width / 2.0}) {
+            const Point v = viewPoint(board, part, {x, y});
+            r.top = std::min<SInt16>(r.top, SInt16(v.v - frame.top));
+            r.left = std::min<SInt16>(r.left, SInt16(v.h - frame.left));
+            r.bottom = std::max<SInt16>(r.bottom, SInt16(v.v - frame.top));
+            r.right = std::max<SInt16>(r.right, SInt16(v.h - frame.left));
+        }
+    return r;
+}
+
 OBJ** framedObject(const ThirdObject& t, const ThirdPart& part, long number) {
     OBJ** o = newObj();
     if (!o) return nullptr;
@@ -148,12 +174,19 @@ OBJ** teach(const ThirdBoard& board, const ThirdObject& t, long number) {
     case ObjectFamily::IcLeads:
         (**o).kind = kKindICType;
         (**o).worldNo = kICLeadsWorld;
-        chip::teachICLeads(o);
+        chip::teachICLeads(o, {}, bodyOutline(board, part, t.frame));
         break;
-    case ObjectFamily::LeadGap:
+    case ObjectFamily::LeadGap: {
+        // Made a lead-gap object by the type step (the newest version of the check), then its
+        // panel: the lighting image and the gap level set, accepted.
         (**o).kind = kKindICGAP;
-        chip::acceptLeadGapSettings(o, chip::leadGapSettingsOf(o), false);
+        upDateNewGapLeadStamp(o);
+        (**o).worldNo = kLeadGapWorld;
+        chip::LeadGapSettings s = chip::leadGapSettingsOf(o);
+        s.gapLevel = kLeadGapLevel;
+        chip::acceptLeadGapSettings(o, s, false);
         break;
+    }
     case ObjectFamily::SolderBridge: {
         const params::SolderBridgePick picks[] = {solderPick(board, part)};
         params::teachSolderBridgeObj(o, picks);

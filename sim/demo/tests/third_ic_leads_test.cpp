@@ -1,7 +1,7 @@
 // The third board's IC objects as the program teaches them: framed round body, leads and a margin
 // and taught with the lead editor's own learning in their lighting world, on boards laid out by
-// several seeds. Each side learns the leads it has, or nothing where the finder's bands make no
-// row of leads; a side never keeps a count that is not its own.
+// several seeds. Each side learns the leads it has and no other count; the IC whose body carries a
+// marking learns them once the operator has drawn the trap over its body.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -54,7 +54,7 @@ protected:
     hooks::Hooks<chip::ICBodyHooks>::Scoped bodyPorts;
 };
 
-TEST_P(ThirdICLeads, EachSideLearnsItsOwnCountOrNone) {
+TEST_P(ThirdICLeads, EachSideLearnsItsOwnCount) {
     const ThirdBoard board = thirdBoard(GetParam());
     ASSERT_TRUE(buildThirdProgram(board, drawThirdBoard(board, BoardForm::Nominal), ProgramOptions{}));
     int taught = 0;
@@ -71,9 +71,7 @@ TEST_P(ThirdICLeads, EachSideLearnsItsOwnCountOrNone) {
         const std::array<int, 4> want = trueCounts(*part);
         for (std::size_t side = 0; side < 4; ++side) {
             SCOPED_TRACE(testing::Message() << name << " side " << side);
-            if (p.numofLead[side] != 0) {
-                EXPECT_EQ(p.numofLead[side], want[side]);
-            }
+            EXPECT_EQ(p.numofLead[side], want[side]);
         }
         ++taught;
     }
