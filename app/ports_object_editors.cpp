@@ -18,9 +18,11 @@
 #include "checks/stampkinds/panels/scratch_panel.h"
 #include "checks/stampkinds/panels/slit_width_panel.h"
 #include "checks/stampkinds/panels/through_hole_panel.h"
+#include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/editor_dispatch.h"
 #include "editor/params/filter_params.h"
 #include "editor/params/panels/edit_filter.h"
+#include "editor/params/panels/fillet_edit_vuzo.h"
 #include "model/panels/stamp_dock.h"
 #include "ui/modal_dialog.h"
 #include "ui/panels/input_panels.h"
@@ -28,8 +30,8 @@
 
 namespace q7n::app {
 
-// Slots left at their defaults have no window in this system: the fillet editor and histogram
-// panel of the filter editor, the pack judge window, the 3D setting window, the angled-camera stamp
+// Slots left at their defaults have no window in this system: the histogram panel of the filter
+// editor, the pack judge window, the 3D setting window, the angled-camera stamp
 // window, the stamp list and the 3D cell aid's image level.
 void registerObjectEditors() {
     auto& p = boardview::editorDispatchPort();
@@ -40,6 +42,10 @@ void registerObjectEditors() {
     p.getFilterMemObj = [] { return params::getFilterMemObj(); };
     p.EditFilter_Close = [](int code) { params::EditFilter_Close(code); };
     p.isEditFilter_debuggingMode = [] { return params::isEditFilter_debuggingMode(); };
+    p.OpenFilletEdit = [](OBJ** obj, long option) {
+        return Boolean(params::Open_FilletEditVuzo(obj, int(option)));
+    };
+    boardview::drawKinds().isFilletEdit = [] { return params::isFilletEdit(); };
     // The stamp candidates window is filled by the teaching panels (registerTeachPanels).
 
     p.Open_Doughnut_Win = [](OBJ** obj) { return Open_Doughnut_Win(obj); };

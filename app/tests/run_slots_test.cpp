@@ -228,11 +228,10 @@ const SlotList kNotBuiltYet = {
     {"inspection.run.serviceTools",
      {"GetRollPrinterBarCodeSheetStr", "clearRollPrinterBarCodeSheetStr", "doPrintSerialCode",
       "doPrintToRollPaper", "hasUSBminPrinter", "reWriteOKPast"}},
-    // The editors without a window in this system: the filter editor's fillet editor and histogram
-    // panel, the pack judge window, the 3D setting window, the angled-camera stamp window, the stamp
+    // The editors without a window in this system: the filter editor's histogram panel, the pack judge window, the 3D setting window, the angled-camera stamp window, the stamp
     // list and the 3D cell aid's image level.
     {"editor.objectEditors",
-     {"OpenFilletEdit", "OpenHistogramWin", "OpenPackJudgeVuzo", "open3DSettingWindow",
+     {"OpenHistogramWin", "OpenPackJudgeVuzo", "open3DSettingWindow",
       "Open_view45Stamp_Win", "StampTouchEuroStampList", "SreteoMatchingCellAid_CheckImageLevel"}},
     // The OCR check's questions to the run: the print-out's barcode store (printing, not built) and
     // its picture for the review server (the review-server link, not built).
