@@ -10,6 +10,8 @@
 #include "checks/learndiff/panels/hist_editor_window.h"
 #include "checks/matching/panels/barcode_gray_panel.h"
 #include "checks/matching/panels/ocr_setting_panel.h"
+#include "checks/measure/area_editor_bag.h"
+#include "checks/measure/area_rendering.h"
 #include "checks/measure/panels/flexi_panel.h"
 #include "checks/measure/panels/solder_ball_panel.h"
 #include "checks/stampkinds/panels/bump_panel.h"
@@ -21,8 +23,10 @@
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/editor_dispatch.h"
 #include "editor/params/filter_params.h"
+#include "editor/params/panels/area_vuzo.h"
 #include "editor/params/panels/edit_filter.h"
 #include "editor/params/panels/fillet_edit_vuzo.h"
+#include "model/objects/obj_lists.h"
 #include "model/panels/stamp_dock.h"
 #include "ui/modal_dialog.h"
 #include "ui/panels/input_panels.h"
@@ -46,6 +50,22 @@ void registerObjectEditors() {
         return Boolean(params::Open_FilletEditVuzo(obj, int(option)));
     };
     boardview::drawKinds().isFilletEdit = [] { return params::isFilletEdit(); };
+
+    // The solder-paste area editor opens on the board view's current object and follows it.
+    auto& area = measure::areaEditorHooks();
+    area.OpenAreaMeasureClass = [] { params::Open_AreaVuzo(gSelObj); };
+    area.CloseAreaMeasureClass = [] { params::Close_AreaVuzo(); };
+    area.DisposeAreaMeasureClass = [] {
+        params::Close_AreaVuzo();
+        DisposeAreaMeasureWorlds();
+    };
+    area.GetAreaMeasureClass = [] { return params::is_AreaVuzo() ? 1L : 0L; };
+    area.isAreaMeasureWindowOpend = [] { return params::is_AreaVuzo(); };
+    area.GetTempSolderParm = [](SolPasteParam* out) {
+        if (!params::is_AreaVuzo()) return false;
+        params::GetTempSolderParmVuzo(out);
+        return true;
+    };
     // The stamp candidates window is filled by the teaching panels (registerTeachPanels).
 
     p.Open_Doughnut_Win = [](OBJ** obj) { return Open_Doughnut_Win(obj); };
