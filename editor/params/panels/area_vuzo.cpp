@@ -27,6 +27,7 @@
 
 #include "camera/digital_zoom.h"
 #include "camera/doal_lighting.h"
+#include "camera/field_capture.h"
 #include "camera/live_view_step.h"
 #include "camera/panels/select_doal_item.h"
 #include "checks/color/color_up.h"
@@ -35,27 +36,35 @@
 #include "checks/measure/area_record.h"
 #include "checks/measure/area_rendering.h"
 #include "checks/measure/panels/area_equal.h"
+#include "editor/boardview/cell_map.h"
 #include "editor/boardview/find_areas.h"
 #include "editor/boardview/object_clipboard.h"
 #include "editor/params/area_editor_model.h"
 #include "imaging/fill/solder_paint.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/object_picture.h"
+#include "machine/fixed_positions.h"
 #include "machine/lighting_state.h"
+#include "machine/machine_events.h"
 #include "machine/stage_moves.h"
+#include "model/objects/board_display.h"
+#include "model/objects/move_area.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
 #include "model/objects/universal_handle.h"
+#include "model/settings/board_units.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/log/debug_log.h"
 #include "platform/resources/resources.h"
 #include "platform/system/clock.h"
+#include "platform/toolbox/events.h"
 #include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
+#include "platform/ui/command_buttons.h"
 #include "ui/panels/modal_window.h"
 #include "ui/panels/panel_pieces.h"
 #include "ui/panels/small_control_widgets.h"
@@ -74,6 +83,10 @@ constexpr double kRenderInsetPercent = 99;
 constexpr SInt16 kRefitInset = -48; // grows the rendering about each object while re-fitting
 constexpr int kSwatchSize = 32;
 constexpr UInt16 kFilterStateStampChanged = 0x2;
+constexpr long kScanEvent = 10;          // the machine event before the stage scans the board
+constexpr short kStopCommand = 7;        // the command row's stop
+constexpr double kScanEventTurn = 0.001; // seconds of the event pass at each field
+constexpr UInt32 kAreaOptionKey = 4, kAreaCommandKey = 0x8000; // as CGKey names them
 
 // Text fields of the panel window the panel follows as they change.
 constexpr SInt32 kAreaTexts[] = {17, 18, 19, 20, 21};
@@ -134,6 +147,18 @@ RGBColor rgbOf(const QColor& q) {
 
 Rect areaBounds(GWorldPtr world) {
     return (**GetGWorldPixMap(world)).bounds;
+}
+
+int areaWidth(GWorldPtr world) {
+    if (!world) return 0;
+    const Rect b = areaBounds(world);
+    return b.right - b.left;
+}
+
+int areaHeight(GWorldPtr world) {
+    if (!world) return 0;
+    const Rect b = areaBounds(world);
+    return b.bottom - b.top;
 }
 
 } // namespace
@@ -598,7 +623,9 @@ void AreaVuzo::HandleItemHit(SInt32 tag) {
         {
             const short zoom = camera::getNowDZoom2();
             if (gWorld != gVDWorld) camera::DZoom2(sampling_x2_ ? 1 : 0);
-            if (area)
+            if (ui::CGKey(kAreaOptionKey) && ui::CGKey(kAreaCommandKey))
+                AutoNew();
+            else if (area)
                 AutoReNewObj();
             else if (myObj_ && *myObj_)
                 ToRgnMeasureTypeObj(color_, gArea_USE_DOAL ? SInt16(gAreaKindOfWorld) : SInt16(-1));
@@ -903,20 +930,21 @@ SInt16 AreaVuzo::AutoNewObj() {
     GWorldPtr world = (zoom == 1 && gWorld != gVDWorld) ? gVDWorld : gWorld;
     if (!world) return 0;
     doSGIdleIdle();
-    OpenAreaMeasureWorlds();
     Rect bounds = areaBounds(world);
-    if (gAreaMeasureWorld0) {
-        Rect copyBounds = areaBounds(gAreaMeasureWorld0);
-        CopyBits(reinterpret_cast<const BitMap*>(*GetGWorldPixMap(world)),
-                 reinterpret_cast<const BitMap*>(*GetGWorldPixMap(gAreaMeasureWorld0)), &bounds, &copyBounds,
-                 srcCopy, nullptr);
-    }
+    // The unprocessed field becomes the new objects' picture: the rendering paints the world.
+    GWorldPtr copy = nullptr;
+    if (NewGWorld(&copy, 32, &bounds, nullptr, nullptr, 0) != noErr || !copy) return 0;
+    CopyBits(reinterpret_cast<const BitMap*>(*GetGWorldPixMap(world)),
+             reinterpret_cast<const BitMap*>(*GetGWorldPixMap(copy)), &bounds, &bounds, srcCopy, nullptr);
     colourPreparation(world, bounds);
     PaintMeasureReject(reinterpret_cast<CGrafPtr>(world), getRealPos(), zoom, nullptr);
     InsetRectPercent(&bounds, kRenderInsetPercent);
     PaintParamHandle list = PaintSolderPat(reinterpret_cast<CGrafPtr>(world), bounds, color_, short(-sense_),
                                            short(levelShift_), kPaintFlags, 0);
-    if (!list) return 0;
+    if (!list) {
+        DisposeGWorld(copy);
+        return 0;
+    }
     const long count = GetNumOfPaintSolderPat(list);
     long i = 0;
     for (; i < count; ++i) {
@@ -948,11 +976,68 @@ SInt16 AreaVuzo::AutoNewObj() {
             p->set.center = (*list)[i].centre;
             p->set.subDots = 0;
         }
-        if (!inspection::addObjPicture(gAreaMeasureWorld0 ? gAreaMeasureWorld0 : world, o, false)) break;
+        if (!inspection::addObjPicture(copy, o, false)) break;
         if (gArea_USE_DOAL) (**o).worldNo = gAreaKindOfWorld;
     }
     DisposePaintParamHandle(list);
+    DisposeGWorld(copy);
     return i >= count ? 0 : -1;
+}
+
+bool AreaVuzo::AutoNew() {
+    LongRect area;
+    if (!getMoveAreaRect(&area)) {
+        model::boardDisplay::drawMsg("No area to scan: the side has no objects");
+        return false;
+    }
+    // A move area the stage cannot reach makes nothing.
+    for (LongPoint corner : {LongPoint{area.left, area.top}, LongPoint{area.right, area.bottom}}) {
+        LongPoint clamped = corner;
+        PutInMoveArea(&clamped);
+        if (clamped.h != corner.h || clamped.v != corner.v) {
+            model::boardDisplay::drawMsg("The move area lies outside the stage travel: no area objects made");
+            DebugPrintfWithTime("area scan refused: move area (%d, %d) - (%d, %d) outside the stage travel",
+                                int(area.left), int(area.top), int(area.right), int(area.bottom));
+            return false;
+        }
+    }
+    if (!ConfirmationOutOfHome() || !eventOut(kScanEvent)) return false;
+    clearUndo(nullptr);
+    gStopNearMissMsg = 1;
+    nowAutoSampling_ = true;
+    const long stepX =
+        model::pixelToRealZoom(long(areaWidth(gWorld)) * areaPref<SInt32>(kPrefUsableTvWidth) / 100, 0);
+    const long stepY =
+        model::pixelToRealZoom(long(areaHeight(gWorld)) * areaPref<SInt32>(kPrefUsableTvHeight) / 100, 0);
+    bool ended = stepX <= 0 || stepY <= 0;
+    LongRect r = area;
+    for (int pass = 0; pass < 2 && !ended; ++pass) {
+        r.left -= stepX;
+        r.top -= stepY;
+        r.right += stepX;
+        r.bottom += stepY;
+        for (long y = r.top; y < r.bottom && !ended; y += stepY)
+            for (long x = r.left; x < r.right && !ended; x += stepX) {
+                if (!Aptp(x, y) || ui::activeCommandJob() == kStopCommand) {
+                    ended = true;
+                    break;
+                }
+                camera::waitCaptreDelay(nullptr);
+                RunCurrentEventLoop(kScanEventTurn);
+                if (!nowAutoSampling_ || ui::activeCommandJob() == kStopCommand || AutoNewObj() != 0) {
+                    ended = true;
+                    break;
+                }
+                doSGIdle();
+                model::boardDisplay::updateMap();
+            }
+        // The second pass looks again at the camera's own resolution, one step wider.
+        if (ended || camera::DZoom2(1) == -1 || gWorld != gVDWorld) break;
+    }
+    ui::activeStopButton();
+    nowAutoSampling_ = false;
+    gStopNearMissMsg = 0;
+    return true;
 }
 
 void AreaVuzo::AutoReNewObj() {

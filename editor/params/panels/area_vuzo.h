@@ -121,6 +121,12 @@ public:
 
     // Automatic objects and the preview.
     SInt16 AutoNewObj();
+    // Scans the side's move area field by field with AutoNewObj; false when nothing was scanned (no
+    // move area, one outside the stage travel, or the operator or the machine refused the move).
+    bool AutoNew();
+    // Ends a running scan after its current field (the stop button does the same).
+    void stopAutoNew() { nowAutoSampling_ = false; }
+    bool autoSampling() const { return nowAutoSampling_; }
     void AutoReNewObj();
     void UpdateParam();
     void PaintAreaMeasure();

@@ -50,9 +50,9 @@ namespace {
 
 constexpr const char* kFilletTable = "FilletEditVuzo";
 constexpr int kIdleMillis = 100;
-constexpr int kPreviewMargin = 20;      // the view's bounds less this in width and height
-constexpr int kSpectrumStrip = 20;      // width of the two spectrum strips
-constexpr UInt32 kFilletOptionKey = 58; // the Option key in the input state
+constexpr int kPreviewMargin = 20;     // the view's bounds less this in width and height
+constexpr int kSpectrumStrip = 20;     // width of the two spectrum strips
+constexpr UInt32 kFilletOptionKey = 4; // the Option key as CGKey names it
 
 QString tableText(const char* key) {
     return QString::fromStdString(res::localizedString(key, kFilletTable).value_or(key));
