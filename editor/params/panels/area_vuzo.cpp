@@ -43,6 +43,7 @@
 #include "imaging/fill/solder_paint.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/object_picture.h"
+#include "inspection/run_results.h"
 #include "machine/fixed_positions.h"
 #include "machine/lighting_state.h"
 #include "machine/machine_events.h"
@@ -1043,51 +1044,87 @@ bool AreaVuzo::AutoNew() {
 void AreaVuzo::AutoReNewObj() {
     const SInt16 saved = gLocalRenderingInSet;
     gLocalRenderingInSet = kRefitInset;
+    bool zoomed = false, plain = false;
+    for (OBJ** o = getHeadObj(); o && *o; o = obj::next(o))
+        if (isAreaObject(o) && ((**o).flags & kObjFlagSelected))
+            (((**o).flags & kObjFlagZoomed) ? zoomed : plain) = true;
     clearUndo(nullptr);
-    GWorldPtr world = gWorld;
-    doSGIdleIdle();
-    Rect bounds = areaBounds(world);
-    colourPreparation(world, bounds);
-    InsetRectPercent(&bounds, kRenderInsetPercent);
-    PaintParamHandle list = PaintSolderPat(reinterpret_cast<CGrafPtr>(world), bounds, color_, short(-sense_),
-                                           short(levelShift_), kPaintFlags, 0);
-    if (list) {
-        const long count = GetNumOfPaintSolderPat(list);
-        for (long i = 0; i < count; ++i) {
-            if (!(*list)[i].region) continue;
-            OBJ** o = CheckSectRgn((*list)[i].region);
-            if (!isAreaObject(o) || !((**o).flags & kObjFlagSelected)) continue;
-            if (!makeClone(o)) break;
-            disposeMaskHandle(o);
-            disposePicHandle(o);
-            RgnHandle mask = NewRgn();
-            CopyRgn((*list)[i].region, mask);
-            (**o).maskRgn = obj::toId(mask);
-            (**o).rect = (*list)[i].rect;
-            SolPasteParam* p = measure::solPasteParam(o);
-            if (!p) {
-                if (!newUniversalHandleTypes(o, SolPasteTypeUniversal)) break;
-                p = measure::solPasteParam(o);
-                if (!p) break;
-                loadAreaDefaults(*p, true);
-                p->baseColor16 = color_;
-            } else {
-                p->flag = 0;
-                p->reserve = 0;
-                p->set.rect = Rect{};
-                p->set.center = Point{};
-                p->set.dots = p->set.large = p->set.small = 0;
-                p->result = p->set;
-                p->version = areaVersionWord(areaPref<SInt32>(kPrefConfigWord2074));
-            }
-            p->set.rect = (*list)[i].rect;
-            p->set.dots = (*list)[i].area;
-            p->set.center = (*list)[i].centre;
-            p->set.subDots = 0;
-        }
-        DisposePaintParamHandle(list);
+    const short zoom = camera::getNowDZoom2();
+    if (gWorld == gVDWorld) {
+        doSGIdleIdle();
+        AutoReNewObj(SInt16(zoom));
+    } else {
+        camera::DZoom2(0);
+        doSGIdleIdle();
+        camera::DZoom2(1);
+        if (zoomed) AutoReNewObj(1);
+        camera::DZoom2(0);
+        if (plain) AutoReNewObj(0);
+        camera::DZoom2(UInt8(zoom));
     }
     gLocalRenderingInSet = saved;
+}
+
+void AreaVuzo::AutoReNewObj(SInt16 a) {
+    GWorldPtr world = a == 1 ? gVDWorld : gWorld;
+    if (!world) return;
+    Rect bounds = areaBounds(world);
+    doSGIdleIdle();
+    colourPreparation(world, bounds);
+    InsetRectPercent(&bounds, kRenderInsetPercent);
+    std::vector<Rect> rejects(static_cast<std::size_t>(kMeasureRejectPlaces));
+    const long count = PaintMeasureReject(reinterpret_cast<CGrafPtr>(world), getRealPos(), a, rejects.data());
+    // The objects are rendered as the analysis renders them.
+    const SInt16 savedAnalysis = Analysis;
+    Analysis = 1;
+    PaintParamHandle list =
+        areaRenderingEach(myObj_, reinterpret_cast<GrafPtr>(world), rejects.data(), SInt32(count), a, 1);
+    Analysis = savedAnalysis;
+    if (!list) return;
+    const long n = GetNumOfPaintSolderPat(list);
+    for (long i = 0; i < n; ++i) {
+        if (!(*list)[i].region) continue;
+        OBJ** o = CheckSectRgn((*list)[i].region);
+        if (!isAreaObject(o) || !((**o).flags & kObjFlagSelected)) continue;
+        if ((((**o).flags & kObjFlagZoomed) ? 1 : 0) != a) continue;
+        if (!makeClone(o)) break;
+        disposeMaskHandle(o);
+        disposePicHandle(o);
+        RgnHandle mask = NewRgn();
+        CopyRgn((*list)[i].region, mask);
+        (**o).maskRgn = obj::toId(mask);
+        (**o).rect = (*list)[i].rect;
+        if (areaPref<SInt32>(kPrefAreaFitShape) != 0) {
+            Rect shapeRect = (**o).rect;
+            ToLikeShape(o, &shapeRect, (*list)[i].area);
+        }
+        SolPasteParam* p = measure::solPasteParam(o);
+        if (!p) {
+            if (!newUniversalHandleTypes(o, SolPasteTypeUniversal)) break;
+            p = measure::solPasteParam(o);
+            if (!p) break;
+            loadAreaDefaults(*p, true);
+            p->baseColor16 = color_;
+        } else {
+            p->flag = 0;
+            p->reserve = 0;
+            p->set.rect = Rect{};
+            p->set.center = Point{};
+            p->set.dots = p->set.large = p->set.small = 0;
+            p->result = p->set;
+            p->version = areaVersionWord(areaPref<SInt32>(kPrefConfigWord2074));
+        }
+        p->set.rect = (*list)[i].rect;
+        p->set.dots = (*list)[i].area;
+        p->set.center = (*list)[i].centre;
+        p->set.subDots = 0;
+    }
+    DisposePaintParamHandle(list);
+    // Afterwards only the objects both selected and in the field shown stay selected (nothing here
+    // marks the field shown before the pass, so the selection is narrowed once the pass is done).
+    constexpr UInt32 kKeep = kObjFlagSelected | kObjFlagInShownField;
+    for (OBJ** o = getHeadObj(); o && *o; o = obj::next(o))
+        if (((**o).flags & kKeep) != kKeep) (**o).flags &= ~(kKeep | kObjFlagPackViewMark);
 }
 
 void AreaVuzo::UpdateParam() {

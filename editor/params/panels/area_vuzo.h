@@ -127,7 +127,10 @@ public:
     // Ends a running scan after its current field (the stop button does the same).
     void stopAutoNew() { nowAutoSampling_ = false; }
     bool autoSampling() const { return nowAutoSampling_; }
+    // Re-fits the selected area objects to the paste rendered now, the objects made on the camera
+    // frame and those made on the board view each in their own world.
     void AutoReNewObj();
+    void AutoReNewObj(SInt16 zoomed);
     void UpdateParam();
     void PaintAreaMeasure();
 

@@ -93,7 +93,7 @@ protected:
 
     // The camera shows the generated board with the field under solder mask and grey paste printed
     // on the three deposits, for the field whose stage position is at.
-    void printBoard(sim::StagePoint at) {
+    void printBoard(sim::StagePoint at, short shiftFirst = 0) {
         cv::Mat shown = sim::generatedBoardImage().clone();
         const long cx = at.x * 200 / 500, cy = at.y * 200 / 500;
         auto toBoard = [&](Rect r) {
@@ -104,7 +104,11 @@ protected:
         shown(toBoard(Rect{short(kBoardWorld.top + 10), short(kBoardWorld.left + 8),
                            short(kBoardWorld.top + 220), short(kBoardWorld.left + 300)}))
             .setTo(cv::Scalar(40, 90, 30));
-        for (int k = 0; k < 3; ++k) shown(toBoard(deposit(k))).setTo(cv::Scalar(165, 165, 165));
+        for (int k = 0; k < 3; ++k) {
+            Rect d = deposit(k);
+            if (k == 0) OffsetRect(&d, shiftFirst, 0);
+            shown(toBoard(d)).setTo(cv::Scalar(165, 165, 165));
+        }
         ASSERT_TRUE(q7n::test::writePicture(printedPath.string(), shown));
         closePrintedCamera();
         sim::SimCameraOptions o;
@@ -185,6 +189,34 @@ TEST_F(AreaAutoNew, EachDepositBecomesAnAreaObjectThatTheRunJudges) {
         EXPECT_EQ(+(**o).inspected, 1);
         EXPECT_FALSE(isNG(o)) << depositOf(o) << " code " << (**o).ngCode;
     }
+}
+
+// With an area object current the button re-fits the selected area objects to the paste found now.
+TEST_F(AreaAutoNew, ReFittingFollowsAMovedDeposit) {
+    panel->HandleItemHit(kAreaAutoButton);
+    std::vector<OBJ**> made = areaObjects();
+    ASSERT_EQ(made.size(), 3u);
+    OBJ** first = nullptr;
+    for (OBJ** o : made) {
+        (**o).flags |= kObjFlagSelected;
+        if (depositOf(o) == 0) first = o;
+    }
+    ASSERT_NE(first, nullptr);
+    const Rect before = (**first).rect;
+    const sim::StagePoint at = stage->position();
+    printBoard(at, 4);
+    ASSERT_TRUE(camera::moveAndCaptre(nullptr, gWorld, kPasteField, false));
+    gSelObj = first;
+    panel->Idle();
+    ASSERT_EQ(panel->myObj(), first);
+    panel->HandleItemHit(kAreaAutoButton);
+    EXPECT_EQ(areaObjects().size(), 3u) << "re-fitted, none made";
+    EXPECT_NEAR((**first).rect.left - before.left, 4, 1);
+    EXPECT_NEAR((**first).rect.right - before.right, 4, 1);
+    const SolPasteParam* p = measure::solPasteParam(first);
+    ASSERT_NE(p, nullptr);
+    EXPECT_GT(p->set.dots, 0);
+    EXPECT_EQ(p->set.rect.left, (**first).rect.left);
 }
 
 TEST_F(AreaAutoNew, ADepositUnderAnAreaObjectMakesNone) {

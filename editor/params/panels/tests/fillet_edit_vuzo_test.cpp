@@ -15,12 +15,15 @@
 #include "editor/params/filter_params.h"
 #include "editor/params/panels/edit_filter.h"
 #include "editor/params/panels/fillet_edit_vuzo.h"
+#include "inspection/object_picture.h"
 #include "machine/camera_kind_flag.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
 #include "model/settings/tests/cleared_preferences.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
+#include "sim/camera_sim.h"
 #include "tests/support/scoped_value.h"
 #include "ui/panels/custom_sliders.h"
 #include "ui/panels/tests/panels_test_support.h"
@@ -105,6 +108,37 @@ TEST_F(FilletEditPanel, CancelAfterSeveralChangesGivesTheObjectBack) {
     click(panel->_window(), kFilletCancel);
     EXPECT_FALSE(isFilletEdit());
     EXPECT_EQ(recordBytes(o), before);
+}
+
+// The preview shows the object's picture graded, with the two spectrum strips beside and below it.
+TEST_F(FilletEditPanel, ThePreviewShowsThePictureWithItsSpectra) {
+    const cv::Mat board = sim::generatedBoardImage(640, 480);
+    const Rect bounds{0, 0, 480, 640};
+    GWorldPtr field = nullptr;
+    ASSERT_EQ(NewGWorld(&field, 32, &bounds, nullptr, nullptr, 0), noErr);
+    PixMapHandle pm = GetGWorldPixMap(field);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            UInt8* p =
+                reinterpret_cast<UInt8*>(GetPixBaseAddr(pm)) + std::ptrdiff_t(y) * GetPixRowBytes(pm) + 4 * x;
+            const cv::Vec3b c = board.at<cv::Vec3b>(y, x);
+            p[0] = 255;
+            p[1] = c[2];
+            p[2] = c[1];
+            p[3] = c[0];
+        }
+    OBJ** o = waveAnalyser();
+    ASSERT_TRUE(inspection::addObjPicture(field, o, false));
+    DisposeGWorld(field);
+    gSelObj = o;
+    panel->mFilletEditView()->resize(300, 260);
+    ASSERT_TRUE(Open_FilletEditVuzo(o, 0));
+    const QImage shown = panel->mFilletEditView()->image();
+    ASSERT_FALSE(shown.isNull());
+    // The object's 80 x 50 picture fits unenlarged; the strips add 20 to each side.
+    EXPECT_EQ(shown.width(), 80 + 20);
+    EXPECT_EQ(shown.height(), 50 + 20);
+    EXPECT_EQ(panel->blurSlider()->knobValue(), blurLevelOf(o));
 }
 
 TEST_F(FilletEditPanel, OkKeepsTheLevelAndMarksTheFilter) {
