@@ -10,6 +10,8 @@
 #include "checks/learndiff/panels/hist_editor_window.h"
 #include "checks/matching/panels/barcode_gray_panel.h"
 #include "checks/matching/panels/ocr_setting_panel.h"
+#include "checks/measure/area_editor_bag.h"
+#include "checks/measure/area_rendering.h"
 #include "checks/measure/panels/flexi_panel.h"
 #include "checks/measure/panels/solder_ball_panel.h"
 #include "checks/stampkinds/panels/bump_panel.h"
@@ -18,11 +20,15 @@
 #include "checks/stampkinds/panels/scratch_panel.h"
 #include "checks/stampkinds/panels/slit_width_panel.h"
 #include "checks/stampkinds/panels/through_hole_panel.h"
+#include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/editor_dispatch.h"
 #include "editor/boardview/mouse_down.h"
 #include "editor/params/filter_params.h"
+#include "editor/params/panels/area_vuzo.h"
 #include "editor/params/panels/edit_filter.h"
+#include "editor/params/panels/fillet_edit_vuzo.h"
 #include "editor/params/panels/pack_judge_control.h"
+#include "model/objects/obj_lists.h"
 #include "model/panels/stamp_dock.h"
 #include "ui/modal_dialog.h"
 #include "ui/panels/input_panels.h"
@@ -30,9 +36,9 @@
 
 namespace q7n::app {
 
-// Slots left at their defaults have no window in this system: the fillet editor and histogram
-// panel of the filter editor, the 3D setting window, the angled-camera stamp window, the stamp list
-// and the 3D cell aid's image level.
+// Slots left at their defaults have no window in this system: the histogram panel of the filter
+// editor, the 3D setting window, the angled-camera stamp window, the stamp list and the 3D cell
+// aid's image level.
 void registerObjectEditors() {
     auto& p = boardview::editorDispatchPort();
     p.doSetObjFilter = [](WindowRef window, OBJ** obj, short thisOnly) {
@@ -42,6 +48,26 @@ void registerObjectEditors() {
     p.getFilterMemObj = [] { return params::getFilterMemObj(); };
     p.EditFilter_Close = [](int code) { params::EditFilter_Close(code); };
     p.isEditFilter_debuggingMode = [] { return params::isEditFilter_debuggingMode(); };
+    p.OpenFilletEdit = [](OBJ** obj, long option) {
+        return Boolean(params::Open_FilletEditVuzo(obj, int(option)));
+    };
+    boardview::drawKinds().isFilletEdit = [] { return params::isFilletEdit(); };
+
+    // The solder-paste area editor opens on the board view's current object and follows it.
+    auto& area = measure::areaEditorHooks();
+    area.OpenAreaMeasureClass = [] { params::Open_AreaVuzo(gSelObj); };
+    area.CloseAreaMeasureClass = [] { params::Close_AreaVuzo(); };
+    area.DisposeAreaMeasureClass = [] {
+        params::Close_AreaVuzo();
+        DisposeAreaMeasureWorlds();
+    };
+    area.GetAreaMeasureClass = [] { return params::is_AreaVuzo() ? 1L : 0L; };
+    area.isAreaMeasureWindowOpend = [] { return params::is_AreaVuzo(); };
+    area.GetTempSolderParm = [](SolPasteParam* out) {
+        if (!params::is_AreaVuzo()) return false;
+        params::GetTempSolderParmVuzo(out);
+        return true;
+    };
     // The stamp candidates window is filled by the teaching panels (registerTeachPanels).
     p.OpenPackJudgeVuzo = [](OBJ** pack) { return short(params::OpenPackJudgeVuzo(pack)); };
     // A press on a pack member edits it in its pack's place.

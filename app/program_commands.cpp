@@ -32,6 +32,7 @@
 #include "editor/boardview/object_clipboard.h"
 #include "editor/globalview/real_pos.h"
 #include "editor/globalview/vr_screen.h"
+#include "editor/params/panels/fillet_edit_vuzo.h"
 #include "files/barcode_change.h"
 #include "files/file_hooks.h"
 #include "files/model_variation.h"
@@ -326,6 +327,8 @@ void doFlush(WindowRef window) {
     boardMapPort().closeGlobalDp();
     // The world-list editor has nothing to close in this system; the area measurement closes.
     q7n::measure::areaEditorHooks().CloseAreaMeasureClass();
+    // The fillet editor keeps a copy of its object for Cancel: the object goes with the program.
+    params::CloseFilletEdit();
     color::CloseReplaceColorEditClass();
     UpdateFindSymbol();
     hiliteButton(kSideButton, short(gSide));

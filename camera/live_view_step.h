@@ -58,7 +58,7 @@ inline bool channelPickRequested() {
 // pack editing view as it opens and closes (not built yet: never edited).
 extern bool gLivePackEditing;
 // The fillet system editor's sheet is shown: the live view rejects the red component then. One
-// writer: that sheet as it opens and closes (the editor is not built yet: never shown).
+// writer: that sheet as it opens and closes (editor/params/panels/fillet_edit_vuzo.h).
 extern bool gFilletSysEditOpened;
 
 // The full live-view step for a window and a job (-1: the previous job; 6: grab and copy only).

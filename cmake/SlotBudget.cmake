@@ -182,6 +182,7 @@ set(budgetLowerPortCalls
     "editor/params/fillet_teach.cpp ResetTempCalibrate 1"
     "editor/params/filter_params.cpp SetTempCalibrateForObj 1"
     "editor/params/panels/edit_filter.cpp preViewPic 1"
+    "editor/params/panels/area_vuzo.cpp Open_TempCalibVuzo 1"
     "editor/params/panels/edit_filter_actions.cpp Open_TempCalibVuzo 1"
     "editor/params/panels/edit_filter_actions.cpp ResetTempCalibrate 1"
     "editor/params/panels/edit_filter_actions.cpp SetTempCalibrateForObj 1"

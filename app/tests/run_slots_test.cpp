@@ -167,10 +167,6 @@ const SlotList kNotBuiltYet = {
     {"inspection.markers.editors", {"setMarkerSettingDialogMode", "markerEditEvents"}},
     // The lead-gap check's settings panel (stamp parameter editors).
     {"checks.chip.leadGap", {"Open_IC_GAP"}},
-    // The solder-paste area editor (stamp parameter editors): its window and edited parameters.
-    {"checks.measure.areaEditor",
-     {"OpenAreaMeasureClass", "CloseAreaMeasureClass", "DisposeAreaMeasureClass", "GetAreaMeasureClass",
-      "isAreaMeasureWindowOpend", "GetTempSolderParm"}},
     // The calibration's temporary gain sets.
     {"inspection.fillet.calibration", {"tempGainSetWord"}},
     // The cell-aid area editor.
@@ -228,12 +224,12 @@ const SlotList kNotBuiltYet = {
     {"inspection.run.serviceTools",
      {"GetRollPrinterBarCodeSheetStr", "clearRollPrinterBarCodeSheetStr", "doPrintSerialCode",
       "doPrintToRollPaper", "hasUSBminPrinter", "reWriteOKPast"}},
-    // The editors without a window in this system: the filter editor's fillet editor and histogram
-    // panel, the 3D setting window, the angled-camera stamp window, the stamp list and the 3D cell
-    // aid's image level.
+    // The editors without a window in this system: the filter editor's histogram panel, the 3D
+    // setting window, the angled-camera stamp window, the stamp list and the 3D cell aid's image
+    // level.
     {"editor.objectEditors",
-     {"OpenFilletEdit", "OpenHistogramWin", "open3DSettingWindow", "Open_view45Stamp_Win",
-      "StampTouchEuroStampList", "SreteoMatchingCellAid_CheckImageLevel"}},
+     {"OpenHistogramWin", "open3DSettingWindow", "Open_view45Stamp_Win", "StampTouchEuroStampList",
+      "SreteoMatchingCellAid_CheckImageLevel"}},
     // The OCR check's questions to the run: the print-out's barcode store (printing, not built) and
     // its picture for the review server (the review-server link, not built).
     {"matching.ocrRun",

@@ -2,6 +2,8 @@
 // judgement records, new pictures, the wave-analyser setting and the filter editor's entry.
 #pragma once
 
+#include "editor/params/area_editor_model.h"
+#include "editor/params/fillet_editor_model.h"
 #include "editor/params/fillet_teach.h"
 #include "editor/params/filter_dictionary.h"
 #include "editor/params/filter_params.h"

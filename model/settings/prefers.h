@@ -164,6 +164,11 @@ enum PrefersField : std::size_t {
     kPrefRejectColorLevel = 1582,    // colour-rejection level L (fillet editor keeps -2 .. 6)
     kPrefRejectColorSwitches = 1618, // colour rejection: bit 0 red, 1 green, 2 blue; 0 off
     kPrefPickUpRedCapture = 1618,    // the same word seen from the colour pick-up: not 0 takes a red frame
+    kPrefFilletRedRange = 1622,      // 0 .. 12: the most the spectrum correction may add or subtract
+    kPrefFilletSpectrumOptions = 1626, // bit 0 display, bits 1-2 peak options, bit 4 add, bit 5 subtract
+    kPrefFilletWeight1 = 1630,         // weighting percentages of the spectrum judgement's choices 1..3
+    kPrefFilletWeight2 = 1634,
+    kPrefFilletWeight3 = 1638,
     kPrefTeliScreenOver = 1694,      // bit 2 of this byte: camera may be read beyond its frame
     kPrefPackOptions = 1826,         // byte: bit 1 follow parents and anchor keys of packs allowed
     kPrefColourEmphasisLevel = 1830, // 32-bit: colour-emphasis level of the previews, 30 .. 300

@@ -1,6 +1,7 @@
 // The filter editor's windows (Qt): the filter panel, its previews and actions, the stamp debugger.
 #pragma once
 
+#include "editor/params/panels/area_vuzo.h"
 #include "editor/params/panels/edit_filter.h"
 #include "editor/params/panels/edit_filter_action_hooks.h"
 #include "editor/params/panels/fillet_edit_vuzo.h"

@@ -23,6 +23,7 @@
 #include "editor/boardview/obj_hit_test.h"
 #include "editor/params/panels/edit_filter.h"
 #include "editor/params/panels/edit_filter_action_hooks.h"
+#include "editor/params/panels/fillet_edit_vuzo.h"
 #include "inspection/board_view_port.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
@@ -70,6 +71,8 @@ protected:
         f->mButton10 = &button10;
     }
     void TearDown() override {
+        // The wave-analyser button hands the object to the fillet editor, which keeps a backup.
+        CloseFilletEdit();
         f.reset();
         DisposeHandle(gPreH);
         gPreH = savedPrefs;
@@ -222,6 +225,8 @@ TEST_F(FilterActions, EveryTagChangesItsWordsAndFlags) {
              EXPECT_EQ(obj::get<UInt16>(t.obj, kObjEditState) & kObjEditNewPicture, 0) << "no new picture";
              EXPECT_EQ(t.f->picChange, 0);
              EXPECT_TRUE(t.calls.empty()) << "handed over to the fillet editor, not checked";
+             EXPECT_TRUE(isFilletEdit());
+             CloseFilletEdit();
          }},
         {"20 letter on", 20, 1, [](FilterActions&) {},
          [](FilterActions& t) {
