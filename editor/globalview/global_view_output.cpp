@@ -67,15 +67,6 @@ void konoObjectDesu(OBJ**, long) {
     Q7N_NOT_YET("konoObjectDesu");
 }
 
-Boolean hitGlobalViewControl(short) {
-    Q7N_NOT_YET("global view print, result mode and no-erase controls");
-    return false;
-}
-
-void hitLeftGVButton(short) {
-    Q7N_NOT_YET("hitLeftGVButton");
-}
-
 } // namespace q7n::globalview
 
 using namespace q7n::globalview;
@@ -110,8 +101,4 @@ short SendGlobalView(char* data, long len, char* buf) {
     const GlobalView* v = getNowGVPtr();
     if (v == nullptr) return -1;
     return globalViewPort().SendJPEG_6(data, len, buf, long(v->stepX) * v->columns, long(v->stepY) * v->rows);
-}
-
-void RestSentGlobal(short) {
-    Q7N_NOT_YET("RestSentGlobal");
 }

@@ -1,11 +1,10 @@
 // What leaves the global view for the printouts and the review side: the picture's place on a
 // printed page, the picture sent once per board and side, the JPEG message with the board extent,
 // and a map excerpt with one object marked; and the pieces of the window that the result drawing
-// builds (the picture and its marks, pointing an object out, the print, result-mode and no-erase
-// controls and the information, file and past menus), which draw and choose nothing yet.
+// builds (the picture and its marks, pointing an object out), which draw nothing yet.
 //
 // The sent flags belong to the board: set by SendGlobalPicture per side, cleared when a picture is
-// made or reset. Main thread only.
+// made or reset (RestSentGlobal, display_flow.h). Main thread only.
 #pragma once
 
 #include "editor/globalview/global_view_window.h"
@@ -51,11 +50,6 @@ long drawGlobalObjPoint(const GlobalViewScene& scene);
 void drawResultView(GWorldPtr panel, OBJ** object, const Rect& mark);
 // Points the object out in the main view for up to the ticks (not yet built: nothing is shown).
 void konoObjectDesu(OBJ** object, long ticks);
-// Tags 4, 5 and 6 of the window (print, result display mode, no-erase); true when the window must
-// close (not yet built: nothing is chosen).
-Boolean hitGlobalViewControl(short tag);
-// Tags 100 to 102 (the information, file and past menus; not yet built: nothing is chosen).
-void hitLeftGVButton(short tag);
 
 } // namespace q7n::globalview
 
@@ -69,5 +63,3 @@ void SendGlobalPicture(GlobalView* v);
 // The JPEG message of the current side's picture with the board extent it covers (stepX · columns
 // by stepY · rows); the review link's answer.
 short SendGlobalView(char* data, long len, char* buf);
-// Forgets that a side's picture was sent (not yet built: nothing is forgotten).
-void RestSentGlobal(short side);
