@@ -21,6 +21,7 @@
 #include "inspection/run/end_of_board_hooks.h"
 #include "inspection/run_state.h"
 #include "model/objects/obj_lists.h"
+#include "model/program_state.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "model/shell_state.h"
@@ -74,6 +75,10 @@ protected:
         iniGlobalView(0);
         setGVNoErase(0);
         EXPECT_TRUE(alerts.empty()) << alerts.front();
+        // The board's objects and the program's change marks go with the test.
+        model::resetProgramState();
+        upeddata = 0;
+        upedconfig = 0;
         DisposeHandle(gPreH);
         gPreH = nullptr;
     }

@@ -200,8 +200,9 @@ TEST_F(GlobalViewFlow, HoldWithTheLoaderSendsItsFramesApartAndEndsOnTheStopLine)
         return true;
     };
     board->clearRecord();
-    // A garbled line first: logged and passed over, the hold goes on.
-    board->play({{150ms, "?X\x7F"
+    // A garbled loader answer and a garbled line first: passed over, the hold goes on.
+    board->play({{100ms, "\x02Q\x7F?\r\n"},
+                 {150ms, "?X\x7F"
                          "3\r\n"},
                  {300ms, "\x14"
                          "C\r\n"}});
@@ -367,6 +368,48 @@ TEST_F(GlobalViewFlow, PastMenuListsTheBoardsAndShowsTheChosenOne) {
     QApplication::processEvents();
     EXPECT_FALSE(popped);
     EXPECT_EQ(swapped.size(), 1u);
+}
+
+// The information menu as the operator picks from it: label 3 then label 4 leaves 4 alone set;
+// the vertical mirror item flips the side's picture over once and records it in the label word.
+TEST_F(GlobalViewFlow, InformationMenuPicksLabelsAndMirrorsThePicture) {
+    showResult();
+    GlobalView* v = getNowGVPtr();
+    ASSERT_NE(v, nullptr);
+    v->labelFlags &= ~0x3000Fu;
+    const auto pick = [](int item) {
+        QTimer::singleShot(0, [item] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            ASSERT_EQ(menu->actions().size(), kInfoMenuItems);
+            menu->actions()[item - 1]->trigger();
+            menu->close();
+        });
+        gCGlobalView->hitLeftGVButton(kGlobalViewInfo, wholeViewController->wholeBtInfo());
+    };
+    pick(3);
+    EXPECT_EQ(v->labelFlags & 0xC, 0x4u);
+    pick(4);
+    EXPECT_EQ(v->labelFlags & 0xC, 0x8u) << "label 4 took the place of label 3";
+
+    GWorldPtr picture = getGVGWorldPtr();
+    PixMapHandle pm = GetGWorldPixMap(picture);
+    const long rowBytes = GetPixRowBytes(pm);
+    const short rows = short(v->viewRect.bottom - v->viewRect.top);
+    const auto* base = reinterpret_cast<const std::uint8_t*>(GetPixBaseAddr(pm));
+    const std::vector<std::uint8_t> top(base, base + rowBytes);
+    const long rowUsed = long((**pm).pixelSize / 8) * (v->viewRect.right - v->viewRect.left);
+    prefs::write<SInt32>(kPrefChangeCounter, 0);
+    pick(kInfoMirrorVertical);
+    EXPECT_EQ(prefs::read<UInt32>(kPrefWantedMirror) & 1u, 1u);
+    EXPECT_NE(v->labelFlags & 0x10000u, 0u) << "the record knows its picture is flipped";
+    EXPECT_EQ(prefs::read<SInt32>(kPrefChangeCounter), 1);
+    const std::uint8_t* bottom = base + std::ptrdiff_t(rows - 1) * rowBytes;
+    EXPECT_TRUE(std::equal(top.begin(), top.begin() + rowUsed, bottom))
+        << "the top row is now the bottom row";
+    pick(kInfoMirrorVertical);
+    EXPECT_EQ(v->labelFlags & 0x10000u, 0u);
+    EXPECT_TRUE(std::equal(top.begin(), top.begin() + rowUsed, base));
 }
 
 // The result display pop-up's NG list entry closes the window, counts the change and reopens the
