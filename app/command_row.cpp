@@ -31,6 +31,7 @@
 #include "camera/ab_continuous_check.h"
 #include "camera/bulk_trigger.h"
 #include "editor/boardview/move_areas.h"
+#include "editor/globalview/panels/global_view_flow.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
@@ -481,7 +482,7 @@ short trackButton(short number) {
         postShellEvent(2);
         break;
     case kButtonGlobalView:
-        boardMapPort().openGlobalView();
+        doGlobalView();
         break;
     case kButtonSide:
         sideButtonDraw();

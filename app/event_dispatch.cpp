@@ -12,6 +12,7 @@
 #include "app/quit.h"
 #include "app/shell_operations.h"
 #include "app/unbuilt_port.h"
+#include "editor/globalview/panels/global_view_flow.h"
 #include "editor/tools/edit/stamp_palette_list.h"
 #include "inspection/markers/editor_port.h"
 #include "machine/robo_mk_edit.h"
@@ -257,7 +258,7 @@ void handlePostEvent(EventRecord& event) {
         if (GetMainMode() != 2) machine::closeOpenedMarkerEdit();
         break;
     case 4:
-        boardMapPort().openGlobalView();
+        doGlobalView();
         break;
     default:
         break;

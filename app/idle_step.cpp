@@ -11,6 +11,7 @@
 //  - the measurement companion starts at pass 29 and the deferred start-up runs at pass 30, once
 //    each per run of the application.
 #include "app/idle_step.h"
+#include "editor/globalview/global_view_port.h"
 #include "inspection/run_state.h"
 #include "machine/barcode_reader.h"
 
@@ -552,7 +553,8 @@ void deferredStartUp() {
     if (prefWord(kPrefReviewLanLink) != 0 && gConnected == -1) connectLanLink();
     CheckRemoteControlFuncInit();
     review.WriteOverLayWinParam();
-    if ((prefs::read<UInt8>(kPrefNGCellsToOverlay) & 0x2) != 0) review.openOverLayWinQ7N_Window();
+    if ((prefs::read<UInt8>(kPrefNGCellsToOverlay) & 0x2) != 0)
+        globalview::globalViewPort().openOverLayWinQ7N_Window();
     if (prefWord(kPrefReopenLastProgram) != 0 && !st.autoOpenDone) {
         st.autoOpenDone = true;
         loadFirstLoad();

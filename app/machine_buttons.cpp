@@ -2,6 +2,7 @@
 // commands of the button row. The letter and the error report come from the machine layer's one
 // event-line reader.
 #include "app/machine_buttons.h"
+#include "editor/globalview/panels/global_view_flow.h"
 #include "inspection/run_state.h"
 
 #include <QWidget>
@@ -148,7 +149,7 @@ short stopKey(short command) {
         }
     }
     resetContRun();
-    boardMapPort().closeGlobalDp();
+    closeGlobalDp();
     return findCommandJob();
 }
 
@@ -203,7 +204,7 @@ short pauseKey(short command) {
     ::SwitchWorld(0);
     activeStopButton();
     ::movePCBPutPosition(nullptr);
-    boardMapPort().closeGlobalDp();
+    closeGlobalDp();
     cameraPort().sideCamView(6);
     return findCommandJob();
 }
@@ -214,7 +215,7 @@ short originKey(short command, bool fromRemote) {
     ::SwitchWorld(0);
     activeStopButton();
     ::gotoOrigin(true);
-    boardMapPort().closeGlobalDp();
+    closeGlobalDp();
     return findCommandJob();
 }
 

@@ -29,6 +29,7 @@
 #include "editor/boardview/object_clipboard.h"
 #include "editor/boardview/object_state.h"
 #include "editor/boardview/view_navigation.h"
+#include "editor/globalview/panels/global_view_flow.h"
 #include "files/barcode_change.h"
 #include "files/program_file.h"
 #include "inspection/markers/marker_objects.h"
@@ -358,7 +359,7 @@ void actOnButton(short button, short command) {
         break;
     case kButtonGlobalView:
         if (getHilite(kButtonGlobalView)) {
-            boardMapPort().openGlobalView();
+            doGlobalView();
             hiliteButton(kButtonSelect, 1);
             hiliteButton(kButtonGlobalView, 0);
             invalidateMainWindow();
@@ -368,7 +369,7 @@ void actOnButton(short button, short command) {
         if (GetMainMode() == 3) {
             hiliteButton(kButtonSelect, 1);
         } else {
-            hooks::Hooks<machine::ErrorReportHooks>::get().eraseGlobalDp();
+            eraseGlobalDp();
             SwitchSideMain(1);
         }
         break;

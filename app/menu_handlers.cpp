@@ -48,10 +48,10 @@
 #include "editor/boardview/nc_placement.h"
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/object_clipboard.h"
-#include "editor/boardview/position_export.h"
 #include "editor/boardview/refind.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "editor/globalview/map_sets.h"
+#include "editor/globalview/panels/global_view_flow.h"
 #include "editor/params/filter_params_hooks.h"
 #include "editor/params/panels/edit_filter.h"
 #include "files/barcode_change.h"
@@ -99,7 +99,6 @@
 #include "model/stamps/stamp_store.h"
 #include "model/turns/obj_rolls.h"
 #include "model/turns/obj_turns.h"
-#include "platform/base/not_yet.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/log/message_strings.h"
@@ -309,19 +308,18 @@ void saveProgramAs(MenuItem&) {
     boardMapPort().refreshObjectTypeList();
 }
 
-// The exports of the current side: the position data is the board view's; the information,
-// past-results and stamp information files are not built yet.
+// The exports of the current side's newest board, as the global view's file menu gives them.
 void exportInformation(MenuItem&) {
-    Q7N_NOT_YET("doSaveInfoData");
+    ExportDatas(1);
 }
 void exportPositions(MenuItem&) {
-    boardview::doSavePositionData(gMainWin);
+    ExportDatas(2);
 }
 void exportPastResults(MenuItem&) {
-    Q7N_NOT_YET("WritePastFile");
+    ExportDatas(3);
 }
 void exportStampInformation(MenuItem&) {
-    Q7N_NOT_YET("ExportStampInfo");
+    ExportDatas(4);
 }
 
 void saveImage(MenuItem&) {
@@ -597,11 +595,11 @@ bool sidesPassPackCheck(MenuItem&) {
     return AllSymObject(1, nullptr) != -1;
 }
 void swapSides(MenuItem&) {
-    boardMapPort().closeGlobalDp();
+    closeGlobalDp();
     boardview::SwapABSide();
 }
 void copySide(MenuItem&) {
-    boardMapPort().closeGlobalDp();
+    closeGlobalDp();
     boardview::CopyABSide();
 }
 void assignFiducial(MenuItem&) {

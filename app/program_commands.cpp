@@ -30,6 +30,8 @@
 #include "checks/measure/area_editor_bag.h"
 #include "checks/measure/corner_reference.h"
 #include "editor/boardview/object_clipboard.h"
+#include "editor/globalview/display_flow.h"
+#include "editor/globalview/panels/global_view_flow.h"
 #include "editor/globalview/real_pos.h"
 #include "editor/globalview/vr_screen.h"
 #include "editor/params/panels/fillet_edit_vuzo.h"
@@ -322,9 +324,9 @@ void doFlush(WindowRef window) {
     updateShapeMenu();
     clearUndo(nullptr);
     selectTool(0);
-    boardMapPort().resetGlobalViewMemories();
+    resetGlobalViewMems();
     boardMapPort().refreshObjectTypeList();
-    boardMapPort().closeGlobalDp();
+    closeGlobalDp();
     // The world-list editor has nothing to close in this system; the area measurement closes.
     q7n::measure::areaEditorHooks().CloseAreaMeasureClass();
     // The fillet editor keeps a copy of its object for Cancel: the object goes with the program.
@@ -336,7 +338,7 @@ void doFlush(WindowRef window) {
     ui::host::windowDrawn(window);
     WriteNoteLot2myConfig2(window, false);
     GetFerrodineDisplayMessage(window);
-    reviewPort().resetReviewSentFlags();
+    q7n::globalview::RestSentGlobal(2);
     prefs::write<SInt32>(kPrefConfigWord2074, config::get<SInt32>(kConfigPrefWord2074));
     if (stampDatabaseUpdated()) {
         hooks::Hooks<files::StampDatabaseHooks>::get().clearUpdatedFlag();
@@ -546,7 +548,7 @@ void SwitchSideMain(short flag) {
     gSide = side;
     switchMarker(side);
     ui::host::windowDrawn(gMainWin);
-    boardMapPort().resetGlobalViewMemories();
+    resetGlobalViewMems();
     updateMap();
     drawButton();
     if (flag != 0 && gQuit == 0) moveUpDownCamOfSide();
@@ -614,7 +616,7 @@ bool ShowOneStamp(OBJ** object) {
         ::sysbeep();
         return false;
     }
-    boardMapPort().resetGlobalViewMemories();
+    resetGlobalViewMems();
     mainMenus().SetMenuBar_Vuzo(1);
     gEditMode = 1;
     gSpListVisibed = StampPalletVisible() != 0;

@@ -19,7 +19,9 @@
 #include "checks/measure/area_rendering.h"
 #include "editor/boardview/object_clipboard.h"
 #include "editor/globalview/global_view.h"
+#include "editor/globalview/global_view_port.h"
 #include "editor/globalview/hd_image.h"
+#include "editor/globalview/panels/global_view_flow.h"
 #include "editor/globalview/vr_screen.h"
 #include "editor/params/panels/edit_filter.h"
 #include "editor/tools/edit/stamp_palette_list.h"
@@ -123,7 +125,7 @@ void QuitProgram(SInt16 code) {
     line.BTQ_terminateBTQServer();
     line.NeximInterface_closeInterface();
     ::Send_Angle_Measure_WindowOrder(-1);
-    reviewPort().CloseOverLayWinQ7N();
+    globalview::globalViewPort().CloseOverLayWinQ7N();
     removeRobotParam();
 
     gQuit = code;
@@ -138,10 +140,10 @@ void exitAppl() {
 
     // 2. Editors, windows and analyses.
     color::CloseReplaceColorEditClass();
-    reviewPort().CloseOverLayWinQ7N();
+    globalview::globalViewPort().CloseOverLayWinQ7N();
     params::EditFilter_Close(0);
     ::ClearBigGVWD();
-    boardMapPort().closeGlobalDp();
+    closeGlobalDp();
     learndiff::clear_HistDeAnalyze();
     serviceToolsPort().disposeBlockBarCodeNumber();
     serviceToolsPort().DisposeHourMeterWindow();

@@ -56,14 +56,8 @@ struct BoardMapPort {
 
     // The lamp-life check (flag 0: at start).
     Slot<void(long flag)> doCheckLampLife{"doCheckLampLife", [](long) {}};
-    // Closes the global view window and its NG list, and opens it (no such window yet: nothing
-    // to close or open).
-    Slot<void()> closeGlobalDp{"closeGlobalDp", [] {}};
-    Slot<void()> openGlobalView{"openGlobalView", [] {}};
     // The lamp-life check of the stopped machine.
     Slot<void(long flag)> doCheckLampLifeInterval{"doCheckLampLifeInterval", [](long) {}};
-    // Forgets the global view window's working flags (no such window yet: nothing to forget).
-    Slot<void()> resetGlobalViewMemories{"resetGlobalViewMemories", [] {}};
     // Every object's don't-delete flag cleared (opening from the programs kept in memory).
     Slot<void()> clearDontDeleteFlags{"clearDontDeleteFlags", [] {}};
     // The object-type list (the show/hide panel by kind) marked for a refresh (no such panel yet:
@@ -307,8 +301,6 @@ struct ReviewPort {
 
     // Ends the NG-review companion (none running: nothing to do).
     Slot<void()> close_iq7n{"close_iq7n", [] {}};
-    // Closes the overlay window (none open: nothing to do).
-    Slot<void()> CloseOverLayWinQ7N{"CloseOverLayWinQ7N", [] {}};
     // Closes the group judgement window (none open: nothing to do).
     Slot<void()> closeGroupJudge{"closeGroupJudge", [] {}};
     // The review application: whether it is there, and asking it to show its window (none
@@ -327,14 +319,13 @@ struct ReviewPort {
     // that board the check passes.
     Slot<long()> hs_radientSpeedCheck{"hs_radientSpeedCheck", [] { return 1L; }};
     Slot<void()> HSShutDownMsg{"HSShutDownMsg", [] {}};
-    // The overlay window's parameters and opening.
+    // The overlay window's parameters (its opening and closing are the global view's port's,
+    // editor/globalview/global_view_port.h).
     Slot<void()> WriteOverLayWinParam{"WriteOverLayWinParam", [] {}};
-    Slot<void()> openOverLayWinQ7N_Window{"openOverLayWinQ7N_Window", [] {}};
     // Refreshes the error-world list of the overlay window.
     Slot<void()> ErrorWorldListEdit{"ErrorWorldListEdit", [] {}};
-    // After a program change: the review link's sent flags and the group judgement's serial
-    // start again (no link, no group judgement: nothing to reset).
-    Slot<void()> resetReviewSentFlags{"resetReviewSentFlags", [] {}};
+    // After a program change: the group judgement's serial starts again (no group judgement:
+    // nothing to reset).
     Slot<void()> resetGroupJudgeSerial{"resetGroupJudgeSerial", [] {}};
     // The overlay application: its flashing of objects stopped (none running: nothing to do).
     Slot<void()> stopFlashing{"stopFlashing", [] {}};

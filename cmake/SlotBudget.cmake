@@ -1,13 +1,13 @@
 # The ceilings of the calls between layers, read by SlotCounts.cmake: the tree fails above them.
 # Lower them when bags or slots go; raising one is a decision to write in the commit that does it.
 set(budgetBags 239)
-set(budgetSlots 1256)
+set(budgetSlots 1261)
 
 # The calls through the port of a folder at a lower layer than the caller's: their share of all slot
 # calls in percent, and each of them as "<file> <slot> <calls>". The tree fails on a call that is not
 # listed and on an entry naming more calls than the file makes: a call that goes (a plain call to the
 # answer, or a slot moved into the caller's own port) leaves the list in the same commit.
-set(budgetLowerPortShare 23)
+set(budgetLowerPortShare 24)
 set(budgetLowerPortCalls
     "app/function_keys.cpp setWindowTitle 1"
     "app/idle_step.cpp GetRollPrinterBarCodeNumber 2"
@@ -20,9 +20,9 @@ set(budgetLowerPortCalls
     "app/idle_step.cpp getMESMode 1"
     "app/idle_step.cpp has_iQ7N 1"
     "app/idle_step.cpp isOpenedMarkerEditVuzo 1"
+    "app/idle_step.cpp openOverLayWinQ7N_Window 1"
     "app/idle_step.cpp setMESMode 1"
     "app/machine_buttons.cpp ResetTempCalibrate 1"
-    "app/main_keys.cpp eraseGlobalDp 1"
     "app/main_window_controller.cpp MessageSend_Command 3"
     "app/main_window_controller.cpp review_IsAvailable 1"
     "app/menu_dispatch.cpp setWindowTitle 1"
@@ -39,6 +39,7 @@ set(budgetLowerPortCalls
     "app/program_commands.cpp clearUpdatedFlag 1"
     "app/program_commands.cpp setWindowTitle 1"
     "app/program_commands.cpp windowTitle 3"
+    "app/quit.cpp CloseOverLayWinQ7N 2"
     "app/quit.cpp DisposeAreaMeasureClass 1"
     "app/quit.cpp RemoveLAN 1"
     "app/recent_file_window.cpp GetRollPrinterBarCodeNumber 1"
@@ -177,12 +178,28 @@ set(budgetLowerPortCalls
     "editor/globalview/global_view_scan.cpp doUpdate 1"
     "editor/globalview/hd_image.cpp mainWindowTitle 1"
     "editor/globalview/map_sets.cpp selectFile 1"
+    "editor/globalview/panels/global_view_flow.cpp CloseOverLayWinQ7N 1"
+    "editor/globalview/panels/global_view_flow.cpp GetNGListViewClassWindowVuzo 1"
+    "editor/globalview/panels/global_view_flow.cpp OpenWorldListEdit 1"
+    "editor/globalview/panels/global_view_flow.cpp WritePastFile 1"
+    "editor/globalview/panels/global_view_flow.cpp doSaveInfoData 1"
+    "editor/globalview/panels/global_view_flow.cpp openOverLayWinQ7N_Window 1"
+    "editor/globalview/panels/global_view_flow.cpp openedOverLayWinQ7N 1"
+    "editor/globalview/panels/global_view_flow.cpp viewNGList2 1"
+    "editor/globalview/panels/global_view_menus.cpp clearAllPast 1"
+    "editor/globalview/panels/global_view_menus.cpp doPrintMain 1"
+    "editor/globalview/panels/global_view_menus.cpp openOverLayWinQ7N_Window 1"
+    "editor/globalview/panels/global_view_menus.cpp pastNgCount 1"
+    "editor/globalview/panels/global_view_menus.cpp setPast 1"
+    "editor/globalview/panels/global_view_menus.cpp swapPast 1"
     "editor/globalview/result_drawing.cpp GetInspectCommnet 1"
+    "editor/globalview/result_hold.cpp GetTCPIPChar 1"
+    "editor/globalview/result_hold.cpp isWorldListEdit 1"
     "editor/globalview/virtual_camera.cpp SimulationTempGain 1"
     "editor/params/fillet_teach.cpp ResetTempCalibrate 1"
     "editor/params/filter_params.cpp SetTempCalibrateForObj 1"
-    "editor/params/panels/edit_filter.cpp preViewPic 1"
     "editor/params/panels/area_vuzo.cpp Open_TempCalibVuzo 1"
+    "editor/params/panels/edit_filter.cpp preViewPic 1"
     "editor/params/panels/edit_filter_actions.cpp Open_TempCalibVuzo 1"
     "editor/params/panels/edit_filter_actions.cpp ResetTempCalibrate 1"
     "editor/params/panels/edit_filter_actions.cpp SetTempCalibrateForObj 1"

@@ -30,9 +30,12 @@
 #include "app/program_commands.h"
 #include "app/tests/qt_application.h"
 #include "app/unbuilt_port.h"
+#include "editor/globalview/display_flow.h"
+#include "editor/globalview/global_view_port.h"
 #include "editor/globalview/vr_screen.h"
 #include "files/program_file.h"
 #include "inspection/markers/editor_port.h"
+#include "model/settings/prefers.h"
 #include "model/shell_state.h"
 #include "model/stamps/stamp_cursor.h"
 #include "platform/log/debug_log.h"
@@ -40,6 +43,7 @@
 #include "platform/system/run_loop.h"
 #include "platform/system/user_defaults.h"
 #include "platform/toolbox/file_manager.h"
+#include "platform/toolbox/memory.h"
 #include "platform/ui/dialog_items.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
@@ -49,6 +53,19 @@ namespace {
 namespace fs = std::filesystem;
 using namespace q7n::app;
 using Bytes = std::vector<std::uint8_t>;
+
+// A preference record of the test's own, the process's put back at its end.
+struct OwnedPrefers {
+    Handle record = NewHandleClear(kPrefersSize);
+    Handle saved = gPreH;
+    OwnedPrefers() { gPreH = record; }
+    ~OwnedPrefers() {
+        gPreH = saved;
+        DisposeHandle(record);
+    }
+    OwnedPrefers(const OwnedPrefers&) = delete;
+    OwnedPrefers& operator=(const OwnedPrefers&) = delete;
+};
 
 // The documents opened, in order, as the file system saw them: their folders are watched, and
 // the opens of one document in a row (its Finder information and its contents) count once.
@@ -126,7 +143,12 @@ protected:
         palette.exists = [] { return true; };
         palette.show = [this] { posted.push_back(1); };
         palette.hide = [this] { posted.push_back(2); };
-        boardMapPort().openGlobalView = [this] { posted.push_back(4); };
+        // The global view reopens in the NG list mode, whose list is the review side's.
+        q7n::prefs::write<SInt32>(q7n::globalview::kPrefGlobalDisplayMode, q7n::globalview::kDisplayNGList);
+        q7n::globalview::globalViewPort().viewNGList2 = [this](WindowRef, const unsigned char*) {
+            posted.push_back(4);
+            return short(1);
+        };
     }
 
     // A document the program opens from the Finder: a virtual screen by its Finder information
@@ -184,6 +206,8 @@ protected:
     q7n::test::TempRoot root;
     q7n::hooks::Hooks<q7n::model::StampPaletteHooks>::Scoped paletteScope;
     q7n::hooks::Hooks<BoardMapPort>::Scoped map;
+    q7n::hooks::Hooks<q7n::globalview::GlobalViewPort>::Scoped viewScope;
+    OwnedPrefers preferences;
     q7n::hooks::Hooks<q7n::markers::EditorPort>::Scoped markerEditor;
     std::vector<UInt32> posted; // the posted commands as they were carried out
     OpenedDocuments watched;

@@ -11,12 +11,16 @@
 #include "app/idle_step.h"
 #include "app/start_up_list.h"
 #include "app/unbuilt_port.h"
+#include "editor/globalview/display_flow.h"
+#include "editor/globalview/global_view_port.h"
 #include "inspection/markers/editor_port.h"
 #include "machine/robo_mk_edit.h"
+#include "model/settings/prefers.h"
 #include "model/shell_state.h"
 #include "model/stamps/stamp_cursor.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/input_state.h"
+#include "platform/toolbox/memory.h"
 #include "platform/toolbox/sound.h"
 #include "platform/ui/dialog_items.h"
 #include "tests/support/scoped_value.h"
@@ -29,6 +33,19 @@ namespace q7n::app {
 namespace {
 
 using Calls = std::vector<std::string>;
+
+// A preference record of the test's own, the process's put back at its end.
+struct OwnedPrefers {
+    Handle record = NewHandleClear(kPrefersSize);
+    Handle saved = gPreH;
+    OwnedPrefers() { gPreH = record; }
+    ~OwnedPrefers() {
+        gPreH = saved;
+        DisposeHandle(record);
+    }
+    OwnedPrefers(const OwnedPrefers&) = delete;
+    OwnedPrefers& operator=(const OwnedPrefers&) = delete;
+};
 
 class RecordingWindow : public ui::CWindow {
 public:
@@ -283,7 +300,14 @@ TEST_F(EventDispatchTest, PostedCommands) {
     palette.show = [this] { calls.push_back("open palette"); };
     palette.hide = [this] { calls.push_back("hide palette"); };
     machine::roboMKEditHooks().closeMarkerEdit = [this] { calls.push_back("close marker"); };
-    boardMapPort().openGlobalView = [this] { calls.push_back("global view"); };
+    // The global view reopens in the NG list mode, whose list is the review side's.
+    hooks::Hooks<globalview::GlobalViewPort>::Scoped viewScope;
+    OwnedPrefers preferences;
+    prefs::write<SInt32>(globalview::kPrefGlobalDisplayMode, globalview::kDisplayNGList);
+    globalview::globalViewPort().viewNGList2 = [this](WindowRef, const unsigned char*) {
+        calls.push_back("global view");
+        return short(1);
+    };
     for (const Case& c : cases) {
         calls.clear();
         mainWindow.setMainMode(c.mainMode);

@@ -36,6 +36,7 @@
 #include "editor/boardview/cell_capture.h"
 #include "editor/boardview/nc_placement.h"
 #include "editor/boardview/result_banner.h"
+#include "editor/globalview/global_view_port.h"
 #include "editor/tools/edit/palette_window_hooks.h"
 #include "editor/tools/edit/stamp_palette_list.h"
 #include "imaging/cache/sleep_queue.h"
@@ -253,6 +254,7 @@ public:
 private:
     std::unique_ptr<app::WinQ7NController> row_;
 
+    hooks::Hooks<globalview::GlobalViewPort>::Scoped globalView_;
     hooks::Hooks<app::BoardMapPort>::Scoped boardMap_;
     hooks::Hooks<app::BoardViewPort>::Scoped boardView_;
     hooks::Hooks<app::CalibrationPort>::Scoped calibration_;
@@ -334,7 +336,7 @@ inline void IdleRecorder::recordAll() {
     record(rv.hs_radientSpeedCheck);
     record(rv.HSShutDownMsg);
     record(rv.WriteOverLayWinParam);
-    record(rv.openOverLayWinQ7N_Window);
+    record(globalview::globalViewPort().openOverLayWinQ7N_Window);
     record(rv.ErrorWorldListEdit);
     record(inspection::codeReadingHooks().has_iQ7N);
 

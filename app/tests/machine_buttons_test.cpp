@@ -20,6 +20,7 @@
 #include "app/unbuilt_port.h"
 #include "camera/bulk_trigger.h"
 #include "editor/boardview/obj_selection.h"
+#include "editor/globalview/global_view_port.h"
 #include "files/variation_menu.h"
 #include "imaging/cache/sleep_queue.h"
 #include "inspection/marking/bad_marking.h"
@@ -68,7 +69,9 @@ protected:
         };
         prefs::write<SInt32>(kPrefBoardPutY, 5000);
         machine::calibrationPort().ResetTempCalibrate = [this] { note("resetTempCalibration"); };
-        app::boardMapPort().closeGlobalDp = [this] { note("closeGlobalView"); };
+        // An NG list view stands open, so that closing the result views shows.
+        globalview::globalViewPort().isNGListView = [] { return true; };
+        globalview::globalViewPort().CloseNGListViewVuzo = [this] { note("closeGlobalView"); };
         app::cameraPort().sideCamView = [this](short c) { note("sideCamView " + std::to_string(c)); };
         // A bulk-trigger sequence runs, so that a key that stops it leaves its stop request.
         CBulkTrigger::singleton->initMembers();
@@ -128,6 +131,7 @@ protected:
     bool continuousRunCleared() const { return runContFlag == 0; }
 
     SimulatedLine line;
+    hooks::Hooks<globalview::GlobalViewPort>::Scoped viewScope;
     ScopedValue<bool> partnerConnected{machine::lineLinks().remoteControlConnected, true};
     char remoteKey = 0;
     ScopedValue<SInt32> loaderScope{gVelkoraInlineType, 0};
@@ -265,9 +269,11 @@ TEST_F(ButtonEventsTest, ErrorLineStopsAndReportsTheError) {
     gSerialEvent = 3;
     EXPECT_EQ(app::serialButton("\x14!12 text", app::kButtonRun), app::kButtonStop);
     EXPECT_EQ(gSerialEvent, 1);
-    EXPECT_EQ(calls, (std::vector<std::string>{
-                         "error to LAN \"A move beyond the travel was ordered on the Y axis.\"",
-                         "alert A move beyond the travel was ordered on the Y axis."}));
+    // The error closes the result views first.
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{
+                  "closeGlobalView", "error to LAN \"A move beyond the travel was ordered on the Y axis.\"",
+                  "alert A move beyond the travel was ordered on the Y axis."}));
 }
 
 TEST_F(ButtonEventsTest, WithoutAPendingEventTheLineGoesToTheMessageLine) {
@@ -536,7 +542,7 @@ TEST_F(ButtonEventsTest, RunPollTable) {
          '>',
          '>',
          '!',
-         {"error to LAN \"The X axis stepped out while moving. Return to the origin?\"",
+         {"closeGlobalView", "error to LAN \"The X axis stepped out while moving. Return to the origin?\"",
           "alert The X axis stepped out while moving. Return to the origin?", "resetTempCalibration"},
          {"/@08=5", "/@08=6", "/@08=7", "B05", "B09", "B08", "O7", "O7", "Z1,2", "/@19=13 250", "/@29=13 250",
           "Z1,2", "/@19=13 2000", "/@29=13 2000", "E", "B03"},
@@ -554,7 +560,7 @@ TEST_F(ButtonEventsTest, RunPollTable) {
          '>',
          '>',
          0,
-         {"error to LAN \"The X axis stepped out while moving. Return to the origin?\"",
+         {"closeGlobalView", "error to LAN \"The X axis stepped out while moving. Return to the origin?\"",
           "resetTempCalibration"},
          {"/@08=5", "/@08=6", "/@08=7", "B05", "B09", "B08", "O7", "O7", "Z1,2", "/@19=13 250", "/@29=13 250",
           "Z1,2", "/@19=13 2000", "/@29=13 2000", "E", "B03", "J0,0"},

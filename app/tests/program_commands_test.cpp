@@ -21,6 +21,8 @@
 #include "checks/color/replace_colour_edit.h"
 #include "checks/measure/area_editor_bag.h"
 #include "editor/boardview/zoom_attribute.h"
+#include "editor/globalview/global_view_output.h"
+#include "editor/globalview/global_view_window.h"
 #include "editor/globalview/vr_screen.h"
 #include "files/file_hooks.h"
 #include "files/program_save.h"
@@ -242,7 +244,13 @@ TEST_F(ProgramCommandsTest, FlushZeroesTheCountersSelectsToolZeroAndTakesTheStam
         undoJob = kUndoHideShow;
         // A replace-colour editor left open on the program being left goes with it.
         color::gReplaceColorEditClass = new color::CReplaceColorEdit();
+        // The global view's picture went to the review side on both sides, and was left zoomed.
+        sentGlobalPictureA = sentGlobalPictureB = 1;
+        globalview::globalZoomMemory().subScale = 2.0;
         app::doFlush(nullptr);
+        EXPECT_EQ(sentGlobalPictureA, 0);
+        EXPECT_EQ(sentGlobalPictureB, 0);
+        EXPECT_EQ(globalview::globalZoomMemory().subScale, 1.0);
         EXPECT_EQ(color::gReplaceColorEditClass, nullptr);
         EXPECT_EQ(areaClosed, 1);
         areaClosed = 0;

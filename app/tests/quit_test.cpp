@@ -18,6 +18,7 @@
 #include "checks/measure/area_editor_bag.h"
 #include "checks/measure/area_rendering.h"
 #include "checks/measure/tests/scripted_angle_program.h"
+#include "editor/globalview/global_view_port.h"
 #include "editor/globalview/hd_image.h"
 #include "editor/globalview/vr_screen.h"
 #include "editor/tools/edit/palette_window_hooks.h"
@@ -114,7 +115,7 @@ protected:
         tools.DisposeHourMeterWindow = [this] { record("DisposeHourMeterWindow"); };
         auto& review = app::reviewPort();
         review.close_iq7n = [this] { record("close_iq7n"); };
-        review.CloseOverLayWinQ7N = [this] { record("CloseOverLayWinQ7N"); };
+        globalview::globalViewPort().CloseOverLayWinQ7N = [this] { record("CloseOverLayWinQ7N"); };
         auto& line = app::linePort();
         line.BTQ_terminateBTQServer = [this] { record("BTQ_terminateBTQServer"); };
         line.NeximInterface_closeInterface = [this] { record("NeximInterface::closeInterface"); };
@@ -133,8 +134,9 @@ protected:
         // A stamp palette shown (each test makes it): leaving hides it and destroys it.
         edit::paletteWindow().paletteVisible = [] { return true; };
         edit::paletteWindow().orderPaletteOut = [this] { record("disposeStampPallet_"); };
-        auto& map = app::boardMapPort();
-        map.closeGlobalDp = [this] { record("closeGlobalDp"); };
+        // An NG list view stands open: leaving closes the result views with it.
+        globalview::globalViewPort().isNGListView = [] { return true; };
+        globalview::globalViewPort().CloseNGListViewVuzo = [this] { record("closeGlobalDp"); };
         // The histogram sample pool tells its list that it was emptied.
         learndiff::histSamplePool().reactions().changed = [this] { record("clear_HistDeAnalyze"); };
         machine::controllerToolHooks().SendAppleEventToSystemProcess = [this](OSType id) {
@@ -153,6 +155,7 @@ protected:
     std::vector<SInt16> quitCodeAtLights;
     std::vector<SInt32> idleBlockDuringQuestion;
 
+    hooks::Hooks<globalview::GlobalViewPort>::Scoped viewScope;
     ScopedValue<SInt16> quit{gQuit, 0};
     ScopedValue<SInt32> fullBlock{full_block_timer_idle, 0};
     ScopedValue<SInt32> block{block_timer_idle, 0};

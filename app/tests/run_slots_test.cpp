@@ -148,8 +148,6 @@ const SlotList kNotBuiltYet = {
      {"reviewLinkUp", "reviewReconnectedCount", "Send_013", "BTQ_resetRequest", "BarcodeReading_CheckBarcode",
       "dovaInlineBarcodeInquiry", "xml_read_autostart", "clearLastBarcodeNumber", "blockBarcode",
       "multiBarcodeCount"}},
-    // The global view and the past-result record.
-    {"inspection.boardCounts", {"globalViewShown", "wakeGlobalView", "eraseGlobalView"}},
     // The decoders, the code-reading process, the review server, the line links and the roll
     // printer's barcode store.
     {"inspection.codeReading",
@@ -157,10 +155,8 @@ const SlotList kNotBuiltYet = {
       "clearRollPrinterBarCodeNumberLast", "has_iQ7N", "iQ7NSendBarcodeImage_read", "sendCodePicture",
       "GetTCPIPStrings_ForBarCode", "SendJPEG32", "setSendPicID", "DOVA_InquirySerialCode", "hasITac",
       "machineIN", "RemoteControl_SendPacket"}},
-    // The loader panel, the hold view, the review
-    // server and false-NG window and the global view.
-    {"inspection.endOfBoard",
-     {"writeHoldViewTitle", "SendImageBuffer", "Draw_FalseNG_final", "doGlobalView"}},
+    // The review server and the false-NG window.
+    {"inspection.endOfBoard", {"SendImageBuffer", "Draw_FalseNG_final"}},
     // The global display and the marker editor.
     {"inspection.markerSearch", {"hideForMarkerCaution", "setBinarisationDebug"}},
     // The marker edit panel.

@@ -50,13 +50,6 @@ void printGlobalViewHeader(const GlobalViewPage& layout) {
     globalViewPort().printHeader();
 }
 
-Boolean hitGlobalViewControl(short) {
-    Q7N_NOT_YET("global view print, result mode and no-erase controls");
-    return false;
-}
-
-void hitLeftGVButton(short) {
-    Q7N_NOT_YET("hitLeftGVButton");
 }
 
 } // namespace q7n::globalview
@@ -93,8 +86,4 @@ short SendGlobalView(char* data, long len, char* buf) {
     const GlobalView* v = getNowGVPtr();
     if (v == nullptr) return -1;
     return globalViewPort().SendJPEG_6(data, len, buf, long(v->stepX) * v->columns, long(v->stepY) * v->rows);
-}
-
-void RestSentGlobal(short) {
-    Q7N_NOT_YET("RestSentGlobal");
 }

@@ -1,10 +1,9 @@
 // What leaves the global view for the printouts and the review side: the picture's place on a
 // printed page, the picture sent once per board and side, the JPEG message with the board extent,
-// and a map excerpt with one object marked; and the window's print, result-mode and no-erase
-// controls and its information, file and past menus, which choose nothing yet.
+// and a map excerpt with one object marked.
 //
 // The sent flags belong to the board: set by SendGlobalPicture per side, cleared when a picture is
-// made or reset. Main thread only.
+// made or reset (RestSentGlobal, display_flow.h). Main thread only.
 #pragma once
 
 #include "editor/globalview/global_view_window.h"
@@ -32,12 +31,6 @@ GlobalViewPage globalViewPage(const Rect& pictureBounds, const Rect& page, long 
 // Prints the page header of the layout in the current port: the pen at its place, its text size.
 void printGlobalViewHeader(const GlobalViewPage& layout);
 
-// Tags 4, 5 and 6 of the window (print, result display mode, no-erase); true when the window must
-// close (not yet built: nothing is chosen).
-Boolean hitGlobalViewControl(short tag);
-// Tags 100 to 102 (the information, file and past menus; not yet built: nothing is chosen).
-void hitLeftGVButton(short tag);
-
 } // namespace q7n::globalview
 
 // The rectangle the current side's picture takes on the page as the printout places it: 1; 0 and
@@ -50,5 +43,3 @@ void SendGlobalPicture(GlobalView* v);
 // The JPEG message of the current side's picture with the board extent it covers (stepX · columns
 // by stepY · rows); the review link's answer.
 short SendGlobalView(char* data, long len, char* buf);
-// Forgets that a side's picture was sent (not yet built: nothing is forgotten).
-void RestSentGlobal(short side);

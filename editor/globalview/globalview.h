@@ -1,6 +1,7 @@
 // The whole-board map and the global views without windows.
 #pragma once
 
+#include "editor/globalview/display_flow.h"
 #include "editor/globalview/global_side.h"
 #include "editor/globalview/global_view.h"
 #include "editor/globalview/global_view_output.h"
@@ -12,5 +13,6 @@
 #include "editor/globalview/program_folders.h"
 #include "editor/globalview/real_pos.h"
 #include "editor/globalview/result_drawing.h"
+#include "editor/globalview/result_hold.h"
 #include "editor/globalview/virtual_camera.h"
 #include "editor/globalview/vr_screen.h"

@@ -3,15 +3,19 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFont>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstring>
 
 #include "camera/digital_zoom.h"
 #include "camera/up_down_cam.h"
 #include "editor/boardview/board_coords.h"
+#include "editor/globalview/display_flow.h"
 #include "editor/globalview/global_side.h"
 #include "editor/globalview/global_view.h"
 #include "editor/globalview/global_view_output.h"
@@ -20,6 +24,7 @@
 #include "editor/globalview/hd_image.h"
 #include "editor/globalview/panels/whole_view.h"
 #include "editor/globalview/result_drawing.h"
+#include "files/open_panel.h"
 #include "inspection/markers/position_aid.h"
 #include "inspection/obj_selection.h"
 #include "inspection/run_state.h"
@@ -35,6 +40,7 @@
 #include "model/settings/user_levels.h"
 #include "model/stamps/qfbs_rules.h"
 #include "platform/geometry/rect_geometry.h"
+#include "platform/log/message_strings.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
@@ -74,6 +80,10 @@ constexpr short kNoZoomKinds[] = {134, 135};
 // Flag bit 21: the machine was moved to the object from the global view.
 constexpr UInt32 kObjFlagMovedFromGlobal = 0x200000;
 constexpr short kCursorArrow = 0;
+// The note that a held past board is no longer kept, and how long it stays.
+constexpr short kPastMessageList = 129;
+constexpr short kPastOutOfRange = 45;
+constexpr long kPastOutOfRangeTicks = 90;
 
 QCheckBox* noEraseBox() {
     if (wholeViewController == nullptr) return nullptr;
@@ -208,7 +218,7 @@ void CGlobalView::CalcuWindowSize() {
     nowPushed_ = SInt32(openPastBoard(prefs::read<SInt32>(kPrefHeldPastIndex),
                                       myConfig[gSide == kSideB ? 33 : 32], &pastShown, &outOfRange));
     // A held board no longer kept: the newest board is shown after a pause.
-    if (outOfRange) time::sleepTicks(90);
+    if (outOfRange) showPastOutOfRange();
     pastIndex_ = SInt32(pastShown);
     ngTotal_ = 0;
     for (OBJ** o = getGlobaHeadObj(); o != nullptr; o = obj::next(o))
@@ -313,6 +323,23 @@ void CGlobalView::Idle() {
         if (pastIndex_ == 0)
             if (QWidget* layer = GetCALayer(2, kLayerBlink)) layer->update();
     }
+}
+
+void CGlobalView::showPastOutOfRange() {
+    if (wholeViewController == nullptr) return;
+    QLabel note(QString::fromLocal8Bit(getCStrings(kPastMessageList, kPastOutOfRange)),
+                wholeViewController->view());
+    QFont font = note.font();
+    font.setPointSize(12);
+    note.setFont(font);
+    note.adjustSize();
+    // Centred on the picture, never starting left of it.
+    const int width = note.width();
+    const int left = std::max<int>(pictureRect_.left, (pictureRect_.left + pictureRect_.right - width) / 2);
+    note.move(left, (pictureRect_.top + pictureRect_.bottom - note.height()) / 2);
+    note.show();
+    QApplication::processEvents();
+    time::sleepTicks(kPastOutOfRangeTicks);
 }
 
 Point CGlobalView::localMouse() const {
@@ -515,6 +542,8 @@ void CGlobalView::HandleClick_(EventRecord& event) {
 Boolean CGlobalView::HandleItemHit(short item) {
     switch (item) {
     case kGlobalViewClose:
+        // Command-Shift keeps a picture of the window in a file first.
+        if (ui::CGKey(0x8000) && ui::CGKey(1)) doWinPrintToFile(fWindow);
         return true;
     case kGlobalViewNew: {
         if (wholeViewController) wholeViewController->window()->hide();
@@ -522,7 +551,7 @@ Boolean CGlobalView::HandleItemHit(short item) {
         zMoveMapflag = ui::CGKey(4) ? 1 : 0;
         makeGlobalView(parentWindow_);
         zMoveMapflag = 0;
-        RestSentGlobal(short(gSide));
+        RestSentGlobal(gSide);
         busy_ = 0;
         return true;
     }

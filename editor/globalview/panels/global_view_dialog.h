@@ -20,6 +20,8 @@
 #include "platform/toolbox/quickdraw_types.h"
 #include "ui/window.h"
 
+class QPushButton;
+
 namespace q7n::globalview {
 
 // The panel's controls by tag.
@@ -78,6 +80,14 @@ public:
     void DisposeBlink();
     // Tags 103 to 106: the mark buttons and the second picture; then Update.
     void hitRightGVButton(short tag);
+    // Tags 4 to 6: print, the result display pop-up and the no-erase checkbox; true when the window
+    // must close.
+    Boolean hitGlobalViewControl(short tag);
+    // Tags 100 to 102: the information, file and past menus popped up at the sending button; 2
+    // after the past menu, 1 after the file menu, 0 otherwise.
+    short hitLeftGVButton(short tag, QPushButton* sender);
+    // The title naming the board shown: its NG count, its number and the side's board total.
+    void modifyGVTitle(long pastIndex);
     // The board view's drawing: the image of the picture as shown (the caller releases it), or null.
     CGImageRef drawView();
     // One blink phase of the line-stop marks into a context of the given height over the picture.
@@ -99,8 +109,15 @@ public:
     GWorldPtr pictureWorld() const { return pictureWorld_; }
     Handle blinkList() const { return blinkList_; }
     WindowRef parentWindow() const { return parentWindow_; }
+    SInt32 pastIndex() const { return pastIndex_; }
+    SInt32 noErase() const { return noErase_; }
+    SInt32 nowPushed() const { return nowPushed_; }
 
 private:
+    // The note that the held past board is gone, over the picture for a moment.
+    void showPastOutOfRange();
+    void infoMenu(QPushButton* sender);
+    void pastMenu(QPushButton* sender);
     // The mouse in window coordinates.
     Point localMouse() const;
     Boolean isInContent(Point global) const;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "editor/globalview/panels/global_view_dialog.h"
+#include "editor/globalview/panels/global_view_flow.h"
 #include "editor/globalview/panels/global_view_print.h"
 #include "editor/globalview/panels/globalview_panels_registration.h"
 #include "editor/globalview/panels/whole_view.h"

@@ -332,6 +332,17 @@ void WholeView::awakeFromNib() {
     MENU150 = new QMenu(_window);
     MENU151 = new QMenu(_window);
     MENU152 = new QMenu(_window);
+    // The information menu: the eight labels, the two mirror items at 10 and 11, the result
+    // settings at 13; the file menu's four exports; the past menu's three fixed items, the boards
+    // added as it opens.
+    for (const char* item :
+         {"STR130_25", "Label 2", "Label 3", "Label 4", "Label 5", "Label 6", "Label 7", "Label 8", "-",
+          "Mirror top to bottom", "Mirror left to right", "-", "Result display settings..."})
+        MENU150->addAction(doPopUpMenuVuzo_sub(MENU150, QString::fromUtf8(item)));
+    for (const char* item : {"Information output", "Position output", "Past out put", "Stamp information"})
+        MENU151->addAction(doPopUpMenuVuzo_sub(MENU151, QString::fromUtf8(item)));
+    for (const char* item : {"Clear log counters", "Clear result data", "-"})
+        MENU152->addAction(doPopUpMenuVuzo_sub(MENU152, QString::fromUtf8(item)));
 
     ui::ObjectList texts = ui::subviewsOf(_window);
     for (QMenu* menu : {MENU150, MENU151, MENU152})
@@ -416,7 +427,8 @@ void WholeView::myAction(QObject* sender) {
         input::inputState().poll();
         if (gCGlobalView->HandleItemHit(short(tag))) delete gCGlobalView;
     } else if (tag >= kGlobalViewInfo && tag <= kGlobalViewPast) {
-        hitLeftGVButton(short(tag));
+        if (gCGlobalView != nullptr)
+            gCGlobalView->hitLeftGVButton(short(tag), qobject_cast<QPushButton*>(sender));
     } else if (tag >= kGlobalViewGrid && tag <= kGlobalViewSecond) {
         if (gCGlobalView != nullptr) gCGlobalView->hitRightGVButton(short(tag));
     }

@@ -88,6 +88,12 @@ public:
     QTimer* timer() const { return timer_; }
     QPushButton* wholeBtRedWd() const { return wholeBt_redWd; }
     QPushButton* wholeBtPast() const { return wholeBt_past; }
+    QPushButton* wholeBtInfo() const { return wholeBt_info; }
+    QPushButton* wholeBtFile() const { return wholeBt_file; }
+    // The information, file and past menus.
+    QMenu* menu150() const { return MENU150; }
+    QMenu* menu151() const { return MENU151; }
+    QMenu* menu152() const { return MENU152; }
 
     // Floating, in front and key; the timer made on the first opening. 0.
     long open_WholeView();
