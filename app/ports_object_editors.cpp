@@ -21,6 +21,8 @@
 #include "editor/boardview/editor_dispatch.h"
 #include "editor/params/filter_params.h"
 #include "editor/params/panels/edit_filter.h"
+#include "editor/params/panels/histogram_win.h"
+#include "inspection/marking/review_editor.h"
 #include "model/panels/stamp_dock.h"
 #include "ui/modal_dialog.h"
 #include "ui/panels/input_panels.h"
@@ -28,8 +30,8 @@
 
 namespace q7n::app {
 
-// Slots left at their defaults have no window in this system: the fillet editor and histogram
-// panel of the filter editor, the pack judge window, the 3D setting window, the angled-camera stamp
+// Slots left at their defaults have no window in this system: the fillet editor of the filter
+// editor, the pack judge window, the 3D setting window, the angled-camera stamp
 // window, the stamp list and the 3D cell aid's image level.
 void registerObjectEditors() {
     auto& p = boardview::editorDispatchPort();
@@ -67,6 +69,10 @@ void registerObjectEditors() {
     // The code picture editor works on the selected object, which is the one being edited.
     p.OpenQRPicEdit = [](OBJ**) { OpenQRPicEdit(); };
     p.SetMarkPenLiftUpStroke = [](OBJ** obj) { return ui::SetMarkPenLiftUpStroke(obj); };
+
+    p.OpenHistogramWin = [](OBJ** obj) { params::OpenHistogramWin(obj); };
+    // The false-report editor widens a histogram object's window on the live picture.
+    marking::reviewEditorHooks().HistogramAutoAdjust = [](OBJ** obj) { params::HistogramAutoAdjust(obj); };
 
     p.InPutNumber = [](long value, Point where) { return ui::InPutNumber(value, where); };
     p.doPopUpMenu_cocoa = [](const char* items, SInt32 ticked) {

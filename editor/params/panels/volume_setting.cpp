@@ -24,10 +24,10 @@
 #include "checks/matching/color_emphasis.h"
 #include "checks/measure/panels/volume_setting.h"
 #include "checks/measure/volume_check.h"
+#include "editor/params/panels/world_picture.h"
 #include "editor/params/volume_settings.h"
 #include "imaging/filters/color_stats.h"
 #include "imaging/pixels/live_view_worlds.h"
-#include "imaging/pixels/pixels.h"
 #include "inspection/view_zoom.h"
 #include "model/settings/prefers.h"
 #include "platform/log/debug_log.h"
@@ -43,45 +43,18 @@ namespace {
 
 constexpr const char* kVolumeTable = "VolumeSetting";
 constexpr int kVolumeTimerMillis = 100;
-constexpr int kControlKeyCode = 0x3B;
+constexpr int kVolumeControlKey = 0x3B;
 constexpr int kRunContinues = 0;
 
-QString panelText(const char* key) {
+QString volumeText(const char* key) {
     return QString::fromStdString(res::localizedString(key, kVolumeTable).value_or(key));
 }
 
-// The rectangle r of the world as a picture: 32-bit pixels are alpha, red, green, blue; 16-bit
-// ones five bits a channel. Null when r holds no pixel of the world.
-QImage pictureOf(GWorldPtr world, Rect r) {
-    if (!world) return {};
-    PixMapHandle pm = GetGWorldPixMap(world);
-    if (!pm || !*pm || !(**pm).baseAddr) return {};
-    Rect inside{};
-    if (!SectRect(&r, &(**pm).bounds, &inside)) return {};
-    const int w = inside.right - inside.left, h = inside.bottom - inside.top;
-    QImage out(w, h, QImage::Format_RGB32);
-    const bool wide = (**pm).pixelSize == 32;
-    for (int v = 0; v < h; ++v) {
-        auto* row = reinterpret_cast<QRgb*>(out.scanLine(v));
-        for (int x = 0; x < w; ++x) {
-            const UInt8* p = pixelAddress(pm, inside.left + x, inside.top + v);
-            if (wide) {
-                row[x] = qRgb(p[1], p[2], p[3]);
-            } else {
-                const unsigned s = unsigned(p[0]) << 8 | p[1];
-                auto c = [](unsigned five) { return int(five << 3 | five >> 2); };
-                row[x] = qRgb(c(s >> 10 & 31), c(s >> 5 & 31), c(s & 31));
-            }
-        }
-    }
-    return out;
-}
-
-void setChecked(QWidget* window, SInt32 tag, bool on) {
+void setVolumeChecked(QWidget* window, SInt32 tag, bool on) {
     if (auto* b = qobject_cast<QAbstractButton*>(ui::MyDITL().searchTagID(window, tag))) b->setChecked(on);
 }
 
-bool isChecked(QWidget* window, SInt32 tag) {
+bool isVolumeChecked(QWidget* window, SInt32 tag) {
     auto* b = qobject_cast<QAbstractButton*>(ui::MyDITL().searchTagID(window, tag));
     return b && b->isChecked();
 }
@@ -163,7 +136,7 @@ void VolumeSetting::build() {
 
     // awakeFromNib: the texts and the title through the panel's own table.
     name2name(ui::subviewsOf(w), QString::fromLatin1(kVolumeTable));
-    w->setWindowTitle(panelText(kVolumeTable));
+    w->setWindowTitle(volumeText(kVolumeTable));
     _window = w;
 }
 
@@ -248,7 +221,7 @@ void VolumeSetting::measureStandard() {
             ToGray(gVDWorld, inside, 100L);
             if (showDemo_ != 0 && showDemo_ != 100) MoreDark(gVDWorld, inside, showDemo_);
             if (picture_) {
-                const QImage shown = pictureOf(gVDWorld, inside);
+                const QImage shown = worldPicture(gVDWorld, inside);
                 if (!shown.isNull())
                     picture_->setPixmap(QPixmap::fromImage(shown.scaled(
                         picture_->size() - QSize(2, 2), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
@@ -266,10 +239,10 @@ void VolumeSetting::measureStandard() {
 
 void VolumeSetting::drawCheckBox() {
     if (!_window) return;
-    for (int i = 0; i < 3; ++i) setChecked(_window, kVolTagLevel0 + i, emphasisLevel_ == i);
-    setChecked(_window, kVolTagNoEmphasis, emphasisColor_ == 0);
+    for (int i = 0; i < 3; ++i) setVolumeChecked(_window, kVolTagLevel0 + i, emphasisLevel_ == i);
+    setVolumeChecked(_window, kVolTagNoEmphasis, emphasisColor_ == 0);
     for (int i = 0; i < 4; ++i)
-        setChecked(_window, kVolTagEmphasisBit0 + i, emphasisColor_ != 0 && (emphasisColor_ >> i & 1));
+        setVolumeChecked(_window, kVolTagEmphasisBit0 + i, emphasisColor_ != 0 && (emphasisColor_ >> i & 1));
     if (targetobj_) {
         obj::set<UInt8>(targetobj_, kObjEmphasisBits, emphasisColor_);
         obj::set<UInt8>(targetobj_, kObjEmphasisLevel, emphasisLevel_);
@@ -277,15 +250,15 @@ void VolumeSetting::drawCheckBox() {
     const short shown =
         volumeCheckTimeItem(targetobj_ ? obj::get<UInt8>(targetobj_, kObjVolumeBits) : UInt8(0));
     for (SInt32 item = kVolTagCheckOff; item <= kVolTagCheckAtEnd; ++item)
-        setChecked(_window, item, item == shown);
+        setVolumeChecked(_window, item, item == shown);
 }
 
 bool VolumeSetting::HandleItemHit(SInt32 tag) {
     switch (tag) {
     case kVolTagOK:
         if (targetobj_ && mTwoKnobSliderView)
-            writeVolumeSettings(targetobj_, isChecked(_window, kVolTagCheckEarly),
-                                isChecked(_window, kVolTagCheckAtEnd), mTwoKnobSliderView->mid(),
+            writeVolumeSettings(targetobj_, isVolumeChecked(_window, kVolTagCheckEarly),
+                                isVolumeChecked(_window, kVolTagCheckAtEnd), mTwoKnobSliderView->mid(),
                                 mTwoKnobSliderView->knobValue2(), mTwoKnobSliderView->knobValue1());
         return true;
     case kVolTagInitial:
@@ -303,7 +276,7 @@ bool VolumeSetting::HandleItemHit(SInt32 tag) {
         doSGIdle();
         return false;
     case kVolTagEmphasisRange:
-        if (input::inputState().keyDown(kControlKeyCode)) {
+        if (input::inputState().keyDown(kVolumeControlKey)) {
             const long typed = ui::InPutNumber(prefs::read<SInt32>(kPrefColourEmphasisLevel), Point{-1, -1});
             prefs::write<SInt32>(kPrefColourEmphasisLevel, SInt32(measure::clampEmphasisLevel(typed)));
         }
