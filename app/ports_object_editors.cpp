@@ -20,9 +20,11 @@
 #include "checks/stampkinds/panels/through_hole_panel.h"
 #include "editor/boardview/editor_dispatch.h"
 #include "editor/params/filter_params.h"
+#include "editor/params/panels/edit_cell_aid_area.h"
 #include "editor/params/panels/edit_filter.h"
 #include "editor/params/panels/histogram_win.h"
 #include "inspection/marking/review_editor.h"
+#include "inspection/shell_port.h"
 #include "model/panels/stamp_dock.h"
 #include "ui/modal_dialog.h"
 #include "ui/panels/input_panels.h"
@@ -73,6 +75,10 @@ void registerObjectEditors() {
     p.OpenHistogramWin = [](OBJ** obj) { params::OpenHistogramWin(obj); };
     // The false-report editor widens a histogram object's window on the live picture.
     marking::reviewEditorHooks().HistogramAutoAdjust = [](OBJ** obj) { params::HistogramAutoAdjust(obj); };
+    // The board view's object-filter command on a cell-aid object.
+    inspection::shellPort().Open_EditCellAidArea = [](OBJ** obj) {
+        return long(params::Open_EditCellAidArea(obj));
+    };
 
     p.InPutNumber = [](long value, Point where) { return ui::InPutNumber(value, where); };
     p.doPopUpMenu_cocoa = [](const char* items, SInt32 ticked) {

@@ -173,8 +173,6 @@ const SlotList kNotBuiltYet = {
       "isAreaMeasureWindowOpend", "GetTempSolderParm"}},
     // The calibration's temporary gain sets.
     {"inspection.fillet.calibration", {"tempGainSetWord"}},
-    // The cell-aid area editor.
-    {"inspection.shell", {"Open_EditCellAidArea"}},
     // The marking settings panel (no record offsets are known for its options), the loader
     // panel's demonstration mode and the 3D review view.
     {"inspection.marking", {"options", "set3DReturnPoint", "open3DReviewView", "close3DReviewView"}},
