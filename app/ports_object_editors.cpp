@@ -2,6 +2,7 @@
 
 #include "app/unbuilt_port.h"
 #include "camera/panels/z_windows.h"
+#include "checks/chip/lead_gap_hooks.h"
 #include "checks/chip/panels/chip_parts.h"
 #include "checks/chip/panels/pick_up_lead.h"
 #include "checks/color/panels/colour_code_window.h"
@@ -23,6 +24,7 @@
 #include "editor/params/panels/edit_cell_aid_area.h"
 #include "editor/params/panels/edit_filter.h"
 #include "editor/params/panels/histogram_win.h"
+#include "editor/params/panels/ic_gap.h"
 #include "inspection/marking/review_editor.h"
 #include "inspection/shell_port.h"
 #include "model/panels/stamp_dock.h"
@@ -75,6 +77,8 @@ void registerObjectEditors() {
     p.OpenHistogramWin = [](OBJ** obj) { params::OpenHistogramWin(obj); };
     // The false-report editor widens a histogram object's window on the live picture.
     marking::reviewEditorHooks().HistogramAutoAdjust = [](OBJ** obj) { params::HistogramAutoAdjust(obj); };
+    // The lead-gap check's editor entry.
+    chip::leadGapHooks().Open_IC_GAP = [](OBJ** obj) { return params::Open_IC_GAP(obj); };
     // The board view's object-filter command on a cell-aid object.
     inspection::shellPort().Open_EditCellAidArea = [](OBJ** obj) {
         return long(params::Open_EditCellAidArea(obj));

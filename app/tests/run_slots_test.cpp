@@ -165,8 +165,6 @@ const SlotList kNotBuiltYet = {
     {"inspection.markerSearch", {"hideForMarkerCaution", "setBinarisationDebug"}},
     // The marker edit panel.
     {"inspection.markers.editors", {"setMarkerSettingDialogMode", "markerEditEvents"}},
-    // The lead-gap check's settings panel (stamp parameter editors).
-    {"checks.chip.leadGap", {"Open_IC_GAP"}},
     // The solder-paste area editor (stamp parameter editors): its window and edited parameters.
     {"checks.measure.areaEditor",
      {"OpenAreaMeasureClass", "CloseAreaMeasureClass", "DisposeAreaMeasureClass", "GetAreaMeasureClass",
