@@ -2,6 +2,7 @@
 
 #include "app/unbuilt_port.h"
 #include "camera/panels/z_windows.h"
+#include "checks/chip/lead_gap_hooks.h"
 #include "checks/chip/panels/chip_parts.h"
 #include "checks/chip/panels/pick_up_lead.h"
 #include "checks/color/panels/colour_code_window.h"
@@ -25,9 +26,14 @@
 #include "editor/boardview/mouse_down.h"
 #include "editor/params/filter_params.h"
 #include "editor/params/panels/area_vuzo.h"
+#include "editor/params/panels/edit_cell_aid_area.h"
 #include "editor/params/panels/edit_filter.h"
 #include "editor/params/panels/fillet_edit_vuzo.h"
+#include "editor/params/panels/histogram_win.h"
+#include "editor/params/panels/ic_gap.h"
 #include "editor/params/panels/pack_judge_control.h"
+#include "inspection/marking/review_editor.h"
+#include "inspection/shell_port.h"
 #include "model/objects/obj_lists.h"
 #include "model/panels/stamp_dock.h"
 #include "ui/modal_dialog.h"
@@ -36,9 +42,8 @@
 
 namespace q7n::app {
 
-// Slots left at their defaults have no window in this system: the histogram panel of the filter
-// editor, the 3D setting window, the angled-camera stamp window, the stamp list and the 3D cell
-// aid's image level.
+// Slots left at their defaults have no window in this system: the 3D setting window, the
+// angled-camera stamp window, the stamp list and the 3D cell aid's image level.
 void registerObjectEditors() {
     auto& p = boardview::editorDispatchPort();
     p.doSetObjFilter = [](WindowRef window, OBJ** obj, short thisOnly) {
@@ -100,6 +105,16 @@ void registerObjectEditors() {
     // The code picture editor works on the selected object, which is the one being edited.
     p.OpenQRPicEdit = [](OBJ**) { OpenQRPicEdit(); };
     p.SetMarkPenLiftUpStroke = [](OBJ** obj) { return ui::SetMarkPenLiftUpStroke(obj); };
+
+    p.OpenHistogramWin = [](OBJ** obj) { params::OpenHistogramWin(obj); };
+    // The false-report editor widens a histogram object's window on the live picture.
+    marking::reviewEditorHooks().HistogramAutoAdjust = [](OBJ** obj) { params::HistogramAutoAdjust(obj); };
+    // The lead-gap check's editor entry.
+    chip::leadGapHooks().Open_IC_GAP = [](OBJ** obj) { return params::Open_IC_GAP(obj); };
+    // The board view's object-filter command on a cell-aid object.
+    inspection::shellPort().Open_EditCellAidArea = [](OBJ** obj) {
+        return long(params::Open_EditCellAidArea(obj));
+    };
 
     p.InPutNumber = [](long value, Point where) { return ui::InPutNumber(value, where); };
     p.doPopUpMenu_cocoa = [](const char* items, SInt32 ticked) {

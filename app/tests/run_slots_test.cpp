@@ -161,46 +161,23 @@ const SlotList kNotBuiltYet = {
     {"inspection.markerSearch", {"hideForMarkerCaution", "setBinarisationDebug"}},
     // The marker edit panel.
     {"inspection.markers.editors", {"setMarkerSettingDialogMode", "markerEditEvents"}},
-    // The lead-gap check's settings panel (stamp parameter editors).
-    {"checks.chip.leadGap", {"Open_IC_GAP"}},
     // The calibration's temporary gain sets.
     {"inspection.fillet.calibration", {"tempGainSetWord"}},
-    // The cell-aid area editor.
-    {"inspection.shell", {"Open_EditCellAidArea"}},
     // The marking settings panel (no record offsets are known for its options), the loader
     // panel's demonstration mode and the 3D review view.
     {"inspection.marking", {"options", "set3DReturnPoint", "open3DReviewView", "close3DReviewView"}},
     // The review subsystem's verification and group-judgement windows, the 3D view, the
-    // LAN link and the remote-control partner, the customer's password, the histogram filter's
-    // adjustment, the review settings window, the overlay review application and the check of
-    // Good with the picture.
-    {"inspection.reviewEditor",
-     {"drawVerificationWindow",
-      "allowsGoodClick",
-      "openGroupJudge",
-      "groupJudgeObject",
-      "groupJudgeRecord",
-      "groupJudgeComplete",
-      "groupJudgeClick",
-      "view3DOpen",
-      "switch3DView",
-      "lanConnected",
-      "lanReconnectLit",
-      "reconnectLan",
-      "clearRemoteKeys",
-      "sendPicture",
-      "remoteControlKey",
-      "tellRemotePartner",
-      "autoTraceOn",
-      "goodPasswordRefused",
-      "HistogramAutoAdjust",
-      "openReviewSettings",
-      "reviewOverlayMessage",
-      "recoveryKey",
-      "clearRecovery",
-      "reviewCancelled",
-      "recheckForGood",
-      "copyPicturesToStamp"}},
+    // LAN link and the remote-control partner, the customer's password, the review settings
+    // window, the overlay review application and the check of Good with the picture.
+    {"inspection.reviewEditor", {"drawVerificationWindow", "allowsGoodClick",      "openGroupJudge",
+                                 "groupJudgeObject",       "groupJudgeRecord",     "groupJudgeComplete",
+                                 "groupJudgeClick",        "view3DOpen",           "switch3DView",
+                                 "lanConnected",           "lanReconnectLit",      "reconnectLan",
+                                 "clearRemoteKeys",        "sendPicture",          "remoteControlKey",
+                                 "tellRemotePartner",      "autoTraceOn",          "goodPasswordRefused",
+                                 "openReviewSettings",     "reviewOverlayMessage", "recoveryKey",
+                                 "clearRecovery",          "reviewCancelled",      "recheckForGood",
+                                 "copyPicturesToStamp"}},
     // The comment list, the board view's picture strip and the review side.
     {"inspection.results", {"GetInspectCommnet", "SendJPEG_5"}},
     // The review server, the partner machine, the world-list editor and the NG list view.
@@ -220,11 +197,10 @@ const SlotList kNotBuiltYet = {
     {"inspection.run.serviceTools",
      {"GetRollPrinterBarCodeSheetStr", "clearRollPrinterBarCodeSheetStr", "doPrintSerialCode",
       "doPrintToRollPaper", "hasUSBminPrinter", "reWriteOKPast"}},
-    // The editors without a window in this system: the filter editor's histogram panel, the 3D
-    // setting window, the angled-camera stamp window, the stamp list and the 3D cell aid's image
-    // level.
+    // The editors without a window in this system: the 3D setting window, the angled-camera stamp
+    // window, the stamp list and the 3D cell aid's image level.
     {"editor.objectEditors",
-     {"OpenHistogramWin", "open3DSettingWindow", "Open_view45Stamp_Win", "StampTouchEuroStampList",
+     {"open3DSettingWindow", "Open_view45Stamp_Win", "StampTouchEuroStampList",
       "SreteoMatchingCellAid_CheckImageLevel"}},
     // The OCR check's questions to the run: the print-out's barcode store (printing, not built) and
     // its picture for the review server (the review-server link, not built).

@@ -43,26 +43,42 @@ int greyBin(const UInt8* p, int bytesPerPixel) {
     return (c.r + c.g + c.b) / 3;
 }
 
-void countRect(const px::PixelArea& area, Histogram32& table) {
+// The bin of a pixel for the kind: grey for 0, else the red, green or blue level on the 5-bit
+// scale; -1 (not counted) when that channel level is 0.
+int binOf(const UInt8* p, int bytesPerPixel, int kind) {
+    if (kind == 0) return greyBin(p, bytesPerPixel);
+    int level = 0;
+    if (bytesPerPixel == 4) {
+        level = p[kind] >> 3;
+    } else {
+        const px::Levels c = px::levelsAt(p, bytesPerPixel);
+        level = kind == 1 ? c.r : (kind == 2 ? c.g : c.b);
+    }
+    return level == 0 ? -1 : level;
+}
+
+void countRect(const px::PixelArea& area, int kind, Histogram32& table) {
     const int bpp = area.bytesPerPixel();
     for (int v = area.r.top; v < area.r.bottom; ++v) {
         const UInt8* p = area.at(area.r.left, v);
-        if (bpp == 4) {
+        if (bpp == 4 && kind == 0) {
             for (int h = area.r.left; h < area.r.right; ++h, p += 4)
                 ++table[kGreyBin8[std::size_t(p[1] + p[2] + p[3])]];
         } else {
-            for (int h = area.r.left; h < area.r.right; ++h, p += bpp) ++table[std::size_t(greyBin(p, bpp))];
+            for (int h = area.r.left; h < area.r.right; ++h, p += bpp)
+                if (const int b = binOf(p, bpp, kind); b >= 0) ++table[std::size_t(b)];
         }
     }
 }
 
-void countShape(const px::PixelArea& area, const px::PixelArea& shape, Histogram32& table) {
+void countShape(const px::PixelArea& area, const px::PixelArea& shape, int kind, Histogram32& table) {
     const int bpp = area.bytesPerPixel();
     for (int v = area.r.top; v < area.r.bottom; ++v) {
         const UInt8* p = area.at(area.r.left, v);
         const UInt8* m = shape.at(area.r.left, v);
         for (int h = area.r.left; h < area.r.right; ++h, p += bpp, m += 4)
-            if (m[1] == 0) ++table[std::size_t(greyBin(p, bpp))];
+            if (m[1] == 0)
+                if (const int b = binOf(p, bpp, kind); b >= 0) ++table[std::size_t(b)];
     }
 }
 
@@ -70,18 +86,18 @@ void countShape(const px::PixelArea& area, const px::PixelArea& shape, Histogram
 
 Histogram32 histogramOf(GWorldPtr world, OBJ** obj, int kind) {
     Histogram32 table{};
-    if (kind != 0 || !world || !obj || !*obj) return table;
+    if (kind < 0 || kind > 3 || !world || !obj || !*obj) return table;
     const Rect rect = (**obj).rect;
     px::PixelArea area;
     if (!px::areaOf(GetGWorldPixMap(world), rect, area) || area.empty()) return table;
     if (!hasOwnShape(obj)) {
-        countRect(area, table);
+        countRect(area, kind, table);
         return table;
     }
     GWorldPtr painted = paintedShape(obj, rect);
     if (!painted) return table;
     px::PixelArea shape;
-    if (px::areaOf(GetGWorldPixMap(painted), area.r, shape)) countShape(area, shape, table);
+    if (px::areaOf(GetGWorldPixMap(painted), area.r, shape)) countShape(area, shape, kind, table);
     DisposeGWorld(painted);
     return table;
 }

@@ -27,8 +27,9 @@ inline constexpr const char* kHistogramNgKey = "Histogram NG";
 using Histogram32 = std::array<std::uint32_t, 32>;
 
 // Kind 0: bin b counts the pixels of the object's shape in world whose grey level
-// (R + G + B) / 3 on a 0..31 scale is b. Worlds of 16 and 32 bits; other depths, other kinds and a
-// world without pixels give an empty table.
+// (R + G + B) / 3 on a 0..31 scale is b. Kinds 1, 2, 3: the red, green or blue level on that
+// scale, a pixel whose level is 0 not counted. Worlds of 16 and 32 bits; other depths, other kinds
+// and a world without pixels give an empty table.
 Histogram32 histogramOf(GWorldPtr world, OBJ** obj, int kind);
 
 // The share in percent (truncated) of the counted pixels whose bin b has lo <= b / 32 <= hi;

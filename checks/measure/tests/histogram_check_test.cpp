@@ -190,7 +190,23 @@ TEST_F(HistogramCheck, GreyLevelsFallIntoTheirBins) {
         const auto table = measure::histogramOf(world, o, 0);
         EXPECT_EQ(table[std::size_t(p.bin)], 1u) << std::hex << p.argb;
     }
-    EXPECT_EQ(measure::histogramOf(world, o, 1), measure::Histogram32{}) << "only kind 0 is counted";
+    // The channels count their own level on the same scale and leave out a pixel whose level is 0;
+    // grey counts such a pixel (bin 0 above).
+    const struct {
+        UInt32 argb;
+        int kind;
+        int bin; // -1: not counted
+    } channels[] = {{0xFFF80000, 1, 31}, {0xFFF80000, 2, -1}, {0xFF001000, 2, 2},
+                    {0xFF000007, 3, -1}, {0xFF000008, 3, 1},  {0xFF000000, 1, -1}};
+    for (const auto& c : channels) {
+        a.set(kHistObject.left, kHistObject.top, c.argb);
+        const auto table = measure::histogramOf(world, o, c.kind);
+        if (c.bin < 0)
+            EXPECT_EQ(table, measure::Histogram32{}) << std::hex << c.argb << " kind " << c.kind;
+        else
+            EXPECT_EQ(table[std::size_t(c.bin)], 1u) << std::hex << c.argb << " kind " << c.kind;
+    }
+    EXPECT_EQ(measure::histogramOf(world, o, 4), measure::Histogram32{}) << "no kind above blue";
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "editor/params/panels/edit_filter.h"
 #include "editor/params/panels/edit_filter_action_hooks.h"
 #include "editor/params/panels/fillet_edit_vuzo.h"
+#include "editor/params/panels/volume_setting.h"
 #include "inspection/board_view_port.h"
 #include "machine/controller_flags.h"
 #include "machine/lighting_state.h"
@@ -74,12 +75,22 @@ protected:
         // The wave-analyser button hands the object to the fillet editor, which keeps a backup.
         CloseFilletEdit();
         f.reset();
+        VolumeSetting::release();
         DisposeHandle(gPreH);
         gPreH = savedPrefs;
         StoreTest::TearDown();
     }
 
 public: // the rows of the tag table reach the fixture
+    // The volume button runs its panel modally: its close box ends it once it is up.
+    static void closeVolumeSettingsWhenUp() {
+        test::whenReady(nullptr, [] {
+            VolumeSetting* panel = VolumeSetting::shared();
+            if (!panel || !panel->window() || !panel->window()->isVisible()) return false;
+            panel->window()->close();
+            return true;
+        });
+    }
     UInt32 flags() const { return obj::get<UInt32>(obj, kObjFlags); }
     void setFlags(UInt32 v) { obj::set<UInt32>(obj, kObjFlags, v); }
 
@@ -319,7 +330,10 @@ TEST_F(FilterActions, EveryTagChangesItsWordsAndFlags) {
              EXPECT_TRUE(t.calls.empty());
          }},
         {"10 volume settings enable the DOAL button without the fillet filter", 10, 0,
-         [](FilterActions& t) { t.f->set("hasDOAL", 1); },
+         [](FilterActions& t) {
+             t.f->set("hasDOAL", 1);
+             closeVolumeSettingsWhenUp();
+         },
          [](FilterActions& t) {
              EXPECT_TRUE(t.button9.isEnabled());
              EXPECT_TRUE(t.button10.isEnabled());
@@ -328,6 +342,7 @@ TEST_F(FilterActions, EveryTagChangesItsWordsAndFlags) {
          [](FilterActions& t) {
              t.f->set("hasDOAL", 1);
              t.f->set("fillet", 1);
+             closeVolumeSettingsWhenUp();
          },
          [](FilterActions& t) {
              EXPECT_FALSE(t.button9.isEnabled());
