@@ -64,19 +64,18 @@ FrameLights steadyLights(const LightState& l) {
 
 FrameLights frameLights(const LightState& l, bool doalLit) {
     if (!l.flipFlop) return steadyLights(l);
-    const bool sideWithDoal = l.sideFlipFlop || (l.sideOn && l.secondFlipFlop);
+    const bool sideWithDoal = l.sideFlipFlop || (l.sideOn && l.sideFollows);
     FrameLights f;
     f.sideBlue = l.sideBlue;
     if (doalLit) {
         f.doal = l.doal / 255.0;
         if (sideWithDoal) f.side = l.side / 255.0;
-        if (l.secondFlipFlop) f.blue = l.blue / 255.0;
         return f;
     }
     f.white = l.white / 255.0;
     if (l.greenOn) f.green = l.green / 255.0;
     if (l.blueOn) f.blue = l.blue / 255.0;
-    if (l.sideOn && !l.secondFlipFlop) f.side = l.side / 255.0;
+    if (l.sideOn && !l.sideFollows) f.side = l.side / 255.0;
     return f;
 }
 
@@ -157,7 +156,7 @@ LightState SimLights::state() const {
     s.sideOn = board_->output(kSideLampOutput);
     s.sideFlipFlop = board_->output(kSideLampFlipFlopOutput);
     s.flipFlop = board_->output(kDoalFlipFlopOutput);
-    s.secondFlipFlop = board_->output(kSecondFlipFlopOutput);
+    s.sideFollows = board_->output(kSideFollowsFlipFlopOutput);
     int fourBits = 0;
     for (int bit = 0; bit < 4; ++bit)
         if (board_->output(kSideLampLevelOutput + bit)) fourBits |= 1 << bit;

@@ -43,11 +43,7 @@
 // With the DOAL flip-flop (output 21) on, frames alternate between two lightings by the camera's
 // frame number: white-lit frames see white + green + blue (+ the steady side lamp), whatever output
 // 20 says; DOAL-lit frames see the DOAL level on every channel plus the side lamp when it is on
-// output 12. Output 23, the RGB board's second flip-flop output, is the flip-flop twin of output
-// 24: it lights the blue LED, at its level, in the DOAL-lit frames (whatever output 24 says), and
-// takes the steady side lamp of output 11 along with it into those frames. So the DOAL-lit frame
-// of that board shows flat tin under the DOAL light, the slopes near 25 degrees blue and the
-// steeper ones in the side lamp's colour, and its white-lit frame the white ring alone. Which frame
+// output 12, or on output 11 with output 23 (the side lamp follows the flip-flop). Which frame
 // numbers are DOAL-lit is the camera's (camera_sim.h), whose fault switch skews the phase by one
 // frame. A scene's pixel v is seen as v x exposure, rounded to the nearest integer and kept within
 // 0 to 255 (see camera_sim.h for the exposure). The machine powers on with the main white LED on
@@ -69,7 +65,7 @@ inline constexpr int kBlueOutput = 24;
 inline constexpr int kSideLampOutput = 11;
 inline constexpr int kSideLampFlipFlopOutput = 12;
 inline constexpr int kDoalFlipFlopOutput = 21;
-inline constexpr int kSecondFlipFlopOutput = 23;
+inline constexpr int kSideFollowsFlipFlopOutput = 23;
 inline constexpr int kSideLampLevelOutput = 13; // the lowest of the 16-step level's four outputs
 
 struct LightState {
@@ -81,10 +77,10 @@ struct LightState {
     int white = 255;
     int green = 0;
     int blue = 0;
-    bool sideOn = false;         // output 11
-    bool sideFlipFlop = false;   // output 12
-    bool flipFlop = false;       // output 21
-    bool secondFlipFlop = false; // output 23
+    bool sideOn = false;       // output 11
+    bool sideFlipFlop = false; // output 12
+    bool flipFlop = false;     // output 21
+    bool sideFollows = false;  // output 23
     int side = 0;
     bool sideBlue = false;
     bool operator==(const LightState&) const = default;

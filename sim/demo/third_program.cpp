@@ -267,9 +267,8 @@ LightState thirdFlipFlopLights() {
     l.doalOn = true;
     l.doal = 255;
     l.sideOn = true;
-    l.secondFlipFlop = true;
+    l.sideFollows = true;
     l.side = 255;
-    l.blue = 255;
     return l;
 }
 
