@@ -6,7 +6,6 @@
 #include "imaging/filters/mirror.h"
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
-#include "platform/base/not_yet.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -48,8 +47,6 @@ void printGlobalViewHeader(const GlobalViewPage& layout) {
     MoveTo(layout.header.h, layout.header.v);
     TextSize(layout.textSize);
     globalViewPort().printHeader();
-}
-
 }
 
 } // namespace q7n::globalview
