@@ -28,3 +28,4 @@
 #include "ui/panels/tm_utility.h"
 #include "ui/panels/toggle_button.h"
 #include "ui/panels/window_frames.h"
+#include "ui/panels/world_picture.h"

@@ -33,6 +33,7 @@
 #include "ui/panels/input_panels.h"
 #include "ui/panels/modal_window.h"
 #include "ui/panels/my_ditl.h"
+#include "ui/panels/world_picture.h"
 
 namespace q7n::measure {
 
@@ -45,34 +46,11 @@ constexpr short kProbeCursor = 184;
 // The Shift key turns the probe by 90 degrees.
 constexpr int kShiftKeyCode = 0x38;
 
+// Cut by the world's bounds, the whole picture.
+constexpr Rect kWholeWorld{-32768, -32768, 32767, 32767};
+
 constexpr UInt8 kCheckEarly = 0x1;
 constexpr UInt8 kCheckAtEnd = 0x2;
-
-// The world as an image: 32-bit pixels are alpha, red, green, blue; 16-bit ones 5 bits a channel.
-QImage imageOfWorld(GWorldPtr world) {
-    if (!world) return {};
-    PixMapHandle pm = GetGWorldPixMap(world);
-    if (!pm || !*pm || !(**pm).baseAddr) return {};
-    const Rect b = (**pm).bounds;
-    const int w = b.right - b.left, h = b.bottom - b.top;
-    if (w <= 0 || h <= 0) return {};
-    QImage out(w, h, QImage::Format_RGB32);
-    const bool wide = (**pm).pixelSize == 32;
-    for (int v = 0; v < h; ++v) {
-        auto* row = reinterpret_cast<QRgb*>(out.scanLine(v));
-        for (int x = 0; x < w; ++x) {
-            const UInt8* p = pixelAddress(pm, b.left + x, b.top + v);
-            if (wide) {
-                row[x] = qRgb(p[1], p[2], p[3]);
-            } else {
-                const unsigned s = unsigned(p[0]) << 8 | p[1];
-                auto c = [](unsigned five) { return int(five << 3 | five >> 2); };
-                row[x] = qRgb(c(s >> 10 & 31), c(s >> 5 & 31), c(s & 31));
-            }
-        }
-    }
-    return out;
-}
 
 // The object's frame in the board view's coordinates.
 Rect viewFrameOf(OBJ** obj) {
@@ -229,7 +207,7 @@ void VolumeSetting::measureNow() {
     doSGIdleIdle();
     if (gWorld) {
         ToGray(gWorld, r, static_cast<RGBColor*>(nullptr));
-        const QImage shown = imageOfWorld(gWorld);
+        const QImage shown = ui::worldPicture(gWorld, kWholeWorld);
         if (!shown.isNull())
             picture_->setPixmap(QPixmap::fromImage(
                 shown.scaled(picture_->size() - QSize(2, 2), Qt::KeepAspectRatio, Qt::SmoothTransformation)));

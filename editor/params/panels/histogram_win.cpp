@@ -25,7 +25,6 @@
 #include "camera/doal_worlds.h"
 #include "camera/live_capture.h"
 #include "editor/params/filter_params.h"
-#include "editor/params/panels/world_picture.h"
 #include "files/stamp_reference_pictures.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixels.h"
@@ -40,6 +39,7 @@
 #include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
+#include "ui/panels/world_picture.h"
 
 namespace q7n::params {
 
@@ -95,7 +95,7 @@ void showHistogramPicture(QLabel* view, GWorldPtr picture) {
     }
     Rect b{};
     GetPortBounds(picture, &b);
-    const QImage image = worldPicture(picture, b);
+    const QImage image = ui::worldPicture(picture, b);
     if (image.isNull()) {
         view->clear();
         return;

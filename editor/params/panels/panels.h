@@ -13,4 +13,3 @@
 #include "editor/params/panels/params_panels_registration.h"
 #include "editor/params/panels/stamp_debugger.h"
 #include "editor/params/panels/volume_setting.h"
-#include "editor/params/panels/world_picture.h"

@@ -24,7 +24,6 @@
 #include "checks/matching/color_emphasis.h"
 #include "checks/measure/panels/volume_setting.h"
 #include "checks/measure/volume_check.h"
-#include "editor/params/panels/world_picture.h"
 #include "editor/params/volume_settings.h"
 #include "imaging/filters/color_stats.h"
 #include "imaging/pixels/live_view_worlds.h"
@@ -36,6 +35,7 @@
 #include "platform/toolbox/input_state.h"
 #include "ui/panels/custom_sliders.h"
 #include "ui/panels/input_panels.h"
+#include "ui/panels/world_picture.h"
 
 namespace q7n::params {
 
@@ -221,7 +221,7 @@ void VolumeSetting::measureStandard() {
             ToGray(gVDWorld, inside, 100L);
             if (showDemo_ != 0 && showDemo_ != 100) MoreDark(gVDWorld, inside, showDemo_);
             if (picture_) {
-                const QImage shown = worldPicture(gVDWorld, inside);
+                const QImage shown = ui::worldPicture(gVDWorld, inside);
                 if (!shown.isNull())
                     picture_->setPixmap(QPixmap::fromImage(shown.scaled(
                         picture_->size() - QSize(2, 2), Qt::KeepAspectRatio, Qt::SmoothTransformation)));

@@ -5,10 +5,10 @@
 
 #include "platform/toolbox/quickdraw_types.h"
 
-namespace q7n::params {
+namespace q7n::ui {
 
 // The part of r inside the world: 32-bit pixels are alpha, red, green, blue; 16-bit ones five bits
 // a channel. Null when r holds no pixel of the world.
 QImage worldPicture(GWorldPtr world, Rect r);
 
-} // namespace q7n::params
+} // namespace q7n::ui

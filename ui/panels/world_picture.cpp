@@ -1,9 +1,9 @@
-#include "editor/params/panels/world_picture.h"
+#include "ui/panels/world_picture.h"
 
 #include "imaging/pixels/pixels.h"
 #include "platform/toolbox/quickdraw.h"
 
-namespace q7n::params {
+namespace q7n::ui {
 
 QImage worldPicture(GWorldPtr world, Rect r) {
     if (!world) return {};
@@ -30,4 +30,4 @@ QImage worldPicture(GWorldPtr world, Rect r) {
     return out;
 }
 
-} // namespace q7n::params
+} // namespace q7n::ui
