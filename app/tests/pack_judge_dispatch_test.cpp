@@ -64,6 +64,8 @@ protected:
     void TearDown() override {
         if (gWorld && gWorld != savedWorld) DisposeGWorld(gWorld);
         gVDWorld = gWorld = nullptr;
+        // Naming the parts as stamps made the last one current; the program's clearing frees it.
+        setgNowStampObj(nullptr);
         DemoJudgementTest::TearDown();
     }
 
