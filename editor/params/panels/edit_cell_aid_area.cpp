@@ -14,6 +14,7 @@
 #include "platform/base/not_yet.h"
 #include "platform/log/debug_log.h"
 #include "platform/resources/resources.h"
+#include "ui/panels/modal_window.h"
 
 namespace q7n::params {
 
@@ -134,13 +135,9 @@ bool EditCellAidArea::open_EditCellAidArea(OBJ** obj) {
         return true;
     }
     _window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    _window->setWindowModality(Qt::ApplicationModal);
-    _window->show();
-    QEventLoop loop;
-    loop_ = &loop;
+    // A plain quit of the loop (code 0) is no answer of the panel's: the panel stays up.
     int code = 0;
-    while (code == 0 && _window) code = loop.exec();
-    loop_ = nullptr;
+    while (code == 0 && _window) code = ui::runModalWindow(*_window, loop_);
     if (code == kCellAidTagOK) writeCellAidPanel(selobj_, shown());
     if (_window) _window->hide();
     selobj_ = nullptr;

@@ -32,6 +32,7 @@
 #include "platform/toolbox/qd_copy.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/sound.h"
+#include "ui/panels/modal_window.h"
 
 namespace q7n::params {
 
@@ -250,13 +251,9 @@ bool IC_GAP::open_IC_GAP(OBJ** obj) {
         return false;
     }
     _window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    _window->setWindowModality(Qt::ApplicationModal);
-    _window->show();
-    QEventLoop loop;
-    loop_ = &loop;
+    // A plain quit of the loop (code 0) is no answer of the panel's: the panel stays up.
     int code = 0;
-    while (code == 0 && _window) code = loop.exec();
-    loop_ = nullptr;
+    while (code == 0 && _window) code = ui::runModalWindow(*_window, loop_);
     autoRepeatOnOff_ = false;
     if (timer_) timer_->stop();
     if (_window) _window->hide();
