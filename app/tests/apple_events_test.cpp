@@ -36,6 +36,7 @@
 #include "files/program_file.h"
 #include "inspection/markers/editor_port.h"
 #include "model/settings/prefers.h"
+#include "model/settings/tests/cleared_preferences.h"
 #include "model/shell_state.h"
 #include "model/stamps/stamp_cursor.h"
 #include "platform/log/debug_log.h"
@@ -53,19 +54,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace q7n::app;
 using Bytes = std::vector<std::uint8_t>;
-
-// A preference record of the test's own, the process's put back at its end.
-struct OwnedPrefers {
-    Handle record = NewHandleClear(kPrefersSize);
-    Handle saved = gPreH;
-    OwnedPrefers() { gPreH = record; }
-    ~OwnedPrefers() {
-        gPreH = saved;
-        DisposeHandle(record);
-    }
-    OwnedPrefers(const OwnedPrefers&) = delete;
-    OwnedPrefers& operator=(const OwnedPrefers&) = delete;
-};
 
 // The documents opened, in order, as the file system saw them: their folders are watched, and
 // the opens of one document in a row (its Finder information and its contents) count once.
@@ -207,7 +195,7 @@ protected:
     q7n::hooks::Hooks<q7n::model::StampPaletteHooks>::Scoped paletteScope;
     q7n::hooks::Hooks<BoardMapPort>::Scoped map;
     q7n::hooks::Hooks<q7n::globalview::GlobalViewPort>::Scoped viewScope;
-    OwnedPrefers preferences;
+    q7n::test::ClearedPreferenceRecord preferences;
     q7n::hooks::Hooks<q7n::markers::EditorPort>::Scoped markerEditor;
     std::vector<UInt32> posted; // the posted commands as they were carried out
     OpenedDocuments watched;

@@ -16,6 +16,7 @@
 #include "inspection/markers/editor_port.h"
 #include "machine/robo_mk_edit.h"
 #include "model/settings/prefers.h"
+#include "model/settings/tests/cleared_preferences.h"
 #include "model/shell_state.h"
 #include "model/stamps/stamp_cursor.h"
 #include "platform/toolbox/events.h"
@@ -33,19 +34,6 @@ namespace q7n::app {
 namespace {
 
 using Calls = std::vector<std::string>;
-
-// A preference record of the test's own, the process's put back at its end.
-struct OwnedPrefers {
-    Handle record = NewHandleClear(kPrefersSize);
-    Handle saved = gPreH;
-    OwnedPrefers() { gPreH = record; }
-    ~OwnedPrefers() {
-        gPreH = saved;
-        DisposeHandle(record);
-    }
-    OwnedPrefers(const OwnedPrefers&) = delete;
-    OwnedPrefers& operator=(const OwnedPrefers&) = delete;
-};
 
 class RecordingWindow : public ui::CWindow {
 public:
@@ -302,7 +290,7 @@ TEST_F(EventDispatchTest, PostedCommands) {
     machine::roboMKEditHooks().closeMarkerEdit = [this] { calls.push_back("close marker"); };
     // The global view reopens in the NG list mode, whose list is the review side's.
     hooks::Hooks<globalview::GlobalViewPort>::Scoped viewScope;
-    OwnedPrefers preferences;
+    test::ClearedPreferenceRecord preferences;
     prefs::write<SInt32>(globalview::kPrefGlobalDisplayMode, globalview::kDisplayNGList);
     globalview::globalViewPort().viewNGList2 = [this](WindowRef, const unsigned char*) {
         calls.push_back("global view");
