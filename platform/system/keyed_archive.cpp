@@ -171,11 +171,13 @@ private:
     // their addresses happen to hash alike, so two equal data left apart would make the bytes of
     // one value differ from one call to the next with the heap's state.
     std::uint64_t data(const std::vector<std::uint8_t>& bytes) {
-        auto it = data_.find(bytes);
+        // Kept as text: GCC's optimiser misreads the byte vectors' three-way compare as an
+        // unbounded read and stops a warning-free build.
+        std::string key(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        auto it = data_.find(key);
         if (it != data_.end()) return it->second;
-        const std::uint64_t uid =
-            append(plist_new_data(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-        data_.emplace(bytes, uid);
+        const std::uint64_t uid = append(plist_new_data(key.data(), key.size()));
+        data_.emplace(std::move(key), uid);
         return uid;
     }
 
@@ -202,7 +204,7 @@ private:
 
     plist::Node objects_;
     std::map<std::string, std::uint64_t, std::less<>> strings_;
-    std::map<std::vector<std::uint8_t>, std::uint64_t> data_;
+    std::map<std::string, std::uint64_t, std::less<>> data_;
     std::map<std::string, std::uint64_t> colours_;
     std::map<std::string_view, std::uint64_t> classes_;
 };
