@@ -130,9 +130,16 @@ protected:
 TEST_F(PackJudgeDispatch, AColumnTickedInThePanelIsWhatTheNextRunAccepts) {
     const std::vector<OBJ**> chosen = members();
     ASSERT_EQ(chosen.size(), std::size_t(kMembers)) << "a field of five parts, some faulty";
-    Rect all = (**chosen.front()).rect;
+    // As the pack command unites them: the members' rectangles in zoom scale, the pack's own.
+    const auto zoomed = [](OBJ** o) {
+        Rect r = (**o).rect;
+        if (!((**o).flags & kObjFlagZoomed)) UnZoomToZoomRect(&r);
+        return r;
+    };
+    Rect all = zoomed(chosen.front());
     for (OBJ** o : chosen) {
-        UnionRect(&all, &(**o).rect, &all);
+        const Rect r = zoomed(o);
+        UnionRect(&all, &r, &all);
         (**o).refCon = 1;
     }
     char name[] = "PK";
