@@ -54,7 +54,7 @@ namespace {
 
 namespace adj = q7n::adjust;
 
-constexpr std::size_t kAttachRotationOn = 32;
+constexpr std::size_t kAttachRotationOn = q7n::uni::kCellAidRotationOn;
 constexpr std::size_t kAttachAngle = q7n::uni::kCellAidWord36;
 constexpr std::size_t kObjSavedAidFlags = 128; // the aidFlags kept while the editor re-teaches
 constexpr std::size_t kObjLightingWorld = 195;

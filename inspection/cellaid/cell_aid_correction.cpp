@@ -12,8 +12,7 @@
 
 namespace {
 
-constexpr std::size_t kPrefCellAidRetryMode = 2034;
-constexpr std::size_t kAttachRotationOn = 32;
+constexpr std::size_t kAttachRotationOn = q7n::uni::kCellAidRotationOn;
 
 float listFloat(AdjustPosList** list, std::size_t offset) {
     float f = 0;

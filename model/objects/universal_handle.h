@@ -128,7 +128,8 @@ constexpr std::size_t kEditRefAltGroup = 56;      // 32-bit, the entry's altGrou
 constexpr std::size_t kEditRefJudgeOption = 60;   // 32-bit, the entry's judgeOption
 constexpr std::size_t kEditRefSize = 104;
 // Type 9: cell aid.
-constexpr std::size_t kCellAidList = 80; // the position-adjustment list
+constexpr std::size_t kCellAidRotationOn = 32; // 32-bit switch: the cell turned by the stored angle
+constexpr std::size_t kCellAidList = 80;       // the position-adjustment list
 constexpr std::size_t kCellAidSize = 84;
 constexpr std::size_t kCellAidWord36 = 36;
 constexpr std::size_t kAdjustListSize = 3298;

@@ -252,6 +252,7 @@ enum PrefersField : std::size_t {
     kPrefSaveDialogKeepsName = 1998, // 32-bit, not 0: the save dialog proposes the program file itself
     kPrefInfoOutputFlags = 1922,     // 32-bit: bit 0 false alarms, bit 1 extra information in info files
     kPrefSleepLevelOption = 2014,    // 1: white-LED sleep level 0, HML outputs to 0 at quit
+    kPrefCellAidRetryMode = 2034,    // 32-bit: cell-aid retry, bit 0 alternate, bit 1 by the matching library
     kPrefRemoteControl = 2166,       // not 0: remote control with a partner machine is in use
     kPrefResultServerPort = 2214,    // 16-bit: customer result server port
     kPrefResultServerTimeout = 2216, // byte: its time-out in seconds

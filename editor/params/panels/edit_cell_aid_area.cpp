@@ -7,13 +7,25 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "checks/matching/right_angle_turn.h"
+#include "editor/boardview/editor_dispatch.h"
+#include "imaging/pixels/live_view_worlds.h"
+#include "machine/lighting_state.h"
+#include "model/objects/board_display.h"
 #include "model/objects/universal_handle.h"
+#include "model/panels/stamp_dock.h"
 #include "platform/base/not_yet.h"
 #include "platform/log/debug_log.h"
 #include "platform/resources/resources.h"
+#include "platform/ui/keyboard_mouse.h"
 #include "ui/panels/modal_window.h"
 
 namespace q7n::params {
@@ -103,12 +115,76 @@ CellAidPanelValues EditCellAidArea::shown() {
 
 int EditCellAidArea::setUp() {
     if (getUniversalHandle(selobj_, kCellAid2TypeUniversal)) {
-        // The menu face of the newer cell-aid record.
-        Q7N_NOT_YET("cellAid2_ItemJob");
+        menuFace();
         return 0;
     }
     show(readCellAidPanel(selobj_));
     return 1;
+}
+
+namespace {
+
+void addItems(QMenu* menu, const std::vector<CellAidMenuItem>& items, SInt32* chosen) {
+    for (const CellAidMenuItem& item : items) {
+        const QString title = QString::fromStdString(item.title);
+        QAction* action = nullptr;
+        if (!item.sub.empty() || item.tag == kCellAidMenuAngle || item.tag == kCellAidMenuSide ||
+            item.tag == kCellAidMenuPoints) {
+            QMenu* sub = menu->addMenu(title);
+            addItems(sub, item.sub, chosen);
+            action = sub->menuAction();
+        } else {
+            action = menu->addAction(title);
+            const SInt32 tag = item.tag;
+            QObject::connect(action, &QAction::triggered, menu, [chosen, tag] { *chosen = tag; });
+        }
+        action->setProperty("tag", int(item.tag));
+        action->setEnabled(item.enabled);
+        if (item.ticked) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
+    }
+}
+
+} // namespace
+
+void EditCellAidArea::menuFace() {
+    const bool control = checkKey(kKeyMaskControl) != 0;
+    if (gWorld) {
+        Rect frame;
+        GetPortBounds(gWorld, &frame);
+        char line[96];
+        std::snprintf(line, sizeof line, "Angle detection weight %0.0f < %0.0f",
+                      double(Turn2RightAngle(gWorld, frame, 1)) * 100.0,
+                      double(getTurn2RightAngleLimit()) * 100.0);
+        model::boardDisplay::drawMsg(line);
+    }
+    CellAidMenuContext context;
+    context.controlKey = control;
+    context.doalMachine = gHasDOAL != 0;
+    context.angleLimitReleased = AngleLimitRelease_;
+    context.text = [](const char* key) { return cellAidText(key).toStdString(); };
+    QMenu menu;
+    menu.setObjectName(QString::fromLatin1(kCellAidTable));
+    menuActionTag_ = 0;
+    addItems(&menu, cellAidMenu(selobj_, context), &menuActionTag_);
+    menu.exec(QCursor::pos());
+
+    CellAidMenuJob job;
+    job.optionKey = checkKey(kKeyMaskOption) != 0;
+    job.askNumber = [](long* value, const char* title) {
+        Str255 pascal{};
+        const std::size_t n = std::min<std::size_t>(std::strlen(title), 255);
+        pascal[0] = static_cast<unsigned char>(n);
+        std::memcpy(pascal + 1, title, n);
+        const long typed = InputNum(*value, Point{}, pascal);
+        if (typed == boardview::kInputNumCancelledValue) return false;
+        *value = typed;
+        return true;
+    };
+    job.openPercentPanel = [] { cellAidEditorHooks().Open_HS_CellAidAidPercent_Win(); };
+    cellAid2_ItemJob(selobj_, menuActionTag_, AngleLimitRelease_, job);
 }
 
 void EditCellAidArea::myAction(SInt32 tag) {

@@ -1,6 +1,7 @@
 // The cell-aid area editor: for a cell-aid object without the newer cell-aid record, a small
 // modal panel that edits its search range and correction axes; OK writes them back, Cancel and
-// the close box leave the object as it was. One shared editor serves the program's run. Main
+// the close box leave the object as it was. For an object with the record, a context menu at the
+// mouse whose chosen item is carried out at once. One shared editor serves the program's run. Main
 // thread only.
 #pragma once
 
@@ -8,6 +9,8 @@
 
 #include "editor/params/cell_aid_area.h"
 #include "model/objects/obj_record.h"
+#include "platform/base/not_yet.h"
+#include "platform/system/hooks.h"
 #include "ui/panels/my_ditl.h"
 #include "ui/panels/panel_pieces.h"
 
@@ -46,10 +49,29 @@ private:
     void show(const CellAidPanelValues& v);
     CellAidPanelValues shown();
 
+    // The context menu of an object with the cell-aid record: built, shown at the mouse, and the
+    // chosen item carried out at once.
+    void menuFace();
+
     QPointer<ui::CloseBoxDialog> _window;
     QEventLoop* loop_ = nullptr;
     OBJ** selobj_ = nullptr;
+    SInt32 menuActionTag_ = 0;
+    // Kept between openings: the angle-measurement limit stays released until released again.
+    bool AngleLimitRelease_ = false;
 };
+
+// What the editor's menu asks of the windows above it: the cell-aid percentage panel.
+struct CellAidEditorHooks {
+    static constexpr const char* kHookBag = "params.cellAidEditor";
+    template <class Sig> using Slot = hooks::Slot<Sig>;
+    Slot<void()> Open_HS_CellAidAidPercent_Win{"Open_HS_CellAidAidPercent_Win",
+                                               [] { Q7N_NOT_YET("Open_HS_CellAidAidPercent_Win"); }};
+};
+
+inline CellAidEditorHooks& cellAidEditorHooks() {
+    return hooks::Hooks<CellAidEditorHooks>::get();
+}
 
 // Opens the editor on the object; false only when it cannot be made.
 Boolean Open_EditCellAidArea(OBJ** obj);

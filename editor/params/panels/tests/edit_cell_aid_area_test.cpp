@@ -5,14 +5,19 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 
 #include <array>
+#include <cstring>
 #include <functional>
 
+#include "checks/matching/adjust_pos.h"
 #include "editor/params/panels/edit_cell_aid_area.h"
+#include "inspection/cellaid/cell_aid2.h"
 #include "inspection/cellaid/simple_cell_aid.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
+#include "model/objects/universal_handle.h"
 #include "ui/panels/tests/panels_test_support.h"
 
 namespace q7n::params {
@@ -111,6 +116,48 @@ TEST_F(CellAidPanel, EachWayOutLeavesItsFields) {
         (**obj).changeBits = SInt16(c.before[2]);
         openWith(c.steps);
         EXPECT_EQ(fields(), c.after);
+    }
+}
+
+// With the newer record the editor is a context menu at the mouse: no panel opens, and the item
+// chosen in it is carried out once the menu has closed.
+TEST_F(CellAidPanel, WithTheRecordTheChosenMenuItemIsCarriedOut) {
+    ASSERT_NE(newUniversalHandleTypes(obj, kCellAid2TypeUniversal), nullptr);
+    AdjustPosList** list = newAdjustPosListPtr(Rect{0, 0, 60, 60}, 24, 0, 0);
+    ASSERT_NE(list, nullptr);
+    const UInt32 id = HandleToId(reinterpret_cast<Handle>(list));
+    std::memcpy(reinterpret_cast<UInt8*>(*getUniversalHandle(obj, kCellAid2TypeUniversal)) +
+                    uni::kCellAidList,
+                &id, 4);
+    const auto fineTuningOff = [&] {
+        UInt32 flags = 0;
+        std::memcpy(&flags, reinterpret_cast<const UInt8*>(*list) + adjust::kListAidFlags, 4);
+        return (flags & kAidNoFineTuning) != 0;
+    };
+    for (const bool choose : {true, false}) {
+        SCOPED_TRACE(choose ? "fine tuning chosen" : "the menu dismissed");
+        const bool before = fineTuningOff();
+        QStringList shown;
+        bool ran = false;
+        test::whenReady(nullptr, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return false;
+            for (QAction* a : menu->actions()) shown << a->text();
+            if (choose) {
+                for (QAction* a : menu->actions())
+                    if (a->property("tag").toInt() == kCellAidMenuFineTuning) a->trigger();
+            }
+            menu->close();
+            ran = true;
+            return true;
+        });
+        EXPECT_TRUE(Open_EditCellAidArea(obj));
+        EXPECT_TRUE(ran);
+        EXPECT_FALSE(EditCellAidArea::shared()->window()->isVisible()) << "no panel with the record";
+        EXPECT_EQ(fineTuningOff(), choose ? !before : before);
+        // Localised from the editor's own table.
+        EXPECT_TRUE(shown.contains(QStringLiteral("Fine tuning")))
+            << shown.join(QLatin1Char('|')).toStdString();
     }
 }
 
