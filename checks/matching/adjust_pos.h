@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 #include "model/objects/universal_convert.h"
 #include "model/objects/universal_handle.h"
@@ -75,6 +76,17 @@ constexpr long refLengthOf(long w, long h, long p) {
 // Byte length of a record's work buffer: four X and four Y live profiles and the two residual lists.
 constexpr long workLengthOf(long w, long h) {
     return (w + h) * 20;
+}
+
+// A field of a list or a record at its offset above, copied out or in (the handles' bytes are
+// packed, so a field may lie unaligned).
+template <class T, class Record> T fieldOf(Record** r, std::size_t offset) {
+    T v{};
+    std::memcpy(&v, reinterpret_cast<const UInt8*>(*r) + offset, sizeof v);
+    return v;
+}
+template <class T, class Record> void setFieldOf(Record** r, std::size_t offset, T v) {
+    std::memcpy(reinterpret_cast<UInt8*>(*r) + offset, &v, sizeof v);
 }
 } // namespace q7n::adjust
 

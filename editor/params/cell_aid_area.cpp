@@ -82,12 +82,10 @@ constexpr SInt32 kWidened = 48;
 constexpr long kLimitFirst = 5;
 
 template <class T> T field(AdjustPosList** list, std::size_t offset) {
-    T v{};
-    std::memcpy(&v, reinterpret_cast<const UInt8*>(*list) + offset, sizeof v);
-    return v;
+    return adj::fieldOf<T>(list, offset);
 }
 template <class T> void setField(AdjustPosList** list, std::size_t offset, T v) {
-    std::memcpy(reinterpret_cast<UInt8*>(*list) + offset, &v, sizeof v);
+    adj::setFieldOf(list, offset, v);
 }
 
 UniObj** cellAidRecord(OBJ** obj) {

@@ -38,14 +38,10 @@ constexpr int kLeastDetailSide = 61;
 constexpr short kIconSize = 16;
 
 template <class T> T listField(AdjustPosList** list, std::size_t offset) {
-    T v{};
-    std::memcpy(&v, reinterpret_cast<const UInt8*>(*list) + offset, sizeof v);
-    return v;
+    return q7n::adjust::fieldOf<T>(list, offset);
 }
 template <class T> T recordField(AdjustPosRec** rec, std::size_t offset) {
-    T v{};
-    std::memcpy(&v, reinterpret_cast<const UInt8*>(*rec) + offset, sizeof v);
-    return v;
+    return q7n::adjust::fieldOf<T>(rec, offset);
 }
 
 bool largeEnough(const Rect& r) {

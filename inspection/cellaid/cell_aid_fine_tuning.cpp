@@ -75,15 +75,11 @@ PicHandle pictureOf(OBJ** o, short n) {
     return (**o).stampNo > 0 ? get_copyobjPic(o, n) : nullptr;
 }
 
-template <typename T> T listField(AdjustPosList** list, std::size_t offset) {
-    T v{};
-    std::memcpy(&v, reinterpret_cast<const UInt8*>(*list) + offset, sizeof v);
-    return v;
+template <class T> T listField(AdjustPosList** list, std::size_t offset) {
+    return q7n::adjust::fieldOf<T>(list, offset);
 }
-template <typename T> T recField(AdjustPosRec** rec, std::size_t offset) {
-    T v{};
-    std::memcpy(&v, reinterpret_cast<const UInt8*>(*rec) + offset, sizeof v);
-    return v;
+template <class T> T recField(AdjustPosRec** rec, std::size_t offset) {
+    return q7n::adjust::fieldOf<T>(rec, offset);
 }
 
 // The quadrants of r in the order top-left, top-right, bottom-right, bottom-left; the halves are
