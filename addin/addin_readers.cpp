@@ -64,6 +64,14 @@ plist::Data rectData(int left, int top, int right, int bottom) {
     return d;
 }
 
+// One candidate of a character: its text and the reader's confidence (0..100) as a share.
+plist::Dict candidate(const char* text, float confidence) {
+    plist::Dict d;
+    d.emplace("class", plist::Value(text));
+    d.emplace("confidence", plist::Value(double(confidence) / 100.0));
+    return d;
+}
+
 // The smallest Data Matrix has 10 modules a side; libdmtx aborts the process on a picture of a pixel.
 constexpr long kDataMatrixLeastSide = 10;
 
@@ -135,10 +143,12 @@ plist::Array CharacterReader::read(const NSBitmapImageRep& picture) {
     plist::Array confidences, rects;
     auto flush = [&] {
         if (text.empty()) return;
-        results.push_back(plist::Dict{{"ocr_text", plist::Value(text)},
-                                      {"ocr_confidences", plist::Value(confidences)},
-                                      {"ocr_rect", plist::Value(rects)},
-                                      {"ocr_angle", plist::Value(0)}});
+        plist::Dict found;
+        found.emplace("ocr_text", plist::Value(text));
+        found.emplace("ocr_confidences", plist::Value(confidences));
+        found.emplace("ocr_rect", plist::Value(rects));
+        found.emplace("ocr_angle", plist::Value(0));
+        results.emplace_back(std::move(found));
         text.clear();
         confidences.clear();
         rects.clear();
@@ -150,21 +160,17 @@ plist::Array CharacterReader::read(const NSBitmapImageRep& picture) {
         if (it->IsAtBeginningOf(tesseract::RIL_WORD) && !text.empty()) text += ' ';
         text += symbol.get();
         plist::Array candidates;
-        candidates.push_back(
-            plist::Dict{{"class", plist::Value(symbol.get())},
-                        {"confidence", plist::Value(double(it->Confidence(tesseract::RIL_SYMBOL)) / 100.0)}});
+        candidates.emplace_back(candidate(symbol.get(), it->Confidence(tesseract::RIL_SYMBOL)));
         tesseract::ChoiceIterator choice(*it);
         do {
             const char* c = choice.GetUTF8Text();
             if (c == nullptr || std::strcmp(c, symbol.get()) == 0) continue;
-            candidates.push_back(
-                plist::Dict{{"class", plist::Value(c)},
-                            {"confidence", plist::Value(double(choice.Confidence()) / 100.0)}});
+            candidates.emplace_back(candidate(c, choice.Confidence()));
         } while (choice.Next());
-        confidences.push_back(std::move(candidates));
+        confidences.emplace_back(std::move(candidates));
         int left = 0, top = 0, right = 0, bottom = 0;
         it->BoundingBox(tesseract::RIL_SYMBOL, &left, &top, &right, &bottom);
-        rects.push_back(rectData(left, top, right, bottom));
+        rects.emplace_back(rectData(left, top, right, bottom));
     } while (it->Next(tesseract::RIL_SYMBOL));
     flush();
     return results;
@@ -177,9 +183,11 @@ plist::Array CharacterReader::fonts() {
     impl_->api.GetAvailableLanguagesAsVector(&languages);
     for (const std::string& language : languages) {
         if (language == "osd") continue;
-        fonts.push_back(plist::Dict{{"fontname", plist::Value(language)},
-                                    {"has0-9", plist::Value(true)},
-                                    {"hasA-Z", plist::Value(true)}});
+        plist::Dict font;
+        font.emplace("fontname", plist::Value(language));
+        font.emplace("has0-9", plist::Value(true));
+        font.emplace("hasA-Z", plist::Value(true));
+        fonts.emplace_back(std::move(font));
     }
     return fonts;
 }
