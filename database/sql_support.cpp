@@ -51,17 +51,25 @@ int exec(sqlite3* db, std::string_view sql) {
 
 // IMMEDIATE: the write lock is taken at the start, where the busy time-out waits for the other
 // process, instead of at the first write, where a deferred reader that must upgrade gets busy at
-// once.
+// once. Inside a caller's transaction a savepoint, so that the caller's work and this one commit
+// together and a failure here undoes this part alone.
 Transaction::Transaction(sqlite3* db)
-    : db_(db), code_(exec(db, "BEGIN IMMEDIATE;")), open_(code_ == SQLITE_OK) {}
+    : db_(db), nested_(db && sqlite3_get_autocommit(db) == 0),
+      code_(exec(db, nested_ ? "SAVEPOINT q7n_part;" : "BEGIN IMMEDIATE;")), open_(code_ == SQLITE_OK) {}
 
 Transaction::~Transaction() {
-    if (open_) exec(db_, "ROLLBACK;");
+    if (!open_) return;
+    if (nested_) {
+        exec(db_, "ROLLBACK TO q7n_part;");
+        exec(db_, "RELEASE q7n_part;");
+    } else {
+        exec(db_, "ROLLBACK;");
+    }
 }
 
 int Transaction::commit() {
     if (!open_) return code_;
-    const int rc = exec(db_, "COMMIT;");
+    const int rc = exec(db_, nested_ ? "RELEASE q7n_part;" : "COMMIT;");
     if (rc == SQLITE_OK) open_ = false;
     return rc;
 }

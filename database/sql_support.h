@@ -54,7 +54,7 @@ std::string fill(std::string_view format, std::initializer_list<std::string_view
 int exec(sqlite3* db, std::string_view sql);
 
 // One transaction that rolls back unless committed, so that a failure part-way leaves the files
-// as they were before it.
+// as they were before it; within a transaction already open, a part of it that commits with it.
 class Transaction {
 public:
     explicit Transaction(sqlite3* db);
@@ -67,6 +67,7 @@ public:
 
 private:
     sqlite3* db_;
+    bool nested_;
     int code_;
     bool open_;
 };

@@ -302,7 +302,9 @@ int sql_DBupdateFromStatusTbl(sqlite3* db, Array* uuids) {
         del.reset();
         ins.bindText(1, *u.string());
         rc = ins.step();
-        if (rc != SQLITE_DONE) return rc; // rolled back: no row goes without its replacement
+        // Rolled back: no row goes without its replacement (a missing copy inserts nothing).
+        if (rc != SQLITE_DONE) return rc;
+        if (sqlite3_changes(db) != 1) return SQLITE_ERROR;
         ins.reset();
     }
     if (const int c = transaction.commit(); c != SQLITE_OK) return c;

@@ -30,9 +30,11 @@ std::string containsPattern(std::string_view search) {
 
 constexpr const char* kLikeClause = " stampName LIKE ? ESCAPE '\\' ";
 
-// " ORDER BY key ASC|DESC", empty without a key; nothing for a key that is no stamp column.
-std::optional<std::string> orderClause(std::string_view key, bool ascend) {
-    if (key.empty()) return std::string();
+// " ORDER BY key ASC|DESC"; without a key the table's own order (SQLite would otherwise follow
+// whichever index covers the query, the uuid order of the stamp index), or none where rows come
+// from a union; nothing for a key that is no stamp column.
+std::optional<std::string> orderClause(std::string_view key, bool ascend, bool tableOrder = true) {
+    if (key.empty()) return std::string(tableOrder ? " ORDER BY rowid" : "");
     if (!isStampColumn(key)) return std::nullopt;
     return " ORDER BY " + std::string(key) + (ascend ? " ASC" : " DESC");
 }
@@ -302,7 +304,7 @@ int sql_makeSortedUUIDArrayWithFavoriteTable(sqlite3* db, std::string_view categ
     if (!order) return SQLITE_ERROR;
     std::string sql;
     if (key.empty() && search.empty())
-        sql = "SELECT uuid FROM " + name(category);
+        sql = "SELECT uuid FROM " + name(category) + *order;
     else
         sql = "SELECT uuid FROM dbq7n_stamp WHERE uuid in (SELECT uuid FROM " + name(category) + ")" +
               (search.empty() ? std::string() : " AND" + std::string(kLikeClause)) + *order;
@@ -317,7 +319,7 @@ int sql_makeSortedStampArray(sqlite3* db, std::string_view category, std::string
                              bool digest) {
     if (!db || !array || !isKnownTable(category)) return SQLITE_ERROR;
     if (!tempTable.empty() && !isKnownTable(tempTable)) return SQLITE_ERROR;
-    const auto order = orderClause(key, ascend);
+    const auto order = orderClause(key, ascend, tempTable.empty());
     if (!order) return SQLITE_ERROR;
     const std::string columns = digest ? "uuid,stampName,M_Day" : "*";
     const std::string source = tempTable.empty() ? std::string(" dbq7n_stamp ")
