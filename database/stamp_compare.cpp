@@ -107,6 +107,9 @@ int sql_createComparedTable(sqlite3* db, std::string_view category, Array* recor
                               name(category));
         rc != SQLITE_OK)
         return rc;
+    // Every matched uuid is deleted from it one by one: without an index each deletion reads the
+    // whole category.
+    exec(db, std::string("CREATE INDEX ") + kCompareTable + "_idx ON " + kCompareTable + "(uuid)");
     if (int rc = sql_create_clientStatusTable(db, statusTable, true); rc != SQLITE_OK) return rc;
 
     Statement status(db, fill(kStatusInsert, {statusTable}));

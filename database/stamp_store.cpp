@@ -78,8 +78,11 @@ long objTypeOfRecord(const Dict& record) {
 
 std::vector<std::uint8_t> packArchiveOfRecord(const Dict& record) {
     const auto it = record.find("pack_uuids");
-    if (it != record.end() && it->second.array()) return q7n::keyed::archive(it->second);
-    return q7n::keyed::archive(Value(Array{}));
+    // Most stamps are no packs: their empty list's archive is made once.
+    static const std::vector<std::uint8_t> empty = q7n::keyed::archive(Value(Array{}));
+    if (it != record.end() && it->second.array() && !it->second.array()->empty())
+        return q7n::keyed::archive(it->second);
+    return empty;
 }
 
 } // namespace q7n::db

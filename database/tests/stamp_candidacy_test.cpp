@@ -132,6 +132,11 @@ TEST_F(CandidacyTest, TheCacheHoldsEveryValidRecordBehindItsHeader) {
         EXPECT_EQ(cache->records[std::size_t(i)].second, r.at("candidacy").data()->bytes);
     }
     EXPECT_EQ(cache->records.back().first, db::uuidOfRecord(*keep[1500].dict()));
+    EXPECT_TRUE(
+        logged("[DB] sql_CreateCandidacyArray:no candidacy uuid = " + db::uuidOfRecord(*keep[0].dict())));
+    EXPECT_TRUE(
+        logged("[DB] sql_CreateCandidacyArray:candidacy size 64, not 200 uuid = " + db::uuidOfRecord(odd)));
+    EXPECT_TRUE(logged("[DB] sql_CreateCandidacyArray:uuid too long = " + std::string(50, 'a')));
 }
 
 TEST_F(CandidacyTest, ACancelledBuildLeavesNoSegment) {

@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "database/database.h"
 #include "database/tests/stamp_records.h"
+#include "platform/log/debug_log.h"
+#include "platform/system/folders.h"
 #include "tests/support/test_support.h"
 
 namespace q7n::test {
@@ -17,12 +21,23 @@ namespace q7n::test {
 class StampDatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        Debug_Close(); // the log opens anew in this test's folder
         package = (root.path() / "Stamps").string();
         ASSERT_EQ(sql_open(Package_MakeDBPath(package), &db), SQLITE_OK);
         ASSERT_EQ(sql_attach(db, *Package_MakeIndexPath(package), db::kIndexSchema), SQLITE_OK);
         ASSERT_EQ(sql_create_favoritetable(db, db::kIndexSchema, db::kCategoryList, false), SQLITE_OK);
     }
-    void TearDown() override { sql_close(db); }
+    void TearDown() override {
+        sql_close(db);
+        Debug_Close();
+    }
+    // Whether the log written so far holds a text.
+    static bool logged(std::string_view text) {
+        std::ifstream in(folders::path(folders::Folder::Logs) / kLogFileName, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str().find(text) != std::string::npos;
+    }
 
     // Runs a statement that must succeed.
     void run(const std::string& sql) { ASSERT_EQ(db::exec(db, sql), SQLITE_OK) << sql; }

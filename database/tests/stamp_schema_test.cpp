@@ -203,6 +203,7 @@ TEST_F(StampDatabaseTest, AnUnreadablePictureIsStoredEmpty) {
     a["minImage"] = Value(Data{{'n', 'o', 't', ' ', 'p', 'n', 'g'}});
     store(Array{Value(a)});
     EXPECT_EQ(single("SELECT length(minImage) || typeof(minImage) FROM dbq7n_stamp"), "0blob");
+    EXPECT_TRUE(logged("[DB] sql_insert_DictStamp_step:minImage exception stamp = C2"));
 }
 
 TEST_F(StampDatabaseTest, StampsAreReadByUuidAndTextsAreChangedByUuid) {
