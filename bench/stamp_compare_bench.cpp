@@ -162,11 +162,16 @@ int main(int argc, char** argv) {
     setup(); // the package and the program's records are made before any clock runs
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.timeOf("BM_sql_createComparedTable"),
-                 script = reporter.timeOf("BM_sql_script");
-    std::printf(
-        "sql_createComparedTable / SQL script, %d program stamps, %d in the category: %.2f (aim <= 2)\n",
-        kProgram, kCategory, script > 0 ? ours / script : 0.0);
+    // Wall clock and processor time: on a busy machine the wall clock also counts other programs
+    // and the disk's flushes.
+    for (bool cpu : {false, true}) {
+        const double ours = reporter.timeOf("BM_sql_createComparedTable", cpu);
+        const double script = reporter.timeOf("BM_sql_script", cpu);
+        std::printf("sql_createComparedTable / SQL script, %d program stamps, %d in the category, %s: %.2f "
+                    "(aim <= 2)\n",
+                    kProgram, kCategory, cpu ? "processor time" : "wall clock",
+                    script > 0 ? ours / script : 0.0);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -146,10 +146,14 @@ int main(int argc, char** argv) {
     rows(); // the records and their row values are made before any clock runs
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.timeOf("BM_sql_insert_DictStamps"),
-                 plain = reporter.timeOf("BM_plain_insert");
-    std::printf("plain INSERT / sql_insert_DictStamps, %d stamps: %.2f (aim >= 0.5)\n", kStamps,
-                ours > 0 ? plain / ours : 0.0);
+    // Wall clock and processor time: on a busy machine the wall clock also counts other programs
+    // and the disk's flushes.
+    for (bool cpu : {false, true}) {
+        const double ours = reporter.timeOf("BM_sql_insert_DictStamps", cpu);
+        const double plain = reporter.timeOf("BM_plain_insert", cpu);
+        std::printf("plain INSERT / sql_insert_DictStamps, %d stamps, %s: %.2f (aim >= 0.5)\n", kStamps,
+                    cpu ? "processor time" : "wall clock", ours > 0 ? plain / ours : 0.0);
+    }
     benchmark::Shutdown();
     return 0;
 }

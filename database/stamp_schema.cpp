@@ -81,6 +81,16 @@ bool isKnownTable(std::string_view name) {
     return true;
 }
 
+bool isSchemaName(std::string_view name) {
+    if (name.empty() || name.size() > 64) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+        if (!letter && !(i > 0 && c >= '0' && c <= '9')) return false;
+    }
+    return true;
+}
+
 bool isStampColumn(std::string_view name) {
     for (const char* c : kStampColumns)
         if (name == c) return true;
@@ -258,7 +268,7 @@ int sql_close(sqlite3* db) {
 }
 
 int sql_attach(sqlite3* db, std::string_view file, std::string_view schema) {
-    if (!isKnownTable(schema) && schema != kIndexSchema) return SQLITE_ERROR;
+    if (!isSchemaName(schema)) return SQLITE_ERROR;
     Statement s(db, std::string("ATTACH ? AS ") + std::string(schema));
     if (!s) return s.code();
     s.bindText(1, file);
@@ -270,7 +280,7 @@ int sql_attach(sqlite3* db, std::string_view file, std::string_view schema) {
 }
 
 int sql_detach(sqlite3* db, std::string_view schema) {
-    if (schema != kIndexSchema) return SQLITE_ERROR;
+    if (!isSchemaName(schema)) return SQLITE_ERROR;
     return exec(db, std::string("DETACH ") + std::string(schema));
 }
 
@@ -278,7 +288,7 @@ bool sql_hasTable(sqlite3* db, std::string_view schema, std::string_view table) 
     if (!db) return false;
     Statement s;
     if (!schema.empty()) {
-        if (schema != kIndexSchema && schema != "main" && schema != "temp") return false;
+        if (!isSchemaName(schema)) return false;
         s.prepare(db, "SELECT name FROM (SELECT * FROM " + std::string(schema) +
                           ".sqlite_master) WHERE type='table' AND name = ?");
     } else {

@@ -54,6 +54,8 @@ extern const char* const kCreateStatusTable;  // TEMP or empty, name
 // "StampList_" followed by four groups of 8 lower-case hexadecimal digits, each optionally after
 // "IndexDB.". Everything else (quotes, spaces, other names) is refused before it reaches SQLite.
 bool isKnownTable(std::string_view name);
+// A schema name of an attached file: letters, digits and "_", not starting with a digit.
+bool isSchemaName(std::string_view name);
 // A column of the stamp table (the sort keys of the lists).
 bool isStampColumn(std::string_view name);
 
@@ -96,7 +98,7 @@ int sql_reBuildIndex(sqlite3* db);
 // Opens (creating) the file read-write with the busy time-out, the rollback journal and full
 // synchronisation; a file without the stamp table gets it (first format) and the empty
 // password's hash. The open call's code on failure (db as SQLite set it), SQLITE_IOERR when the
-// journal mode cannot be kept, else 0.
+// journal mode cannot be kept (the connection then stays open for sql_close), else 0.
 int sql_open(std::string_view path, sqlite3** db);
 // sql_open on the path last opened.
 int sql_reopen(sqlite3** db);

@@ -22,7 +22,8 @@ class StampDatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Debug_Close(); // the log opens anew in this test's folder
-        package = (root.path() / "Stamps").string();
+        // A quote in the folder's name: the file names reach SQLite bound, never pasted.
+        package = (root.path() / "Line 3's Stamps").string();
         ASSERT_EQ(sql_open(Package_MakeDBPath(package), &db), SQLITE_OK);
         ASSERT_EQ(sql_attach(db, *Package_MakeIndexPath(package), db::kIndexSchema), SQLITE_OK);
         ASSERT_EQ(sql_create_favoritetable(db, db::kIndexSchema, db::kCategoryList, false), SQLITE_OK);

@@ -27,8 +27,8 @@ std::string stored(const std::string& text, const std::string& name) {
 }
 
 TEST_F(StampDatabaseTest, APackageOpensAsOneFolderOfTwoFiles) {
-    EXPECT_TRUE(std::filesystem::is_regular_file(root.path() / "Stamps" / "StampDatas.dbq7n"));
-    EXPECT_TRUE(std::filesystem::is_regular_file(root.path() / "Stamps" / "StampIndexs.dbq7idx"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(package) / "StampDatas.dbq7n"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(package) / "StampIndexs.dbq7idx"));
     // An old single-file database is the file itself, without a package index.
     const std::string single = (root.path() / "old.db").string();
     std::ofstream(single).close();
@@ -39,6 +39,24 @@ TEST_F(StampDatabaseTest, APackageOpensAsOneFolderOfTwoFiles) {
     const std::uint8_t id[16] = {1, 0, 0, 0, 0xff, 0xee, 0xdd, 0xcc, 0, 0, 0, 0x80, 9, 8, 7, 6};
     EXPECT_EQ(sql_tablenameFromUUID(id), "StampList_00000001_ccddeeff_80000000_06070809");
     EXPECT_EQ(sql_createUUIDString("").size(), 32u);
+}
+
+TEST_F(StampDatabaseTest, AFileLeftInWalModeIsTurnedBackToTheRollbackJournal) {
+    const std::string file = (root.path() / "wal.db").string();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    sqlite3_exec(other, "PRAGMA journal_mode=WAL; CREATE TABLE t (x);", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    sqlite3* opened = nullptr;
+    ASSERT_EQ(sql_open(file, &opened), SQLITE_OK);
+    {
+        db::Statement mode(opened, "PRAGMA journal_mode");
+        EXPECT_EQ(mode.step(), SQLITE_ROW);
+        EXPECT_EQ(mode.text(0), "delete");
+    }
+    EXPECT_TRUE(sql_hasTable(opened, {}, "dbq7n_stamp"));
+    sql_close(opened);
+    EXPECT_FALSE(std::filesystem::exists(file + "-wal"));
 }
 
 TEST_F(StampDatabaseTest, ANewFileIsTheFirstFormatAndTheUpgradeAddsTheCandidacyColumnsOnce) {
