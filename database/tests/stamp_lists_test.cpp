@@ -105,6 +105,17 @@ TEST_F(StampDatabaseTest, BrowsingSortsSearchesAndFindsUnusedStamps) {
     Array records;
     EXPECT_EQ(sql_makeSortedStampArray(db, table, "", "", "", true, &records, true), SQLITE_DONE);
     EXPECT_EQ(records.size(), 2u);
+    // With a temporary copy of the category's rows, each stamp comes from both.
+    ASSERT_EQ(sql_createTempTable(db, table, "DBUpdateStampTable"), SQLITE_OK);
+    Array both;
+    EXPECT_EQ(sql_makeSortedStampArray(db, table, "DBUpdateStampTable", "stampName", "1", true, &both, true),
+              SQLITE_DONE);
+    EXPECT_EQ(both.size(), 4u);
+    // The union of two lists holds each uuid once.
+    const std::string second = category("Second", Array{keep[2], keep[3]});
+    Array joined;
+    EXPECT_EQ(sql_makeUUIDArrayFromTableArray(db, Array{Value(table), Value(second)}, &joined), SQLITE_DONE);
+    EXPECT_EQ(joined.size(), 3u);
     EXPECT_EQ(sql_uuidFromStampName(db, table, "C1"), uuidOf(2));
     EXPECT_FALSE(sql_uuidFromStampName(db, table, "R10"));
     EXPECT_EQ(texts(sql_StampNameArrayFromuuidArray(db, Array{Value(uuidOf(3)), Value("x")})),
