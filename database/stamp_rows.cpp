@@ -8,14 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "database/sql_support.h"
+#include "platform/system/keyed_archive.h"
+
+using q7n::db::kUnixTo2001;
 using q7n::plist::Data;
 using q7n::plist::Dict;
 using q7n::plist::Value;
 
 namespace {
-
-// Seconds from 1 January 1970 to 1 January 2001.
-constexpr double kUnixTo2001 = 978'307'200.0;
 
 bool present(sqlite3_stmt* s, int column) {
     return column < sqlite3_column_count(s);
@@ -45,12 +46,12 @@ void putBlob(sqlite3_stmt* s, int column, Dict& record, const char* key) {
     record[key] = Value(Data{blobOf(s, column)});
 }
 
-// An archived value; a blob that is no archive gives no key.
+// A keyed archive's value; a blob that is no archive gives no key.
 void putArchived(sqlite3_stmt* s, int column, Dict& record, const char* key) {
     if (!present(s, column)) return;
     const auto bytes = blobOf(s, column);
     if (bytes.empty()) return;
-    if (auto v = q7n::plist::parse(bytes)) record[key] = std::move(*v);
+    if (auto v = q7n::keyed::unarchive(bytes)) record[key] = std::move(*v);
 }
 
 void putCandidacy(sqlite3_stmt* s, int first, Dict& record) {

@@ -382,8 +382,8 @@ void stampLibraries() {
     seed("stamp_library", "three.splb", q7n::typedstream::archive(Value(records)));
 
     // One row of the stamp table, its columns in table order (see the target).
-    const Bytes objs = serialize(Value(stampDictionary("A", 1)), Format::Binary);
-    const Bytes uuids = serialize(Value(Array{Value("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb")}), Format::Binary);
+    const Bytes objs = q7n::keyed::archive(Value(stampDictionary("A", 1)));
+    const Bytes uuids = q7n::keyed::archive(Value(Array{Value("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb")}));
     const double day = 1304480096.0;
     const auto raw = [](const auto& v) {
         Bytes out(sizeof v);

@@ -8,6 +8,7 @@
 #include "files/stamp_dictionary.h"
 #include "files/stamp_identity.h"
 #include "files/tests/program_fixture.h"
+#include "platform/system/keyed_archive.h"
 
 namespace q7n::test {
 namespace {
@@ -51,14 +52,12 @@ protected:
         std::memcpy(*h, name, std::strlen(name));
         (**o).dataHandle = HandleToId(h);
         const auto bytes =
-            objs ? *objs
-                 : plist::serialize(Value(WriteStampLib::getSharedController().makeDictionary(o)),
-                                    plist::Format::Binary);
+            objs ? *objs : keyed::archive(Value(WriteStampLib::getSharedController().makeDictionary(o)));
         {
             SideScope scope(kSideStamp);
             disposeObj(o);
         }
-        const auto uuids = plist::serialize(Value(Array{Value(kUuidB)}), plist::Format::Binary);
+        const auto uuids = keyed::archive(Value(Array{Value(kUuidB)}));
         sqlite3_stmt* s = nullptr;
         ASSERT_EQ(sqlite3_prepare_v2(db,
                                      "INSERT INTO dbq7n_stamp VALUES "

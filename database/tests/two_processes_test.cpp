@@ -1,0 +1,146 @@
+// Two processes writing one stamp package at once, each reading the other's batches; and the same
+// with one of them killed inside a batch.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "database/tests/stamp_database_fixture.h"
+
+extern char** environ;
+
+namespace q7n::test {
+namespace {
+
+// A driver process with its standard input and output on pipes.
+class Driver {
+public:
+    Driver(const std::string& package, char self, char other, int stopIn) {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        const std::string program = std::getenv("Q7N_DATABASE_DRIVER");
+        const std::string a(1, self), b(1, other), stop = std::to_string(stopIn);
+        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(package.c_str()),
+                        const_cast<char*>(a.c_str()),       const_cast<char*>(b.c_str()),
+                        const_cast<char*>(stop.c_str()),    nullptr};
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        to_ = fdopen(in[1], "w");
+        from_ = fdopen(out[0], "r");
+    }
+    ~Driver() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (to_) fclose(to_);
+        if (from_) fclose(from_);
+    }
+    // The next line the driver says (empty when it ended).
+    std::string line() {
+        char buffer[256];
+        if (!from_ || !std::fgets(buffer, sizeof buffer, from_)) return {};
+        std::string s(buffer);
+        if (!s.empty() && s.back() == '\n') s.pop_back();
+        return s;
+    }
+    void tell(const char* word) {
+        std::fprintf(to_, "%s\n", word);
+        std::fflush(to_);
+    }
+    void killNow() {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    // The exit code once it ended.
+    int wait() {
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    FILE* to_ = nullptr;
+    FILE* from_ = nullptr;
+};
+
+class TwoProcessesTest : public StampDatabaseTest {
+protected:
+    void SetUp() override {
+        if (!std::getenv("Q7N_DATABASE_DRIVER")) GTEST_SKIP() << "the driver program is not named";
+        StampDatabaseTest::SetUp();
+        // The package is made here; the drivers open it as it stands.
+        sql_close(db);
+        db = nullptr;
+    }
+    long rowsOf(char letter) {
+        return std::atol(
+            single("SELECT count(*) FROM dbq7n_stamp WHERE stampName LIKE '" + std::string(1, letter) + ":%'")
+                .c_str());
+    }
+    void reopen() {
+        ASSERT_EQ(sql_open(Package_MakeDBPath(package), &db), SQLITE_OK);
+        ASSERT_EQ(sql_attach(db, *Package_MakeIndexPath(package), db::kIndexSchema), SQLITE_OK);
+    }
+};
+
+TEST_F(TwoProcessesTest, BothWritersSeeOnlyWholeBatchesAndEndWithEveryRow) {
+    Driver a(package, 'A', 'B', -1), b(package, 'B', 'A', -1);
+    ASSERT_EQ(a.line(), "ready");
+    ASSERT_EQ(b.line(), "ready");
+    a.tell("go");
+    b.tell("go");
+    EXPECT_EQ(a.line(), "done");
+    EXPECT_EQ(b.line(), "done");
+    a.tell("check");
+    b.tell("check");
+    EXPECT_EQ(a.line(), "1000 ok ok 0");
+    EXPECT_EQ(b.line(), "1000 ok ok 0");
+    EXPECT_EQ(a.wait(), 0);
+    EXPECT_EQ(b.wait(), 0);
+    reopen();
+    EXPECT_EQ(single("PRAGMA journal_mode"), "delete");
+    EXPECT_EQ(count("dbq7n_stamp"), 1000);
+}
+
+TEST_F(TwoProcessesTest, AWriterKilledInsideABatchLeavesNoPartOfIt) {
+    Driver a(package, 'A', 'B', 20), b(package, 'B', 'A', -1);
+    ASSERT_EQ(a.line(), "ready");
+    ASSERT_EQ(b.line(), "ready");
+    a.tell("go");
+    b.tell("go");
+    // Killed with half its 21st batch written and the write lock held; the other waits for the
+    // lock, finds the hot journal, rolls it back and goes on.
+    ASSERT_EQ(a.line(), "inside");
+    a.killNow();
+    EXPECT_EQ(b.line(), "done");
+    b.tell("check");
+    EXPECT_EQ(b.line(), "700 ok ok 0");
+    EXPECT_EQ(b.wait(), 0);
+    reopen();
+    EXPECT_EQ(rowsOf('A'), 200);
+    EXPECT_EQ(rowsOf('B'), 500);
+    EXPECT_EQ(single("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(single("PRAGMA IndexDB.integrity_check"), "ok");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(package) / "StampDatas.dbq7n-journal"));
+}
+
+} // namespace
+} // namespace q7n::test
