@@ -1,6 +1,7 @@
 // The whole-board map and the global views without windows.
 #pragma once
 
+#include "editor/globalview/cell_image_store.h"
 #include "editor/globalview/display_flow.h"
 #include "editor/globalview/global_side.h"
 #include "editor/globalview/global_view.h"
