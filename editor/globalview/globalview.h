@@ -15,5 +15,6 @@
 #include "editor/globalview/real_pos.h"
 #include "editor/globalview/result_drawing.h"
 #include "editor/globalview/result_hold.h"
+#include "editor/globalview/robo_steps.h"
 #include "editor/globalview/virtual_camera.h"
 #include "editor/globalview/vr_screen.h"
