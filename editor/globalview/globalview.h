@@ -12,6 +12,7 @@
 #include "editor/globalview/hd_image.h"
 #include "editor/globalview/map_making.h"
 #include "editor/globalview/map_sets.h"
+#include "editor/globalview/map_staging.h"
 #include "editor/globalview/program_folders.h"
 #include "editor/globalview/real_pos.h"
 #include "editor/globalview/result_drawing.h"
