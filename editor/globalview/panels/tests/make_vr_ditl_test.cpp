@@ -228,5 +228,16 @@ TEST_F(MakeVRDialogs, TheSavePanelRemembersTheLightingRowAndTheFolder) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(choice), 3), std::string("\1\0\0", 3));
 }
 
+TEST_F(MakeVRDialogs, AFileThatCannotBeWrittenIsNoChoice) {
+    // A folder that takes no new files, whoever runs the test.
+    UserDefaults::standard().set(kSelectVRDirectoryKey, plist::Value(std::string("/proc/self")));
+    SavePanelHand hand{"map"};
+    hand.arm();
+    FSSpec chosen{};
+    unsigned char choice[3] = {};
+    EXPECT_FALSE(SelectVRScreen(&chosen, choice));
+    EXPECT_TRUE(logged("[SelectVRScreen] <1>"));
+}
+
 } // namespace
 } // namespace q7n::test
