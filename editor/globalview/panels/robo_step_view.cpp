@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -44,6 +45,31 @@ const RoboStepRow* RoboStepModel::itemAtIndex(int row) const {
     return &table_.rows()[std::size_t(row)];
 }
 
+std::string RoboStepModel::imageRepresentationType(int row) const {
+    const RoboStepRow* r = itemAtIndex(row);
+    return r ? globalview::imageRepresentationType(*r) : std::string();
+}
+
+NSImagePtr RoboStepModel::imageRepresentation(int row) const {
+    const RoboStepRow* r = itemAtIndex(row);
+    return r ? globalview::imageRepresentation(*r) : nullptr;
+}
+
+std::string RoboStepModel::imageUID(int row) const {
+    const RoboStepRow* r = itemAtIndex(row);
+    return r ? globalview::imageUID(*r) : std::string();
+}
+
+std::string RoboStepModel::imageTitle(int row) const {
+    const RoboStepRow* r = itemAtIndex(row);
+    return r ? globalview::imageTitle(*r) : std::string();
+}
+
+int RoboStepModel::imageVersion(int row) const {
+    const RoboStepRow* r = itemAtIndex(row);
+    return r ? globalview::imageVersion(*r) : 0;
+}
+
 QVariant RoboStepModel::data(const QModelIndex& index, int role) const {
     const RoboStepRow* r = itemAtIndex(index.row());
     if (r == nullptr) return {};
@@ -52,16 +78,16 @@ QVariant RoboStepModel::data(const QModelIndex& index, int role) const {
         if (index.column() == 0) return r->step;
         return QString::fromStdString(r->name);
     case Qt::ToolTipRole:
-        return QString::fromStdString(imageTitle(*r));
+        return QString::fromStdString(globalview::imageTitle(*r));
     case Qt::DecorationRole:
         if (index.column() != 0) return {};
-        return ui::qImageOfNSImage(imageRepresentation(*r));
+        return ui::qImageOfNSImage(globalview::imageRepresentation(*r));
     case kFlagRole:
         return r->flag;
     case kFrameAttRole:
         return r->frameAtt;
     case kVersionRole:
-        return imageVersion(*r);
+        return globalview::imageVersion(*r);
     default:
         return {};
     }
@@ -150,6 +176,18 @@ ImageBrowserView::ImageBrowserView(QWidget* parent) : QListView(parent) {
     setAutoFillBackground(true);
 }
 
+void ImageBrowserView::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && removeItemsAtIndexes) {
+        std::vector<int> rows;
+        for (const QModelIndex& i : selectionModel()->selectedIndexes()) rows.push_back(i.row());
+        if (!rows.empty()) {
+            removeItemsAtIndexes(std::move(rows));
+            return;
+        }
+    }
+    QListView::keyPressEvent(event);
+}
+
 void ImageBrowserView::setZoomValue(int value) {
     iconSide_ = 32 + std::clamp(value, 0, 100) * 224 / 100;
     scheduleDelayedItemsLayout();
@@ -203,6 +241,9 @@ RoboStepPanel::RoboStepPanel(RoboStepTable& table, QWidget* parent) : QWidget(pa
     row->addWidget(stepTableView_, 1);
     row->addLayout(browserColumn, 2);
 
+    imageBrowser_->removeItemsAtIndexes = [this](std::vector<int> rows) {
+        table_.removeRows(std::move(rows));
+    };
     connect(zoomSlider_, &QSlider::valueChanged, this, [this] { zoomSliderDidChange(zoomSlider_); });
     connect(stepTableView_, &QAbstractItemView::doubleClicked, this, [this] { table_.doubleaction(); });
     connect(imageBrowser_, &QAbstractItemView::doubleClicked, this, [this] {

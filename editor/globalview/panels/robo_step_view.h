@@ -15,7 +15,10 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QWidget>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "editor/globalview/robo_steps.h"
 
@@ -38,6 +41,12 @@ public:
 
     // The image-browser item of a row: nothing past the end.
     const RoboStepRow* itemAtIndex(int row) const;
+    // The item operations of the browser's items (an empty answer past the end).
+    std::string imageRepresentationType(int row) const;
+    NSImagePtr imageRepresentation(int row) const;
+    std::string imageUID(int row) const;
+    std::string imageTitle(int row) const;
+    int imageVersion(int row) const;
 
 private:
     RoboStepTable& table_;
@@ -57,9 +66,14 @@ public:
 class ImageBrowserView final : public QListView {
 public:
     explicit ImageBrowserView(QWidget* parent);
+    // Delete and Backspace remove the selected items' rows.
+    std::function<void(std::vector<int> rows)> removeItemsAtIndexes;
     // The zoom of the cells (the slider's value, 0 … 100).
     void setZoomValue(int value);
     int iconSide() const { return iconSide_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     int iconSide_ = 96;

@@ -137,6 +137,16 @@ TEST_F(RoboStepViewTest, TheTableAndTheBrowserShareOneSelection) {
     const LongPoint last{23000, 15000};
     table->selectRoboTypeTable(&last);
     EXPECT_EQ(browserRows(), std::vector<int>{3});
+
+    // Delete in the browser removes the selected step's row.
+    panel->imageBrowser()->setFocus();
+    QTest::keyClick(panel->imageBrowser(), Qt::Key_Delete);
+    ASSERT_EQ(panel->model()->rowCount(), 3);
+    EXPECT_EQ(panel->model()->imageTitle(2), "3:[1]");
+    EXPECT_EQ(panel->model()->imageVersion(2), table->rows()[2].version);
+    EXPECT_EQ(panel->model()->imageRepresentationType(2), kImageRepresentationType);
+    EXPECT_EQ(panel->model()->imageRepresentation(2), table->rows()[2].image);
+    EXPECT_EQ(panel->model()->imageUID(3), "");
 }
 
 TEST_F(RoboStepViewTest, ADoubleClickMovesTheSimulatedStageToTheStep) {
