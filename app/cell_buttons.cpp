@@ -467,7 +467,7 @@ bool MapEditButton(Point where) {
 
 void updateMap() {
     if (isRoboType()) {
-        serviceToolsPort().updateRoboTypeTable();
+        updateRoboTypeTable();
         return;
     }
     drawOverviewMap();

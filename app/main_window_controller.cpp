@@ -22,6 +22,7 @@
 #include "camera/camera_worlds.h"
 #include "checks/color/panels/colour_picker.h"
 #include "editor/boardview/result_banner.h"
+#include "editor/globalview/panels/robo_step_view.h"
 #include "files/program_file.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/review_port.h"
@@ -528,11 +529,33 @@ void WinQ7NController::assignMY_View() {
     isRoboType_ = std::none_of(myViewRects_.begin(), myViewRects_.end(),
                                [](const MainMyView* v) { return v->itemID == 3; });
     if (isRoboType_ && robotContentView_ == nullptr) {
-        robotContentView_ = new QWidget(qtWindow_.get());
-        robotContentView_->setObjectName("MyContentView");
+        robotContentView_ = new globalview::MyContentView(qtWindow_.get());
         robotContentView_->setGeometry(qtWindow_->rect());
         robotContentView_->lower();
+        if (robotSteps_ == nullptr) robotSteps_ = std::make_unique<globalview::RoboStepTable>();
+        robotStepPanel_ = new globalview::RoboStepPanel(*robotSteps_, robotContentView_);
+        placeRobotStepPanel();
+        robotContentView_->show();
     }
+}
+
+// The step view takes the part of the window the layout's views leave free: to their right when
+// there is room for it, else below them.
+void WinQ7NController::placeRobotStepPanel() {
+    if (robotStepPanel_ == nullptr || robotContentView_ == nullptr) return;
+    const QRect all = robotContentView_->rect();
+    QRect used;
+    for (const MainMyView* v : myViewRects_) used = used.united(v->geometry());
+    constexpr int kMargin = 4;
+    constexpr int kNarrowest = 240;
+    QRect free = all.adjusted(kMargin, kMargin, -kMargin, -kMargin);
+    if (!used.isNull()) {
+        if (all.right() - used.right() >= kNarrowest)
+            free.setLeft(used.right() + 1 + kMargin);
+        else
+            free.setTop(used.bottom() + 1 + kMargin);
+    }
+    robotStepPanel_->setGeometry(free.isValid() ? free : all);
 }
 
 // The port layer finds the views by number from the window's registration until it lets go.
@@ -682,6 +705,7 @@ void WinQ7NController::windowDidResize() {
     rePositionCellButtons();
     if (qtWindow_ == nullptr) return;
     if (robotContentView_ != nullptr) robotContentView_->setGeometry(qtWindow_->rect());
+    placeRobotStepPanel();
     if (isRoboType_) return;
     // The map ends 48 points below the preview; its bottom edge stays where it is.
     MainMyView* preview = nullptr;
@@ -749,6 +773,35 @@ void WinQ7NController::keyDown_MainWin(const MainKeyEvent& event) {
 
 bool isRoboType() {
     return myMainWinQ7N != nullptr && myMainWinQ7N->isRoboType();
+}
+
+namespace {
+
+globalview::RoboStepTable* robotSteps() {
+    return isRoboType() ? globalview::RoboStepTable::current() : nullptr;
+}
+
+} // namespace
+
+void updateRoboTypeTable() {
+    if (auto* steps = robotSteps()) steps->updateRoboTypeTable();
+}
+
+void selectRoboTypeTable(const LongPoint* position) {
+    if (auto* steps = robotSteps()) steps->selectRoboTypeTable(position);
+}
+
+std::optional<globalview::RoboStepRow> selectRoboTypeTable_index(int n) {
+    if (auto* steps = robotSteps()) return steps->selectRoboTypeTable_index(n);
+    return std::nullopt;
+}
+
+void removeRoboTypeTable() {
+    if (auto* steps = robotSteps()) steps->removeRoboTypeTable();
+}
+
+void setRoboTypeImage(const LongPoint* position) {
+    if (auto* steps = robotSteps()) steps->setRoboTypeImage(position);
 }
 
 void keyDown_MainWin(const MainKeyEvent& event) {

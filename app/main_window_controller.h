@@ -15,7 +15,9 @@
 
 #include "editor/boardview/preview_strip.h"
 #include "editor/globalview/map_sets.h"
+#include "editor/globalview/robo_steps.h"
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,11 @@
 struct OpaqueWindowPtr;
 struct MainMyView;
 class QWidget;
+
+namespace q7n::globalview {
+class RoboStepTable;
+class RoboStepPanel;
+} // namespace q7n::globalview
 
 extern SInt16 gTVWidth;
 extern SInt16 gTVHight;
@@ -130,13 +137,17 @@ private:
     void publishViews();
     void activeCellModeWindow(bool show);
     void moveCellModeWindowRect();
+    void placeRobotStepPanel();
 
     std::string layoutName_;
     bool loaded_ = false;
     std::unique_ptr<OpaqueWindowPtr> window_;
     GWorldPtr port_ = nullptr;
+    // The robot layout's steps outlive the window whose panel shows them.
+    std::unique_ptr<globalview::RoboStepTable> robotSteps_;
     std::unique_ptr<MainWinQ7NWindow> qtWindow_;
     QWidget* robotContentView_ = nullptr;
+    globalview::RoboStepPanel* robotStepPanel_ = nullptr;
     std::vector<MainMyView*> myViewRects_;
     bool viewsPublished_ = false;
     bool isRoboType_ = false;
@@ -156,6 +167,14 @@ private:
 
 // Whether the main window has the robot layout (false before the controller exists).
 bool isRoboType();
+// The robot layout's steps (editor/globalview/robo_steps.h), reached from the shell: nothing
+// without the robot layout.
+void updateRoboTypeTable();
+void selectRoboTypeTable(const LongPoint* position);
+// The selected step after moving the stage there; nothing without the layout or the row.
+std::optional<globalview::RoboStepRow> selectRoboTypeTable_index(int n);
+void removeRoboTypeTable();
+void setRoboTypeImage(const LongPoint* position);
 // Hands a key event to the main window's key handling when the window exists.
 void keyDown_MainWin(const MainKeyEvent& event);
 

@@ -4,6 +4,7 @@
 
 #include "app/cell_buttons.h"
 #include "app/command_row.h"
+#include "app/main_window_controller.h"
 #include "app/main_window_functions.h"
 #include "app/program_commands.h"
 #include "calibration/fw_modes.h"
@@ -88,10 +89,10 @@ void registerCameraPorts() {
     camera::kpfd32fPort().set_KP_FD32F_offset = [](int row, int level, int offset) {
         ::set_KP_FD32F_offset(row, level, offset);
     };
-    // The cell optimisation measures board positions as the inspection run does and redraws the
-    // board map afterwards. The robot layout's step table belongs to the service tools, which are
-    // not built: without it there is nothing to clear.
+    // The cell optimisation measures board positions as the inspection run does, empties the robot
+    // layout's step table (as clearing the program does) and redraws the board map afterwards.
     auto& cells = camera::cellOptimizeHooks();
+    cells.removeRoboTypeTable = [] { removeRoboTypeTable(); };
     cells.getRealLongPoint = [](LongPoint cell, const Rect* rect, unsigned char zoomed) {
         return ::getRealLongPoint(cell, rect, zoomed);
     };

@@ -51,6 +51,7 @@
 #include "machine/pcb_sensor.h"
 #include "machine/run_port.h"
 #include "machine/side_white_led.h"
+#include "machine/stage_move_port.h"
 #include "machine/stage_moves.h"
 #include "machine/terminals.h"
 #include "model/shell_state.h"
@@ -78,6 +79,7 @@ void registerCameraAnswers() {
 void registerShellAnswers() {
     auto& shell = hooks::Hooks<machine::ShellHooks>::get();
     shell.disableMenu = [](bool disable) { DisableMenu(disable ? 1 : 0); };
+    machine::stageMovePort().selectRoboTypeTable = [](LongPoint target) { selectRoboTypeTable(&target); };
     shell.termEvent = [](long* code) {
         SInt32 prompt = code != nullptr ? SInt32(*code) : 0;
         const char key = termEvent(code != nullptr ? &prompt : nullptr);

@@ -370,8 +370,7 @@ struct ServiceToolsPort {
     // The robot's log-in and execution; false without a robot.
     Slot<bool()> RobotLogIn{"RobotLogIn", [] { return false; }};
     Slot<bool()> Robot_Execution{"Robot_Execution", [] { return false; }};
-    // Refreshes the robot layout's step table (no robot layout: nothing).
-    Slot<void()> updateRoboTypeTable{"updateRoboTypeTable", [] {}};
+    // The robot layout's step table is refreshed plainly (app/main_window_controller.h).
     // Printing and the service tools of the menus: the page set-up, the NG pictures of a window's
     // objects printed, the hour-meter window open and opened, the acceptance-test configuration
     // and the acceptance test. Without them nothing prints or opens.

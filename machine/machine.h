@@ -55,6 +55,7 @@
 #include "machine/side_lamp.h"
 #include "machine/side_white_led.h"
 #include "machine/stage_distortion.h"
+#include "machine/stage_move_port.h"
 #include "machine/stage_moves.h"
 #include "machine/stage_readback.h"
 #include "machine/suggest_calib.h"

@@ -24,6 +24,7 @@
 #include "machine/run_flag.h"
 #include "machine/side_white_led.h"
 #include "machine/stage_distortion.h"
+#include "machine/stage_move_port.h"
 #include "machine/stage_readback.h"
 #include "machine/up_down_height.h"
 #include "model/obj_moves.h"
@@ -411,8 +412,15 @@ LongPoint keepCoordinates(long x, long y) {
 
 } // namespace
 
+q7n::machine::StageMovePort& q7n::machine::stageMovePort() {
+    return q7n::hooks::Hooks<q7n::machine::StageMovePort>::get();
+}
+
 bool AptpPaused(long x, long y, short resume) {
     auto& camera = q7n::hooks::Hooks<q7n::machine::CameraKindHooks>::get();
+    // The step table is the main thread's; a move from a worker leaves it as it is.
+    if (gCallFromThread == 0)
+        q7n::machine::stageMovePort().selectRoboTypeTable(LongPoint{SInt32(x), SInt32(y)});
     LongPoint t = keepCoordinates(x, y);
     setMovePointBuffer(t);
     applyPositionAid(&t);

@@ -296,10 +296,16 @@ TEST_F(CellButtonsTest, RobotLayoutRefreshesOnlyItsStepTable) {
     delete controller->window()->findChild<MainMyView*>("mapView");
     controller->assignMY_View();
     ASSERT_TRUE(isRoboType());
-    serviceToolsPort().updateRoboTypeTable = [this] { note("stepTable"); };
+    ASSERT_NE(globalview::RoboStepTable::current(), nullptr);
+    OBJ** o = newObj();
+    (**o).moveX = 1200;
+    (**o).moveY = 800;
     updateMap();
-    EXPECT_EQ(calls, std::vector<std::string>{"stepTable"});
+    EXPECT_TRUE(calls.empty());
     EXPECT_FALSE(mapDrawn());
+    const auto& rows = globalview::RoboStepTable::current()->rows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back().name, "[1] 1200,800");
 }
 
 TEST_F(CellButtonsTest, SliderFollowsThePictureCount) {

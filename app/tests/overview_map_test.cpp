@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/cell_buttons.h"
@@ -47,7 +48,6 @@ protected:
         gSelObj = nullptr;
         savedBlend = stampBlendLevel();
         setStampBlendLevel(5);
-        serviceToolsPort().updateRoboTypeTable = [this] { ++tableRefreshes; };
         hooks::Hooks<ui::AlertHooks>::get().runModal = ui::headlessRunModal;
         savedFrame = dropsPicFrame;
         dropsPicFrame = Rect{10, 20, 110, 220};
@@ -120,7 +120,6 @@ protected:
     LongPoint savedStage{};
     OBJ** savedSelection = nullptr;
     long savedBlend = 0;
-    int tableRefreshes = 0;
 };
 
 TEST_F(OverviewMapTest, CellsAndTheStageLandAtTheirScaledPlaces) {
@@ -157,7 +156,10 @@ TEST_F(OverviewMapTest, RobotLayoutOnlyRefreshesTheStepTable) {
     test::ScopedValue<WinQ7NController*> mainWindow{myMainWinQ7N, &controller};
     controller.assignMY_View();
     updateMap();
-    EXPECT_EQ(tableRefreshes, 1);
+    ASSERT_NE(globalview::RoboStepTable::current(), nullptr);
+    std::vector<std::string> names;
+    for (const auto& row : globalview::RoboStepTable::current()->rows()) names.push_back(row.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"[1] 0,0", "[1] 4000,2000"}));
     EXPECT_EQ((**getHeadObj()).kindRect, (Rect{0, 0, 0, 0})) << "no cell was drawn";
 }
 

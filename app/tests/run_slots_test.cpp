@@ -129,8 +129,6 @@ const SlotList kNotBuiltYet = {
     {"checks.learndiff.histExtra", {"GetInspectKind"}},
     // The temporary camera settings of the camera and lighting calibration.
     {"camera.pictureGrab", {"SetTempCalibrateForObj", "RestoreTempCalibrate"}},
-    // The service tools' robot layout, whose step table the cell optimisation clears.
-    {"camera.cellOptimize", {"removeRoboTypeTable"}},
     // The editing tools' stamp-name sheet that names the chip editor's golden stamp.
     // The lot control's review server reports and the review's NG counts.
     {"checks.led.lot", {"Review_CountOfNGBySymbol", "TRXLW_LotStart", "TRXLW_LotEnd"}},

@@ -1,6 +1,7 @@
 // The whole-board map and the global views without windows.
 #pragma once
 
+#include "editor/globalview/cell_image_store.h"
 #include "editor/globalview/display_flow.h"
 #include "editor/globalview/global_side.h"
 #include "editor/globalview/global_view.h"
@@ -9,10 +10,13 @@
 #include "editor/globalview/global_view_scan.h"
 #include "editor/globalview/global_view_window.h"
 #include "editor/globalview/hd_image.h"
+#include "editor/globalview/map_making.h"
 #include "editor/globalview/map_sets.h"
+#include "editor/globalview/map_staging.h"
 #include "editor/globalview/program_folders.h"
 #include "editor/globalview/real_pos.h"
 #include "editor/globalview/result_drawing.h"
 #include "editor/globalview/result_hold.h"
+#include "editor/globalview/robo_steps.h"
 #include "editor/globalview/virtual_camera.h"
 #include "editor/globalview/vr_screen.h"

@@ -16,6 +16,7 @@
 
 #include "camera/doal_lighting.h"
 #include "editor/globalview/hd_image.h"
+#include "editor/globalview/map_making.h"
 #include "editor/globalview/real_pos.h"
 #include "files/program_file.h"
 #include "imaging/formats/jpeg_memory.h"
@@ -594,11 +595,6 @@ short SaveGWorldImage(GWorldPtr w) {
         }))
         Write2LogPrintf("SaveGWorldImage: not written (path = %s)", file.c_str());
     DisposePtr(jpeg);
-    return 0;
-}
-
-SInt64 virtualMapSize() {
-    Q7N_NOT_YET("virtualMapSize");
     return 0;
 }
 

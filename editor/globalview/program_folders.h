@@ -74,8 +74,7 @@ Boolean IsMakeVRAtInspection();
 short SaveGWorldImage(GWorldPtr w);
 
 // The map making that the always-saved maps call (no command of the system starts it; it is not
-// built): the bytes of the current side's map (0), and the file-backed maps of a set beside the file.
-SInt64 virtualMapSize();
+// built): the file-backed maps of a set beside the file. The map's size is map_making.h's.
 void makeVR_ForAlways(FSSpec* file);
 
 namespace q7n::globalview {

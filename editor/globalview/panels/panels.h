@@ -5,4 +5,6 @@
 #include "editor/globalview/panels/global_view_flow.h"
 #include "editor/globalview/panels/global_view_print.h"
 #include "editor/globalview/panels/globalview_panels_registration.h"
+#include "editor/globalview/panels/make_vr_ditl.h"
+#include "editor/globalview/panels/robo_step_view.h"
 #include "editor/globalview/panels/whole_view.h"

@@ -412,8 +412,8 @@ TEST_F(ProgramFolders, MapsAtInspectionFollowThePreferenceBitsAndTheProgramsFile
     }
 }
 
-// Maps saved always wait for the map making, which no command starts: the map size is 0, so no
-// disk is asked for and nothing is made, whatever the bit says.
+// A side without move points has no map: its size is 0, so no disk is asked for and nothing is
+// made, whatever the bit says.
 TEST_F(ProgramFolders, MapsOnAnotherDiskWaitForTheMapMaking) {
     const fs::path media = root.path() / "media" / "Juvo USB";
     fs::create_directories(media);
