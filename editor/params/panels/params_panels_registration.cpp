@@ -5,12 +5,23 @@
 #include "camera/live_view_step.h"
 #include "editor/params/filter_params_hooks.h"
 #include "editor/params/panels/edit_filter.h"
+#include "editor/params/panels/stamp_confirm_panels.h"
+#include "model/stamps/stamp_life_hooks.h"
 
 namespace q7n::params {
 
 void registerFilterEditorPanels() {
     // The filter editor's panel for the board editor and the marker settings.
     filterParamsHooks().Open_EidtFilter = [](OBJ** obj, int mode) { return Open_EidtFilter(obj, mode); };
+
+    // The stamp commands' confirmations.
+    auto& life = hooks::Hooks<model::StampLifeHooks>::get();
+    life.openChangeShape = [](OBJ** obj, OBJ** stamp, model::ChangeShapeAnswer* answer) {
+        return Open_ChangeShape(obj, stamp, answer);
+    };
+    life.openDelShapeVuzo = [](OBJ** stamp, std::string_view name, bool allObjects) {
+        return Open_DelShapeVuzo(stamp, name, allObjects);
+    };
 
     // The live view's last overlay: the pack being edited is outlined by whoever answered the
     // slot before (the pack editing view), otherwise the filter editor draws its selection.

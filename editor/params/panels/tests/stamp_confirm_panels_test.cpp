@@ -1,0 +1,140 @@
+// The stamp commands' confirmations offscreen, reached through the model's delete and through
+// the update entry the model calls: what each panel offers for a pack and for an object whose
+// pictures changed, and the answer its buttons give.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+
+#include "editor/params/panels/params_panels_registration.h"
+#include "editor/params/panels/stamp_confirm_panels.h"
+#include "model/settings/prefers.h"
+#include "model/stamps/stamp_cursor.h"
+#include "model/stamps/stamp_life.h"
+#include "model/stamps/tests/pack_fixture.h"
+#include "ui/panels/tests/panels_test_support.h"
+
+namespace q7n::params {
+namespace {
+
+// The user's hand on the modal panel of that name: acts once when it is up; after five seconds
+// without it the panel is closed, so that a test never hangs.
+class PanelHand {
+public:
+    PanelHand(const char* name, std::function<void(QDialog&)> action)
+        : name_(name), action_(std::move(action)) {
+        QObject::connect(&poll_, &QTimer::timeout, [this] { step(); });
+        poll_.start(10);
+    }
+    bool acted() const { return acted_; }
+
+private:
+    void step() {
+        auto* panel = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (acted_ || !panel || !panel->isVisible() || panel->objectName() != QLatin1String(name_)) {
+            if (!acted_ && ++polls_ > 500 && panel) panel->reject();
+            return;
+        }
+        acted_ = true;
+        action_(*panel);
+    }
+    const char* name_;
+    std::function<void(QDialog&)> action_;
+    QTimer poll_;
+    bool acted_ = false;
+    int polls_ = 0;
+};
+
+QAbstractButton* item(QDialog& panel, int tag) {
+    return qobject_cast<QAbstractButton*>(ui::MyDITL().searchTagID(&panel, tag));
+}
+
+void press(QDialog& panel, int tag) {
+    QAbstractButton* b = item(panel, tag);
+    ASSERT_NE(b, nullptr);
+    QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection);
+}
+
+class StampConfirmPanels : public test::PackTest {
+protected:
+    void SetUp() override {
+        test::ensureApplication();
+        PackTest::SetUp();
+        registerFilterEditorPanels();
+    }
+    void TearDown() override {
+        ChangeShape::release();
+        DelShapeVuzo::release();
+        PackTest::TearDown();
+    }
+    hooks::Hooks<model::StampLifeHooks>::Scoped restoreLife_;
+};
+
+TEST_F(StampConfirmPanels, APacksDeleteOffersNoStampOnly) {
+    OBJ** stamp = makeStamp("R", {0, 0, 40, 60});
+    OBJ** pack = makeStamp("PK", {0, 0, 60, 80}, kKindPACK);
+    struct Case {
+        const char* what;
+        OBJ** stamp;
+        bool stampOnly;
+    };
+    for (const Case& c : {Case{"a pack", pack, false}, Case{"a plain stamp", stamp, true}}) {
+        SCOPED_TRACE(c.what);
+        gNowStampObj = c.stamp;
+        bool offered = !c.stampOnly;
+        QString text;
+        PanelHand hand("DelShapeVuzo", [&](QDialog& panel) {
+            offered = item(panel, kDelShapeOnly)->isEnabled();
+            if (auto* label = qobject_cast<QLabel*>(ui::MyDITL().searchTagID(&panel, kDelShapeText)))
+                text = label->text();
+            press(panel, kDelShapeCancel);
+        });
+        EXPECT_EQ(doDelShape(nullptr, 0, 0), 0) << "cancelled";
+        EXPECT_TRUE(hand.acted());
+        EXPECT_EQ(offered, c.stampOnly);
+        EXPECT_TRUE(text.contains(QString::fromStdString(std::string(q7n::pack::stampNameText(c.stamp)))));
+        EXPECT_EQ(countObj(kSideStamp), 2) << "nothing deleted";
+    }
+    gNowStampObj = nullptr;
+}
+
+TEST_F(StampConfirmPanels, ChangedPicturesLockTheCarryBoxAndGoIntoTheAnswer) {
+    OBJ** stamp = makeStamp("R", {0, 0, 40, 60});
+    SideScope side(kSideA);
+    OBJ** o = newObj();
+    (**o).kind = kKindRECT;
+    (**o).flags = (**stamp).flags;
+    (**o).stampNo = (**stamp).stampNo;
+    (**o).changeBits = kObjChangeOutline | kObjChangePictures;
+
+    bool on = false;
+    bool locked = false;
+    PanelHand hand("ChangeShape", [&](QDialog& panel) {
+        on = item(panel, kChangeShapeCarry)->isChecked();
+        locked = !item(panel, kChangeShapeCarry)->isEnabled();
+        press(panel, kChangeShapeUpdate);
+    });
+    model::ChangeShapeAnswer answer;
+    EXPECT_EQ(Open_ChangeShape(o, stamp, &answer), 1);
+    EXPECT_TRUE(hand.acted());
+    EXPECT_TRUE(on);
+    EXPECT_TRUE(locked);
+    EXPECT_EQ(answer.choice, 2);
+    EXPECT_EQ(answer.takeOutline, 1);
+    EXPECT_EQ(answer.dropPictures, 1);
+
+    // The close box cancels.
+    PanelHand closing("ChangeShape", [](QDialog& panel) {
+        QMetaObject::invokeMethod(&panel, "close", Qt::QueuedConnection);
+    });
+    EXPECT_EQ(Open_ChangeShape(o, stamp, &answer), 2);
+}
+
+} // namespace
+} // namespace q7n::params
