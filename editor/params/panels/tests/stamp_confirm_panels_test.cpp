@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -14,6 +16,8 @@
 
 #include "editor/params/panels/params_panels_registration.h"
 #include "editor/params/panels/stamp_confirm_panels.h"
+#include "editor/params/panels/stamp_f_rename.h"
+#include "editor/tools/edit/palette_command_hooks.h"
 #include "model/settings/prefers.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_life.h"
@@ -71,9 +75,11 @@ protected:
     void TearDown() override {
         ChangeShape::release();
         DelShapeVuzo::release();
+        StampFRename::release();
         PackTest::TearDown();
     }
     hooks::Hooks<model::StampLifeHooks>::Scoped restoreLife_;
+    hooks::Hooks<edit::StampPaletteCommandHooks>::Scoped restoreCommands_;
 };
 
 TEST_F(StampConfirmPanels, APacksDeleteOffersNoStampOnly) {
@@ -134,6 +140,38 @@ TEST_F(StampConfirmPanels, ChangedPicturesLockTheCarryBoxAndGoIntoTheAnswer) {
         QMetaObject::invokeMethod(&panel, "close", Qt::QueuedConnection);
     });
     EXPECT_EQ(Open_ChangeShape(o, stamp, &answer), 2);
+}
+
+TEST_F(StampConfirmPanels, TheFolderRenameEnablesOKOnlyForASoundName) {
+    (*gPreH)[kPrefSeparatorChar] = ':';
+    struct Typed {
+        const char* text;
+        bool ok;
+    };
+    const Typed typed[] = {{"A::B", false}, {":A", false}, {"A:", false}, {"   ", false}, {"A:B", true}};
+    std::vector<bool> enabled;
+    bool okAtOpening = true;
+    QString shownAtOpening;
+    PanelHand hand("StampFRename", [&](QDialog& panel) {
+        auto* field = qobject_cast<QLineEdit*>(ui::MyDITL().searchTagID(&panel, kRenameField));
+        ASSERT_NE(field, nullptr);
+        okAtOpening = item(panel, kRenameOK)->isEnabled();
+        shownAtOpening = field->text();
+        for (const Typed& t : typed) {
+            field->selectAll();
+            QTest::keyClicks(field, QString::fromLatin1(t.text));
+            enabled.push_back(item(panel, kRenameOK)->isEnabled());
+        }
+        press(panel, kRenameOK);
+    });
+    char name[kStampNameBufferSize] = "OLD";
+    EXPECT_EQ(edit::paletteCommands().openStampFRename(name, 40), 2);
+    EXPECT_TRUE(hand.acted());
+    EXPECT_FALSE(okAtOpening) << "OK starts disabled though the old name is shown";
+    EXPECT_EQ(shownAtOpening, "OLD");
+    ASSERT_EQ(enabled.size(), std::size(typed));
+    for (std::size_t i = 0; i < enabled.size(); ++i) EXPECT_EQ(enabled[i], typed[i].ok) << typed[i].text;
+    EXPECT_STREQ(name, "A:B");
 }
 
 } // namespace
