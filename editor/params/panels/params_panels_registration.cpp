@@ -10,8 +10,10 @@
 #include "editor/params/panels/edit_filter.h"
 #include "editor/params/panels/stamp_confirm_panels.h"
 #include "editor/params/panels/stamp_f_rename.h"
+#include "editor/params/panels/symbol_panels.h"
 #include "editor/tools/edit/palette_command_hooks.h"
 #include "editor/tools/edit/stamp_palette_list.h"
+#include "model/objects/edit_hooks.h"
 #include "model/stamps/stamp_life_hooks.h"
 #include "model/stamps/stamp_store.h"
 
@@ -28,6 +30,11 @@ void registerFilterEditorPanels() {
     };
     life.openDelShapeVuzo = [](OBJ** stamp, std::string_view name, bool allObjects) {
         return Open_DelShapeVuzo(stamp, name, allObjects);
+    };
+
+    // The board view's press on an object's symbol.
+    hooks::Hooks<model::ObjectEditHooks>::get().inputObjSymbol = [](OBJ** obj, Point) {
+        Open_inputObjSymbol(obj);
     };
 
     // The palette's folder rename.

@@ -8,16 +8,22 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
 #include <string>
 
+#include "camera/live_hooks.h"
+#include "editor/params/filter_params_hooks.h"
 #include "editor/params/panels/params_panels_registration.h"
 #include "editor/params/panels/stamp_confirm_panels.h"
 #include "editor/params/panels/stamp_f_rename.h"
+#include "editor/params/panels/symbol_panels.h"
 #include "editor/tools/edit/palette_command_hooks.h"
+#include "model/objects/edit_hooks.h"
+#include "model/objects/obj_info.h"
 #include "model/settings/prefers.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_life.h"
@@ -76,10 +82,14 @@ protected:
         ChangeShape::release();
         DelShapeVuzo::release();
         StampFRename::release();
+        inputObjSymbol::release();
         PackTest::TearDown();
     }
     hooks::Hooks<model::StampLifeHooks>::Scoped restoreLife_;
     hooks::Hooks<edit::StampPaletteCommandHooks>::Scoped restoreCommands_;
+    hooks::Hooks<model::ObjectEditHooks>::Scoped restoreEdit_;
+    hooks::Hooks<FilterParamsHooks>::Scoped restoreFilter_;
+    hooks::Hooks<camera::LiveOverlayHooks>::Scoped restoreOverlay_;
 };
 
 TEST_F(StampConfirmPanels, APacksDeleteOffersNoStampOnly) {
@@ -172,6 +182,71 @@ TEST_F(StampConfirmPanels, TheFolderRenameEnablesOKOnlyForASoundName) {
     ASSERT_EQ(enabled.size(), std::size(typed));
     for (std::size_t i = 0; i < enabled.size(); ++i) EXPECT_EQ(enabled[i], typed[i].ok) << typed[i].text;
     EXPECT_STREQ(name, "A:B");
+}
+
+TEST_F(StampConfirmPanels, TheCommentReachesTheStampsObjectsOnBothSides) {
+    OBJ** stamp = makeStamp("R", {0, 0, 40, 60});
+    OBJ** other = makeStamp("C", {0, 0, 40, 60});
+    auto placed = [](long side, OBJ** s) {
+        SideScope scope(side);
+        OBJ** o = newObj();
+        (**o).kind = kKindRECT;
+        (**o).stampNo = (**s).stampNo;
+        return o;
+    };
+    OBJ** edited = placed(kSideA, stamp);
+    OBJ** mateB = placed(kSideB, stamp);
+    OBJ** stranger = placed(kSideA, other);
+    bool disabledAtOpening = false;
+    PanelHand hand("inputObjSymbol", [&](QDialog& panel) {
+        disabledAtOpening = !item(panel, kCommentToStamp)->isEnabled();
+        auto* symbol = qobject_cast<QLineEdit*>(ui::MyDITL().searchTagID(&panel, kSymbolField));
+        auto* comment = qobject_cast<QLineEdit*>(ui::MyDITL().searchTagID(&panel, kCommentField));
+        ASSERT_TRUE(symbol && comment);
+        QTest::keyClicks(symbol, QStringLiteral("R12345678901234567"));
+        QTest::keyClicks(comment, QStringLiteral("near the edge"));
+        press(panel, kCommentToStamp);
+    });
+    gSide = kSideA;
+    hooks::Hooks<model::ObjectEditHooks>::get().inputObjSymbol(edited, Point{0, 0});
+    EXPECT_TRUE(hand.acted());
+    EXPECT_TRUE(disabledAtOpening);
+    EXPECT_EQ(gSide, kSideA) << "the current side stays";
+    char text[64] = {};
+    getObjSymbol(edited, text);
+    EXPECT_STREQ(text, "R12345678901234") << "cut to the symbol's 15 bytes";
+    for (OBJ** o : {edited, mateB}) {
+        getObjComment(o, text);
+        EXPECT_STREQ(text, "near the edge");
+    }
+    EXPECT_FALSE(getObjComment(stranger, text));
+}
+
+TEST_F(StampConfirmPanels, TheFindListGoesNowhereForAnObjectDeletedSinceItWasBuilt) {
+    OBJ** stamp = makeStamp("U", {0, 0, 40, 60});
+    SideScope side(kSideA);
+    OBJ** u10 = newObj();
+    OBJ** u2 = newObj();
+    for (OBJ** o : {u10, u2}) (**o).stampNo = (**stamp).stampNo;
+    setObjSymbol(u10, "U10", 0);
+    setObjSymbol(u2, "U2", 0);
+    ASSERT_TRUE(Open_doFindSymbol(nullptr));
+    doFindSymbol* panel = doFindSymbol::shared();
+    ASSERT_NE(panel, nullptr);
+    QTableWidget* table = panel->tableView();
+    ASSERT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(table->item(0, 0)->text(), "U2");
+    EXPECT_EQ(table->item(1, 0)->text(), "U10");
+
+    gSelObj = nullptr;
+    table->selectRow(1);
+    disposeObj(u10);
+    panel->myAction(kFindGo);
+    EXPECT_EQ(gSelObj, nullptr) << "nothing happens";
+    UpdateFindSymbolVuzo();
+    EXPECT_EQ(table->rowCount(), 1) << "the flush rebuilds the visible list";
+    panel->myAction(kFindClose);
+    doFindSymbol::release();
 }
 
 } // namespace
