@@ -20,6 +20,7 @@
 #include "editor/params/stamp_confirm.h"
 #include "editor/params/stamp_folder_name.h"
 #include "editor/params/stamp_info_export.h"
+#include "editor/params/stamp_information.h"
 #include "editor/params/stamp_sharing.h"
 #include "editor/params/symbols.h"
 #include "editor/params/through_hole_teach.h"

@@ -21,9 +21,12 @@
 #include "editor/params/stamp_confirm.h"
 #include "editor/params/stamp_folder_name.h"
 #include "editor/params/stamp_info_export.h"
+#include "editor/params/stamp_information.h"
 #include "editor/params/symbols.h"
 #include "model/objects/dup_hooks.h"
 #include "model/objects/obj_info.h"
+#include "model/objects/obj_pictures.h"
+#include "model/objects/tests/picture_patterns.h"
 #include "model/settings/sys_config.h"
 #include "model/stamps/stamp_life_hooks.h"
 #include "model/stamps/tests/pack_fixture.h"
@@ -332,6 +335,41 @@ TEST_F(StampLibraryRules, AnObjectThatCannotUpdateItsStampOffersOnlyANewOne) {
     EXPECT_EQ(a.choice, 2);
     EXPECT_EQ(a.turnStamp, 1);
     EXPECT_EQ(a.groupEdit, 1);
+}
+
+TEST_F(StampLibraryRules, ThePalettesInformationListsEachChildStampOnce) {
+    OBJ** r = makeStamp("R", {0, 0, 40, 60});
+    OBJ** c = makeStamp("C", {0, 0, 40, 60});
+    makeStamp("BARE", {0, 0, 40, 60});
+    for (OBJ** s : {r, c}) ASSERT_TRUE(addPic(s, test::checkerPicture(60, 40, 4, 0xFFFFFFFF, 0xFF000000)));
+    OBJ** bare = getShapeObj2(3);
+    // A pack stamp whose children use R three times.
+    OBJ** pack = makeStamp("PK", {0, 0, 100, 100}, kKindPACK);
+    const std::vector<OBJ**> kids = {r, r, c, r, bare};
+    auto* rec = reinterpret_cast<SymbolObjUni**>(NewHandleClear(q7n::pack::recordSize(long(kids.size()))));
+    (**rec).head.type = SymbolObjTypeUniversal;
+    (**rec).head.version = 1;
+    q7n::pack::setCount(rec, SInt32(kids.size()));
+    for (std::size_t i = 0; i < kids.size(); ++i) {
+        q7n::pack::setStampNumber(rec, long(i), (**kids[i]).stampNo);
+        q7n::pack::setStampName(rec, long(i), q7n::pack::stampNameText(kids[i]));
+    }
+    addUniversalHandleTypes(pack, reinterpret_cast<UniObj**>(rec));
+    const StampInformation packed = stampInformation(pack);
+    EXPECT_EQ(packed.nameLine, "PK ( Pack type )");
+    std::vector<std::string> listed;
+    for (const auto& [n, s] : packed.children) listed.push_back(n);
+    EXPECT_EQ(listed, (std::vector<std::string>{"R", "C"}))
+        << "each stamp once; one without a picture is left out";
+
+    const StampInformation board = stampInformation(objectOf(r));
+    EXPECT_EQ(board.stamp, r) << "a board object is described by its stamp";
+    EXPECT_EQ(board.nameLine, "R ");
+    EXPECT_TRUE(board.picture);
+    EXPECT_FALSE(board.extraLines);
+
+    EXPECT_EQ(stampInformation(nullptr).stamp, nullptr) << "without an object only the heading";
+    EXPECT_EQ(stampInformation(nullptr).heading, "STAMP INFO.");
 }
 
 // ---- The stamp information text --------------------------------------------------------------
