@@ -1,6 +1,7 @@
 #include "app/shell_operations.h"
 
 #include "app/unbuilt_port.h"
+#include "editor/params/panels/symbol_panels.h"
 #include "inspection/run/run_arming.h"
 #include "model/settings/sys_config.h"
 #include "model/shell_state.h"
@@ -15,12 +16,12 @@ short doAbout() {
 }
 
 short doFindSymbol() {
-    stampEditorPort().Open_doFindSymbol(nullptr);
+    params::Open_doFindSymbol(nullptr);
     return 1;
 }
 
 void UpdateFindSymbol() {
-    stampEditorPort().UpdateFindSymbolVuzo();
+    params::UpdateFindSymbolVuzo();
 }
 
 Boolean doConfigNew() {

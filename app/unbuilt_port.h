@@ -390,11 +390,6 @@ struct StampEditorPort {
     static constexpr const char* kHookBag = "app.stampEditor";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Opens the find-symbol panel (null: no argument).
-    Slot<void(void* argument)> Open_doFindSymbol{"Open_doFindSymbol",
-                                                 [](void*) { Q7N_NOT_YET("Open_doFindSymbol"); }};
-    // Refreshes the find-symbol panel (none open: nothing to do).
-    Slot<void()> UpdateFindSymbolVuzo{"UpdateFindSymbolVuzo", [] {}};
     // At the end of the one-stamp view, the hidden objects of the current side disposed of. The
     // object store's disposeHideObj deletes every hidden object of the side, those the operator
     // hid before the view included; until the view keeps what it hid apart, nothing is disposed.

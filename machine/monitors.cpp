@@ -52,8 +52,29 @@ std::uint32_t pixelAt(const PixMap& pm, int row, int column) {
 } // namespace
 
 My_TableView::My_TableView(std::span<const TableColumn> columns, const char* title)
-    : columns_(columns), title_(title) {
+    : columns_(columns.begin(), columns.end()), title_(title) {
     rows_.reserve(kMaxRows);
+}
+
+void My_TableView::addcolumn(const char* identifier, short width, short cellType) {
+    columns_.push_back({identifier, width, cellType});
+}
+
+void My_TableView::setObjArray(std::vector<MonitorRow> rows) {
+    rows_ = std::move(rows);
+    num_ = long(rows_.size());
+    selected_ = 0;
+}
+
+void My_TableView::sortRows(std::string_view identifier, bool ascending) {
+    const std::string key(identifier);
+    std::stable_sort(rows_.begin(), rows_.end(), [&](const MonitorRow& a, const MonitorRow& b) {
+        const auto ia = a.values.find(key);
+        const auto ib = b.values.find(key);
+        const std::string_view va = ia == a.values.end() ? std::string_view() : std::string_view(ia->second);
+        const std::string_view vb = ib == b.values.end() ? std::string_view() : std::string_view(ib->second);
+        return ascending ? va < vb : vb < va;
+    });
 }
 
 std::string My_TableView::objectValue(std::size_t row, std::string_view identifier) const {

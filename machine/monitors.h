@@ -49,7 +49,12 @@ public:
     static constexpr std::size_t kMaxRows = 256;
 
     My_TableView(std::span<const TableColumn> columns, const char* title);
+    // A table whose columns are added one by one.
+    explicit My_TableView(const char* title) : My_TableView({}, title) {}
     virtual ~My_TableView() = default;
+
+    // A column after the others (identifier kept as given: it must outlive the table).
+    void addcolumn(const char* identifier, short width, short cellType);
 
     const char* title() const { return title_; }
     std::span<const TableColumn> columns() const { return columns_; }
@@ -67,9 +72,13 @@ public:
     std::size_t addRow(MonitorRow row);
     // A new row's index.
     std::function<void(std::size_t row)> changed;
+    // The rows replaced at once, as many as given (a table filled once, not a running log).
+    void setObjArray(std::vector<MonitorRow> rows);
+    // The rows in the order of a column's texts compared plainly, equal texts keeping their order.
+    void sortRows(std::string_view identifier, bool ascending);
 
 private:
-    std::span<const TableColumn> columns_;
+    std::vector<TableColumn> columns_;
     const char* title_;
     std::vector<MonitorRow> rows_;
     long num_ = 0;

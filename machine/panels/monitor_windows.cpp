@@ -128,6 +128,33 @@ void MonitorWindow::open_My_TableView() {
     if (timer_) timer_->start();
 }
 
+void MonitorWindow::reloadData() {
+    view_->setRowCount(int(table_->numberOfRows()));
+    const auto columns = table_->columns();
+    for (std::size_t row = 0; row < table_->numberOfRows(); ++row)
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            view_->setItem(
+                int(row), int(i),
+                new QTableWidgetItem(QString::fromUtf8(table_->objectValue(row, columns[i].identifier))));
+    view_->clearSelection();
+}
+
+void MonitorWindow::setSortable() {
+    view_->horizontalHeader()->setSectionsClickable(true);
+    view_->horizontalHeader()->setSortIndicatorShown(true);
+    connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        const auto columns = table_->columns();
+        if (section < 0 || std::size_t(section) >= columns.size()) return;
+        const std::string key = columns[std::size_t(section)].identifier;
+        ascending_ = key == sortedBy_ ? !ascending_ : true;
+        sortedBy_ = key;
+        table_->sortRows(key, ascending_);
+        view_->horizontalHeader()->setSortIndicator(section,
+                                                    ascending_ ? Qt::AscendingOrder : Qt::DescendingOrder);
+        reloadData();
+    });
+}
+
 void MonitorWindow::showRow(std::size_t row) {
     const int r = int(row);
     if (view_->rowCount() <= r) view_->setRowCount(r + 1);

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
 
 #include "machine/monitors.h"
 
@@ -29,6 +30,11 @@ public:
     // Adds the columns, widens the panel to them, brings it to the front and starts the timer.
     void open_My_TableView();
     void timerLoop();
+    // Every row shown anew, none selected.
+    void reloadData();
+    // A click on a column's header sorts the rows by that column (ascending, then the other way on
+    // the next click) and shows them anew.
+    void setSortable();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -40,6 +46,8 @@ private:
     std::unique_ptr<My_TableView> table_;
     QTableWidget* view_ = nullptr;
     QTimer* timer_ = nullptr;
+    std::string sortedBy_;
+    bool ascending_ = true;
 };
 
 // The windows of the open monitors (null when closed).

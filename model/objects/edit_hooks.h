@@ -88,8 +88,7 @@ struct ObjectEditHooks {
     // Putting the records of the current side in block order is asked of DupHooks
     // (model/objects/dup_hooks.h).
     // Stamp parameter editors: the symbol input panel for an object.
-    Slot<void(OBJ** obj, Point where)> inputObjSymbol{
-        "inputObjSymbol", [](OBJ**, Point) { Q7N_NOT_YET("Open_inputObjSymbol"); }};
+    Slot<void(OBJ** obj, Point where)> inputObjSymbol{"inputObjSymbol", [](OBJ**, Point) {}};
 };
 
 } // namespace q7n::model

@@ -17,6 +17,7 @@
 #include "editor/globalview/panels/global_view_dialog.h"
 #include "editor/globalview/panels/whole_view.h"
 #include "editor/globalview/result_hold.h"
+#include "editor/params/panels/export_stamp_info.h"
 #include "inspection/run_state.h"
 #include "machine/controller_events.h"
 #include "machine/loader_channel.h"
@@ -250,7 +251,7 @@ void ExportDatas(WindowRef window, GlobalView* view, long pastIndex, short kind)
         port().WritePastFile(window);
         break;
     case 4:
-        Q7N_NOT_YET("ExportStampInfo");
+        Open_ExportStampInfo();
         break;
     default:
         break;
