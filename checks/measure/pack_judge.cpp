@@ -110,7 +110,7 @@ Boolean CheckPackJudgeVuzo(OBJ** obj) {
     if (!rec) return false;
     const long entries = q7n::pack::packEntries(rec);
     const bool large = entries > kPatternChildren;
-    const bool byOrIds = large && (q7n::prefs::read<UInt8>(kPrefPackJudgeOptions) & kLargePackByOrIds) != 0;
+    const bool byOrIds = large && (q7n::prefs::read<UInt8>(kPrefEditOptions) & kLargePackByOrIds) != 0;
     const long n = large && !byOrIds ? kPatternChildren : entries;
     if (!inLastLightingPass(rec, n)) return false;
     return byOrIds ? judgeByOrIds(rec, n) : judgeByPatterns(rec, n, entries);

@@ -61,7 +61,7 @@ std::string tenthsTitle(double degrees) {
 } // namespace
 
 bool orSettingOnly() {
-    return (prefs::read<UInt8>(kPrefPackJudgeOptions) & kLargePackByOrIds) != 0;
+    return (prefs::read<UInt8>(kPrefEditOptions) & kLargePackByOrIds) != 0;
 }
 
 int load(JudgeMatrix& m, SymbolObjUni** rec, bool orOnly) {

@@ -40,7 +40,7 @@ StampInformation stampInformation(OBJ** obj) {
     info.stamp = stamp;
     const bool pack = (**stamp).kind == kKindPACK;
     info.nameLine = nameOf(stamp) + " " + (pack ? "( Pack type )" : "");
-    info.extraLines = (prefs::read<UInt8>(kPrefSymbolOptions) & kInfoExtraLinesBit) != 0;
+    info.extraLines = (prefs::read<UInt8>(kPrefEditOptions) & kInfoExtraLinesBit) != 0;
     if (info.extraLines) {
         char text[kStampNameBufferSize] = {};
         if (getStampInfoUniversal(stamp, 0, text, sizeof text)) info.programmer = text;

@@ -138,7 +138,7 @@ OBJ** objectOfSymbolRow(const SymbolRow& row) {
 }
 
 bool SetSymbolNameAutomatically(OBJ** obj) {
-    if (!obj || (prefs::read<UInt8>(kPrefSymbolOptions) & kAutoSymbolBit) == 0 || (**obj).stampNo == 0)
+    if (!obj || (prefs::read<UInt8>(kPrefEditOptions) & kAutoSymbolBit) == 0 || (**obj).stampNo == 0)
         return false;
     setObjSymbol(obj, "", 0);
     OBJ** stamp = getShapeObj2((**obj).stampNo);

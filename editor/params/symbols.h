@@ -14,8 +14,7 @@
 
 namespace q7n::params {
 
-// Byte 2090 of the preference record: bit 1 numbers the unnamed objects of a stamp.
-inline constexpr std::size_t kPrefSymbolOptions = 2090;
+// Bit of the editing options (kPrefEditOptions) that numbers the unnamed objects of a stamp.
 inline constexpr UInt8 kAutoSymbolBit = 0x2;
 
 // Compares two symbols with the numbers inside them by value (U2 before U10): < 0, 0 or > 0.

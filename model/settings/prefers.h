@@ -280,8 +280,9 @@ enum PrefersField : std::size_t {
     // bit 0: the movement-limit window's reversed scale; bit 1: the board-height option.
     kPrefZAxisOptions = 2126,
     kPrefBoardHeight = 2130, // the board surface above the standard height, 0.01 mm, less 1.6 mm
-    // bit 0: packs of more than 32 children are judged by their OR ids alone.
-    kPrefPackJudgeOptions = 2090,
+    // Editing options, a byte: bit 0 packs of more than 32 children judged by their OR ids alone,
+    // bit 1 the unnamed objects of a stamp numbered, bit 2 the stamp information's extra lines.
+    kPrefEditOptions = 2090,
 
     // Doors, sensors, the signal tower and the controller's error reports.
     kPrefAutoStepOutRecovery = 702,   // not 0: a step-out during a run returns to the origin and back

@@ -86,7 +86,7 @@ protected:
 
 TEST_P(PackJudgement, NgChildrenAreAcceptedByPatternsAndOrIds) {
     const PackCase& c = GetParam();
-    prefs::write<UInt8>(kPrefPackJudgeOptions, c.largeByOrIds ? 1 : 0);
+    prefs::write<UInt8>(kPrefEditOptions, c.largeByOrIds ? 1 : 0);
     OBJ** pack = judgedPack(c.children, c.ng);
     for (const auto& [i, mask] : c.patternMasks) q7n::pack::setOkPatternMask(rec(pack), i, mask);
     for (const auto& [i, id] : c.orIds) q7n::pack::setAltGroup(rec(pack), i, id);

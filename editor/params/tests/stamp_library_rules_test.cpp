@@ -40,7 +40,7 @@ class StampLibraryRules : public test::PackTest {
 protected:
     void SetUp() override {
         PackTest::SetUp();
-        (*gPreH)[kPrefSymbolOptions] = char(kAutoSymbolBit);
+        (*gPreH)[kPrefEditOptions] = char(kAutoSymbolBit);
         (*gPreH)[kPrefSeparatorChar] = ':';
     }
 
@@ -126,12 +126,12 @@ TEST_F(StampLibraryRules, WithoutThePreferenceOrAStampNothingChanges) {
     OBJ** stamp = makeStamp("R", {0, 0, 40, 60});
     OBJ** kept = objectOf(stamp, "KEEP");
     OBJ** unnamed = objectOf(stamp);
-    (*gPreH)[kPrefSymbolOptions] = 0;
+    (*gPreH)[kPrefEditOptions] = 0;
     EXPECT_FALSE(SetSymbolNameAutomatically(kept));
     EXPECT_EQ(symbolOf(kept), "KEEP") << "not even the object's own symbol is cleared";
     EXPECT_EQ(symbolOf(unnamed), "");
 
-    (*gPreH)[kPrefSymbolOptions] = char(kAutoSymbolBit);
+    (*gPreH)[kPrefEditOptions] = char(kAutoSymbolBit);
     (**kept).stampNo = 0;
     EXPECT_FALSE(SetSymbolNameAutomatically(kept));
     EXPECT_EQ(symbolOf(kept), "KEEP");

@@ -379,7 +379,7 @@ TEST_F(PackJudgePanel, ALargePackShowsItsMatrixOrOnlyItsOrNumbers) {
     };
     for (const Case& c : {Case{false, 32, 2 + 32 + 1}, Case{true, 33, 2 + 1}}) {
         SCOPED_TRACE(c.orOnly ? "by OR numbers" : "with the matrix");
-        prefs::write<UInt8>(kPrefPackJudgeOptions, c.orOnly ? 1 : 0);
+        prefs::write<UInt8>(kPrefEditOptions, c.orOnly ? 1 : 0);
         std::vector<std::pair<OBJ**, std::pair<double, double>>> children;
         for (int i = 0; i < 33; ++i)
             children.push_back(
