@@ -11,6 +11,7 @@
 #include "teach/nc_data.h"
 #include "teach/nc_hooks.h"
 #include "teach/nc_import.h"
+#include "teach/nc_join.h"
 #include "teach/nc_pos_edit.h"
 #include "teach/nc_records.h"
 #include "teach/pic_analysis.h"

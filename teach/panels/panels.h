@@ -2,5 +2,6 @@
 #pragma once
 
 #include "teach/panels/candidacy_obj.h"
+#include "teach/panels/nc_join_window.h"
 #include "teach/panels/nc_pos_edit_window.h"
 #include "teach/panels/teach_panels_registration.h"

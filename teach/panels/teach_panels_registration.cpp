@@ -2,7 +2,9 @@
 #include "teach/panels/teach_panels_registration.h"
 
 #include "editor/boardview/editor_dispatch.h"
+#include "editor/boardview/nc_teach_port.h"
 #include "teach/panels/candidacy_obj.h"
+#include "teach/panels/nc_join_window.h"
 #include "teach/panels/nc_pos_edit_window.h"
 #include "teach/teach_hooks.h"
 
@@ -22,6 +24,8 @@ void registerTeachPanels() {
     teachHooks().showHide_NCPosEdit_Win = [](short hide) {
         if (NCPosEdit* open = NCPosEdit::current()) open->showHide_NCPosEdit_Win(hide);
     };
+    // The NC join window of the import's join step.
+    boardview::ncTeachServices().Open_VuzoNCJoin = [](long unused) { return Open_VuzoNCJoin(unused); };
 }
 
 } // namespace q7n::teach
