@@ -63,7 +63,7 @@ void setStampName(OBJ** stamp, const std::string& name) {
     (**stamp).dataHandle = HandleToId(h);
 }
 
-std::string localized(const char* key) {
+std::string ncJoinText(const char* key) {
     char buf[1024] = {};
     GetCStringsByKey(key, buf);
     return GetNSStringFromCString(buf);
@@ -294,8 +294,8 @@ void deleteNotUseStamp(const std::vector<NCJoinRow>& rows) {
     for (long side : {long(kSideA), long(kSideB)}) {
         OBJ** o = getHeadObjSide(side);
         if (o && !((**o).flags & kObjFlagNCObject)) {
-            const std::string text = localized("When there are already stamps in Work Area, you can't erase "
-                                               "stamps not in use at this timing.");
+            const std::string text = ncJoinText("When there are already stamps in Work Area, you can't erase "
+                                                "stamps not in use at this timing.");
             _Q7N_NSRunAlertPanel(text.c_str(), "", "OK", "", "");
             return;
         }

@@ -51,7 +51,7 @@ enum NCJoinTag : int {
 constexpr int kJoinIdleMillis = 500;
 constexpr int kClearOfLiveView = 20;
 
-std::string localized(const char* key) {
+std::string joinText(const char* key) {
     char buf[1024] = {};
     GetCStringsByKey(key, buf);
     return GetNSStringFromCString(buf);
@@ -102,17 +102,17 @@ VuzoNCJoin::VuzoNCJoin() {
     }
     auto* window = new JoinWindow([this] { stopModal(kJoinCancel); });
     window->setObjectName(QStringLiteral("NCJoin"));
-    window->setWindowTitle(QString::fromStdString(localized("NC Join")));
+    window->setWindowTitle(QString::fromStdString(joinText("NC Join")));
     window->resize(620, 460);
     table1_ = new QTableWidget(0, 3, window);
     table1_->setGeometry(10, 10, 330, 330);
     table1_->setHorizontalHeaderLabels(
-        {QString::fromStdString(localized("Part Name")), QString::fromStdString(localized("Stamp")), "#"});
+        {QString::fromStdString(joinText("Part Name")), QString::fromStdString(joinText("Stamp")), "#"});
     table1_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table2_ = new QTableWidget(0, 1, window);
     table2_->setGeometry(350, 10, 260, 330);
-    table2_->setHorizontalHeaderLabels({QString::fromStdString(localized("Stamp"))});
+    table2_->setHorizontalHeaderLabels({QString::fromStdString(joinText("Stamp"))});
     table2_->horizontalHeader()->setStretchLastSection(true);
     table2_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table2_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -131,7 +131,7 @@ VuzoNCJoin::VuzoNCJoin() {
         {kJoinOK, "OK", {520, 420, 90, 28}},
     };
     for (const Button& b : buttons) {
-        auto* button = new QPushButton(QString::fromStdString(localized(b.title)), window);
+        auto* button = new QPushButton(QString::fromStdString(joinText(b.title)), window);
         button->setGeometry(b.frame);
         button->setProperty("tag", b.tag);
         QObject::connect(button, &QPushButton::clicked, window, [this, tag = b.tag] { dialogAction(tag); });
@@ -148,7 +148,7 @@ VuzoNCJoin::VuzoNCJoin() {
         {kJoinFirstLayer, "Part name first", &firstLayer_, {320, 385, 250, 20}},
     };
     for (const Box& b : boxes) {
-        auto* box = new QCheckBox(QString::fromStdString(localized(b.title)), window);
+        auto* box = new QCheckBox(QString::fromStdString(joinText(b.title)), window);
         box->setGeometry(b.frame);
         box->setProperty("tag", b.tag);
         QObject::connect(box, &QCheckBox::clicked, window, [this, tag = b.tag] { dialogAction(tag); });
@@ -194,10 +194,10 @@ void VuzoNCJoin::setUpTable() {
     bool package = false;
     rows_ = ncJoinRows(&package);
     showRows();
-    const QString title = QString::fromStdString(localized("Part Name"));
+    const QString title = QString::fromStdString(joinText("Part Name"));
     table1_->setHorizontalHeaderItem(
         0, new QTableWidgetItem(package ? QStringLiteral("%1 (%2)").arg(
-                                              title, QString::fromStdString(localized("Package Name")))
+                                              title, QString::fromStdString(joinText("Package Name")))
                                         : title));
     if (!rows_.empty()) table1_->selectRow(0);
 }
@@ -224,7 +224,7 @@ void VuzoNCJoin::attachSameName() {
     const std::vector<std::string> many = teach::attachSameName(rows_, stamps_, ncJoinOptions());
     showRows();
     if (many.empty()) return;
-    const std::string text = localized("It was found in many. layout by the manual.");
+    const std::string text = joinText("It was found in many. layout by the manual.");
     _Q7N_NSRunAlertPanel(text.c_str(), joined(many).c_str(), "OK", "", "");
 }
 
@@ -272,7 +272,7 @@ void VuzoNCJoin::addNewStamp(bool allRows) {
         if (state == kNCNewStampMade) continue;
         lastError = state;
         if (!allRows) {
-            const std::string text = localized(ncNewStampErrorText(state));
+            const std::string text = joinText(ncNewStampErrorText(state));
             const std::string name =
                 state == kNCNameTaken ? ncJoinCandidateName(base, row.ncName2, ncJoinOptions()) : "";
             _Q7N_NSRunAlertPanel(text.c_str(), name.c_str(), "OK", "", "");
@@ -280,7 +280,7 @@ void VuzoNCJoin::addNewStamp(bool allRows) {
         }
     }
     if (allRows && lastError != kNCNewStampMade) {
-        const std::string text = localized(ncNewStampErrorText(lastError));
+        const std::string text = joinText(ncNewStampErrorText(lastError));
         _Q7N_NSRunAlertPanel(text.c_str(), "", "OK", "", "");
     }
     showRows();
@@ -297,7 +297,7 @@ void VuzoNCJoin::clearJoins(bool allRows) {
     }
     showRows();
     if (made.empty()) return;
-    const std::string text = localized("Do you erase these stamps, too?");
+    const std::string text = joinText("Do you erase these stamps, too?");
     if (_Q7N_NSRunAlertPanel(text.c_str(), joined(made).c_str(), "OK", "Cancel", "") != 1) return;
     for (const std::string& name : made) {
         OBJ** s = findStampName(name.c_str());
@@ -345,7 +345,7 @@ void VuzoNCJoin::dialogAction(int tag) {
             std::any_of(rows_.begin(), rows_.end(), [](const NCJoinRow& r) { return r.stamp.empty(); });
         if (blank) {
             const std::string text =
-                localized("May carry it out though there is a blank in The applicable stamp?");
+                joinText("May carry it out though there is a blank in The applicable stamp?");
             if (_Q7N_NSRunAlertPanel(text.c_str(), "", "OK", "Cancel", "") != 1) return;
         }
         stopModal(1);

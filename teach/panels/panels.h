@@ -4,4 +4,5 @@
 #include "teach/panels/candidacy_obj.h"
 #include "teach/panels/nc_join_window.h"
 #include "teach/panels/nc_pos_edit_window.h"
+#include "teach/panels/start_teaching_question.h"
 #include "teach/panels/teach_panels_registration.h"

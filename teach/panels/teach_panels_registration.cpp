@@ -6,6 +6,7 @@
 #include "teach/panels/candidacy_obj.h"
 #include "teach/panels/nc_join_window.h"
 #include "teach/panels/nc_pos_edit_window.h"
+#include "teach/panels/start_teaching_question.h"
 #include "teach/teach_hooks.h"
 
 namespace q7n::teach {
@@ -26,6 +27,7 @@ void registerTeachPanels() {
     };
     // The NC join window of the import's join step.
     boardview::ncTeachServices().Open_VuzoNCJoin = [](long unused) { return Open_VuzoNCJoin(unused); };
+    boardview::ncTeachServices().ShowMessageOfStartTeaching = [] { return ShowMessageOfStartTeaching(); };
 }
 
 } // namespace q7n::teach
