@@ -15,6 +15,7 @@
 #include "teach/nc_pos_edit.h"
 #include "teach/nc_records.h"
 #include "teach/pic_analysis.h"
+#include "teach/real_to_nc.h"
 #include "teach/stamp_array.h"
 #include "teach/teach_hooks.h"
 #include "teach/teach_registration.h"

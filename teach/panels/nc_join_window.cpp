@@ -287,9 +287,9 @@ void VuzoNCJoin::addNewStamp(bool allRows) {
     showStamps();
 }
 
-void VuzoNCJoin::clearJoins(bool allRows) {
+void VuzoNCJoin::clearJoins(bool allWithOption) {
     std::vector<std::string> made;
-    for (int i : selectedRows(allRows)) {
+    for (int i : selectedRows(allWithOption)) {
         NCJoinRow& row = rows_[std::size_t(i)];
         if (OBJ** s = findStampName(row.stamp.c_str()); s && (**s).kindLong214 != 0)
             made.push_back(row.stamp);

@@ -60,7 +60,7 @@ private:
     void showStamps();
     void attachSameName();
     void addNewStamp(bool allRows);
-    void clearJoins(bool allRows);
+    void clearJoins(bool allWithOption);
     void showObject(bool next);
     void escapeWindow();
     std::vector<int> selectedRows(bool allWithOption) const;
