@@ -31,6 +31,7 @@
 #include "app/menu_handlers.h"
 #include "app/menu_model.h"
 #include "app/message_line.h"
+#include "app/ports_auto_deal.h"
 #include "app/ports_board_map.h"
 #include "app/ports_boardview.h"
 #include "app/ports_camera.h"

@@ -20,16 +20,21 @@
 #include "app/message_line.h"
 #include "app/unbuilt_port.h"
 #include "camera/live_capture.h"
+#include "editor/boardview/cell_capture.h"
 #include "editor/boardview/cell_map.h"
 #include "editor/globalview/global_view.h"
+#include "editor/tools/edit/auto_deal.h"
+#include "files/program_repair.h"
 #include "files/variation_menu.h"
 #include "imaging/pixels/pixels.h"
+#include "inspection/fillet/fillet_leads.h"
 #include "inspection/run_results.h"
 #include "inspection/run_state.h"
 #include "machine/loader_channel.h"
 #include "machine/panels/loader_panel_window.h"
 #include "machine/stage_moves.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/obj_memory.h"
 #include "model/settings/prefers.h"
 #include "model/shell_state.h"
 #include "platform/log/debug_log.h"
@@ -368,28 +373,29 @@ void lockCellButtons(bool lock) {
 namespace {
 
 void arrangeAllCells() {
-    auto& s = cellEditPort();
     if (!files::possibleAutoDeal()) {
         errorText(kUndecidedLimit);
         return;
     }
     if (input::inputState().keyDown(kOptionKeyCode)) {
-        if (s.arrangeCells(2, 1) == -1) {
-            s.outOfMemory();
+        if (boardview::ArrangeCell2(1) == -1) {
+            memLessMsg();
             return;
         }
     } else {
-        arrangementCount = s.arrangeCells(1, 1);
+        arrangementCount = boardview::ArrangeCell(1);
         if (arrangementCount == 0) {
             doNote_vuzo(kNoArrangementList, kNoArrangementItem);
             return;
         }
-        if (arrangementCount == -1 || s.arrangeCells(1, 0) == -1) {
-            s.outOfMemory();
+        if (arrangementCount == -1 || boardview::ArrangeCell(0) == -1) {
+            memLessMsg();
             return;
         }
     }
-    s.afterArrangement();
+    ICLeadInFilletAdjust();
+    edit::autoDealByCellOptimize();
+    Renewal_original_object_center();
     ++upeddata;
 }
 

@@ -54,6 +54,7 @@
 #include "editor/globalview/panels/global_view_flow.h"
 #include "editor/params/filter_params_hooks.h"
 #include "editor/params/panels/edit_filter.h"
+#include "editor/tools/edit/auto_deal.h"
 #include "files/barcode_change.h"
 #include "files/open_panel.h"
 #include "files/program_file.h"
@@ -609,12 +610,11 @@ void assignSideMarker(MenuItem&) {
     boardview::changeToSideCheck(selected());
 }
 void combineCells(MenuItem&) {
-    EditToolPort& tools = editToolPort();
-    if (matching::autoPasteHooks().autoDeal()) {
+    if (edit::autoDeal()) {
         resetAutoDeal();
         return;
     }
-    if (tools.autoDeal_Partly(0)) doError_vuzo(128, 1);
+    if (edit::autoDeal_Partly(nullptr)) doError_vuzo(128, 1);
 }
 void rotateStamp(MenuItem&) {
     OBJ** o = selected();

@@ -4,6 +4,7 @@
 #include "app/inspection_info.h"
 #include "app/main_window_functions.h"
 #include "app/menu_handlers.h"
+#include "app/ports_auto_deal.h"
 #include "app/ports_board_map.h"
 #include "app/ports_boardview.h"
 #include "app/ports_camera.h"
@@ -101,6 +102,8 @@ void registerStartUp() {
     // The stamp palette's list names and the stamp search table.
     edit::registerStampPaletteList();
     registerStampPaletteCommandPorts();
+    // The automatic cell arrangement's menu reset.
+    registerAutoDealPorts();
     // The overlay that shows a drag from the stamp palette.
     edit::registerPaletteDragWindow();
     registerPaletteDragMainWindow();

@@ -132,24 +132,6 @@ inline CameraPort& cameraPort() {
     return hooks::Hooks<CameraPort>::get();
 }
 
-struct CellEditPort {
-    static constexpr const char* kHookBag = "app.cellEdit";
-    template <class Sig> using Slot = hooks::Slot<Sig>;
-
-    // The cell edits, the check of every cell and the cell-edit pop-up are the board view's own
-    // (editor/boardview/cell_map.h: doCellEditItem, checkAllCell, doEditCell).
-    // Automatic cell arrangement (whether it is possible is the program's possibleAutoDeal): a
-    // pass (method 1 or 2, mode 1 counts, 0 arranges; -1 out of memory), its out-of-memory report,
-    // and the follow-up (lead fillets, stamp assignment, centres).
-    Slot<long(int method, int mode)> arrangeCells{"arrangeCells", [](int, int) { return 0L; }};
-    Slot<void()> outOfMemory{"outOfMemory", [] {}};
-    Slot<void()> afterArrangement{"afterArrangement", [] {}};
-};
-
-inline CellEditPort& cellEditPort() {
-    return hooks::Hooks<CellEditPort>::get();
-}
-
 struct ConfigPort {
     static constexpr const char* kHookBag = "app.config";
     template <class Sig> using Slot = hooks::Slot<Sig>;
@@ -176,11 +158,10 @@ struct EditToolPort {
     static constexpr const char* kHookBag = "app.editTool";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // The program editing tools: the arrange-objects dialog, the automatic cell arrangement (true
-    // when it ran), the partial arrangement offered after a failed one (true when it ran), the
-    // stamp-copy window. Without the tools nothing arranges.
+    // The program editing tools: the arrange-objects dialog and the stamp-copy window (the
+    // automatic cell arrangement is the tools' own, editor/tools/edit/auto_deal.h). Without the
+    // tools nothing opens.
     Slot<void()> ArrangeObject{"ArrangeObject", [] {}};
-    Slot<bool(UInt8 result)> autoDeal_Partly{"autoDeal_Partly", [](UInt8) { return false; }};
     Slot<void(OBJ** object)> Open_HS_StampCopy_Win{"Open_HS_StampCopy_Win", [](OBJ**) {}};
 };
 
@@ -424,7 +405,6 @@ extern template class q7n::hooks::Hooks<q7n::app::BoardMapPort>;
 extern template class q7n::hooks::Hooks<q7n::app::BoardViewPort>;
 extern template class q7n::hooks::Hooks<q7n::app::CalibrationPort>;
 extern template class q7n::hooks::Hooks<q7n::app::CameraPort>;
-extern template class q7n::hooks::Hooks<q7n::app::CellEditPort>;
 extern template class q7n::hooks::Hooks<q7n::app::ConfigPort>;
 extern template class q7n::hooks::Hooks<q7n::app::EditToolPort>;
 extern template class q7n::hooks::Hooks<q7n::app::LinePort>;

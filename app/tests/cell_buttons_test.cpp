@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,9 +26,12 @@
 #include "app/menu_bar.h"
 #include "app/menu_dispatch.h"
 #include "app/menu_model.h"
+#include "app/ports_auto_deal.h"
 #include "app/tests/qt_application.h"
+#include "editor/boardview/cell_capture.h"
 #include "editor/boardview/cell_map.h"
 #include "editor/boardview/nc_placement.h"
+#include "editor/tools/edit/auto_deal.h"
 #include "inspection/run_state.h"
 #include "inspection/shell_port.h"
 #include "model/objects/obj_lists.h"
@@ -35,6 +39,7 @@
 #include "model/objects/obj_record.h"
 #include "model/program_state.h"
 #include "model/settings/prefers.h"
+#include "model/settings/sys_config.h"
 #include "model/shell_state.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/log/debug_log.h"
@@ -76,8 +81,6 @@ protected:
         setStampBlendLevel(1);
         savedMouse = input::inputState().mouse();
 
-        auto& cells = cellEditPort();
-        cells.outOfMemory = [this] { note("outOfMemory"); };
         cameraPort().drawScreenMap = [this] { note("drawScreenMap"); };
         // The main window's mouse-down handling in NC teaching hands the click to the NC teaching:
         // there the click arrives as the main window received it.
@@ -183,7 +186,8 @@ protected:
     }
 
     hooks::Hooks<StampEditorPort>::Scoped stampScope;
-    hooks::Hooks<CellEditPort>::Scoped cellScope;
+    hooks::Hooks<edit::AutoDealHooks>::Scoped autoDealScope;
+    hooks::Hooks<boardview::CellCaptureHooks>::Scoped cellCaptureScope;
     hooks::Hooks<CameraPort>::Scoped cameraScope;
     hooks::Hooks<BoardMapPort>::Scoped mapScope;
     hooks::Hooks<BoardViewPort>::Scoped viewScope;
@@ -481,61 +485,56 @@ TEST_F(CellButtonsTest, CellEditMenu) {
     }
 }
 
+// Chips taught one field each (100 pixels apart at resolution 500) are gathered into one field
+// by the cell button; the NC-import entry is cleared once the cells are combined.
 TEST_F(CellButtonsTest, CellOptimization) {
     constexpr const char* kUndecided = "Because an undecided limit remains, I cannot carry it out.";
     struct Case {
         const char* what;
-        bool possible;
-        bool option;
-        long count;
-        long second;
-        std::vector<std::string> calls;
-        const char* error; // the error alert's text, or null
+        bool ncObject;   // an object not joined to a stamp yet is on the side
+        bool sharedCell; // the chips already share one move point
+        const char* error;
         std::size_t alerts;
         int changes;
+        bool combined; // the chips share one move point afterwards and the import entry is cleared
     } cases[] = {
-        {"impossible", false, false, 5, 5, {}, kUndecided, 1, 0},
-        {"nothing to arrange", true, false, 0, 5, {"arrange 1,1"}, nullptr, 1, 0},
-        {"counting out of memory", true, false, -1, 5, {"arrange 1,1", "outOfMemory"}, nullptr, 0, 0},
-        {"arranging out of memory",
-         true,
-         false,
-         4,
-         -1,
-         {"arrange 1,1", "arrange 1,0", "outOfMemory"},
-         nullptr,
-         0,
-         0},
-        {"arranged", true, false, 4, 4, {"arrange 1,1", "arrange 1,0", "after"}, nullptr, 0, 1},
-        {"second method with the option key", true, true, 4, 4, {"arrange 2,1", "after"}, nullptr, 0, 1},
+        {"impossible", true, false, kUndecided, 1, 0, false},
+        {"nothing to arrange", false, true, nullptr, 1, 0, false},
+        {"arranged", false, false, nullptr, 0, 1, true},
     };
-    auto& s = cellEditPort();
-    // The arrangement is possible while every visible object is placed.
-    OBJ** o = newObj();
+    registerAutoDealPorts();
     for (const auto& c : cases) {
-        calls.clear();
+        SCOPED_TRACE(c.what);
+        model::resetProgramState();
+        myConfig[kConfigNCImport] = 1;
+        std::vector<OBJ**> chips;
+        for (int i = 0; i < 3; ++i) {
+            OBJ** o = newObj();
+            (**o).kind = kKindCHIP;
+            (**o).stampNo = SInt16(i + 1);
+            (**o).rect = Rect{230, 305, 250, 335};
+            (**o).moveX = 20000 + (c.sharedCell ? 0 : 200 * i);
+            (**o).moveY = 30000;
+            (**o).flags = kObjFlagActiveCell | (c.ncObject && i == 2 ? UInt32(kObjFlagPlacementPoint) : 0u);
+            chips.push_back(o);
+        }
         test::ScriptedAlertPresenter presenter(clock);
         presenter.answer(0);
         const short before = upeddata;
-        if (c.option)
-            input::inputState().keyPressed(kOptionKeyCode);
-        else
-            input::inputState().keyReleased(kOptionKeyCode);
-        (**o).rect = c.possible ? Rect{10, 10, 20, 20} : Rect{0, 0, 0, 0};
-        s.arrangeCells = [&](int method, int mode) {
-            note("arrange " + std::to_string(method) + "," + std::to_string(mode));
-            return mode == 1 && method == 1 ? c.count : c.second;
-        };
-        s.afterArrangement = [this] { note("after"); };
         CellMenuAction(QStringLiteral("Cell optimization"));
-        EXPECT_EQ(calls, c.calls) << c.what;
-        ASSERT_EQ(presenter.shown.size(), c.alerts) << c.what;
+        ASSERT_EQ(presenter.shown.size(), c.alerts);
         if (c.error) {
-            EXPECT_EQ(presenter.shown[0].message, c.error) << c.what;
+            EXPECT_EQ(presenter.shown[0].message, c.error);
         }
-        EXPECT_EQ(upeddata - before, c.changes) << c.what;
-        EXPECT_TRUE(mapDrawn()) << c.what;
+        EXPECT_EQ(upeddata - before, c.changes);
+        const bool shared = std::all_of(chips.begin(), chips.end(), [&](OBJ** o) {
+            return (**o).moveX == (**chips[0]).moveX && (**o).moveY == (**chips[0]).moveY;
+        });
+        EXPECT_EQ(shared, c.combined || c.sharedCell);
+        EXPECT_EQ(myConfig[kConfigNCImport], c.combined ? 0 : 1);
+        EXPECT_TRUE(mapDrawn());
     }
+    myConfig[kConfigNCImport] = 0;
 }
 
 TEST_F(CellButtonsTest, ClicksHandedOverWithTheIdleBlockedMeanwhile) {

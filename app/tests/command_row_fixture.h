@@ -21,6 +21,7 @@
 #include "app/unbuilt_port.h"
 #include "checks/learndiff/hist_board.h"
 #include "editor/boardview/nc_placement.h"
+#include "editor/tools/edit/auto_deal.h"
 #include "files/file_hooks.h"
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
@@ -139,7 +140,7 @@ protected:
     q7n::test::ScopedValue<SInt32> tool{gNowTool, gNowTool};
     std::unique_ptr<app::WinQ7NController> controller;
     bool madeStamp_ = false;
-    hooks::Hooks<app::CellEditPort>::Scoped cellScope;
+    hooks::Hooks<edit::AutoDealHooks>::Scoped autoDealScope;
     hooks::Hooks<app::BoardViewPort>::Scoped boardViewScope;
     hooks::Hooks<boardview::NCModeHooks>::Scoped ncModeScope;
     std::unique_ptr<ui::CMainWindow> teaching_;

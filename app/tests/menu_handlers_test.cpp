@@ -373,6 +373,49 @@ TEST_F(MenuActions, ImportingOverUncombinedNCDataIsRefused) {
     EXPECT_EQ(::gAutoDealed, 0) << "read and cleared by the command";
 }
 
+// After an import every chip sits in a field of its own; combining arranges a plain side and
+// clears the import's mark, a side with an NC object left is offered the partial arrangement,
+// and a side of NC objects only cannot be combined.
+TEST_F(MenuActions, CombineCellsAfterImportArrangesThePlainSide) {
+    struct Case {
+        const char* what;
+        int ncObjects; // of four chips, the first ones not joined to a stamp yet
+        bool combined;
+        std::size_t questions;
+        bool error;
+    } cases[] = {
+        {"plain side", 0, true, 0, false},
+        {"one NC object left: Ok arranges the others", 1, false, 1, false},
+        {"NC objects only", 4, false, 0, true},
+    };
+    prefs::write<SInt32>(kPrefResolution, 500);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        model::resetProgramState();
+        answers->messages.clear();
+        answers->answer = 1; // "Ok"
+        myConfig[kConfigNCImport] = 1;
+        std::vector<OBJ**> chips;
+        for (int i = 0; i < 4; ++i) {
+            OBJ** o = place(Rect{480, 480, 500, 520}, SInt16(i + 1));
+            (**o).moveX = 20000 + 200 * i;
+            (**o).moveY = 30000;
+            if (i < c.ncObjects) (**o).flags |= kObjFlagPlacementPoint;
+            chips.push_back(o);
+        }
+        choose("Combine Cells After Import");
+        std::set<long> points;
+        for (OBJ** o : chips)
+            if (!((**o).flags & kObjFlagPlacementPoint)) points.insert(long((**o).moveX));
+        EXPECT_EQ(myConfig[kConfigNCImport], c.combined ? 0 : 1);
+        if (c.ncObjects < 4) {
+            EXPECT_EQ(points.size(), 1u) << "the placed chips share one field";
+        }
+        EXPECT_EQ(answers->messages.size(), c.questions + (c.error ? 1 : 0));
+        EXPECT_EQ(shown(128, 1), c.error);
+    }
+}
+
 // "Object Frame" opens the frame colour settings window through the board view's port; what
 // the operator changes there reaches the preference record when he presses OK.
 TEST_F(MenuActions, ObjectFrameOpensTheFrameColourWindow) {

@@ -132,9 +132,9 @@ const SlotList kNotBuiltYet = {
     // The editing tools' stamp-name sheet that names the chip editor's golden stamp.
     // The lot control's review server reports and the review's NG counts.
     {"checks.led.lot", {"Review_CountOfNGBySymbol", "TRXLW_LotStart", "TRXLW_LotEnd"}},
-    // The automatic paste of the editing tools and the NC teaching's paste and paste window.
+    // The NC teaching's paste and paste window.
     {"matching.autoPaste",
-     {"autoDeal", "doAutomaticPasteObjToCell", "AutomaticPasteObj_ByGV", "automatic_paste_progress",
+     {"doAutomaticPasteObjToCell", "AutomaticPasteObj_ByGV", "automatic_paste_progress",
       "automatic_paste_will_start", "automatic_paste_finished"}},
     // The whole-board map's picture offset and the stamp snapping settings window.
     {"matching.shell", {"getMainImageOffset", "Open_SetNewton"}},

@@ -317,6 +317,9 @@ enum PrefersField : std::size_t {
     // 32-bit: the chip editor's word; bit 0 its limit table changes left and right together, the
     // most significant byte (signed) is the capture dwell time in 10 ms steps.
     kPrefChipEditor = 2042,
+    // 32-bit: the NG share of a field, percent, beyond which the cell-aid objects retry (0: 10);
+    // the run reads its low word.
+    kPrefCellAidRetryPercent = 2038,
 
     // The NG-count line stop and the board size check.
     kPrefQFBSOnOff = 742,     // not 0: objects count their NG boards in a row

@@ -2,8 +2,13 @@
 #include "teach/panels/teach_panels_registration.h"
 
 #include "editor/boardview/editor_dispatch.h"
+#include "editor/boardview/nc_teach_port.h"
+#include "machine/marker_services.h"
 #include "teach/panels/candidacy_obj.h"
+#include "teach/panels/nc_join_window.h"
 #include "teach/panels/nc_pos_edit_window.h"
+#include "teach/panels/real_to_nc_window.h"
+#include "teach/panels/start_teaching_question.h"
 #include "teach/teach_hooks.h"
 
 namespace q7n::teach {
@@ -22,6 +27,11 @@ void registerTeachPanels() {
     teachHooks().showHide_NCPosEdit_Win = [](short hide) {
         if (NCPosEdit* open = NCPosEdit::current()) open->showHide_NCPosEdit_Win(hide);
     };
+    // The NC join window of the import's join step.
+    boardview::ncTeachServices().Open_VuzoNCJoin = [](long unused) { return Open_VuzoNCJoin(unused); };
+    boardview::ncTeachServices().ShowMessageOfStartTeaching = [] { return ShowMessageOfStartTeaching(); };
+    // The Real-to-NC window of the automatic move-point adjustment.
+    machine::markerServices().real2NC_Resist_all = [] { real2NC_Resist_all(); };
 }
 
 } // namespace q7n::teach

@@ -1,6 +1,10 @@
-// The editing tools' entries in the stamp palette's and the program files' bags.
+// The editing tools' entries in the stamp palette's, the program files' and the arrangement's
+// bags.
 #include "editor/tools/edit/edit_registration.h"
 
+#include "checks/matching/auto_paste.h"
+#include "editor/boardview/cell_map.h"
+#include "editor/tools/edit/auto_deal.h"
 #include "editor/tools/edit/stamp_palette_list.h"
 #include "editor/tools/edit/stamp_palette_params.h"
 #include "files/file_hooks.h"
@@ -33,6 +37,9 @@ void registerStampPaletteList() {
     hooks::Hooks<files::EditingFileHooks>::get().setupStampNameList = [] { CSpList::setupStampNameList(); };
     // Commands: the reset of the palette parameters.
     hooks::Hooks<model::SettingsHooks>::get().initStampPaletteParam = [] { InitStampPaletteParam(); };
+    // The automatic cell arrangement for the paste, the cell-size fit and the cell optimisation.
+    hooks::Hooks<matching::AutoPasteHooks>::get().autoDeal = [] { return autoDeal(); };
+    hooks::Hooks<boardview::CellMapHooks>::get().autoDealByCellOptimize = [] { autoDealByCellOptimize(); };
 }
 
 } // namespace q7n::edit

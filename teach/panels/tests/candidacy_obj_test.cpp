@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "editor/boardview/editor_dispatch.h"
+#include "editor/boardview/nc_teach_port.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
@@ -240,6 +241,7 @@ TEST_F(CandidacyWindowTest, TheCloseBoxCancelsAndTheRegisteredSlotOpensTheWindow
 
     hooks::Hooks<TeachHooks>::Scoped savedTeach;
     hooks::Hooks<boardview::EditorDispatchPort>::Scoped savedEditors;
+    hooks::Hooks<boardview::NCTeachServices>::Scoped savedServices;
     registerTeachPanels();
     script({[&] {
         // An IC lead object opens its editor next.

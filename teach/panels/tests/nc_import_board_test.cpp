@@ -26,6 +26,8 @@
 
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/editor_dispatch.h"
+#include "editor/boardview/nc_teach_port.h"
+#include "editor/boardview/stamp_paste.h"
 #include "files/file_hooks.h"
 #include "files/program_load.h"
 #include "files/program_save.h"
@@ -40,6 +42,7 @@
 #include "model/objects/tests/store_fixture.h"
 #include "model/objects/universal_handle.h"
 #include "model/program_state.h"
+#include "model/stamps/stamp_store.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/system/memory_budget.h"
@@ -50,6 +53,7 @@
 #include "sim/stage_sim.h"
 #include "teach/nc_import.h"
 #include "teach/nc_pos_edit.h"
+#include "teach/panels/nc_join_window.h"
 #include "teach/panels/nc_pos_edit_window.h"
 #include "teach/panels/teach_panels_registration.h"
 #include "teach/teach_hooks.h"
@@ -210,9 +214,24 @@ protected:
         hooks::Hooks<files::PanelFileHooks>::get().selectFile = [this](FSSpec* chosen, short) {
             return fm::makeSpec(chosenFile, chosen) == noErr;
         };
+        // The join window the import opens: what onJoin does, once per opening (Cancel unless a
+        // test says otherwise).
+        joinOwner = std::make_unique<QObject>();
+        whenReady(joinOwner.get(), [this] {
+            VuzoNCJoin* join = VuzoNCJoin::getSharedController();
+            if (!join->running()) {
+                joinHandled = false;
+            } else if (!joinHandled) {
+                joinHandled = true;
+                ++joinOpenings;
+                onJoin(*join);
+            }
+            return false;
+        });
     }
     void TearDown() override {
         owner.reset();
+        joinOwner.reset();
         input::inputState().reset();
         for (long s = 0; s < 3; ++s) {
             SideScope scope(s);
@@ -325,10 +344,15 @@ protected:
     std::vector<Footprint> footprints, top, bottom;
     std::filesystem::path chosenFile;
     std::unique_ptr<QObject> owner;
+    std::unique_ptr<QObject> joinOwner;
+    bool joinHandled = false;
+    int joinOpenings = 0;
+    std::function<void(VuzoNCJoin&)> onJoin = [](VuzoNCJoin& join) { join.dialogAction(2); };
     ScopedLiveView liveView;
     hooks::Hooks<files::PanelFileHooks>::Scoped panelScope;
     hooks::Hooks<TeachHooks>::Scoped teachScope;
     hooks::Hooks<boardview::EditorDispatchPort>::Scoped savedEditors;
+    hooks::Hooks<boardview::NCTeachServices>::Scoped savedServices;
     hooks::Hooks<files::MainWindowFileHooks>::Scoped titleScope;
 };
 
@@ -559,6 +583,70 @@ TEST_F(NCImportBoardTest, AHundredThousandPartPanelImportsThroughTheWindowInLine
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_LT(took, std::chrono::seconds(30));
     expectObjects(kSideA, leds, leds.front(), false);
+}
+
+// The top side imported, the join window driven as the operator does: two stamps of the library
+// are named after two values of the board, the same-name button joins them, OK. The footprints of
+// those values become objects of their stamps at their move points; every other footprint stays an
+// NC object with the stamp number it was imported with.
+TEST_F(NCImportBoardTest, TheJoinWindowReplacesTheFootprintsOfJoinedValues) {
+    boardview::registerStampPaste();
+    const std::vector<std::string> joinedValues = {"TVS", "0.1uF 100V"};
+    std::map<std::string, SInt16> stampOf;
+    SInt16 number = 0;
+    for (const std::string& value : joinedValues) {
+        SideScope side(kSideStamp);
+        OBJ** s = newObj();
+        (**s).stampNo = ++number;
+        (**s).rect = Rect{0, 0, 20, 40};
+        Handle h = NewHandleClear(long(value.size()) + 1);
+        std::memcpy(*h, value.c_str(), value.size() + 1);
+        (**s).dataHandle = HandleToId(h);
+        stampOf[value] = number;
+    }
+    std::size_t joinedFootprints = 0;
+    for (const Footprint& f : top)
+        if (stampOf.count(f.val)) ++joinedFootprints;
+    ASSERT_GT(joinedFootprints, 2u) << "values shared by several footprints";
+
+    RecordingPresenter answers;
+    answers.answer = 1; // OK to the blank rows, Ok to arranging the others
+    std::vector<std::string> rowNames;
+    onJoin = [&](VuzoNCJoin& join) {
+        for (const NCJoinRow& r : join.rows()) rowNames.push_back(r.ncName2);
+        auto* same = qobject_cast<QPushButton*>(join.control(3));
+        ASSERT_NE(same, nullptr);
+        same->click();
+        for (const NCJoinRow& r : join.rows())
+            EXPECT_EQ(r.stamp, stampOf.count(r.ncName2) ? r.ncName2 : "") << r.ncName2;
+        qobject_cast<QPushButton*>(join.control(1))->click();
+    };
+    SideScope side(kSideA);
+    importSide(writeTable("StickHub-top.csv", top), top.front(), LongPoint{25000, 18000}, 0);
+    EXPECT_EQ(joinOpenings, 1);
+    EXPECT_NE(std::find(rowNames.begin(), rowNames.end(), "TVS"), rowNames.end());
+
+    std::map<std::string, int> pasted;
+    std::size_t ncLeft = 0;
+    for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
+        char value[64] = {};
+        getObjName(o, value);
+        if ((**o).flags & kObjFlagNCObject) {
+            ++ncLeft;
+            EXPECT_EQ(stampOf.count(value), 0u) << value;
+            EXPECT_EQ((**o).stampNo, 0) << value << ": the number it was imported with";
+        } else {
+            ASSERT_EQ(stampOf.count(value), 1u) << value;
+            EXPECT_EQ((**o).stampNo, stampOf[value]);
+            ++pasted[value];
+        }
+        EXPECT_EQ((**o).ngCode, 0);
+    }
+    EXPECT_EQ(ncLeft + joinedFootprints, top.size());
+    std::size_t made = 0;
+    for (const auto& [value, n] : pasted) made += std::size_t(n);
+    EXPECT_EQ(made, joinedFootprints);
+    EXPECT_EQ(getNewShapeNoMax(), 3) << "the stamps are as they were";
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "editor/boardview/editor_dispatch.h"
+#include "editor/boardview/nc_teach_port.h"
 #include "editor/boardview/object_clipboard.h"
 #include "editor/boardview/take_pictures.h"
 #include "editor/boardview/tests/boardview_fixture.h"
@@ -91,6 +92,7 @@ protected:
     TempRoot root;
     hooks::Hooks<TeachHooks>::Scoped savedTeach;
     hooks::Hooks<boardview::EditorDispatchPort>::Scoped savedEditors;
+    hooks::Hooks<boardview::NCTeachServices>::Scoped savedServices;
     hooks::Hooks<model::ObjectStoreHooks>::Scoped savedStore;
     hooks::Hooks<CandidacySourceHooks>::Scoped savedSources;
     ScopedValue<SInt32> areaLimits{myConfig[kConfigObjAreaLimits], 0};
