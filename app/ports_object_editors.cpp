@@ -32,6 +32,7 @@
 #include "editor/params/panels/histogram_win.h"
 #include "editor/params/panels/ic_gap.h"
 #include "editor/params/panels/pack_judge_control.h"
+#include "editor/tools/panels/cell_aid_percent.h"
 #include "inspection/marking/review_editor.h"
 #include "inspection/shell_port.h"
 #include "model/objects/obj_lists.h"
@@ -114,6 +115,10 @@ void registerObjectEditors() {
     // The board view's object-filter command on a cell-aid object.
     inspection::shellPort().Open_EditCellAidArea = [](OBJ** obj) {
         return long(params::Open_EditCellAidArea(obj));
+    };
+    // Its menu's "Alt percent." item opens the editing tools' percentage panel.
+    params::cellAidEditorHooks().Open_HS_CellAidAidPercent_Win = [] {
+        edit::Open_HS_CellAidAidPercent_Win(nullptr);
     };
 
     p.InPutNumber = [](long value, Point where) { return ui::InPutNumber(value, where); };

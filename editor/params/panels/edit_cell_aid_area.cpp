@@ -22,7 +22,6 @@
 #include "model/objects/board_display.h"
 #include "model/objects/universal_handle.h"
 #include "model/panels/stamp_dock.h"
-#include "platform/base/not_yet.h"
 #include "platform/log/debug_log.h"
 #include "platform/resources/resources.h"
 #include "platform/ui/keyboard_mouse.h"

@@ -9,7 +9,6 @@
 
 #include "editor/params/cell_aid_area.h"
 #include "model/objects/obj_record.h"
-#include "platform/base/not_yet.h"
 #include "platform/system/hooks.h"
 #include "ui/panels/my_ditl.h"
 #include "ui/panels/panel_pieces.h"
@@ -65,8 +64,8 @@ private:
 struct CellAidEditorHooks {
     static constexpr const char* kHookBag = "params.cellAidEditor";
     template <class Sig> using Slot = hooks::Slot<Sig>;
-    Slot<void()> Open_HS_CellAidAidPercent_Win{"Open_HS_CellAidAidPercent_Win",
-                                               [] { Q7N_NOT_YET("Open_HS_CellAidAidPercent_Win"); }};
+    // Without the panel nothing opens.
+    Slot<void()> Open_HS_CellAidAidPercent_Win{"Open_HS_CellAidAidPercent_Win", [] {}};
 };
 
 inline CellAidEditorHooks& cellAidEditorHooks() {
