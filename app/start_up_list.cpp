@@ -27,6 +27,7 @@
 #include "app/ports_teach.h"
 #include "app/program_commands.h"
 #include "app/start_up_areas.h"
+#include "calibration/calibration_registration.h"
 #include "camera/camera_registration.h"
 #include "checks/chip/panels/chip_panels_registration.h"
 #include "checks/color/panels/color_panels_registration.h"
@@ -82,6 +83,7 @@ void registerStartUp() {
     machine::registerMachinePanels();
     camera::registerServices();
     registerCameraPorts();
+    calibration::registerCalibration();
     registerUpDownCamera();
     registerDrawPassState();
     registerLotControlStartUp();

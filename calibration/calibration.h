@@ -2,3 +2,4 @@
 #pragma once
 
 #include "calibration/fw_modes.h"
+#include "calibration/temp_gain.h"

@@ -127,8 +127,6 @@ const SlotList kNotBuiltYet = {
     {"checks.color", {"Open_RorGorB", "isOpened_RorGorB", "getRorGorB_CocoaValues"}},
     // The NG kind table of the review subsystem, whose names the histogram extra settings list.
     {"checks.learndiff.histExtra", {"GetInspectKind"}},
-    // The temporary camera settings of the camera and lighting calibration.
-    {"camera.pictureGrab", {"SetTempCalibrateForObj", "RestoreTempCalibrate"}},
     // The service tools' robot layout, whose step table the cell optimisation clears.
     {"camera.cellOptimize", {"removeRoboTypeTable"}},
     // The editing tools' stamp-name sheet that names the chip editor's golden stamp.
@@ -161,8 +159,6 @@ const SlotList kNotBuiltYet = {
     {"inspection.markerSearch", {"hideForMarkerCaution", "setBinarisationDebug"}},
     // The marker edit panel.
     {"inspection.markers.editors", {"setMarkerSettingDialogMode", "markerEditEvents"}},
-    // The calibration's temporary gain sets.
-    {"inspection.fillet.calibration", {"tempGainSetWord"}},
     // The marking settings panel (no record offsets are known for its options), the loader
     // panel's demonstration mode and the 3D review view.
     {"inspection.marking", {"options", "set3DReturnPoint", "open3DReviewView", "close3DReviewView"}},
