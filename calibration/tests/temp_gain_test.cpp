@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "calibration/calibration_registration.h"
 #include "calibration/temp_gain.h"
 #include "camera/camera_kind.h"
 #include "camera/live_capture.h"
@@ -20,17 +21,25 @@
 #include "camera/live_view_step.h"
 #include "camera/tests/sim_camera_path.h"
 #include "camera/vd_video.h"
+#include "editor/boardview/cell_capture.h"
+#include "editor/boardview/take_pictures.h"
 #include "files/file_hooks.h"
+#include "inspection/fillet/calibration_port.h"
+#include "machine/calibration_port.h"
 #include "machine/controller_flags.h"
 #include "machine/controller_identity.h"
 #include "machine/lighting_state.h"
+#include "machine/machine_events.h"
 #include "machine/side_lamp.h"
 #include "machine/tests/simulated_board_fixture.h"
 #include "machine/wanted_world.h"
+#include "model/objects/obj_record.h"
 #include "model/settings/prefers.h"
+#include "model/settings/settings_hooks.h"
 #include "model/settings/sys_config.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/toolbox/events.h"
+#include "platform/toolbox/memory.h"
 #include "sim/board_profiles.h"
 #include "sim/camera_sim.h"
 #include "sim/stage_sim.h"
@@ -325,6 +334,99 @@ TEST_F(TempGainOnTheSimulator, WithoutACameraNoSetIsRecorded) {
     EXPECT_FALSE(calibration::SetTempCalibrate(short(2)));
     EXPECT_EQ(calibration::GetUserTempGainNumber(), 0);
     EXPECT_EQ(full_block_timer_idle, 0);
+}
+
+// The calibration registered as the application registers it, and objects captured through the
+// live view's grab as the editors and the run capture them.
+class ObjectSetsOnTheSimulator : public TempGainOnTheSimulator {
+protected:
+    void SetUp() override {
+        TempGainOnTheSimulator::SetUp();
+        calibration::registerCalibration();
+    }
+    void TearDown() override {
+        for (Handle h : objects) DisposeHandle(h);
+        TempGainOnTheSimulator::TearDown();
+    }
+    OBJ** object(short gainSet) {
+        Handle h = NewHandleClear(long(sizeof(OBJ)));
+        objects.push_back(h);
+        OBJ** o = reinterpret_cast<OBJ**>(h);
+        (**o).kind = kKindCHIP;
+        (**o).gainSet = gainSet;
+        return o;
+    }
+    std::vector<Handle> objects;
+    hooks::Hooks<machine::MachineEventHooks>::Scoped eventScope;
+    hooks::Hooks<machine::CalibrationPort>::Scoped calibrationScope;
+    hooks::Hooks<inspection::fillet::CalibrationPort>::Scoped filletScope;
+    hooks::Hooks<boardview::CellCaptureHooks>::Scoped cellScope;
+    hooks::Hooks<boardview::ObjPictureHooks>::Scoped pictureScope;
+    hooks::Hooks<model::SettingsHooks>::Scoped settingsScope;
+};
+
+TEST_F(ObjectSetsOnTheSimulator, AnObjectsSetHoldsForItsCaptureOnly) {
+    ASSERT_NO_FATAL_FAILURE(machineWith(sideLampBoard()));
+    ASSERT_EQ(gHasSideLamp, 1);
+    // The camera set up: the standard set holds the camera's values.
+    hooks::Hooks<camera::PictureGrabHooks>::get().SetRealVDvalueToSyscon2();
+    const TempGain standard = calibration::standardTempGain();
+    EXPECT_NE(standard.flag & kTempGainOwnValues, 0u);
+    EXPECT_EQ(UInt32(standard.gain), cameraValue(kRegGain));
+    TempGain set = calibration::userTempGain(2);
+    set.flag = kTempGainOwnValues;
+    set.gain = standard.gain + 40;
+    set.sharp = standard.sharp;
+    set.satu = standard.satu;
+    set.sideLamp = 1;
+    calibration::storeUserTempGain(2, set);
+
+    OBJ** first = object(2);
+    OBJ** second = object(2);
+    OBJ** plain = object(0);
+    const std::size_t from = sent().size();
+    EXPECT_EQ(preparPicGet(first), 1);
+    EXPECT_TRUE(inOrder(sentSince(from), {"O-12", "O11"}));
+    EXPECT_EQ(cameraValue(kRegGain), UInt32(set.gain));
+    EXPECT_EQ(calibration::GetUserTempGainNumber(), 2);
+
+    // The next object on the same set: nothing goes out.
+    const std::size_t again = sent().size();
+    EXPECT_EQ(preparPicGet(second), 1);
+    EXPECT_EQ(sentSince(again), Lines{});
+    EXPECT_EQ(cameraValue(kRegGain), UInt32(set.gain));
+
+    // After the capture the standard set is back and the side lamp off.
+    const std::size_t back = sent().size();
+    endPicGet(0);
+    EXPECT_TRUE(inOrder(sentSince(back), {"O-11", "O-12"}));
+    EXPECT_EQ(cameraValue(kRegGain), UInt32(standard.gain));
+    EXPECT_EQ(calibration::GetUserTempGainNumber(), 0);
+    EXPECT_EQ(preparPicGet(plain), 1);
+    EXPECT_EQ(cameraValue(kRegGain), UInt32(standard.gain));
+    EXPECT_EQ(full_block_timer_idle, 0);
+
+    // The fillet lighting reads the stored set's words; the board view asks whether it uses the DOAL.
+    EXPECT_EQ(inspection::fillet::calibrationPort().tempGainSetWord(1, 4), 1);
+    EXPECT_EQ(inspection::fillet::calibrationPort().tempGainSetWord(8, 0), 0);
+    EXPECT_FALSE(boardview::pictureHooks().lightingSetUsesDOAL(2));
+    EXPECT_FALSE(boardview::pictureHooks().lightingSetUsesDOAL(12));
+}
+
+TEST_F(ObjectSetsOnTheSimulator, ANewSettingsVersionClearsTheStandardSet) {
+    TempGain standard;
+    standard.gain = 12;
+    standard.flag = kTempGainOwnValues;
+    calibration::storeStandardTempGain(standard);
+    prefs::write<SInt32>(kPrefSideLampLevel, 3);
+    prefs::write<SInt32>(kPrefSideLedIsBlue, 1);
+    prefs::write<SInt32>(kPrefTempGainSpare, 5);
+    hooks::Hooks<model::SettingsHooks>::get().initFWTempCalibrate();
+    EXPECT_EQ(calibration::standardTempGain().gain, 0);
+    EXPECT_EQ(calibration::standardTempGain().flag, 0u);
+    EXPECT_EQ(prefs::read<SInt32>(kPrefSideLampLevel), 8);
+    EXPECT_EQ(prefs::read<SInt32>(kPrefSideLedIsBlue), 0);
+    EXPECT_EQ(prefs::read<SInt32>(kPrefTempGainSpare), 0);
 }
 
 } // namespace
