@@ -52,11 +52,13 @@
 #include "checks/measure/solder_ball_check.h"
 #include "checks/stampkinds/doughnut_check.h"
 #include "checks/stampkinds/path_check.h"
+#include "editor/boardview/cell_capture.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/draw_pass.h"
 #include "editor/boardview/editor_dispatch.h"
 #include "editor/boardview/nc_placement.h"
 #include "editor/boardview/position_export.h"
+#include "editor/boardview/take_pictures.h"
 #include "editor/boardview/view_hooks.h"
 #include "editor/boardview/view_navigation.h"
 #include "files/file_hooks.h"
@@ -82,6 +84,8 @@
 #include "inspection/shell_port.h"
 #include "inspection/view_zoom.h"
 #include "machine/bad_mark_set.h"
+#include "machine/calibration_port.h"
+#include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
 #include "machine/marker_services.h"
 #include "machine/mmcb_panel.h"
@@ -91,6 +95,7 @@
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"
+#include "model/settings/settings_hooks.h"
 #include "model/shell_state.h"
 #include "model/turns/turn_hooks.h"
 #include "platform/qd/copy_bits.h"
@@ -307,6 +312,22 @@ TEST_F(RunSlots, AListedSlotThatTheApplicationFillsIsListedButFilled) {
     inspection::armingHooks().whiteLedOffAtEject = [] { return true; };
     EXPECT_EQ(staleEntries(kUnsetLists),
               std::vector<std::string>{"listed but filled: inspection.arming.whiteLedOffAtEject"});
+}
+
+// The temporary camera and lighting sets answer the machine's events, the board view and the
+// settings outside the run's bags.
+TEST_F(RunSlots, TheCalibrationAnswersTheMachineTheBoardViewAndTheSettings) {
+    auto& events = hooks::Hooks<machine::MachineEventHooks>::get();
+    const std::vector<const hooks::SlotBase*> filled = {
+        &events.GetUserTempGainNumber,
+        &events.SetUserTempGainNumber,
+        &events.SetTempCalibrate,
+        &machine::calibrationPort().ResetTempCalibrate,
+        &boardview::cellHooks().isTempCalibEdit,
+        &boardview::pictureHooks().lightingSetUsesDOAL,
+        &hooks::Hooks<model::SettingsHooks>::get().initFWTempCalibrate,
+    };
+    for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
 }
 
 // The slots whose owners are above their callers, filled by the application.
