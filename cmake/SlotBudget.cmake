@@ -91,7 +91,6 @@ set(budgetLowerPortCalls
     "checks/learndiff/panels/hist_extra_sheet.cpp Open_TempCalibVuzo 1"
     "checks/led/led_settings.cpp SetTempCalibrate 1"
     "checks/led/panels/bubble_check_preview.cpp SetTempCalibrate 2"
-    "checks/led/panels/bubble_check_window.cpp Open_TempCalibVuzo 1"
     "checks/led/panels/lot_window.cpp OpenFromBarcodeInput 1"
     "checks/led/panels/lot_window.cpp runLotEndWindow 1"
     "checks/led/panels/lot_window.cpp updateLotEndTitle 1"

@@ -457,6 +457,8 @@ int TempCalibVuzo::open_TempCalibVuzo(QWidget* parent, int index, short dialog) 
     if (code == kTempCalibOK) result = okJob();
     begin_ = 0;
     close();
+    // The shared window outlives its callers' windows: it never stays their child.
+    window_->setParent(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint);
     if (parent != nullptr) parent->raise();
     if (full_block_timer_idle > 0) --full_block_timer_idle;
     return result;

@@ -413,6 +413,28 @@ TEST_F(ObjectSetsOnTheSimulator, AnObjectsSetHoldsForItsCaptureOnly) {
     EXPECT_FALSE(boardview::pictureHooks().lightingSetUsesDOAL(12));
 }
 
+TEST_F(ObjectSetsOnTheSimulator, ASetFromAProgramBeyondTheCamerasRangeIsAppliedClipped) {
+    ASSERT_NO_FATAL_FAILURE(machineWith(sideLampBoard()));
+    hooks::Hooks<camera::PictureGrabHooks>::get().SetRealVDvalueToSyscon2();
+    long gainMin = 0, gainMax = 0, sharpMin = 0, sharpMax = 0;
+    GetFrontWindowVideoClass()->GetRealMinMaxValue(0, &gainMin, &gainMax);
+    GetFrontWindowVideoClass()->GetRealMinMaxValue(1, &sharpMin, &sharpMax);
+    ASSERT_LT(gainMin, gainMax) << "the simulated camera announces its gain range";
+    ASSERT_LT(sharpMin, sharpMax);
+    TempGain set = calibration::userTempGain(6);
+    set.flag = 0xFFFFFFE7u & ~UInt32(kTempGainScaleKind3 | kTempGainScaleKind4);
+    set.gain = 0x7FFFFFFF;
+    set.sharp = -5000;
+    calibration::storeUserTempGain(6, set);
+    const TempGain stored = calibration::userTempGain(6);
+
+    EXPECT_TRUE(calibration::SetTempCalibrate(short(6)));
+    EXPECT_EQ(long(cameraValue(kRegGain)), gainMax);
+    EXPECT_EQ(long(cameraValue(kRegSharpness)), sharpMin);
+    const TempGain after = calibration::userTempGain(6);
+    EXPECT_EQ(std::memcmp(&after, &stored, sizeof after), 0) << "the program's record stays as it came";
+}
+
 TEST_F(ObjectSetsOnTheSimulator, ANewSettingsVersionClearsTheStandardSet) {
     TempGain standard;
     standard.gain = 12;
