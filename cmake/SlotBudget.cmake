@@ -87,8 +87,6 @@ set(budgetLowerPortCalls
     "checks/learndiff/hist_editor.cpp SetUserTempGainNumber 1"
     "checks/learndiff/hist_editor.cpp TakeNewPicture 1"
     "checks/learndiff/learndiff_labelling.cpp frameColor 1"
-    "checks/learndiff/panels/hist_editor_window.cpp RestoreTempCalibrate 1"
-    "checks/learndiff/panels/hist_extra_sheet.cpp Open_TempCalibVuzo 1"
     "checks/led/led_settings.cpp SetTempCalibrate 1"
     "checks/led/panels/bubble_check_preview.cpp SetTempCalibrate 2"
     "checks/led/panels/lot_window.cpp OpenFromBarcodeInput 1"
