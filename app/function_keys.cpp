@@ -15,6 +15,7 @@
 #include "app/main_window_controller.h"
 #include "app/program_commands.h"
 #include "app/unbuilt_port.h"
+#include "calibration/temp_gain.h"
 #include "camera/digital_zoom.h"
 #include "camera/live_view_step.h"
 #include "editor/boardview/exten_buttons.h"
@@ -175,7 +176,7 @@ struct KeptProgramState {
 void afterListOpen(WindowRef window) {
     doFlush(window);
     if (prefs::read<UInt8>(kPrefInlineOptions) & 0x1) openInlineOptionsAfterOpen();
-    if (cameraPort().clearTempGainSets()) gRunCount = 0;
+    if (calibration::ClearFWTempGainMyGain() != 0) gRunCount = 0;
     zdataCorrectFlag = false;
 }
 

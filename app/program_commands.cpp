@@ -22,6 +22,7 @@
 #include "app/ports_board_map.h"
 #include "app/shell_operations.h"
 #include "app/unbuilt_port.h"
+#include "calibration/temp_gain.h"
 #include "camera/live_capture.h"
 #include "camera/live_view_step.h"
 #include "camera/up_down_cam.h"
@@ -297,7 +298,7 @@ short doOpen(WindowRef window, FSSpec* file) {
             checkPCBsize(gContType);
             processUpdateEvents();
         }
-        if (cameraPort().clearTempGainSets()) gRunCount = 0;
+        if (calibration::ClearFWTempGainMyGain() != 0) gRunCount = 0;
         if (prefs::read<UInt8>(kPrefInlineOptions) & 0x1) openInlineOptionsAfterOpen();
         zdataCorrectFlag = false;
     } else if (gFs.name[0] == 0 || sameSpec(gFs, asked)) {

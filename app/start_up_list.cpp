@@ -28,6 +28,8 @@
 #include "app/ports_teach.h"
 #include "app/program_commands.h"
 #include "app/start_up_areas.h"
+#include "calibration/calibration_registration.h"
+#include "calibration/panels/calibration_panels_registration.h"
 #include "camera/camera_registration.h"
 #include "checks/chip/panels/chip_panels_registration.h"
 #include "checks/color/panels/color_panels_registration.h"
@@ -83,6 +85,8 @@ void registerStartUp() {
     machine::registerMachinePanels();
     camera::registerServices();
     registerCameraPorts();
+    calibration::registerCalibration();
+    calibration::registerCalibrationPanels();
     registerUpDownCamera();
     registerDrawPassState();
     registerLotControlStartUp();

@@ -124,8 +124,6 @@ struct CameraPort {
     // row's own buttons do not follow off screen; until the main window's click knows the button
     // the row already served, it stops nothing (stopping it there halts the board).
     Slot<void()> boardClickStopsTrigger{"boardClickStopsTrigger", [] {}};
-    // After a load: the temporary gain sets cleared; true when any was in use.
-    Slot<bool()> clearTempGainSets{"clearTempGainSets", [] { return false; }};
 };
 
 inline CameraPort& cameraPort() {

@@ -558,6 +558,15 @@ void updateVdh() {
     q7n::prefs::bumpUpdateFlag();
 }
 
+namespace {
+
+// The calibration's standard set takes the values the camera now really has.
+void standardSetFromCamera() {
+    q7n::hooks::Hooks<q7n::camera::PictureGrabHooks>::get().SetRealVDvalueToSyscon2();
+}
+
+} // namespace
+
 void setMyVD() {
     Digitiser& dig = currentDigitiser();
     char line[160];
@@ -593,6 +602,7 @@ void setMyVD() {
         }
         storePara(p);
         q7n::prefs::bumpUpdateFlag();
+        standardSetFromCamera();
         return;
     }
     dig.setPictureControl(PictureControl::brightness, p.brightness);
@@ -611,6 +621,7 @@ void setMyVD() {
             dig.setPictureControl(PictureControl::blackLevel, p.black);
         }
     }
+    standardSetFromCamera();
 }
 
 namespace {

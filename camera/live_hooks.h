@@ -87,6 +87,9 @@ struct PictureGrabHooks {
     Slot<bool(OBJ** obj)> SetTempCalibrateForObj{"SetTempCalibrateForObj", [](OBJ**) { return false; }};
     Slot<void(short mode)> RestoreTempCalibrate{"RestoreTempCalibrate", [](short) {}};
     Slot<bool()> CaptureRedScreen{"CaptureRedScreen", [] { return false; }};
+    // The camera's real gain, sharpness and saturation into the standard set, once the stored video
+    // settings are applied.
+    Slot<void()> SetRealVDvalueToSyscon2{"SetRealVDvalueToSyscon2", [] {}};
 };
 
 } // namespace q7n::camera

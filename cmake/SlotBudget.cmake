@@ -7,7 +7,7 @@ set(budgetSlots 1257)
 # calls in percent, and each of them as "<file> <slot> <calls>". The tree fails on a call that is not
 # listed and on an entry naming more calls than the file makes: a call that goes (a plain call to the
 # answer, or a slot moved into the caller's own port) leaves the list in the same commit.
-set(budgetLowerPortShare 24)
+set(budgetLowerPortShare 23)
 set(budgetLowerPortCalls
     "app/function_keys.cpp setWindowTitle 1"
     "app/idle_step.cpp GetRollPrinterBarCodeNumber 2"
@@ -86,11 +86,8 @@ set(budgetLowerPortCalls
     "checks/learndiff/hist_editor.cpp SetUserTempGainNumber 1"
     "checks/learndiff/hist_editor.cpp TakeNewPicture 1"
     "checks/learndiff/learndiff_labelling.cpp frameColor 1"
-    "checks/learndiff/panels/hist_editor_window.cpp RestoreTempCalibrate 1"
-    "checks/learndiff/panels/hist_extra_sheet.cpp Open_TempCalibVuzo 1"
     "checks/led/led_settings.cpp SetTempCalibrate 1"
     "checks/led/panels/bubble_check_preview.cpp SetTempCalibrate 2"
-    "checks/led/panels/bubble_check_window.cpp Open_TempCalibVuzo 1"
     "checks/led/panels/lot_window.cpp OpenFromBarcodeInput 1"
     "checks/led/panels/lot_window.cpp runLotEndWindow 1"
     "checks/led/panels/lot_window.cpp updateLotEndTitle 1"
@@ -282,10 +279,10 @@ set(budgetLowerPortCalls
     "inspection/run/check_obj_one.cpp preViewPicWdPic 2"
     "inspection/run/end_of_board.cpp BarcodeToSerialCode 1"
     "inspection/run/end_of_board.cpp GetRollPrinterBarCodeNumber 1"
+    "inspection/run/end_of_board.cpp ResetTempCalibrate 1"
     "inspection/run/end_of_board.cpp SendErrorStrings 2"
     "inspection/run/end_of_board.cpp SendMessagePort_PCBDatas 1"
     "inspection/run/end_of_board.cpp SetRollPrinterBarCodeNumber 1"
-    "inspection/run/end_of_board.cpp SetTempCalibrate 1"
     "inspection/run/end_of_board.cpp addBlockBarCodeNumber 1"
     "inspection/run/end_of_board.cpp dispInspectResult 2"
     "inspection/run/end_of_board.cpp runMessageLine 3"

@@ -83,6 +83,8 @@ std::string plainComputerName();
 // one for each child whose stamp uses a set) and whether two 160-byte sets are alike (the words at
 // +4, +8, +12, +16 equal and bits 6 and 7 of the word at +20 in agreement).
 void plainCountFwTempGainObj(long* counts);
+// The same on the current side alone.
+void plainCountFwTempGainObjMySide(long* counts);
 bool plainCompareTempGain(const std::uint8_t* a, const std::uint8_t* b);
 // The progress bar: the platform's progress window with text index of list 140, done and total;
 // its end.

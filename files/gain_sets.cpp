@@ -4,6 +4,7 @@
 
 #include "files/file_hooks.h"
 #include "model/objects/obj_lists.h"
+#include "model/settings/temp_gain_record.h"
 #include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_store.h"
 
@@ -11,8 +12,7 @@ namespace q7n::files {
 
 namespace {
 
-void countSide(long side, long* counts) {
-    SideScope scope(side);
+void countCurrentSide(long* counts) {
     for (OBJ** o = getHeadObj(); o; o = obj::next(o)) {
         const SInt16 own = (**o).gainSet;
         if (own >= 1 && own <= 8) ++counts[own];
@@ -29,6 +29,11 @@ void countSide(long side, long* counts) {
     }
 }
 
+void countSide(long side, long* counts) {
+    SideScope scope(side);
+    countCurrentSide(counts);
+}
+
 SInt32 word(const std::uint8_t* set, std::size_t at) {
     SInt32 v;
     std::memcpy(&v, set + at, 4);
@@ -42,10 +47,14 @@ void plainCountFwTempGainObj(long* counts) {
     countSide(kSideB, counts);
 }
 
+void plainCountFwTempGainObjMySide(long* counts) {
+    countCurrentSide(counts);
+}
+
 bool plainCompareTempGain(const std::uint8_t* a, const std::uint8_t* b) {
-    for (std::size_t at : {4u, 8u, 12u, 16u})
+    for (std::size_t at : {kTempGainGain, kTempGainSharp, kTempGainSatu, kTempGainSideLamp})
         if (word(a, at) != word(b, at)) return false;
-    return ((word(a, 20) ^ word(b, 20)) & 0xC0) == 0;
+    return ((word(a, kTempGainFlag) ^ word(b, kTempGainFlag)) & kTempGainLowGainBits) == 0;
 }
 
 } // namespace q7n::files

@@ -26,6 +26,7 @@
 #include "machine/stage_readback.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
+#include "model/settings/temp_gain_record.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/log/debug_log.h"
 #include "platform/system/clock.h"
@@ -337,7 +338,7 @@ unsigned* CMMCB::setupTPWMParam(unsigned* set, int mode) {
     const std::size_t base =
         kConfigCustomSets + std::size_t(mode <= 10 ? mode - 3 : 0) * kConfigCustomSetSize;
     if (rgb) {
-        const auto w = std::uint32_t(q7n::config::get<SInt32>(base + kConfigCustomWorldWord));
+        const auto w = std::uint32_t(q7n::config::get<SInt32>(base + kTempGainFlag));
         const std::uint32_t lamps = w & 0x700;
         if (lamps == 0x700 || lamps == 0) {
             const unsigned v = (w & 0x800) ? 0 : 1;
@@ -351,12 +352,12 @@ unsigned* CMMCB::setupTPWMParam(unsigned* set, int mode) {
         set[2] = 0;
     } else {
         set[2] = 1;
-        if (q7n::config::get<SInt32>(base + kConfigCustomTriggerLong) != 0) {
+        if (q7n::config::get<SInt32>(base + kTempGainSideLamp) != 0) {
             set[0] = 1;
             set[1] = 0;
             set[2] = 1;
         }
-        if (q7n::config::get<std::uint8_t>(base + kConfigCustomWorldByte) & 0x10) set[2] = 0;
+        if (q7n::config::get<std::uint32_t>(base + kTempGainFlag) & kTempGainWhiteOff) set[2] = 0;
     }
     return set;
 }

@@ -65,8 +65,6 @@ TEST_F(MachinePorts, EverySlotWithABuiltOwnerIsFilled) {
         &adjust.ClearOffsets,
     };
     for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
-    // The temporary calibration belongs to a tool not built yet.
-    EXPECT_FALSE(machine::calibrationPort().ResetTempCalibrate.isSet());
 }
 
 TEST_F(MachinePorts, TheMarkingFlagAndTheRunInterlockAreTheRunsOwn) {

@@ -52,11 +52,13 @@
 #include "checks/measure/solder_ball_check.h"
 #include "checks/stampkinds/doughnut_check.h"
 #include "checks/stampkinds/path_check.h"
+#include "editor/boardview/cell_capture.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/draw_pass.h"
 #include "editor/boardview/editor_dispatch.h"
 #include "editor/boardview/nc_placement.h"
 #include "editor/boardview/position_export.h"
+#include "editor/boardview/take_pictures.h"
 #include "editor/boardview/view_hooks.h"
 #include "editor/boardview/view_navigation.h"
 #include "files/file_hooks.h"
@@ -82,6 +84,8 @@
 #include "inspection/shell_port.h"
 #include "inspection/view_zoom.h"
 #include "machine/bad_mark_set.h"
+#include "machine/calibration_port.h"
+#include "machine/machine_events.h"
 #include "machine/machine_hooks.h"
 #include "machine/marker_services.h"
 #include "machine/mmcb_panel.h"
@@ -91,6 +95,7 @@
 #include "model/objects/edit_hooks.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"
+#include "model/settings/settings_hooks.h"
 #include "model/shell_state.h"
 #include "model/turns/turn_hooks.h"
 #include "platform/qd/copy_bits.h"
@@ -127,8 +132,6 @@ const SlotList kNotBuiltYet = {
     {"checks.color", {"Open_RorGorB", "isOpened_RorGorB", "getRorGorB_CocoaValues"}},
     // The NG kind table of the review subsystem, whose names the histogram extra settings list.
     {"checks.learndiff.histExtra", {"GetInspectKind"}},
-    // The temporary camera settings of the camera and lighting calibration.
-    {"camera.pictureGrab", {"SetTempCalibrateForObj", "RestoreTempCalibrate"}},
     // The editing tools' stamp-name sheet that names the chip editor's golden stamp.
     // The lot control's review server reports and the review's NG counts.
     {"checks.led.lot", {"Review_CountOfNGBySymbol", "TRXLW_LotStart", "TRXLW_LotEnd"}},
@@ -138,8 +141,6 @@ const SlotList kNotBuiltYet = {
       "automatic_paste_will_start", "automatic_paste_finished"}},
     // The whole-board map's picture offset and the stamp snapping settings window.
     {"matching.shell", {"getMainImageOffset", "Open_SetNewton"}},
-    // The camera and lighting set window of the calibration, which the code picture editor opens.
-    {"matching.barcodeGray", {"Open_TempCalibVuzo"}},
     // The editors, the line and server links, the roll printer's barcodes, the A/B continuous check,
     // the angle measure, the stereo, solder-ball and DLS checks and the side camera.
     {"inspection.arming",
@@ -159,8 +160,6 @@ const SlotList kNotBuiltYet = {
     {"inspection.markerSearch", {"hideForMarkerCaution", "setBinarisationDebug"}},
     // The marker edit panel.
     {"inspection.markers.editors", {"setMarkerSettingDialogMode", "markerEditEvents"}},
-    // The calibration's temporary gain sets.
-    {"inspection.fillet.calibration", {"tempGainSetWord"}},
     // The marking settings panel (no record offsets are known for its options), the loader
     // panel's demonstration mode and the 3D review view.
     {"inspection.marking", {"options", "set3DReturnPoint", "open3DReviewView", "close3DReviewView"}},
@@ -309,6 +308,22 @@ TEST_F(RunSlots, AListedSlotThatTheApplicationFillsIsListedButFilled) {
     inspection::armingHooks().whiteLedOffAtEject = [] { return true; };
     EXPECT_EQ(staleEntries(kUnsetLists),
               std::vector<std::string>{"listed but filled: inspection.arming.whiteLedOffAtEject"});
+}
+
+// The temporary camera and lighting sets answer the machine's events, the board view and the
+// settings outside the run's bags.
+TEST_F(RunSlots, TheCalibrationAnswersTheMachineTheBoardViewAndTheSettings) {
+    auto& events = hooks::Hooks<machine::MachineEventHooks>::get();
+    const std::vector<const hooks::SlotBase*> filled = {
+        &events.GetUserTempGainNumber,
+        &events.SetUserTempGainNumber,
+        &events.SetTempCalibrate,
+        &machine::calibrationPort().ResetTempCalibrate,
+        &boardview::cellHooks().isTempCalibEdit,
+        &boardview::pictureHooks().lightingSetUsesDOAL,
+        &hooks::Hooks<model::SettingsHooks>::get().initFWTempCalibrate,
+    };
+    for (const hooks::SlotBase* slot : filled) EXPECT_TRUE(slot->isSet()) << slot->name();
 }
 
 // The slots whose owners are above their callers, filled by the application.

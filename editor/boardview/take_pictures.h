@@ -26,11 +26,9 @@ struct ObjPictureHooks {
 
     // The stamp's shared picture refreshed from the object, the switch that holds back reference
     // updates and the picture an object borrows are the program files' (stamp_reference_pictures.h).
-    // Configuration: whether lighting set 1..8 uses the DOAL light.
-    Slot<bool(short lightingSet)> lightingSetUsesDOAL{"lightingSetUsesDOAL", [](short) {
-                                                          Q7N_NOT_YET("lightingSetUsesDOAL");
-                                                          return false;
-                                                      }};
+    // Whether lighting set 1..8 uses the DOAL light, as the calibration reads its record; until it
+    // registers no set does.
+    Slot<bool(short lightingSet)> lightingSetUsesDOAL{"lightingSetUsesDOAL", [](short) { return false; }};
     // Showing picture n of the object in the preview area is asked of the live test's bag
     // (editor/boardview/filter_chain.h); the shell's floating warning of the red content of the
     // inspection shell port (inspection/shell_port.h).

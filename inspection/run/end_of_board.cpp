@@ -43,6 +43,7 @@
 #include "inspection/shell_port.h"
 #include "machine/barcode_reader.h"
 #include "machine/barcode_wait.h"
+#include "machine/calibration_port.h"
 #include "machine/controller_events.h"
 #include "machine/controller_flags.h"
 #include "machine/controller_identity.h"
@@ -630,13 +631,12 @@ bool inLineResult(BoardEnd& b) {
 
 // Step 21: the closing every board shares, and the board's own barcode when none was read.
 void commonClosing(BoardEnd& b) {
-    auto& placement = q7n::hooks::Hooks<q7n::machine::MachineEventHooks>::get();
     auto& line = q7n::inspection::linePort();
     auto& tools = q7n::inspection::serviceToolsPort();
     q7n::ui::tellPlacementLines(8);
     FlushEvents(everyEvent, 0);
     ::SwitchWorld(0);
-    placement.SetTempCalibrate(-1);
+    q7n::machine::calibrationPort().ResetTempCalibrate();
 
     if (!(UInt16(prefWord(kPrefBarcodeRules)) & kBarcodeRuleBit1) && barcodeNumber().empty()) {
         if (b.side == 1) {

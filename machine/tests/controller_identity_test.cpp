@@ -10,6 +10,7 @@
 
 #include "machine/tests/simulated_board_fixture.h"
 #include "model/settings/sys_config.h"
+#include "model/settings/temp_gain_record.h"
 
 namespace q7n::test {
 namespace {
@@ -297,8 +298,8 @@ TEST(CMMCBTest, TriggerSetsByModeAndBoard) {
         SCOPED_TRACE(c.mode);
         gMMCBIs198_RGB = gHasDOAL2 = c.rgb ? 1 : 0;
         std::memset(myConfig, 0, sizeof myConfig);
-        q7n::config::set<SInt32>(kConfigCustomSets + kConfigCustomWorldWord, c.worldWord);
-        q7n::config::set<SInt32>(kConfigCustomSets + kConfigCustomTriggerLong, c.triggerLong);
+        q7n::config::set<SInt32>(kConfigCustomSets + kTempGainFlag, c.worldWord);
+        q7n::config::set<SInt32>(kConfigCustomSets + kTempGainSideLamp, c.triggerLong);
         std::array<unsigned, 8> set;
         set.fill(X);
         CMMCB m;
@@ -308,7 +309,7 @@ TEST(CMMCBTest, TriggerSetsByModeAndBoard) {
     // Modes above 10 use the first set; mode 4 the second.
     gMMCBIs198_RGB = gHasDOAL2 = 0;
     std::memset(myConfig, 0, sizeof myConfig);
-    q7n::config::set<SInt32>(kConfigCustomSets + kConfigCustomTriggerLong, 1);
+    q7n::config::set<SInt32>(kConfigCustomSets + kTempGainSideLamp, 1);
     std::array<unsigned, 8> set{};
     CMMCB m;
     m.setupTPWMParam(set.data(), 11);

@@ -194,6 +194,7 @@ enum PrefersField : std::size_t {
         1450,                    // 32-bit, 0: in high-speed mode an NG area object is framed red on the view
     kPrefSideLampLevel = 1486,   // side-lamp (HML red) level
     kPrefSideLedIsBlue = 1490,   // not 0: the side LED of the RGB board is blue
+    kPrefTempGainSpare = 1494,   // 32-bit spare word after the standard set's side-lamp words
     kPrefBarcodePort = 1530,     // first barcode port setting word; bit 3 a USB-serial reader
     kPrefBarcodePort2 = 1534,    // second barcode port setting word
     kPrefCustomerDisplay = 1586, // 32-bit: bit 0 the customer display shows the note, bit 1 centred

@@ -12,4 +12,5 @@
 #include "model/settings/settings_hooks.h"
 #include "model/settings/sys_config.h"
 #include "model/settings/system_levels.h"
+#include "model/settings/temp_gain_record.h"
 #include "model/settings/user_levels.h"

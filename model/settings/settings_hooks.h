@@ -63,7 +63,7 @@ struct SettingsHooks {
     Slot<void()> initABABsequence{"initABABsequence", [] {}};
 
     // Calibration: temporary gain and lighting sets; camera video parameters.
-    Slot<void()> initFWTempCalibrate{"initFWTempCalibrate", Debt{"InitFWTempCalibrate"}};
+    Slot<void()> initFWTempCalibrate{"initFWTempCalibrate", [] {}};
     Slot<void()> initFWVideoParam{"initFWVideoParam", Debt{"InitFWVideoParam"}};
 
     // Line links: the LAN-link settings.

@@ -53,10 +53,8 @@ enum : std::size_t {
     kConfigTableBytes = 200, // the 50-entry table ends here
     kConfigCustomSets = 200, // eight 160-byte gain and lighting sets
     kConfigCustomSetSize = 160,
-    kConfigCustomTriggerLong = 16, // inside a set: long the trigger-PWM set reads (not 0: 1, 0, 1)
-    kConfigCustomWorldWord = 20,   // inside a set: lighting-world word (bits 0x100 .. 0x800)
-    kConfigCustomWorldByte = 21,   // inside a set: the world word's second byte
-    kConfigCustomNameOffset = 32,  // 128-byte name inside a set
+    // The fields of a set are named in model/settings/temp_gain_record.h.
+    kConfigCustomNameOffset = 32, // 128-byte name inside a set
     kConfigCustomNameSize = 128,
     kConfigNoteText = 1530,              // 256 bytes
     kConfigNote2Text = 1786,             // 256 bytes

@@ -26,7 +26,7 @@
 #include <iterator>
 #include <memory>
 
-#include "camera/live_hooks.h"
+#include "calibration/temp_gain.h"
 #include "checks/learndiff/hist_board.h"
 #include "checks/learndiff/hist_editor.h"
 #include "checks/learndiff/hist_editor_frames.h"
@@ -616,7 +616,7 @@ void HistEditorWindow::OpenDrawer() {
 
 void HistEditorWindow::finish(int code) {
     HistEditor& e = histEditor();
-    if (e.controls.hasTempGain) hooks::Hooks<camera::PictureGrabHooks>::get().RestoreTempCalibrate(0);
+    if (e.controls.hasTempGain) calibration::SetTempCalibrate(short(0));
     if (e.dialogMode) {
         modalCode_ = code;
         if (modal_) modal_->exit(code);

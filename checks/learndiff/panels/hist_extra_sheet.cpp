@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "checks/matching/panels/barcode_gray_panel.h"
+#include "calibration/panels/temp_calib_vuzo.h"
 #include "platform/resources/resources.h"
 #include "ui/panels/modal_window.h"
 #include "ui/panels/small_control_widgets.h"
@@ -155,7 +155,7 @@ void HistExtraSheetWindow::buttonPressed(int tag) {
     if (!sheet_) return;
     controlsToDict();
     dialogAction(*sheet_, tag, [this](int current, short dialog) {
-        return matching::barCodeGrayPanelHooks().Open_TempCalibVuzo(this, current, dialog);
+        return calibration::Open_TempCalibVuzo(this, current, dialog);
     });
     dictToControls();
     if (sheet_->code != kExtraRunning && running_) running_->exit(sheet_->code);

@@ -26,12 +26,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "calibration/panels/temp_calib_vuzo.h"
 #include "checks/led/led_horizontal.h"
 #include "checks/led/led_reference.h"
 #include "checks/led/led_settings.h"
 #include "checks/led/led_terminal.h"
 #include "checks/matching/crack_detection.h"
-#include "checks/matching/panels/barcode_gray_panel.h"
 #include "editor/boardview/obj_selection.h"
 #include "machine/calibration_port.h"
 #include "machine/stage_moves.h"
@@ -734,5 +734,5 @@ SInt32 Open_BubbleCheck_Win(OBJ** obj) {
 void q7n::led::BubbleCheckVuzo::openCameraSetting() {
     // The template window of gain set 1, the set the LED check lights its packages with, over
     // this window.
-    matching::barCodeGrayPanelHooks().Open_TempCalibVuzo(_window.data(), 1, kLedCameraSettingDialog);
+    calibration::Open_TempCalibVuzo(_window.data(), 1, kLedCameraSettingDialog);
 }

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -14,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "calibration/panels/temp_calib_vuzo.h"
+#include "camera/live_capture.h"
 #include "checks/learndiff/hist_editor.h"
 #include "checks/learndiff/hist_editor_entry.h"
 #include "checks/learndiff/hist_extra_settings.h"
@@ -23,6 +27,7 @@
 #include "model/objects/tests/store_fixture.h"
 #include "model/settings/prefers.h"
 #include "platform/toolbox/memory.h"
+#include "tests/support/scoped_value.h"
 #include "ui/panels/tests/panels_test_support.h"
 
 namespace {
@@ -30,6 +35,8 @@ namespace {
 using namespace q7n;
 using namespace q7n::learndiff;
 using test::byTag;
+using test::ScopedValue;
+using test::whenReady;
 
 class HistExtraSheetTest : public test::StoreTest {
 protected:
@@ -100,12 +107,19 @@ TEST_F(HistExtraSheetTest, TypedEntriesAndTheChosenKindAreWrittenOnOK) {
 TEST_F(HistExtraSheetTest, TheChooserOpensOverTheSheetAndEscapeCancels) {
     (**obj).worldNo = 3;
     QWidget* chooserParent = nullptr;
-    int chooserDialog = 0;
-    matching::barCodeGrayPanelHooks().Open_TempCalibVuzo = [&](QWidget* parent, int, short dialog) {
-        chooserParent = parent;
-        chooserDialog = dialog;
-        return 2;
-    };
+    // The templates window edits in the SXGA face only; there the user picks set 2 and presses OK.
+    ScopedValue<SInt32> face{isRenewalWindowFace, 2};
+    whenReady(qApp, [&] {
+        calibration::TempCalibVuzo* chooser = calibration::sharedTempCalibVuzo();
+        if (chooser == nullptr || !chooser->window()->isVisible()) return false;
+        chooserParent = chooser->window()->parentWidget();
+        // The object editors' chooser: with OK, without the second side-lamp control.
+        EXPECT_FALSE(byTag<QPushButton>(chooser->window(), calibration::kTempCalibOK)->isHidden());
+        EXPECT_TRUE(byTag<QCheckBox>(chooser->window(), calibration::kTempCalibSideLamp2)->isHidden());
+        chooser->selectRow(2);
+        chooser->controlAction(calibration::kTempCalibOK);
+        return true;
+    });
     QString image;
     int shownKind = -1;
     EXPECT_TRUE(openWith([&](HistExtraSheetWindow& sheet) {
@@ -116,7 +130,6 @@ TEST_F(HistExtraSheetTest, TheChooserOpensOverTheSheetAndEscapeCancels) {
         shownKind = byTag<QComboBox>(&sheet, kExtraTagKindOfWorld)->currentIndex();
         sheet.reject();
     }));
-    EXPECT_EQ(chooserDialog, kExtraCalibDialog);
     EXPECT_EQ(image, kExtraOwnSetImage);
     EXPECT_EQ(shownKind, 0) << "the chosen set cleared the lighting kind";
     EXPECT_EQ((**obj).gainSet, 0) << "Cancel writes nothing";

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -23,6 +25,7 @@
 #include <random>
 #include <vector>
 
+#include "calibration/panels/temp_calib_vuzo.h"
 #include "checks/led/led_check.h"
 #include "checks/led/led_dust.h"
 #include "checks/led/led_horizontal.h"
@@ -30,7 +33,6 @@
 #include "checks/led/led_settings.h"
 #include "checks/led/panels/bubble_check_window.h"
 #include "checks/matching/crack_detection.h"
-#include "checks/matching/panels/barcode_gray_panel.h"
 #include "editor/boardview/obj_selection.h"
 #include "machine/calibration_port.h"
 #include "model/objects/obj_lists.h"
@@ -512,25 +514,23 @@ TEST_F(LedWindowTest, CrackLightingSwitchesTheSliderAndOptionTogglesTheMatchingP
     set_matchingCrackPos(0);
 }
 
-TEST_F(LedWindowTest, CameraSettingAsksTheCalibrationForTheLedGainSetOverThisWindow) {
+TEST_F(LedWindowTest, CameraSettingOpensTheTemplatesWindowForTheLedGainSetOverThisWindow) {
     ledSide(2);
     Open_BubbleCheck_Win(getHeadObjSide(kSideA));
-    hooks::Hooks<matching::BarCodeGrayPanelHooks>::Scoped keep;
-    struct Call {
-        QWidget* owner;
-        int index;
-        short dialog;
-    };
-    std::vector<Call> calls;
-    matching::barCodeGrayPanelHooks().Open_TempCalibVuzo = [&](QWidget* owner, int index, short dialog) {
-        calls.push_back({owner, index, dialog});
-        return 1;
-    };
+    QWidget* owner = nullptr;
+    int row = -1;
+    whenReady(qApp, [&] {
+        calibration::TempCalibVuzo* panel = calibration::sharedTempCalibVuzo();
+        if (panel == nullptr || !panel->window()->isVisible()) return false;
+        owner = panel->window()->parentWidget();
+        row = panel->selectedRow();
+        panel->controlAction(calibration::kTempCalibCancel);
+        return true;
+    });
     control<QAbstractButton>(7)->click();
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].owner, window()->_window.data());
-    EXPECT_EQ(calls[0].index, 1);
-    EXPECT_EQ(calls[0].dialog, 197);
+    EXPECT_EQ(owner, window()->_window.data());
+    EXPECT_EQ(row, 1);
+    EXPECT_EQ(calibration::sharedTempCalibVuzo()->window()->parentWidget(), nullptr);
 }
 
 } // namespace

@@ -1,0 +1,5 @@
+// The calibration's windows.
+#pragma once
+
+#include "calibration/panels/calibration_panels_registration.h"
+#include "calibration/panels/temp_calib_vuzo.h"
