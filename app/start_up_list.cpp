@@ -140,6 +140,7 @@ void registerStartUp() {
     registerGlobalViewPorts();
     registerHdImagePorts();
     registerProgramFolderPorts();
+    registerScreenToolPorts();
     stampkinds::registerICBodyPorts();
     registerICDrawingPorts();
     registerICStorePorts();

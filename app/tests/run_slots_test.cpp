@@ -138,8 +138,8 @@ const SlotList kNotBuiltYet = {
     {"matching.autoPaste",
      {"autoDeal", "doAutomaticPasteObjToCell", "AutomaticPasteObj_ByGV", "automatic_paste_progress",
       "automatic_paste_will_start", "automatic_paste_finished"}},
-    // The whole-board map's picture offset and the stamp snapping settings window.
-    {"matching.shell", {"getMainImageOffset", "Open_SetNewton"}},
+    // The stamp snapping settings window.
+    {"matching.shell", {"Open_SetNewton"}},
     // The camera and lighting set window of the calibration, which the code picture editor opens.
     {"matching.barcodeGray", {"Open_TempCalibVuzo"}},
     // The editors, the line and server links, the roll printer's barcodes, the A/B continuous check,

@@ -8,6 +8,7 @@
 #include "editor/globalview/global_view_port.h"
 #include "editor/globalview/global_view_scan.h"
 #include "editor/globalview/global_view_window.h"
+#include "editor/globalview/grab_offset.h"
 #include "editor/globalview/hd_image.h"
 #include "editor/globalview/map_sets.h"
 #include "editor/globalview/program_folders.h"
