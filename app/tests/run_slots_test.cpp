@@ -198,10 +198,9 @@ const SlotList kNotBuiltYet = {
      {"GetRollPrinterBarCodeSheetStr", "clearRollPrinterBarCodeSheetStr", "doPrintSerialCode",
       "doPrintToRollPaper", "hasUSBminPrinter", "reWriteOKPast"}},
     // The editors without a window in this system: the 3D setting window, the angled-camera stamp
-    // window, the stamp list and the 3D cell aid's image level.
+    // window and the 3D cell aid's image level.
     {"editor.objectEditors",
-     {"open3DSettingWindow", "Open_view45Stamp_Win", "StampTouchEuroStampList",
-      "SreteoMatchingCellAid_CheckImageLevel"}},
+     {"open3DSettingWindow", "Open_view45Stamp_Win", "SreteoMatchingCellAid_CheckImageLevel"}},
     // The OCR check's questions to the run: the print-out's barcode store (printing, not built) and
     // its picture for the review server (the review-server link, not built).
     {"matching.ocrRun",
