@@ -20,6 +20,7 @@
 #include "camera/live_view_step.h"
 #include "editor/boardview/exten_buttons.h"
 #include "editor/boardview/refind.h"
+#include "editor/globalview/kind_counts.h"
 #include "files/file_hooks.h"
 #include "files/program_file.h"
 #include "files/variation_menu.h"
@@ -271,7 +272,7 @@ short CocoaOpenFromRecentList(const ScratchMenu& menu, short item, const std::st
 
 void CocoaSwicth_RAM_File(const ScratchMenu& menu, short item, const std::string& text, WindowRef window) {
     if (!DoMenuItemProg(menu, item)) return;
-    boardMapPort().clearDontDeleteFlags();
+    globalview::resetDontDelete();
     reviewPort().stopFlashing();
     UpdateIncpectionInfo();
     hooks::Hooks<WindowToolkitHooks>::get().setWindowTitle(window, GetNSStringFromCString(text.c_str()));

@@ -49,6 +49,7 @@
 #include "editor/boardview/result_banner.h"
 #include "editor/boardview/view_navigation.h"
 #include "editor/globalview/global_view.h"
+#include "editor/globalview/screen_map.h"
 #include "editor/params/panels/edit_filter.h"
 #include "editor/tools/edit/stamp_palette_list.h"
 #include "files/barcode_change.h"
@@ -421,7 +422,7 @@ void commandStep(short cmd, short job, bool active, Point mouse) {
         runStep(cmd);
         break;
     case kJobStop:
-        boardMapPort().doCheckLampLifeInterval(1);
+        globalview::doCheckLampLifeInterval(1);
         break;
     case kJobPause:
         break;

@@ -9,6 +9,7 @@
 #include "camera/digital_zoom.h"
 #include "camera/live_capture.h"
 #include "editor/boardview/board_sides.h"
+#include "editor/globalview/screen_map.h"
 #include "imaging/cache/sleep_queue.h"
 #include "imaging/pixels/side_led.h"
 #include "imaging/tasks/mp_tasks.h"
@@ -165,7 +166,7 @@ void CMainVuzoWindow() {
 
     if (hasMarkingUnit() == 0) setHasMarkingUnit(0);
 
-    boardMapPort().doCheckLampLife(0);
+    globalview::doCheckLampLife(0);
 
     if (inlineType != 0)
         OpenCLoaderWindow();

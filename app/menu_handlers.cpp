@@ -50,6 +50,7 @@
 #include "editor/boardview/object_clipboard.h"
 #include "editor/boardview/refind.h"
 #include "editor/boardview/zoom_attribute.h"
+#include "editor/globalview/kind_counts.h"
 #include "editor/globalview/map_sets.h"
 #include "editor/globalview/panels/global_view_flow.h"
 #include "editor/params/filter_params_hooks.h"
@@ -291,7 +292,7 @@ void importDataFile(MenuItem&) {
 void saveProgram(MenuItem&) {
     UpdateProg(&gFs);
     doSave(gMainWin, &gFs);
-    boardMapPort().refreshObjectTypeList();
+    globalview::VLListUpdate();
 }
 
 void saveProgramAs(MenuItem&) {
@@ -306,7 +307,7 @@ void saveProgramAs(MenuItem&) {
                             "");
     }
     mainWindowTitle();
-    boardMapPort().refreshObjectTypeList();
+    globalview::VLListUpdate();
 }
 
 // The exports of the current side's newest board, as the global view's file menu gives them.
@@ -1077,14 +1078,10 @@ bool conveyerValidation(MenuItem& item) {
     return false;
 }
 bool showHideValidation(MenuItem& item) {
-    return stateFollows(item, reviewPort().Is_VuzoShowHide_OpenWin());
+    return stateFollows(item, globalview::isVLListVisible());
 }
 void showHideObjectType(MenuItem&) {
-    ReviewPort& review = reviewPort();
-    if (review.Is_VuzoShowHide_OpenWin())
-        review.hide_VuzoShowHide_window();
-    else
-        review.Open_VuzoShowHide();
+    globalview::OpenVLList(!globalview::isVLListVisible());
 }
 bool lanWindowValidation(MenuItem& item) {
     return stateFollows(item, linePort().isTCPIPWindowVisible());

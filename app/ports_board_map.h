@@ -12,6 +12,9 @@ void registerVirtualCameraPort();
 void registerGlobalViewPorts();
 void registerHdImagePorts();
 void registerProgramFolderPorts();
+// The live view's screen tools: the grab offset, kind counts and show/hide, the object menus,
+// the screen map, the scale dialogs and the image information panel.
+void registerScreenToolPorts();
 
 // Forgets the loaded cell-image set: its folder, its record, the stage-position table and the
 // cached cell.

@@ -44,7 +44,7 @@
 namespace q7n::app {
 
 // Slots left at their defaults have no window in this system: the 3D setting window, the
-// angled-camera stamp window, the stamp list and the 3D cell aid's image level.
+// angled-camera stamp window and the 3D cell aid's image level.
 void registerObjectEditors() {
     auto& p = boardview::editorDispatchPort();
     p.doSetObjFilter = [](WindowRef window, OBJ** obj, short thisOnly) {

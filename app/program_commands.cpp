@@ -32,6 +32,7 @@
 #include "checks/measure/corner_reference.h"
 #include "editor/boardview/object_clipboard.h"
 #include "editor/globalview/display_flow.h"
+#include "editor/globalview/kind_counts.h"
 #include "editor/globalview/panels/global_view_flow.h"
 #include "editor/globalview/real_pos.h"
 #include "editor/globalview/vr_screen.h"
@@ -326,7 +327,7 @@ void doFlush(WindowRef window) {
     clearUndo(nullptr);
     selectTool(0);
     resetGlobalViewMems();
-    boardMapPort().refreshObjectTypeList();
+    globalview::VLListUpdate();
     closeGlobalDp();
     // The world-list editor has nothing to close in this system; the area measurement closes.
     q7n::measure::areaEditorHooks().CloseAreaMeasureClass();

@@ -147,6 +147,7 @@ void registerStartUp() {
     registerGlobalViewPorts();
     registerHdImagePorts();
     registerProgramFolderPorts();
+    registerScreenToolPorts();
     stampkinds::registerICBodyPorts();
     registerICDrawingPorts();
     registerICStorePorts();

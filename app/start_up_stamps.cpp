@@ -11,6 +11,7 @@
 #include "checks/matching/panels/barcode_gray_panel.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/stamp_paste.h"
+#include "editor/globalview/panels/stamp_list_entries.h"
 #include "editor/params/filter_params.h"
 #include "files/file_hooks.h"
 #include "files/program_records.h"
@@ -44,13 +45,15 @@ void registerStampListStartUp() {
     stampList.openStampFile = [] { return openStampFile() > 0; };
     stampList.delStamp = [] { doDelStamp(1, 1); };
     stampList.drawButtons = [] { drawButton(); };
-    hooks::Hooks<files::BoardViewFileHooks>::get().closeStampList = [] { CloseEuroStampList_mm(); };
+    hooks::Hooks<files::BoardViewFileHooks>::get().closeStampList = [] { globalview::CloseEuroStampList(); };
     // Keys the stamp list does not use go to the main window's key handling.
     hooks::Hooks<panels::EuroStampListHooks>::get().keyDownMainWin = [](QKeyEvent* event) {
         if (myMainWinQ7N != nullptr && myMainWinQ7N->window() != nullptr)
             QCoreApplication::sendEvent(myMainWinQ7N->window(), event);
     };
-    hooks::Hooks<model::StampCursorHooks>::get().closeEuroStampList = [] { CloseEuroStampList_mm(); };
+    hooks::Hooks<model::StampCursorHooks>::get().closeEuroStampList = [] {
+        globalview::CloseEuroStampList();
+    };
     // The stamp renumbering names the program (the main window's title) in its log lines.
     hooks::Hooks<model::StampHooks>::get().mainWindowTitle = [] {
         return gMainWin ? hooks::Hooks<WindowToolkitHooks>::get().windowTitle(gMainWin) : std::string();

@@ -54,15 +54,6 @@ struct BoardMapPort {
     static constexpr const char* kHookBag = "app.boardMap";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // The lamp-life check (flag 0: at start).
-    Slot<void(long flag)> doCheckLampLife{"doCheckLampLife", [](long) {}};
-    // The lamp-life check of the stopped machine.
-    Slot<void(long flag)> doCheckLampLifeInterval{"doCheckLampLifeInterval", [](long) {}};
-    // Every object's don't-delete flag cleared (opening from the programs kept in memory).
-    Slot<void()> clearDontDeleteFlags{"clearDontDeleteFlags", [] {}};
-    // The object-type list (the show/hide panel by kind) marked for a refresh (no such panel yet:
-    // nothing to mark).
-    Slot<void()> refreshObjectTypeList{"refreshObjectTypeList", [] {}};
     // The joined-screen window of the whole-board map's menu (without it nothing opens).
     Slot<void()> OpenJointScreenClass{"OpenJointScreenClass", [] {}};
 };
@@ -308,10 +299,6 @@ struct ReviewPort {
     Slot<void()> resetGroupJudgeSerial{"resetGroupJudgeSerial", [] {}};
     // The overlay application: its flashing of objects stopped (none running: nothing to do).
     Slot<void()> stopFlashing{"stopFlashing", [] {}};
-    // The NG-kind show/hide window open, opened, hidden (no review: never open).
-    Slot<bool()> Is_VuzoShowHide_OpenWin{"Is_VuzoShowHide_OpenWin", [] { return false; }};
-    Slot<void()> Open_VuzoShowHide{"Open_VuzoShowHide", [] {}};
-    Slot<void()> hide_VuzoShowHide_window{"hide_VuzoShowHide_window", [] {}};
 };
 
 inline ReviewPort& reviewPort() {

@@ -1,13 +1,13 @@
 # The ceilings of the calls between layers, read by SlotCounts.cmake: the tree fails above them.
 # Lower them when bags or slots go; raising one is a decision to write in the commit that does it.
 set(budgetBags 241)
-set(budgetSlots 1257)
+set(budgetSlots 1254)
 
 # The calls through the port of a folder at a lower layer than the caller's: their share of all slot
 # calls in percent, and each of them as "<file> <slot> <calls>". The tree fails on a call that is not
 # listed and on an entry naming more calls than the file makes: a call that goes (a plain call to the
 # answer, or a slot moved into the caller's own port) leaves the list in the same commit.
-set(budgetLowerPortShare 23)
+set(budgetLowerPortShare 24)
 set(budgetLowerPortCalls
     "app/function_keys.cpp setWindowTitle 1"
     "app/idle_step.cpp GetRollPrinterBarCodeNumber 2"

@@ -319,8 +319,6 @@ inline void IdleRecorder::recordAll() {
     // The traced passes run no NC placement: an object without frame is not taken over.
     inspection::boardViewPort().doDcideNCRect = [](WindowRef, OBJ**) { return Boolean(false); };
 
-    auto& bm = app::boardMapPort();
-    record(bm.doCheckLampLifeInterval);
     // The stamp palette's idle event asks its window once whether it is shown (here it is not).
     NewCSpList_();
     edit::paletteWindow().paletteVisible = [this] {

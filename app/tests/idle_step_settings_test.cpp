@@ -219,7 +219,6 @@ TEST_F(ControllerLineTest, StopKeyReadInThePassOfARunPausesIt) {
     };
     EXPECT_EQ(rec.litButtons(), std::vector<short>{app::kButtonPause});
     EXPECT_EQ(count("VoskEvent(5,_)"), 0) << "no inspection step";
-    EXPECT_EQ(count("doCheckLampLifeInterval(1)"), 0);
     EXPECT_EQ(count("SetRollPrinterBarCodeNumber(\"\")"), 0) << "the board's number is kept for the run";
 }
 

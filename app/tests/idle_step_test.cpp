@@ -93,8 +93,7 @@ const TraceCase kTraces[] = {
      [](IdleRecorder& r) { r.lightCommand(app::kButtonStop); },
      join({{"Stamp_palette_event(0)"},
            kUpToMouse,
-           {"RemoteControlReceiver_SerialButton", "isOpenedMarkerEditVuzo", "RemoteControlReceiver_Action",
-            "doCheckLampLifeInterval(1)"},
+           {"RemoteControlReceiver_SerialButton", "isOpenedMarkerEditVuzo", "RemoteControlReceiver_Action"},
            kAfterCommand}),
      0,
      7,
@@ -119,8 +118,7 @@ const TraceCase kTraces[] = {
            {"RemoteControlReceiver_SerialButton", "VoskEvent(6,_)", "GetRollPrinterBarCodeNumber",
             "SetRollPrinterBarCodeNumber(\"\")", "GetRollPrinterBarCodeNumber",
             "SetRollPrinterBarCodeNumber(\"\")", "GetRollPrinterBarCodeNumber", "GetRollPrinterBarCodeNumber",
-            "RemoteControlReceiver_SerialButton", "isOpenedMarkerEditVuzo", "RemoteControlReceiver_Action",
-            "doCheckLampLifeInterval(1)"},
+            "RemoteControlReceiver_SerialButton", "isOpenedMarkerEditVuzo", "RemoteControlReceiver_Action"},
            kAfterCommand}),
      // The start key took the event.
      0,
@@ -191,9 +189,10 @@ TEST_F(IdleStepTest, RunStartsOnlyWhenTheRunStepRan) {
 TEST_F(IdleStepTest, PassEnteredDuringAPassReturnsAtOnce) {
     rec.lightCommand(app::kButtonStop);
     int nested = 0;
-    rec.answerWith(app::boardMapPort().doCheckLampLifeInterval, [&](long) {
+    rec.answerWith(machine::roboMKEditHooks().isOpenedMarkerEditVuzo, [&] {
         ++nested;
         app::CocoaMainWindowIdle(); // a redraw that the pass caused runs the step
+        return false;
     });
     const long before = app::idlePassCount();
     app::CocoaMainWindowIdle();
@@ -235,13 +234,12 @@ TEST_F(IdleStepTest, TheArrowStaysAwayWhileTheHistogramEditorIsTheKeyWindow) {
     }
 }
 
-// What the command step did in the last pass: 6 ran the inspection step, 7 the lamp check.
+// What the command step did in the last pass: 6 ran the inspection step, else 7 (the stopped
+// machine's step, which asks nothing).
 short commandOfPass(const Calls& calls) {
-    for (const std::string& c : calls) {
+    for (const std::string& c : calls)
         if (c == "VoskEvent(5,_)") return 6;
-        if (c == "doCheckLampLifeInterval(1)") return 7;
-    }
-    return 0;
+    return 7;
 }
 
 TEST_F(IdleStepTest, InterlockTurnsRunIntoStopUntilItDrains) {
@@ -325,22 +323,12 @@ TEST_P(RemoteKeys, KeyPressesItsButtonAndSetsTheCommand) {
 
 const KeyCase kKeys[] = {
     // Stop tells the line of the stop.
-    {"Stop",
-     app::kRemoteKeyStop,
-     true,
-     {"VoskEvent(6,_)"},
-     {"doCheckLampLifeInterval(1)"},
-     {app::kButtonStop}},
+    {"Stop", app::kRemoteKeyStop, true, {"VoskEvent(6,_)"}, {}, {app::kButtonStop}},
     // Pause presses Pause and runs the eject operation, which leaves no run command: the arrow.
     {"Pause", app::kRemoteKeyPause, true, {}, {}, {app::kButtonPause}},
     // Run presses Run; with no program loaded the arming refuses the start and switches Stop on.
     {"RunWhenWorldsMayBeFlushed", app::kRemoteKeyRun, true, {}, {"VoskEvent(5,_)"}, {app::kButtonStop}},
-    {"RunWhenWorldsMayNotBeFlushed",
-     app::kRemoteKeyRun,
-     false,
-     {},
-     {"doCheckLampLifeInterval(1)"},
-     {app::kButtonStop}},
+    {"RunWhenWorldsMayNotBeFlushed", app::kRemoteKeyRun, false, {}, {}, {app::kButtonStop}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, RemoteKeys, ::testing::ValuesIn(kKeys),
@@ -375,8 +363,7 @@ TEST_F(IdleStepTest, KeyReceivedOutsideTheStepIsTakenByTheNextPoll) {
     EXPECT_EQ(between(rec.calls, "GetTCPIPChar", "RemoteControlReceiver_SerialButton"),
               (Calls{"VoskEvent(6,_)"}));
     EXPECT_EQ(rec.litButtons(), std::vector<short>{app::kButtonStop});
-    EXPECT_EQ(between(rec.calls, "RemoteControlReceiver_Action", "RollPrintingThread"),
-              (Calls{"doCheckLampLifeInterval(1)"}));
+    EXPECT_EQ(between(rec.calls, "RemoteControlReceiver_Action", "RollPrintingThread"), Calls{});
 }
 
 struct WaitCase {

@@ -119,9 +119,6 @@ protected:
     // Each neighbour not built yet that the set-up calls writes its name into `lines`.
     void recordSteps() {
         auto step = [this](const char* name) { return [this, name] { lines.emplace_back(name); }; };
-        app::boardMapPort().doCheckLampLife = [this](long flag) {
-            lines.push_back("lamp life " + std::to_string(flag));
-        };
         auto& tools = app::serviceToolsPort();
         tools.StartUpHourMeterWindow = step("hour meter open");
         tools.CloseHourMeterWindow = step("hour meter close");
@@ -420,10 +417,10 @@ TEST_F(MainWindowSetup, RunsTheStartStepsInOrderOnAnInlineMachine) {
     // The loader panel opens at its place in the order and stops the loader, automatic start off.
     // The identified board has the white-LED PWM extension and no side lamp of its own. The
     // identification's own questions come first; the steps follow them.
-    const auto steps = std::find(lines.begin(), lines.end(), std::string("lamp life 0"));
+    const auto steps = std::find(lines.begin(), lines.end(), std::string("\x02LC\r\n"));
     EXPECT_EQ(
         std::vector<std::string>(steps, lines.end()),
-        (std::vector<std::string>{"lamp life 0", "\x02LC\r\n",
+        (std::vector<std::string>{"\x02LC\r\n",
                                   "\x02"
                                   "A0\r\n",
                                   "hour meter open", "hour meter close", "A/B side 0", "WPWM ,,200,,,,,\r\n",

@@ -139,8 +139,8 @@ const SlotList kNotBuiltYet = {
     {"matching.autoPaste",
      {"doAutomaticPasteObjToCell", "AutomaticPasteObj_ByGV", "automatic_paste_progress",
       "automatic_paste_will_start", "automatic_paste_finished"}},
-    // The whole-board map's picture offset and the stamp snapping settings window.
-    {"matching.shell", {"getMainImageOffset", "Open_SetNewton"}},
+    // The stamp snapping settings window.
+    {"matching.shell", {"Open_SetNewton"}},
     // The editors, the line and server links, the roll printer's barcodes, the A/B continuous check,
     // the angle measure, the stereo, solder-ball and DLS checks and the side camera.
     {"inspection.arming",
@@ -195,10 +195,9 @@ const SlotList kNotBuiltYet = {
      {"GetRollPrinterBarCodeSheetStr", "clearRollPrinterBarCodeSheetStr", "doPrintSerialCode",
       "doPrintToRollPaper", "hasUSBminPrinter", "reWriteOKPast"}},
     // The editors without a window in this system: the 3D setting window, the angled-camera stamp
-    // window, the stamp list and the 3D cell aid's image level.
+    // window and the 3D cell aid's image level.
     {"editor.objectEditors",
-     {"open3DSettingWindow", "Open_view45Stamp_Win", "StampTouchEuroStampList",
-      "SreteoMatchingCellAid_CheckImageLevel"}},
+     {"open3DSettingWindow", "Open_view45Stamp_Win", "SreteoMatchingCellAid_CheckImageLevel"}},
     // The OCR check's questions to the run: the print-out's barcode store (printing, not built) and
     // its picture for the review server (the review-server link, not built).
     {"matching.ocrRun",

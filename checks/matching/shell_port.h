@@ -1,7 +1,7 @@
 // What the matching checks ask of the application shell and of its windows not built yet: the
 // whole-board map's offset between two pictures (the crack picture is placed by it), and the stamp
-// snapping settings (the absorption stamp closes when they changed). Until they exist there is no
-// offset and no change; each logs its debt.
+// snapping settings (the absorption stamp closes when they changed). Unset, the pictures lie on
+// each other and nothing changed; the settings window logs its debt.
 #pragma once
 
 #include "platform/base/mac_types.h"
@@ -17,11 +17,8 @@ struct ShellPort {
 
     // The offset of second's content against first (two 32-bit worlds of one size), packed as
     // horizontal << 16 | (vertical & 0xFFFF).
-    Slot<SInt32(GWorldPtr first, GWorldPtr second)> getMainImageOffset{"getMainImageOffset",
-                                                                       [](GWorldPtr, GWorldPtr) {
-                                                                           Q7N_NOT_YET("getMainImageOffset");
-                                                                           return SInt32(0);
-                                                                       }};
+    Slot<SInt32(GWorldPtr first, GWorldPtr second)> getMainImageOffset{
+        "getMainImageOffset", [](GWorldPtr, GWorldPtr) { return SInt32(0); }};
     // The modal stamp snapping settings; true when a value was changed and accepted.
     Slot<bool()> Open_SetNewton{"Open_SetNewton", [] {
                                     Q7N_NOT_YET("Open_SetNewton");

@@ -27,15 +27,9 @@ struct BoardViewHooks {
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
     // Global views: the millimetre-to-dot panel (0: cancelled) and the block menu (0: no choice).
-    Slot<short(char* text)> Open_MM2DotConvert{"Open_MM2DotConvert", [](char*) {
-                                                   Q7N_NOT_YET("Open_MM2DotConvert");
-                                                   return short(0);
-                                               }};
+    Slot<short(char* text)> Open_MM2DotConvert{"Open_MM2DotConvert", [](char*) { return short(0); }};
     Slot<short(const char* title, const char* firstItem)> doPopUpMenu_MENU159{
-        "doPopUpMenu_MENU159", [](const char*, const char*) {
-            Q7N_NOT_YET("doPopUpMenu_MENU159");
-            return short(0);
-        }};
+        "doPopUpMenu_MENU159", [](const char*, const char*) { return short(0); }};
     // Cameras: the block information panel over the block menu's text, which names the block
     // (1 closed, 2 optimise, 3 applied, 4 optimise after the operator's own optimisation; 0
     // without the panel), and the block height choice (false: cancelled).

@@ -4,7 +4,7 @@
 // view window itself. Until the review side registers, an object has no re-check result and no NG
 // list window is open, so nothing is closed; without a review link nothing is sent; without a store
 // there are no past boards and nothing is written; without the overlay application nothing opens;
-// without the window nothing is open. Main thread only.
+// without the window nothing is open; without the show/hide panel none opens. Main thread only.
 #pragma once
 
 #include "files/program_records.h"
@@ -60,6 +60,13 @@ struct GlobalViewPort {
         "doSaveInfoData", [](WindowRef, GlobalView*, long) { Q7N_NOT_YET("doSaveInfoData"); }};
     Slot<void(WindowRef window)> WritePastFile{"WritePastFile",
                                                [](WindowRef) { Q7N_NOT_YET("WritePastFile"); }};
+    // The show/hide panel of the NG review's kind table: whether it is open, opening it, hiding it
+    // and resetting it (1: every switch back to shown). Without the panel none is open and nothing
+    // opens.
+    Slot<bool()> Is_VuzoShowHide_OpenWin{"Is_VuzoShowHide_OpenWin", [] { return false; }};
+    Slot<void()> Open_VuzoShowHide{"Open_VuzoShowHide", [] {}};
+    Slot<void()> hide_VuzoShowHide_window{"hide_VuzoShowHide_window", [] {}};
+    Slot<void(short mode)> reset_VuzoShowHide_window{"reset_VuzoShowHide_window", [](short) {}};
     // One pass of the application's event loop that leaves the serial line and the keys to the
     // caller; the kind of the event it took (nullEvent when none came). Without an application
     // loop the pass takes the next waiting event itself.

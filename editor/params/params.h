@@ -13,6 +13,7 @@
 #include "editor/params/filter_params.h"
 #include "editor/params/filter_params_hooks.h"
 #include "editor/params/histogram_adjust.h"
+#include "editor/params/image_info.h"
 #include "editor/params/pack_judge_model.h"
 #include "editor/params/params_registration.h"
 #include "editor/params/same_filter_all.h"

@@ -75,11 +75,6 @@ void overlayApplication(bool open) {
 
 } // namespace
 
-short doPopUpMenu_MENU172(short) {
-    Q7N_NOT_YET("doPopUpMenu_MENU172");
-    return 0;
-}
-
 short doGlobalView(WindowRef w, const unsigned char* title, unsigned char again) {
     if (again == 0) {
         clearGVsubScale();

@@ -1,0 +1,43 @@
+// The live view's screen tools answering the layers below: the offset between two grabs that
+// places the crack picture, the show/hide panel's closing that the stamp cursor asks for, the
+// stamp list's selection that the object editors follow, the board view's picture and block
+// menus and mm-to-dot panel, and the controller identification's camera flag.
+#include "app/ports_board_map.h"
+
+#include "checks/matching/shell_port.h"
+#include "editor/boardview/editor_dispatch.h"
+#include "editor/boardview/handle_ops.h"
+#include "editor/boardview/view_hooks.h"
+#include "editor/globalview/grab_offset.h"
+#include "editor/globalview/kind_counts.h"
+#include "editor/globalview/panels/mm2dot_convert.h"
+#include "editor/globalview/panels/popup_menu_view.h"
+#include "editor/globalview/panels/stamp_list_entries.h"
+#include "editor/globalview/screen_map.h"
+#include "machine/machine_hooks.h"
+#include "model/stamps/stamp_cursor.h"
+#include "platform/system/hooks.h"
+
+namespace q7n::app {
+
+void registerScreenToolPorts() {
+    matching::shellPort().getMainImageOffset = [](GWorldPtr first, GWorldPtr second) {
+        return globalview::getMainImageOffset(first, second);
+    };
+    hooks::Hooks<machine::IdentificationHooks>::get().SetCS5260Camera = [] { globalview::SetCS5260Camera(); };
+    hooks::Hooks<model::StampCursorHooks>::get().closeVLList2 = [] { globalview::CloseVLList2(); };
+    boardview::mouseEditHooks().doPopUpMenu_MENU156 = [](OBJ** obj, PicHandle picture) {
+        return globalview::doPopUpMenu_MENU156(obj, picture);
+    };
+    boardview::viewHooks().doPopUpMenu_MENU159 = [](const char* title, const char* firstItem) {
+        return globalview::showBlockMenu(title, firstItem);
+    };
+    boardview::viewHooks().Open_MM2DotConvert = [](char* text) {
+        return short(globalview::Open_MM2DotConvert(text));
+    };
+    boardview::editorDispatchPort().StampTouchEuroStampList = [](OBJ** stamp) {
+        globalview::StampTouchEuroStampList(stamp);
+    };
+}
+
+} // namespace q7n::app
