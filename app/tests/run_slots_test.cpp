@@ -136,8 +136,9 @@ const SlotList kNotBuiltYet = {
     {"checks.led.lot", {"Review_CountOfNGBySymbol", "TRXLW_LotStart", "TRXLW_LotEnd"}},
     // The automatic paste of the editing tools and the NC teaching's paste and paste window.
     {"matching.autoPaste",
-     {"autoDeal", "doAutomaticPasteObjToCell", "AutomaticPasteObj_ByGV", "automatic_paste_progress",
-      "automatic_paste_will_start", "automatic_paste_finished"}},
+     {"autoDeal", "automatic_paste_progress", "automatic_paste_will_start", "automatic_paste_finished"}},
+    // The automatic-paste window's progress and cancel of the whole-board paste.
+    {"teach.boardPaste", {"automatic_paste_progress", "automatic_paste_canceled"}},
     // The whole-board map's picture offset and the stamp snapping settings window.
     {"matching.shell", {"getMainImageOffset", "Open_SetNewton"}},
     // The camera and lighting set window of the calibration, which the code picture editor opens.
