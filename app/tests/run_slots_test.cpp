@@ -134,11 +134,8 @@ const SlotList kNotBuiltYet = {
     // The editing tools' stamp-name sheet that names the chip editor's golden stamp.
     // The lot control's review server reports and the review's NG counts.
     {"checks.led.lot", {"Review_CountOfNGBySymbol", "TRXLW_LotStart", "TRXLW_LotEnd"}},
-    // The automatic paste of the editing tools and the NC teaching's paste and paste window.
-    {"matching.autoPaste",
-     {"autoDeal", "automatic_paste_progress", "automatic_paste_will_start", "automatic_paste_finished"}},
-    // The automatic-paste window's progress and cancel of the whole-board paste.
-    {"teach.boardPaste", {"automatic_paste_progress", "automatic_paste_canceled"}},
+    // The automatic cell arrangement of the editing tools, which the paste asks for afterwards.
+    {"matching.autoPaste", {"autoDeal"}},
     // The whole-board map's picture offset and the stamp snapping settings window.
     {"matching.shell", {"getMainImageOffset", "Open_SetNewton"}},
     // The camera and lighting set window of the calibration, which the code picture editor opens.
