@@ -11,8 +11,12 @@
 #include <cstring>
 
 #include "camera/live_view_step.h"
+#include "checks/matching/auto_paste.h"
 #include "checks/matching/buffer_bridge.h"
+#include "editor/globalview/global_view.h"
+#include "editor/globalview/hd_image.h"
 #include "files/hd_image_layout.h"
+#include "files/program_records.h"
 #include "inspection/board_position.h"
 #include "inspection/view_zoom.h"
 #include "model/objects/move_area.h"
@@ -30,15 +34,9 @@
 #include "platform/ui/alerts.h"
 #include "teach/auto_paste.h"
 #include "teach/auto_paste_match.h"
-
-Q7N_HOOK_BAG(q7n::teach::BoardPasteHooks)
+#include "teach/teach_hooks.h"
 
 namespace q7n::teach {
-
-BoardPasteHooks& boardPasteHooks() {
-    return hooks::Hooks<BoardPasteHooks>::get();
-}
-
 namespace {
 
 constexpr std::array<UInt8, 4> kMaskRed = {255, 255, 0, 0};
@@ -133,15 +131,14 @@ std::string boardImagePath() {
 
 int BoardPaste::get_SIDE_GV_IMAGE(LongRect* realRect, vImage_Buffer* strip, long* width, long* height,
                                   long n) {
-    auto& port = boardPasteHooks();
-    GlobalViewFacts gv;
+    const GlobalView* gv = getNowGVPtr();
     if (n == 0) {
         LongRect moveArea{};
         if (!getMoveAreaRect(&moveArea)) return 0;
-        port.HasBigGVWD(nullptr);
-        if (!port.getNowGVPtr(&gv) || !gv.hasImage) return 0;
-        lr_.left = gv.reference.h;
-        lr_.top = gv.reference.v;
+        HasBigGVWD(nullptr);
+        if (!gv || !getGVGWorldPtr()) return 0;
+        lr_.left = gv->startX;
+        lr_.top = gv->startY;
     }
     const Fd fd(boardImagePath());
     if (fd.get() < 0) return 0;
@@ -166,7 +163,7 @@ int BoardPaste::get_SIDE_GV_IMAGE(LongRect* realRect, vImage_Buffer* strip, long
     if (w == 0 || rb == 0 || (rb != 2 * w && rb != 4 * w) || files::kHDHeaderSize + h * rb > size) return 0;
     const short fw = fieldWidth(), fh = fieldHeight();
     if (fw <= 0 || fh <= 0) return 0;
-    if (n == 0 && (w / fw != gv.columns || h / fh != gv.rows)) {
+    if (n == 0 && (w / fw != gv->columns || h / fh != gv->rows)) {
         postCaution(kBoardImageOtherLayout);
         return kBoardPasteMismatch;
     }
@@ -189,7 +186,7 @@ int BoardPaste::get_SIDE_GV_IMAGE(LongRect* realRect, vImage_Buffer* strip, long
 }
 
 long BoardPaste::Open_AutomaticPaste_thread(OBJ** stamp, const vImage_Buffer& picture) {
-    auto& port = boardPasteHooks();
+    auto& teach = teachHooks();
     const short fw = fieldWidth(), fh = fieldHeight();
     long placed = 0, total = 1, columns = 1;
     for (long n = 0;; ++n) {
@@ -210,21 +207,23 @@ long BoardPaste::Open_AutomaticPaste_thread(OBJ** stamp, const vImage_Buffer& pi
                                      strip.rowBytes};
             vImage_Buffer window{};
             if (!vimage2vimage16to32(&part, &window, Rect{0, 0, short(part.height), short(ww)})) continue;
-            port.automatic_paste_progress(double(columns * n + 1 + i) / double(total));
+            const double fraction = double(columns * n + 1 + i) / double(total);
+            runloop::RunLoop::main().post(
+                [fraction] { matching::autoPasteHooks().automatic_paste_progress(fraction); });
             maskObjects(window, long(x0), n * fh, realRect, width, height);
             AutomaticPaste_thread search;
             const BoardWindow where{realRect, width, height, n, i};
             placed += search.doPatternMatching(stamp, picture, window, where, 0, LongPoint{-1, -1}, 0);
             std::free(window.data);
             done->store(false);
-            runloop::RunLoop::main().post([flag = done, &port] {
-                if (port.automatic_paste_canceled()) flag->store(true);
+            runloop::RunLoop::main().post([flag = done, &teach] {
+                if (teach.automatic_paste_canceled()) flag->store(true);
                 doSGIdle();
             });
             if (done->load()) break;
         }
         std::free(strip.data);
-        if (port.automatic_paste_canceled()) return kBoardPasteCanceled;
+        if (teach.automatic_paste_canceled()) return kBoardPasteCanceled;
     }
     return placed;
 }

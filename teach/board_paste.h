@@ -16,34 +16,8 @@
 #include "imaging/vimage/vimage.h"
 #include "model/objects/obj_record.h"
 #include "platform/geometry/geometry_types.h"
-#include "platform/system/hooks.h"
 
 namespace q7n::teach {
-
-// What the whole-board paste needs to know of the current side's global view.
-struct GlobalViewFacts {
-    bool hasImage = false; // the view has its picture
-    LongPoint reference{}; // stage position of its grid's column 0 and row 0
-    long columns = 0;      // grid columns and rows: one camera field each
-    long rows = 0;
-};
-
-// What the whole-board paste asks of the layers above it.
-struct BoardPasteHooks {
-    static constexpr const char* kHookBag = "teach.boardPaste";
-    template <class Sig> using Slot = hooks::Slot<Sig>;
-    // Whether the current side's full-size image is available (r: its rectangle); without the
-    // global view there is none.
-    Slot<bool(LongRect* r)> HasBigGVWD{"HasBigGVWD", [](LongRect*) { return false; }};
-    // The current side's global view; false when the side has none.
-    Slot<bool(GlobalViewFacts* out)> getNowGVPtr{"getNowGVPtr", [](GlobalViewFacts*) { return false; }};
-    // The automatic-paste window: the run's progress (0..1; may be called off the main thread) and
-    // whether the operator asked to cancel (read off the main thread). Without it: nothing shown,
-    // never cancelled.
-    Slot<void(double fraction)> automatic_paste_progress{"automatic_paste_progress", [](double) {}};
-    Slot<bool()> automatic_paste_canceled{"automatic_paste_canceled", [] { return false; }};
-};
-BoardPasteHooks& boardPasteHooks();
 
 // Results of the whole-board paste besides the number placed.
 inline constexpr long kBoardPasteFeatureless = -1;
@@ -82,5 +56,3 @@ long AutomaticPasteObj_ByGV(OBJ** stamp);
 std::string boardImagePath();
 
 } // namespace q7n::teach
-
-extern template class q7n::hooks::Hooks<q7n::teach::BoardPasteHooks>;

@@ -3,8 +3,6 @@
 
 #include "checks/matching/auto_paste.h"
 #include "editor/boardview/editor_dispatch.h"
-#include "platform/system/run_loop.h"
-#include "teach/board_paste.h"
 #include "teach/panels/automatic_paste.h"
 #include "teach/panels/candidacy_obj.h"
 #include "teach/panels/nc_pos_edit_window.h"
@@ -27,18 +25,14 @@ void registerTeachPanels() {
         if (NCPosEdit* open = NCPosEdit::current()) open->showHide_NCPosEdit_Win(hide);
     };
     // The automatic-paste window hears of the run stamp by stamp (posted to the main thread by
-    // the paste) and window by window (from the run's thread), and is asked whether to cancel.
+    // the paste), and is asked from the run's thread whether to cancel.
     auto& paste = matching::autoPasteHooks();
     paste.automatic_paste_progress = [](double fraction) { automatic_paste_progress(fraction); };
     paste.automatic_paste_will_start = [](OBJ** stamp) { automatic_paste_will_start(stamp); };
     paste.automatic_paste_finished = [](OBJ** stamp, bool succeeded) {
         automatic_paste_finished(stamp, succeeded);
     };
-    auto& board = boardPasteHooks();
-    board.automatic_paste_progress = [](double fraction) {
-        runloop::RunLoop::main().post([fraction] { automatic_paste_progress(fraction); });
-    };
-    board.automatic_paste_canceled = [] { return automatic_paste_canceled(); };
+    teachHooks().automatic_paste_canceled = [] { return automatic_paste_canceled(); };
 }
 
 } // namespace q7n::teach

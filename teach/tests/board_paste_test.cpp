@@ -17,6 +17,7 @@
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "editor/boardview/tests/pixel_world.h"
 #include "editor/globalview/hd_image.h"
+#include "files/program_records.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
 #include "model/settings/board_units.h"
@@ -27,6 +28,7 @@
 #include "platform/system/run_loop.h"
 #include "platform/toolbox/qd_wrappers.h"
 #include "teach/board_paste.h"
+#include "teach/teach_hooks.h"
 #include "tests/support/test_support.h"
 
 namespace q7n::test {
@@ -71,13 +73,8 @@ protected:
         gSide = kSideA;
         Hooks<model::StampHooks>::get().mainWindowTitle = [this] { return title; };
         qd::registerPortContexts();
-        auto& port = teach::boardPasteHooks();
-        port.HasBigGVWD = [](LongRect*) { return true; };
-        port.getNowGVPtr = [this](teach::GlobalViewFacts* out) {
-            *out = view;
-            return true;
-        };
-        port.automatic_paste_canceled = [this] { return cancel; };
+        savedView = gGView[kSideA];
+        teach::teachHooks().automatic_paste_canceled = [this] { return cancel; };
         Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& p, ui::ModalSession&) {
             alerts.push_back(p.message + p.informative);
             return 1;
@@ -92,6 +89,8 @@ protected:
         runloop::RunLoop::main().runPosted();
         ClearBigGVWD();
         world.reset();
+        dropViewPicture();
+        gGView[kSideA] = savedView;
         BoardViewTest::TearDown();
     }
 
@@ -114,7 +113,23 @@ protected:
         ASSERT_GE(OpenHDImage(&b), 0);
         ASSERT_GE(WriteHDImage(world->w, Rect{0, 0, h, w}, LongRect{0, 0, w, h}), 0);
         if (named) Append_BigGVName();
-        view = teach::GlobalViewFacts{true, kReference, columns, rows};
+        // The global view of the scan: its grid of fields from the reference point, and its picture.
+        GlobalView& v = gGView[kSideA];
+        v.startX = kReference.h;
+        v.startY = kReference.v;
+        v.columns = columns;
+        v.rows = rows;
+        dropViewPicture();
+        const Rect small{0, 0, short(rows * 12), short(columns * 16)};
+        ASSERT_EQ(NewGWorld(&viewPicture, 16, &small, nullptr, nullptr, 0), noErr);
+        v.world = files::gvWorldId(viewPicture);
+    }
+    void dropViewPicture() {
+        if (!viewPicture) return;
+        gGView[kSideA].world = 0;
+        files::forgetGVWorld(viewPicture);
+        DisposeGWorld(viewPicture);
+        viewPicture = nullptr;
     }
     // The stamp taught from the part at the image pixel: its frame in the middle of the camera
     // field, its picture what the board shows there.
@@ -165,13 +180,14 @@ protected:
 public:
     // What the cases of a table change.
     std::string title = "P";
-    teach::GlobalViewFacts view;
     bool cancel = false;
     std::vector<std::string> alerts;
 
 protected:
     Hooks<model::StampHooks>::Scoped keepStampHooks;
-    Hooks<teach::BoardPasteHooks>::Scoped keepPort;
+    Hooks<teach::TeachHooks>::Scoped keepTeach;
+    GlobalView savedView{};
+    GWorldPtr viewPicture = nullptr;
     Hooks<ui::AlertHooks>::Scoped keepAlerts;
     Hooks<PortContextHooks>::Scoped keepContexts;
 };
@@ -223,8 +239,8 @@ TEST_F(BoardPasteTest, WorkingFilesTheRunRefusesOrFindsEmpty) {
          [](BoardPasteTest&) { patch(16 + 2 * 480 * 240, std::vector<std::uint8_t>(256, 'A')); }, -2,
          teach::kBoardImageOtherProgram},
         {"more columns in the global view than in the image", 3, 2,
-         [](BoardPasteTest& t) { t.view.columns = 4; }, -2, teach::kBoardImageOtherLayout},
-        {"fewer rows in the global view", 3, 2, [](BoardPasteTest& t) { t.view.rows = 1; }, -2,
+         [](BoardPasteTest&) { gGView[kSideA].columns = 4; }, -2, teach::kBoardImageOtherLayout},
+        {"fewer rows in the global view", 3, 2, [](BoardPasteTest&) { gGView[kSideA].rows = 1; }, -2,
          teach::kBoardImageOtherLayout},
         {"an image one field high", 3, 1, nullptr, 0, nullptr},
         {"a header of a billion rows", 3, 2, [](BoardPasteTest&) { patch(kRowsOffset, le32(1000000000u)); },
@@ -235,7 +251,7 @@ TEST_F(BoardPasteTest, WorkingFilesTheRunRefusesOrFindsEmpty) {
          0, nullptr},
         {"no working file", 3, 2, [](BoardPasteTest&) { std::filesystem::remove(workingFile()); }, 0,
          nullptr},
-        {"no global view picture", 3, 2, [](BoardPasteTest& t) { t.view.hasImage = false; }, 0, nullptr},
+        {"no global view picture", 3, 2, [](BoardPasteTest&) { gGView[kSideA].world = 0; }, 0, nullptr},
         {"cancelled", 3, 2, [](BoardPasteTest& t) { t.cancel = true; }, -10, nullptr},
     };
     for (const Case& c : cases) {
@@ -268,8 +284,8 @@ TEST_F(BoardPasteTest, AFileNoLongerThanItsTrailerIsReadWithoutComparingOne) {
     patch(4, le32(3));
     patch(8, le32(16));
     patch(12, le32(32));
-    view.columns = 0;
-    view.rows = 0;
+    gGView[kSideA].columns = 0;
+    gGView[kSideA].rows = 0;
     EXPECT_EQ(paste(stamp), 0);
     EXPECT_TRUE(alerts.empty());
     // The same file grown past 256 bytes with something else than the program's name after it.
