@@ -244,7 +244,7 @@ int picUpFindPic(OBJ** obj, Rect frame, PictureSkipList& skip) {
 int AutomaticPaste_thread::doPatternMatching(OBJ** stamp, const vImage_Buffer& pic,
                                              const vImage_Buffer& image, const BoardWindow& window,
                                              short fromStamp, LongPoint movePoint, short sense) {
-    const float confirm = pasteConfirmLevel();
+    const float confirm = confirmLevel < 0 ? pasteConfirmLevel() : confirmLevel;
     const float level = get_global_matchLevel(&pic, float(sense));
     FourTurnFinds finds;
     searchFourTurns(pic, image, level, finds);

@@ -47,6 +47,8 @@ public:
 
     // The cell variant: where the search image's top-left pixel lies in board-view coordinates.
     Point cellOrigin{};
+    // The confirmation level to use; below 0 it is read from the keys held now (main thread only).
+    float confirmLevel = -1;
 };
 
 // The cell paste of the stamp into the image of the world (the board view world at its zoom 0):

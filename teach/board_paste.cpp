@@ -212,12 +212,15 @@ long BoardPaste::Open_AutomaticPaste_thread(OBJ** stamp, const vImage_Buffer& pi
                 [fraction] { matching::autoPasteHooks().automatic_paste_progress(fraction); });
             maskObjects(window, long(x0), n * fh, realRect, width, height);
             AutomaticPaste_thread search;
+            // The keys belong to the main thread: the run uses what its last check there saw.
+            search.confirmLevel = keysHeld->load() ? 0.0f : kPasteConfirmLevel;
             const BoardWindow where{realRect, width, height, n, i};
             placed += search.doPatternMatching(stamp, picture, window, where, 0, LongPoint{-1, -1}, 0);
             std::free(window.data);
             done->store(false);
-            runloop::RunLoop::main().post([flag = done, &teach] {
+            runloop::RunLoop::main().post([flag = done, keys = keysHeld, &teach] {
                 if (teach.automatic_paste_canceled()) flag->store(true);
+                keys->store(pasteConfirmLevel() == 0.0f);
                 doSGIdle();
             });
             if (done->load()) break;

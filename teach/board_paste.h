@@ -43,6 +43,8 @@ public:
     // Set by the main thread when it finds the cancel asked, read by the run after each window; the
     // check posted for a window may run after the run has ended, so it holds the flag with it.
     std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
+    // Shift and Control held as that check last saw them: every find is then placed.
+    std::shared_ptr<std::atomic<bool>> keysHeld = std::make_shared<std::atomic<bool>>(false);
 
 private:
     LongRect lr_{}; // left and top: the global view's reference point, from strip 0 on

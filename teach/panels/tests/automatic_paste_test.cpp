@@ -106,7 +106,6 @@ protected:
 
     AutomaticPaste* paste = nullptr;
     hooks::Hooks<matching::AutoPasteHooks>::Scoped keepPaste;
-    hooks::Hooks<BoardPasteHooks>::Scoped keepBoard;
     hooks::Hooks<PortContextHooks>::Scoped keepContexts;
     hooks::Hooks<TeachHooks>::Scoped keepTeach;
     hooks::Hooks<boardview::EditorDispatchPort>::Scoped keepEditors;
