@@ -2,4 +2,5 @@
 #pragma once
 
 #include "editor/tools/panels/hs_input_name.h"
+#include "editor/tools/panels/optimize_block.h"
 #include "editor/tools/panels/palette_drag_window.h"
