@@ -110,8 +110,8 @@ void BM_OpenCV_FourTurns(benchmark::State& s) {
 
 } // namespace
 
-BENCHMARK(BM_Ours_FourTurns)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OpenCV_FourTurns)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Ours_FourTurns)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCV_FourTurns)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
