@@ -1,7 +1,8 @@
 // The program editing tools without windows: the stamp palette's lists and entries, what they
-// ask of the palette window, and the rules of new stamp names.
+// ask of the palette window, the rules of new stamp names and the order of a side's blocks.
 #pragma once
 
+#include "editor/tools/edit/block_order.h"
 #include "editor/tools/edit/edit_registration.h"
 #include "editor/tools/edit/palette_command_hooks.h"
 #include "editor/tools/edit/palette_drag_hooks.h"
