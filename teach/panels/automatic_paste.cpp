@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDropEvent>
+#include <QEnterEvent>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
@@ -22,6 +24,7 @@
 #include "platform/log/debug_log.h"
 #include "platform/system/run_loop.h"
 #include "platform/toolbox/events.h"
+#include "platform/ui/keyboard_mouse.h"
 #include "ui/qt_images.h"
 
 namespace q7n::teach {
@@ -80,6 +83,39 @@ void DragAndDropView::dropEvent(QDropEvent* event) {
     event->setDropAction(Qt::IgnoreAction);
     event->accept();
     controller_->moveItemsAtIndexes(std::move(moved), to);
+}
+
+void DragAndDropView::enterEvent(QEnterEvent* event) {
+    QListWidget::enterEvent(event);
+    OBJ** stamp = getShapeObj(0);
+    if (!stamp) return;
+    canDragCopy_ = controller_->canAddStamp(stamp);
+    if (canDragCopy_) {
+        setCursor(Qt::DragCopyCursor);
+        gCursorUse = 1;
+    }
+}
+
+void DragAndDropView::leaveEvent(QEvent* event) {
+    gCursorUse = 0;
+    canDragCopy_ = false;
+    unsetCursor();
+    QListWidget::leaveEvent(event);
+}
+
+void DragAndDropView::mousePressEvent(QMouseEvent* event) {
+    if (canDragCopy_) {
+        OBJ** stamp = getShapeObj(0);
+        if (!stamp) return; // nothing current any more: the click is ignored
+        if (controller_->addStamp(stamp)) {
+            canDragCopy_ = false;
+            gCursorUse = 0;
+            unsetCursor();
+            const std::size_t i = controller_->indexOfStamp((**stamp).stampNo);
+            if (i != AutomaticPaste::kNotFound) scrollToItem(item(int(i)));
+        }
+    }
+    QListWidget::mousePressEvent(event);
 }
 
 AutomaticPasteWindow::AutomaticPasteWindow(AutomaticPaste* controller) : controller_(controller) {

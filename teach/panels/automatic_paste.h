@@ -39,16 +39,22 @@ struct PasteEntry {
     unsigned version = 0;
 };
 
-// The stamp list: pictures with titles, reordered by dragging.
+// The stamp list: pictures with titles, reordered by dragging. The pointer entering it with a
+// current stamp that may be listed shows the copy cursor; a click then lists that stamp.
 class DragAndDropView : public QListWidget {
 public:
     DragAndDropView(AutomaticPaste* controller, QWidget* parent);
+    bool canDragCopy() const { return canDragCopy_; }
 
 protected:
     void dropEvent(QDropEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     AutomaticPaste* controller_;
+    bool canDragCopy_ = false;
 };
 
 class AutomaticPasteWindow : public QWidget {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 
 #include <chrono>
 #include <string>
@@ -145,6 +146,27 @@ TEST_F(AutomaticPasteTest, TheListHoldsStampsWithAPictureOnceLargestFirst) {
     EXPECT_EQ(names(), (std::vector<std::string>{"large", "middle", "small"}));
     EXPECT_EQ(paste->indexOfStamp(3), 1u);
     EXPECT_EQ(paste->indexOfStamp(9), AutomaticPaste::kNotFound);
+}
+
+TEST_F(AutomaticPasteTest, AClickOnTheListWithACurrentStampListsIt) {
+    OBJ** first = stampOf(1, "first", 40, 30);
+    OBJ** second = stampOf(2, "second", 20, 20);
+    gNowStampObj = first;
+    open_automatic_paste_win();
+    DragAndDropView* view = paste->imageBrowser();
+    // Entering with a stamp already listed offers nothing.
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(view->viewport(), &enter);
+    QApplication::sendEvent(view, &enter);
+    EXPECT_FALSE(view->canDragCopy());
+    gNowStampObj = second;
+    QApplication::sendEvent(view, &enter);
+    EXPECT_TRUE(view->canDragCopy());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(names(), (std::vector<std::string>{"first", "second"}));
+    EXPECT_FALSE(view->canDragCopy());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view, &leave);
 }
 
 TEST_F(AutomaticPasteTest, MovedEntriesKeepTheirOrderAtTheirNewPlace) {
