@@ -115,6 +115,7 @@
 #include "platform/ui/alert_panels.h"
 #include "platform/ui/alerts.h"
 #include "teach/nc_import.h"
+#include "teach/panels/automatic_paste.h"
 #include "ui/panels/input_panels.h"
 
 namespace q7n::app {
@@ -984,7 +985,7 @@ void pasteInCurrentView(MenuItem&) {
 }
 void pasteInMapView(MenuItem&) {
     if (!StampPalletVisible()) sendStampPalette(1);
-    ncTeachPort().open_automatic_paste_win();
+    teach::open_automatic_paste_win();
 }
 void ungroup(MenuItem&) {
     for (OBJ** each = getHeadObj(); each != nullptr;) {

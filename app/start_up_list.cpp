@@ -50,6 +50,7 @@
 #include "editor/params/params_registration.h"
 #include "editor/tools/edit/edit_registration.h"
 #include "editor/tools/panels/hs_input_name.h"
+#include "editor/tools/panels/optimize_block.h"
 #include "editor/tools/panels/palette_drag_window.h"
 #include "files/stamp_reference_registration.h"
 #include "imaging/quartz/port_painter.h"
@@ -110,6 +111,8 @@ void registerStartUp() {
     registerAutoDealPorts();
     // The overlay that shows a drag from the stamp palette.
     edit::registerPaletteDragWindow();
+    // The block renumbering window of the board view's block editing.
+    edit::registerOptimizeBlockWindow();
     registerPaletteDragMainWindow();
     // The stamp-name sheet of new and renamed stamps, and its name check for the chip editor.
     edit::registerStampNameSheet();

@@ -374,7 +374,6 @@ struct NcTeachPort {
 
     Slot<void()> resetCalibCount4NC{"resetCalibCount4NC", [] {}};
     Slot<void()> Open_TactSimu_Win{"Open_TactSimu_Win", [] {}};
-    Slot<void()> open_automatic_paste_win{"open_automatic_paste_win", [] {}};
 };
 
 inline NcTeachPort& ncTeachPort() {

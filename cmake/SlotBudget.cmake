@@ -392,6 +392,8 @@ set(budgetLowerPortCalls
     "model/turns/poly_shaping.cpp rectToViewRect 2"
     "platform/qd/marks.cpp screenDrawn 1"
     "platform/ui/alert_panels.cpp runModal 1"
+    "teach/board_paste.cpp automatic_paste_progress 1"
+    "teach/board_paste.cpp mainWindowTitle 1"
     "teach/candidacy_selection.cpp Open_CandidacyObj_Win 1"
     "teach/candidacy_targets.cpp changeToTool 1"
     "teach/nc_data.cpp setNSWindowTitle 1"

@@ -6,6 +6,7 @@
 
 #include "files/barcode_change.h"
 #include "files/file_hooks.h"
+#include "files/hd_image_layout.h"
 #include "files/inspection_name.h"
 #include "files/load_completion.h"
 #include "files/model_variation.h"

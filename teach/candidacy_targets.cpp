@@ -13,6 +13,7 @@
 #include "machine/lighting_state.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_store.h"
+#include "platform/qd/pictures.h"
 #include "platform/toolbox/pictures.h"
 #include "teach/candidacy_search.h"
 #include "teach/pic_analysis.h"

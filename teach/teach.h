@@ -1,8 +1,11 @@
 // Teaching a program from the board without windows: the stamp candidates of a new object, their
 // search, the new stamp made from a board selection, the NC placement data with its records, their
-// position edit and the NC import.
+// position edit and the NC import, and the automatic paste of stamps where their pictures are found.
 #pragma once
 
+#include "teach/auto_paste.h"
+#include "teach/auto_paste_match.h"
+#include "teach/board_paste.h"
 #include "teach/candidacy_rules.h"
 #include "teach/candidacy_scores.h"
 #include "teach/candidacy_search.h"

@@ -37,6 +37,9 @@ struct TeachHooks {
     // stamp-information file (the text stays the caller's); otherwise the check took the text and
     // answers 0 when it read it. Until the stamp-information file registers, no text is one.
     Slot<short(Handle text)> ReadStampINFOFile{"ReadStampINFOFile", [](Handle) { return short(-128); }};
+    // Whether the operator asked the automatic-paste window to cancel its run (read off the main
+    // thread by the whole-board paste). Without the window: never.
+    Slot<bool()> automatic_paste_canceled{"automatic_paste_canceled", [] { return false; }};
 };
 
 inline TeachHooks& teachHooks() {

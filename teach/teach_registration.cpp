@@ -1,10 +1,13 @@
 // The teaching code's entries in the bags of the board view, the stamp code and the editors.
 #include "teach/teach_registration.h"
 
+#include "checks/matching/auto_paste.h"
 #include "editor/boardview/nc_teach_port.h"
 #include "editor/boardview/view_hooks.h"
 #include "inspection/markers/editor_port.h"
 #include "inspection/marking/bad_marking.h"
+#include "teach/auto_paste.h"
+#include "teach/board_paste.h"
 #include "teach/candidacy_selection.h"
 #include "teach/nc_hooks.h"
 #include "teach/nc_pos_edit.h"
@@ -28,6 +31,13 @@ void registerTeach() {
         walkRoundForNCEdit(window, global);
     };
     boardview::ncTeachServices().doEditNCdata = doEditNCdata;
+
+    // The stamp menu's automatic paste, in the cell shown and over the whole board.
+    auto& paste = matching::autoPasteHooks();
+    paste.doAutomaticPasteObjToCell = [](OBJ** stamp, GWorldPtr world) {
+        return doAutomaticPasteObjToCell(stamp, world);
+    };
+    paste.AutomaticPasteObj_ByGV = [](OBJ** stamp) { return AutomaticPasteObj_ByGV(stamp); };
 }
 
 } // namespace q7n::teach

@@ -135,10 +135,6 @@ const SlotList kNotBuiltYet = {
     // The editing tools' stamp-name sheet that names the chip editor's golden stamp.
     // The lot control's review server reports and the review's NG counts.
     {"checks.led.lot", {"Review_CountOfNGBySymbol", "TRXLW_LotStart", "TRXLW_LotEnd"}},
-    // The NC teaching's paste and paste window.
-    {"matching.autoPaste",
-     {"doAutomaticPasteObjToCell", "AutomaticPasteObj_ByGV", "automatic_paste_progress",
-      "automatic_paste_will_start", "automatic_paste_finished"}},
     // The stamp snapping settings window.
     {"matching.shell", {"Open_SetNewton"}},
     // The editors, the line and server links, the roll printer's barcodes, the A/B continuous check,

@@ -37,11 +37,9 @@ struct BoardViewHooks {
                                                      [](const char*) { return short(0); }};
     Slot<bool(const std::vector<long>& heights, long* chosen)> selectMovePointZ{
         "selectMovePointZ", [](const std::vector<long>&, long*) { return false; }};
-    // Program editing tools: the block order window (0: nothing changed).
-    Slot<long(long maxBlock)> Open_OptimizeBlock_Win{"Open_OptimizeBlock_Win", [](long) {
-                                                         Q7N_NOT_YET("Open_OptimizeBlock_Win");
-                                                         return 0L;
-                                                     }};
+    // Program editing tools: the block order window (0: nothing changed; without the window
+    // nothing changes).
+    Slot<long(long maxBlock)> Open_OptimizeBlock_Win{"Open_OptimizeBlock_Win", [](long) { return 0L; }};
     // Redrawing the cell map is asked of the variation shell's bag (files/variation_menu.h).
     // Cell map: shades a block's rectangle (relative to the cell map) on its drawing layer.
     Slot<void(Rect r)> shadeCellMapBlock{"shadeCellMapBlock", [](Rect) {}};

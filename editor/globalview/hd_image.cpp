@@ -46,7 +46,7 @@ Str255 gWindowName = {};
 namespace q7n::globalview::hdimage {
 namespace {
 
-constexpr std::array<const char*, 2> kWorkingFileName = {"A_SIDE_GV_IMAGE", "B_SIDE_GV_IMAGE"};
+constexpr const auto& kWorkingFileName = files::kHDWorkingFileName;
 constexpr std::array<const char*, 2> kArchiveSuffix = {"_hdgv_A", "_hdgv_B"};
 constexpr OSType kWorkingFileType = FOUR_CHAR_CODE("gvim");
 // The progress message of the unpacking: string list 135, index 1.

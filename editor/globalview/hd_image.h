@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+#include "files/hd_image_layout.h"
 #include "platform/base/mac_types.h"
 #include "platform/geometry/geometry_types.h"
 #include "platform/toolbox/file_manager.h"
@@ -43,14 +44,9 @@ inline constexpr int kHDTileWidth = 1280;
 inline constexpr int kHDTileHeight = 960;
 // JPEG quality of the tiles.
 inline constexpr short kHDTileQuality = 75;
-// Bytes of the working file's header and of its name record.
-inline constexpr std::int64_t kHDHeaderSize = 16;
-inline constexpr std::int64_t kHDNameSize = 256;
-
-// The side index of a side number (gSide).
-constexpr short hdSideIndex(long side) {
-    return (side == 1 || side == 2) ? 1 : 0;
-}
+using files::hdSideIndex;
+using files::kHDHeaderSize;
+using files::kHDNameSize;
 
 } // namespace q7n::globalview
 

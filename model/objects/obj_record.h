@@ -727,6 +727,8 @@ constexpr SInt16 kObjGroupFlagStampNames = 0x2;
 constexpr SInt16 kObjBlockFlagOwnZ = 0x8;
 // Bit 3 of +263: the model-variation mark.
 constexpr UInt8 kObjModelVariationMark = 0x8;
+// Bit 2 of +263: placed by the automatic paste and not yet reviewed.
+constexpr UInt8 kObjAutoPasteMark = 0x4;
 
 // Kinds (+56) with the tags the system prints for them.
 enum ObjKind : SInt16 {

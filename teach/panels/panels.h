@@ -1,6 +1,7 @@
 // The teaching windows (Qt).
 #pragma once
 
+#include "teach/panels/automatic_paste.h"
 #include "teach/panels/candidacy_obj.h"
 #include "teach/panels/nc_join_window.h"
 #include "teach/panels/nc_pos_edit_window.h"

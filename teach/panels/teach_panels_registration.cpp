@@ -1,9 +1,11 @@
 // The teaching windows' entries in the teaching code's bags.
 #include "teach/panels/teach_panels_registration.h"
 
+#include "checks/matching/auto_paste.h"
 #include "editor/boardview/editor_dispatch.h"
 #include "editor/boardview/nc_teach_port.h"
 #include "machine/marker_services.h"
+#include "teach/panels/automatic_paste.h"
 #include "teach/panels/candidacy_obj.h"
 #include "teach/panels/nc_join_window.h"
 #include "teach/panels/nc_pos_edit_window.h"
@@ -32,6 +34,15 @@ void registerTeachPanels() {
     boardview::ncTeachServices().ShowMessageOfStartTeaching = [] { return ShowMessageOfStartTeaching(); };
     // The Real-to-NC window of the automatic move-point adjustment.
     machine::markerServices().real2NC_Resist_all = [] { real2NC_Resist_all(); };
+    // The automatic-paste window hears of the run stamp by stamp (posted to the main thread by
+    // the paste), and is asked from the run's thread whether to cancel.
+    auto& paste = matching::autoPasteHooks();
+    paste.automatic_paste_progress = [](double fraction) { automatic_paste_progress(fraction); };
+    paste.automatic_paste_will_start = [](OBJ** stamp) { automatic_paste_will_start(stamp); };
+    paste.automatic_paste_finished = [](OBJ** stamp, bool succeeded) {
+        automatic_paste_finished(stamp, succeeded);
+    };
+    teachHooks().automatic_paste_canceled = [] { return automatic_paste_canceled(); };
 }
 
 } // namespace q7n::teach

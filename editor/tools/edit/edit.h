@@ -1,8 +1,10 @@
 // The program editing tools without windows: the stamp palette's lists and entries, what they
-// ask of the palette window, the rules of new stamp names and the automatic cell arrangement.
+// ask of the palette window, the rules of new stamp names, the automatic cell arrangement and the
+// order of a side's blocks.
 #pragma once
 
 #include "editor/tools/edit/auto_deal.h"
+#include "editor/tools/edit/block_order.h"
 #include "editor/tools/edit/edit_registration.h"
 #include "editor/tools/edit/palette_command_hooks.h"
 #include "editor/tools/edit/palette_drag_hooks.h"
