@@ -25,6 +25,7 @@
 #include "teach/board_paste.h"
 #include "teach/panels/automatic_paste.h"
 #include "teach/panels/teach_panels_registration.h"
+#include "teach/panels/tests/teach_panels_scope.h"
 #include "teach/teach_hooks.h"
 #include "tests/support/scoped_value.h"
 #include "ui/panels/tests/panels_test_support.h"
@@ -106,10 +107,8 @@ protected:
     }
 
     AutomaticPaste* paste = nullptr;
-    hooks::Hooks<matching::AutoPasteHooks>::Scoped keepPaste;
+    TeachPanelsScope teachPanels;
     hooks::Hooks<PortContextHooks>::Scoped keepContexts;
-    hooks::Hooks<TeachHooks>::Scoped keepTeach;
-    hooks::Hooks<boardview::EditorDispatchPort>::Scoped keepEditors;
     ScopedValue<SInt32> keepIdle{full_block_timer_idle, 0};
 };
 

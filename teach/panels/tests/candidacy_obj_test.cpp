@@ -23,6 +23,7 @@
 #include "teach/candidacy_selection.h"
 #include "teach/panels/candidacy_obj.h"
 #include "teach/panels/teach_panels_registration.h"
+#include "teach/panels/tests/teach_panels_scope.h"
 #include "teach/teach_hooks.h"
 #include "tests/support/test_support.h"
 #include "ui/panels/tests/panels_test_support.h"
@@ -239,9 +240,7 @@ TEST_F(CandidacyWindowTest, TheCloseBoxCancelsAndTheRegisteredSlotOpensTheWindow
     script({[&] { controller->window()->close(); }});
     EXPECT_EQ(open(), kCandidacyNothing);
 
-    hooks::Hooks<TeachHooks>::Scoped savedTeach;
-    hooks::Hooks<boardview::EditorDispatchPort>::Scoped savedEditors;
-    hooks::Hooks<boardview::NCTeachServices>::Scoped savedServices;
+    TeachPanelsScope teachPanels;
     registerTeachPanels();
     script({[&] {
         // An IC lead object opens its editor next.

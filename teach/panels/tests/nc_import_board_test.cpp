@@ -56,6 +56,7 @@
 #include "teach/panels/nc_join_window.h"
 #include "teach/panels/nc_pos_edit_window.h"
 #include "teach/panels/teach_panels_registration.h"
+#include "teach/panels/tests/teach_panels_scope.h"
 #include "teach/teach_hooks.h"
 #include "tests/support/test_support.h"
 #include "ui/panels/tests/panels_test_support.h"
@@ -350,9 +351,7 @@ protected:
     std::function<void(VuzoNCJoin&)> onJoin = [](VuzoNCJoin& join) { join.dialogAction(2); };
     ScopedLiveView liveView;
     hooks::Hooks<files::PanelFileHooks>::Scoped panelScope;
-    hooks::Hooks<TeachHooks>::Scoped teachScope;
-    hooks::Hooks<boardview::EditorDispatchPort>::Scoped savedEditors;
-    hooks::Hooks<boardview::NCTeachServices>::Scoped savedServices;
+    TeachPanelsScope teachPanels;
     hooks::Hooks<files::MainWindowFileHooks>::Scoped titleScope;
 };
 

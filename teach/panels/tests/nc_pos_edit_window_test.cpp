@@ -24,6 +24,7 @@
 #include "teach/nc_pos_edit.h"
 #include "teach/panels/nc_pos_edit_window.h"
 #include "teach/panels/teach_panels_registration.h"
+#include "teach/panels/tests/teach_panels_scope.h"
 #include "teach/teach_hooks.h"
 #include "teach/teach_registration.h"
 #include "ui/panels/tests/panels_test_support.h"
@@ -80,10 +81,8 @@ protected:
 
     Handle records = nullptr;
     std::unique_ptr<QObject> owner;
-    hooks::Hooks<TeachHooks>::Scoped teachScope;
-    hooks::Hooks<boardview::EditorDispatchPort>::Scoped savedEditors;
+    TeachPanelsScope teachPanels;
     hooks::Hooks<NCDataHooks>::Scoped dataScope;
-    hooks::Hooks<boardview::NCTeachServices>::Scoped servicesScope;
     hooks::Hooks<boardview::BoardViewHooks>::Scoped viewScope;
     hooks::Hooks<markers::EditorPort>::Scoped markerScope;
     hooks::Hooks<marking::MarkingHooks>::Scoped markingScope;

@@ -26,6 +26,7 @@
 #include "teach/candidacy_selection.h"
 #include "teach/panels/candidacy_obj.h"
 #include "teach/panels/teach_panels_registration.h"
+#include "teach/panels/tests/teach_panels_scope.h"
 #include "teach/teach_hooks.h"
 #include "teach/teach_registration.h"
 #include "tests/support/rect_compare.h"
@@ -90,9 +91,7 @@ protected:
     std::unique_ptr<PixelWorld> board;
     GWorldPtr savedWorld = gWorld;
     TempRoot root;
-    hooks::Hooks<TeachHooks>::Scoped savedTeach;
-    hooks::Hooks<boardview::EditorDispatchPort>::Scoped savedEditors;
-    hooks::Hooks<boardview::NCTeachServices>::Scoped savedServices;
+    TeachPanelsScope teachPanels;
     hooks::Hooks<model::ObjectStoreHooks>::Scoped savedStore;
     hooks::Hooks<CandidacySourceHooks>::Scoped savedSources;
     ScopedValue<SInt32> areaLimits{myConfig[kConfigObjAreaLimits], 0};

@@ -18,6 +18,7 @@
 #include "teach/nc_data.h"
 #include "teach/panels/real_to_nc_window.h"
 #include "teach/panels/teach_panels_registration.h"
+#include "teach/panels/tests/teach_panels_scope.h"
 #include "teach/teach_hooks.h"
 #include "ui/panels/tests/panels_test_support.h"
 
@@ -62,10 +63,7 @@ protected:
 
     std::vector<OBJ**> objects;
     Handle records = nullptr;
-    hooks::Hooks<machine::MarkerServices>::Scoped markerScope;
-    hooks::Hooks<boardview::NCTeachServices>::Scoped teachScope;
-    hooks::Hooks<boardview::EditorDispatchPort>::Scoped editorsScope;
-    hooks::Hooks<TeachHooks>::Scoped teachHooksScope;
+    TeachPanelsScope teachPanels;
 };
 
 TEST_F(Real2NCWindowTest, OKMovesTheCellsOntoTheirNCPlacesAndCancelMovesNothing) {

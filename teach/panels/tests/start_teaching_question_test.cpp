@@ -15,6 +15,7 @@
 #include "platform/system/user_defaults.h"
 #include "teach/panels/start_teaching_question.h"
 #include "teach/panels/teach_panels_registration.h"
+#include "teach/panels/tests/teach_panels_scope.h"
 #include "teach/teach_hooks.h"
 #include "tests/support/test_support.h"
 #include "ui/panels/tests/panels_test_support.h"
@@ -47,9 +48,7 @@ protected:
 
     std::unique_ptr<QObject> owner;
     Boolean saved = false;
-    hooks::Hooks<boardview::NCTeachServices>::Scoped teachScope;
-    hooks::Hooks<TeachHooks>::Scoped teachHooksScope;
-    hooks::Hooks<boardview::EditorDispatchPort>::Scoped editorsScope;
+    TeachPanelsScope teachPanels;
 };
 
 TEST_F(StartTeachingTest, StartStoresTheBoxAndTheCloseBoxStoresNothing) {
