@@ -1,13 +1,16 @@
 // A pack of the demo program edited as the operator edits it: five parts of one camera field packed,
 // the board view's editor opening the pack judgement panel for it, one matrix column ticked and
 // the panel closed; the pack records of the stamp hold the new column, and the pack judgement of
-// the next run accepts the pack by it, its members judged on the simulated camera's field.
+// the next run accepts the pack by it, its members judged on the simulated camera's field, both
+// part by part and by the run's own walk through the pack.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QTableWidget>
 #include <QTimer>
+
+#include <opencv2/imgproc.hpp>
 
 #include <cstdio>
 #include <map>
@@ -16,6 +19,7 @@
 
 #include "app/ports_object_editors.h"
 #include "app/tests/qt_application.h"
+#include "camera/digital_zoom.h"
 #include "checks/measure/pack_judge.h"
 #include "editor/boardview/editor_dispatch.h"
 #include "editor/params/panels/pack_judge_control.h"
@@ -30,6 +34,7 @@
 #include "model/stamps/stamp_merge.h"
 #include "model/stamps/stamp_store.h"
 #include "sim/demo/demo.h"
+#include "sim/demo/demo_program.h"
 #include "sim/demo/tests/demo_judgement_fixture.h"
 
 namespace q7n::test {
@@ -118,6 +123,39 @@ protected:
         return !CheckPackJudgeVuzo(pack);
     }
 
+    // The pack judged by the run's own walk on the field: the pack on the zoomed world, as the
+    // run's field step hands a zoom-only object, its members found and judged through it; whether
+    // it is NG, and how many members the walk judged.
+    bool packNGByRun(OBJ** pack, const cv::Mat& picture, int* judged) {
+        const cv::Mat view = board.optics.view(picture, aided(cell));
+        GWorldPtr plain = viewWorld(board.optics, view);
+        Rect zoomedBounds;
+        GetPortBounds(plain, &zoomedBounds);
+        UnZoomToZoomRect(&zoomedBounds);
+        GWorldPtr zoomed = nullptr;
+        EXPECT_EQ(NewGWorld(&zoomed, 16, &zoomedBounds, nullptr, nullptr, 0), noErr);
+        cv::Mat twice;
+        cv::resize(view, twice,
+                   cv::Size(zoomedBounds.right - zoomedBounds.left, zoomedBounds.bottom - zoomedBounds.top),
+                   0, 0, cv::INTER_LINEAR);
+        putBgrPixels(zoomed, twice);
+        gWorld = plain;
+        gVDWorld = zoomed;
+        (**pack).inspected = 0;
+        (**pack).flags &= ~UInt32(kObjFlagNG);
+        GWorldPtr judgeWorld = camera::SwitchZoomUnZoomV3(pack);
+        EXPECT_EQ(judgeWorld, zoomed) << "a pack is zoom-only";
+        EXPECT_NE(checkObjects(nullptr, judgeWorld, pack), nullptr) << "the walk went through";
+        gWorld = gVDWorld = nullptr;
+        DisposeGWorld(plain);
+        DisposeGWorld(zoomed);
+        *judged = 0;
+        SymbolObjUni** rec = pack::record(pack);
+        for (int r = 0; r < kMembers; ++r)
+            if (OBJ** member = pack::instance(rec, r); member && (**member).inspected) ++*judged;
+        return ((**pack).flags & kObjFlagNG) != 0;
+    }
+
     std::map<OBJ**, DemoPart> parts;
     StagePos cell;
     hooks::Hooks<boardview::EditorDispatchPort>::Scoped editorsHooks;
@@ -149,6 +187,9 @@ TEST_F(PackJudgeDispatch, AColumnTickedInThePanelIsWhatTheNextRunAccepts) {
     SymObject(pack, kSymMake, nullptr);
     const cv::Mat defective = drawBoard(board, BoardForm::Defective);
     ASSERT_TRUE(packNG(pack, chosen, defective)) << "no column accepts the faulty members yet";
+    int judged = 0;
+    EXPECT_TRUE(packNGByRun(pack, defective, &judged)) << "the run's own walk finds the faulty members";
+    EXPECT_EQ(judged, kMembers) << "every member judged through the pack";
 
     // The members the run found NG, by row.
     SymbolObjUni** rec = pack::record(pack);
@@ -191,6 +232,8 @@ TEST_F(PackJudgeDispatch, AColumnTickedInThePanelIsWhatTheNextRunAccepts) {
             EXPECT_EQ(pack::okPatternMask(r, i), ngRows.count(i) ? 1u : 0u) << i;
     }
     EXPECT_FALSE(packNG(pack, chosen, defective)) << "the faulty members form the new column";
+    EXPECT_FALSE(packNGByRun(pack, defective, &judged)) << "the run's own walk accepts them too";
+    EXPECT_EQ(judged, kMembers);
 }
 
 } // namespace
