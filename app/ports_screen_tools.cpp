@@ -4,6 +4,9 @@
 // menus and mm-to-dot panel, the 1 cm scale, and the controller identification's camera flag.
 #include "app/ports_board_map.h"
 
+#include <QRect>
+#include <QWidget>
+
 #include <optional>
 
 #include "app/main_window_functions.h"
@@ -22,9 +25,7 @@
 #include "model/objects/dup_hooks.h"
 #include "model/stamps/stamp_cursor.h"
 #include "platform/cocoa/small_controls.h"
-#include "platform/qd/view_ports.h"
 #include "platform/system/hooks.h"
-#include "ui/panels/small_control_widgets.h"
 
 namespace q7n::app {
 
@@ -43,10 +44,13 @@ void registerScreenToolPorts() {
     boardview::viewHooks().Open_MM2DotConvert = [](char* text) {
         return short(globalview::Open_MM2DotConvert(text));
     };
-    // The 1 cm scale is measured over the live view where the main window shows it now.
+    // The 1 cm scale is measured over the live view where the main window's frame lies now.
     model::dupHooks().scalePanel = [](long* dotsPerCm) {
-        const std::optional<CGRect> frame =
-            hooks::Hooks<qd::MainWindowHooks>::get().windowServerFrame(ui::asNSWindow(getMainNSWindow()));
+        std::optional<CGRect> frame;
+        if (const QWidget* main = getMainNSWindow()) {
+            const QRect f = main->frameGeometry();
+            frame = CGRect{{CGFloat(f.x()), CGFloat(f.y())}, {CGFloat(f.width()), CGFloat(f.height())}};
+        }
         return globalview::Set1cmVuzo(dotsPerCm, globalview::set1cmLiveViewOnScreen(frame, tvRect));
     };
     boardview::editorDispatchPort().StampTouchEuroStampList = [](OBJ** stamp) {
