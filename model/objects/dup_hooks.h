@@ -86,10 +86,9 @@ struct DupHooks {
                                                  Q7N_NOT_YET("dupArrayObj");
                                                  return short(0);
                                              }};
-    Slot<short(long* value)> scalePanel{"scalePanel", [](long*) {
-                                            Q7N_NOT_YET("set1cm");
-                                            return short(0);
-                                        }};
+    // The global view: the 1 cm scale measured on the live view into the dots-per-centimetre
+    // word; 1 when it changed. Without the panel nothing is measured.
+    Slot<short(long* value)> scalePanel{"scalePanel", [](long*) { return short(0); }};
 };
 
 inline DupHooks& dupHooks() {

@@ -9,5 +9,6 @@
 #include "editor/globalview/panels/mm2dot_convert.h"
 #include "editor/globalview/panels/popup_menu_view.h"
 #include "editor/globalview/panels/robo_step_view.h"
+#include "editor/globalview/panels/set1cm_panel.h"
 #include "editor/globalview/panels/stamp_list_entries.h"
 #include "editor/globalview/panels/whole_view.h"
