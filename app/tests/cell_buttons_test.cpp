@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,8 +36,10 @@
 #include "inspection/run_state.h"
 #include "inspection/shell_port.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/obj_memory.h"
 #include "model/objects/obj_pictures.h"
 #include "model/objects/obj_record.h"
+#include "model/objects/undo.h"
 #include "model/program_state.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
@@ -47,7 +50,9 @@
 #include "platform/qd/copy_bits.h"
 #include "platform/qd/pictures.h"
 #include "platform/system/alert_hook.h"
+#include "platform/system/memory_budget.h"
 #include "platform/toolbox/events.h"
+#include "platform/toolbox/handle_arena.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
@@ -62,6 +67,27 @@ namespace {
 
 constexpr int kOptionKeyCode = 58;
 const QColor kRed(200, 48, 48), kGreen(48, 200, 48), kBlue(48, 48, 200);
+
+// While it lives the guarded allocations of the object store find no free memory: a budget with
+// all of it resident, and no spare arena chunks to fall back on.
+class NoFreeMemory {
+public:
+    NoFreeMemory() {
+        HandleArena::releaseSpares();
+        constexpr std::int64_t kBudget = std::int64_t(1) << 42;
+        memory::setBudget(kBudget);
+        memory::setMemorySource([] {
+            return std::optional<memory::ProcessMemory>(
+                memory::ProcessMemory{std::uint64_t(kBudget), std::uint64_t(kBudget)});
+        });
+    }
+    ~NoFreeMemory() {
+        memory::setMemorySource(nullptr);
+        memory::setBudget(0);
+    }
+    NoFreeMemory(const NoFreeMemory&) = delete;
+    NoFreeMemory& operator=(const NoFreeMemory&) = delete;
+};
 
 class CellButtonsTest : public ::testing::Test {
 protected:
@@ -486,28 +512,42 @@ TEST_F(CellButtonsTest, CellEditMenu) {
 }
 
 // Chips taught one field each (100 pixels apart at resolution 500) are gathered into one field
-// by the cell button; the NC-import entry is cleared once the cells are combined.
+// by the cell button; the NC-import entry is cleared once the cells are combined. With the option
+// key held the cell optimiser arranges them instead, and it has no "nothing to arrange" answer.
+// When the undo copy of the first moved chip finds no free memory, the low-memory stop shows once
+// (its "Exit" button: the operation is abandoned) and every chip stays where it was.
 TEST_F(CellButtonsTest, CellOptimization) {
     constexpr const char* kUndecided = "Because an undecided limit remains, I cannot carry it out.";
+    constexpr const char* kLowMemory = "very little memory. Abort the operation and exit the application.";
     struct Case {
         const char* what;
         bool ncObject;   // an object not joined to a stamp yet is on the side
         bool sharedCell; // the chips already share one move point
-        const char* error;
+        bool option;     // the option key is held
+        bool lowMemory;  // no free memory left once the chips exist
+        const char* message;
         std::size_t alerts;
         int changes;
         bool combined; // the chips share one move point afterwards and the import entry is cleared
     } cases[] = {
-        {"impossible", true, false, kUndecided, 1, 0, false},
-        {"nothing to arrange", false, true, nullptr, 1, 0, false},
-        {"arranged", false, false, nullptr, 0, 1, true},
+        {"impossible", true, false, false, false, kUndecided, 1, 0, false},
+        {"nothing to arrange", false, true, false, false, nullptr, 1, 0, false},
+        {"arranged", false, false, false, false, nullptr, 0, 1, true},
+        {"out of memory for the undo copy", false, false, false, true, kLowMemory, 1, 0, false},
+        {"impossible with the option key", true, false, true, false, kUndecided, 1, 0, false},
+        {"optimised with the option key", false, false, true, false, nullptr, 0, 1, true},
+        {"one field already, optimised with the option key", false, true, true, false, nullptr, 0, 1, true},
     };
     registerAutoDealPorts();
+    q7n::test::ScopedValue<UInt8> undoOn{undoswitch, 1};
+    q7n::test::ScopedValue<SInt16> quit{gQuit, 0};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         model::resetProgramState();
+        gQuit = 0;
         myConfig[kConfigNCImport] = 1;
         std::vector<OBJ**> chips;
+        std::vector<LongPoint> movesBefore;
         for (int i = 0; i < 3; ++i) {
             OBJ** o = newObj();
             (**o).kind = kKindCHIP;
@@ -517,20 +557,37 @@ TEST_F(CellButtonsTest, CellOptimization) {
             (**o).moveY = 30000;
             (**o).flags = kObjFlagActiveCell | (c.ncObject && i == 2 ? UInt32(kObjFlagPlacementPoint) : 0u);
             chips.push_back(o);
+            movesBefore.push_back(LongPoint{(**o).moveX, (**o).moveY});
         }
         test::ScriptedAlertPresenter presenter(clock);
-        presenter.answer(0);
+        presenter.answer(c.lowMemory ? 1 : 0);
+        if (c.option)
+            input::inputState().keyPressed(kOptionKeyCode);
+        else
+            input::inputState().keyReleased(kOptionKeyCode);
         const short before = upeddata;
-        CellMenuAction(QStringLiteral("Cell optimization"));
+        {
+            std::optional<NoFreeMemory> noMemory;
+            if (c.lowMemory) noMemory.emplace();
+            CellMenuAction(QStringLiteral("Cell optimization"));
+        }
+        input::inputState().keyReleased(kOptionKeyCode);
         ASSERT_EQ(presenter.shown.size(), c.alerts);
-        if (c.error) {
-            EXPECT_EQ(presenter.shown[0].message, c.error);
+        if (c.message) {
+            EXPECT_EQ(presenter.shown[0].message, c.message);
         }
         EXPECT_EQ(upeddata - before, c.changes);
         const bool shared = std::all_of(chips.begin(), chips.end(), [&](OBJ** o) {
             return (**o).moveX == (**chips[0]).moveX && (**o).moveY == (**chips[0]).moveY;
         });
         EXPECT_EQ(shared, c.combined || c.sharedCell);
+        if (c.lowMemory) {
+            for (std::size_t i = 0; i < chips.size(); ++i) {
+                EXPECT_EQ((**chips[i]).moveX, movesBefore[i].h) << "chip " << i;
+                EXPECT_EQ((**chips[i]).rect.left, 305) << "chip " << i;
+            }
+            EXPECT_EQ(gQuit, 1) << "the application quits at its next idle step";
+        }
         EXPECT_EQ(myConfig[kConfigNCImport], c.combined ? 0 : 1);
         EXPECT_TRUE(mapDrawn());
     }
