@@ -1,0 +1,113 @@
+// A solder-ball object on the lit DOAL machine: made as a new stamp of its kind is made, over a
+// field of the fourth board's solder mask with a ball of tin drawn as a dome, and judged by the
+// run's per-object judgement in the world the run's field loop picks for a zoomed object. The
+// check needs the DOAL menu's new leave-side processing, which a new machine's preferences leave
+// off; the cases set it as the operator does, and one case shows what the machine answers without.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "camera/digital_zoom.h"
+#include "camera/doal_flags.h"
+#include "checks/measure/solder_ball_block.h"
+#include "checks/measure/solder_ball_check.h"
+#include "checks/measure/solder_ball_stamp.h"
+#include "inspection/run/step_machine.h"
+#include "model/model.h"
+#include "model/objects/obj_info.h"
+#include "sim/demo/tests/demo_judgement_fixture.h"
+#include "sim/demo/third_program.h"
+
+namespace q7n::test {
+namespace solder_ball_demo_test {
+
+using namespace q7n::sim::demo;
+
+constexpr double kMicronsPerBoardPixel = 25;
+
+// The DOAL flag word as it was, on every way out of a case.
+struct SavedDOALFlags {
+    SInt32 saved = getDOALFlags();
+    ~SavedDOALFlags() { setDOALFlags(saved); }
+};
+
+class SolderBallDemoTest : public DemoJudgementTest {
+protected:
+    SolderBallDemoTest() : DemoJudgementTest(demoBoard()) {}
+    void SetUp() override {
+        DemoJudgementTest::SetUp();
+        if (HasFatalFailure()) return;
+        clearProgram();
+    }
+};
+
+// A ball as a dome of tin: its slope asin(r / R) from flat on top to upright at its rim.
+static void drawBall(sim::BoardScene& scene, cv::Point2d c, double diameter) {
+    const double R = diameter / 2 / kMicronsPerBoardPixel;
+    for (double r = R; r > 0.25; r -= 0.25) {
+        const double slope = std::asin(std::min(1.0, r / R)) * 180 / M_PI;
+        scene.fillEllipse(cv::Point2f(c), cv::Size2f(float(2 * r), float(2 * r)), 0, sim::material::kFillet,
+                          sim::Slope{slope, 0});
+    }
+}
+
+struct BallCase {
+    double diameter; // um; 0: no ball in the field
+    bool leaveSide;  // the DOAL menu's new leave-side processing
+    bool ng;
+    std::size_t balls;
+};
+
+TEST_F(SolderBallDemoTest, FieldIsJudgedByTheSolderBallCheck) {
+    const ThirdBoard b = fourthBoard(kFourthSeed);
+    const DemoOptics& o = b.optics;
+    const StagePos cell = o.field(200, 0, 0);
+    const cv::Point tl = o.boardPixelOfView(cell, 0, 0);
+    const cv::Point br = o.boardPixelOfView(cell, o.viewWidth - 1, o.viewHeight - 1);
+    const cv::Point2d centre((tl.x + br.x) / 2.0, (tl.y + br.y) / 2.0);
+    const SavedDOALFlags savedFlags;
+    const BallCase cases[] = {
+        {0, true, false, 0},
+        {150, true, true, 1},
+        // Without the leave-side processing the machine cannot run the check: NG, no balls.
+        {150, false, true, 0},
+        {0, false, true, 0},
+    };
+    for (const BallCase& c : cases) {
+        SCOPED_TRACE("ball " + std::to_string(c.diameter) + " um, leave side " + std::to_string(c.leaveSide));
+        setDOALFlags(c.leaveSide ? kDOALNewLeaveSide : 0);
+        sim::BoardScene scene(3200, 2600, sim::material::kSolderMask);
+        if (c.diameter > 0) drawBall(scene, centre, c.diameter);
+        ThirdChipCamera camera(b);
+        const StagePos s = o.stageOf(cell);
+        ASSERT_TRUE(camera.hold(scene, sim::StagePoint{s.x, s.y}));
+        SideScope scope(kSideA);
+        // The operator frames a square in the field and makes it a solder-ball stamp.
+        OBJ** obj = newObj();
+        ASSERT_NE(obj, nullptr);
+        (**obj).kind = kKindRECT;
+        (**obj).rect =
+            Rect{SInt16(o.viewTop + o.viewHeight / 2 - 30), SInt16(o.viewLeft + o.viewWidth / 2 - 30),
+                 SInt16(o.viewTop + o.viewHeight / 2 + 30), SInt16(o.viewLeft + o.viewWidth / 2 + 30)};
+        (**obj).moveX = SInt32(cell.x);
+        (**obj).moveY = SInt32(cell.y);
+        clearInfo(obj);
+        setObjNumber(obj, 1);
+        initSloderBallStamp(obj);
+        (**obj).kind = kKindSLBL;
+        (**obj).inspected = 0;
+        // The stamp's rectangle is in the zoomed frame's coordinates; the field loop judges such an
+        // object in the zoomed world.
+        ASSERT_NE(checkObjects(nullptr, camera::SwitchZoomUnZoomV3(obj), obj), nullptr);
+        EXPECT_EQ(((**obj).flags & kObjFlagNG) != 0, c.ng);
+        EXPECT_EQ((**obj).ngCode, c.ng ? measure::kSlblNgCode : measure::kSlblOkCode);
+        const auto found = measure::readSlblBlock(obj::pointMem(obj));
+        EXPECT_EQ(found ? found->size() : 0u, c.balls);
+        clearProgram();
+    }
+}
+
+} // namespace solder_ball_demo_test
+} // namespace q7n::test
