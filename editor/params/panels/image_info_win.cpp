@@ -215,7 +215,10 @@ void ImageInfo::myAction(int tag) {
 }
 
 int Open_ImageInfo_Win(const int* viewMode) {
-    if (ImageInfo* shown = ImageInfo::shared()) return shown->show_ImageInfo_Win(viewMode);
+    if (ImageInfo* made = ImageInfo::shared()) {
+        made->show_ImageInfo_Win(viewMode);
+        return 0;
+    }
     return ImageInfo::defaultObject()->open_ImageInfo_Win(viewMode);
 }
 

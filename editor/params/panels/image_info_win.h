@@ -76,7 +76,8 @@ private:
     ImageInfoTimer interval_;
 };
 
-// Opens the panel (viewMode points to 1 for the lightness-only view, or is null); see above.
+// Opens the panel (viewMode points to 1 for the lightness-only view, or is null): the first
+// opening answers what open_ImageInfo_Win does, every later one shows the panel again; 0.
 int Open_ImageInfo_Win(const int* viewMode);
 // While the panel is shown: one refresh, true; otherwise false.
 Boolean IsImageInfo_Win();

@@ -107,7 +107,7 @@ TEST_F(ImageInfoWindow, TheViewModeSizesTheWindow) {
                  {nullptr, QSize(320, 300), true},
                  {&lightnessOnly, QSize(kLightnessViewWidth, kLightnessViewHeight), false}};
     for (const auto& c : cases) {
-        Open_ImageInfo_Win(c.viewMode);
+        EXPECT_EQ(Open_ImageInfo_Win(c.viewMode), 0);
         QWidget* w = ImageInfo::shared()->window();
         EXPECT_EQ(w->size(), c.size) << (c.viewMode ? "lightness only" : "full");
         EXPECT_EQ(w->findChild<QListWidget*>()->isVisibleTo(w), c.listShown);
