@@ -12,6 +12,7 @@
 #include "camera/cell_optimize.h"
 #include "camera/doal_flags.h"
 #include "camera/doal_lighting.h"
+#include "camera/doal_window.h"
 #include "camera/doal_worlds.h"
 #include "camera/kpfd32f_port.h"
 #include "camera/live_capture.h"
@@ -24,6 +25,7 @@
 #include "editor/boardview/draw_pass.h"
 #include "editor/boardview/find_areas.h"
 #include "editor/boardview/stamp_paste.h"
+#include "editor/params/panels/image_info_win.h"
 #include "files/barcode_change.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "inspection/board_position.h"
@@ -40,7 +42,8 @@ namespace {
 // The live view's overlays of the board view, the checks' windows and the inspection results,
 // drawn into the board world over the live view's rectangle. The absorption stamp shows while
 // editing (job 2). The step's extras are the colour-emphasis preview of the open brightness
-// dialog and the RGB LED window's meters on the RGB controller board. The grid's pitch is the
+// dialog, the RGB LED window's meters on the RGB controller board and, while the DOAL window is
+// open, the image information panel. The grid's pitch is the
 // preference record's resolution. Stereo inspection, which draws its area, is not built. The
 // cross line follows the mouse over the active main window while editing (job 2) and stands at the
 // view's centre for job 3. The whole-board map's screen map is not built.
@@ -50,6 +53,8 @@ void registerLiveOverlays() {
         if (job == 2) boardview::AbsorptionStamp(gWorld);
         measure::previewVolumeSetting(gWorld);
         if (gMMCBIs198_RGB != 0) idle_Open_VuzoRGB_LED_Win(gWorld);
+        // With the DOAL window open the panel is refreshed here, after the DOAL processing.
+        if (camera::isOpendDOALWin() != nullptr) params::IsImageInfo_Win();
         const Rect grid = boardview::currentTvRect();
         boardview::drawGrid(gWorld, &grid, prefs::read<SInt32>(kPrefResolution));
         boardview::drawObjToWorld(gWorld);

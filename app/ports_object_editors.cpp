@@ -1,6 +1,7 @@
 #include "app/ports_object_editors.h"
 
 #include "app/unbuilt_port.h"
+#include "camera/live_hooks.h"
 #include "camera/panels/z_windows.h"
 #include "checks/chip/lead_gap_hooks.h"
 #include "checks/chip/panels/chip_parts.h"
@@ -31,8 +32,10 @@
 #include "editor/params/panels/fillet_edit_vuzo.h"
 #include "editor/params/panels/histogram_win.h"
 #include "editor/params/panels/ic_gap.h"
+#include "editor/params/panels/image_info_win.h"
 #include "editor/params/panels/pack_judge_control.h"
 #include "editor/tools/panels/cell_aid_percent.h"
+#include "imaging/fill/color_markers.h"
 #include "inspection/marking/review_editor.h"
 #include "inspection/shell_port.h"
 #include "model/objects/obj_lists.h"
@@ -58,6 +61,13 @@ void registerObjectEditors() {
         return Boolean(params::Open_FilletEditVuzo(obj, int(option)));
     };
     boardview::drawKinds().isFilletEdit = [] { return params::isFilletEdit(); };
+
+    // The histogram command opens the image information panel in its full view; the live view
+    // refreshes it while it is shown.
+    hooks::Hooks<imaging::ImageInfoHooks>::get().openImageInfoWin = [](OpaqueGrafPtr*) {
+        return short(params::Open_ImageInfo_Win(nullptr));
+    };
+    hooks::Hooks<camera::LiveViewHooks>::get().IsImageInfo_Win = [] { return params::IsImageInfo_Win(); };
 
     // The solder-paste area editor opens on the board view's current object and follows it.
     auto& area = measure::areaEditorHooks();

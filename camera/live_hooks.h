@@ -38,6 +38,9 @@ struct LiveViewHooks {
     // While a whole-board map gives the live frames (virtualScreenServes, camera/virtual_screen.h),
     // the map's view in place of the live frame; its status. Until registered: 0.
     Slot<short()> swap2VRScreen{"swap2VRScreen", [] { return short(0); }};
+    // Refreshes the image information panel when it is shown; whether it is. Until registered: no
+    // panel.
+    Slot<Boolean()> IsImageInfo_Win{"IsImageInfo_Win", [] { return Boolean(false); }};
     // Draws the program's objects into a world (the overlay left for morphing edits).
     Slot<void(GWorldPtr world)> drawObjToWorld{"drawObjToWorld", [](GWorldPtr) {}};
     // Whether the camera calibration window is open is read of gFWCalibOpened (camera/live_capture.h).

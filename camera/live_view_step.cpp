@@ -11,6 +11,7 @@
 #include "camera/camera_worlds.h"
 #include "camera/doal_flags.h"
 #include "camera/doal_lighting.h"
+#include "camera/doal_window.h"
 #include "camera/doal_worlds.h"
 #include "camera/live_capture.h"
 #include "camera/live_hooks.h"
@@ -389,6 +390,9 @@ void endPicGet(short mode) {
 short aidBrightnessIrregularity() {
     // Only a loaded map gives frames: without one the live frame stays as grabbed.
     const short status = q7n::camera::virtualScreenServes() ? view().swap2VRScreen() : short(0);
+    // While the DOAL window is open the panel is refreshed with the step's extras instead, after
+    // the DOAL processing.
+    if (q7n::camera::isOpendDOALWin() == nullptr) view().IsImageInfo_Win();
     if (gFullAngle == 0 || gVDWorld == nullptr) return status;
     Rect b = worldBounds(gVDWorld);
     Rect turnedArea{b.top, b.left, short(b.bottom - 1), short(b.right - 1)};

@@ -1,7 +1,7 @@
 // The filter editor's windows (Qt): the filter panel, its previews and actions, the stamp debugger,
-// the volume settings, the histogram panel, the IC gap editor and the cell-aid area editor; and the
-// stamp library's windows: the stamp confirmations, the folder rename, the symbol panels and the
-// stamp information window.
+// the volume settings, the histogram panel, the IC gap editor, the cell-aid area editor and the
+// image information panel; and the stamp library's windows: the stamp confirmations, the folder
+// rename, the symbol panels and the stamp information window.
 #pragma once
 
 #include "editor/params/panels/area_vuzo.h"
@@ -12,6 +12,7 @@
 #include "editor/params/panels/fillet_edit_vuzo.h"
 #include "editor/params/panels/histogram_win.h"
 #include "editor/params/panels/ic_gap.h"
+#include "editor/params/panels/image_info_win.h"
 #include "editor/params/panels/pack_judge_control.h"
 #include "editor/params/panels/params_panels_registration.h"
 #include "editor/params/panels/stamp_confirm_panels.h"
