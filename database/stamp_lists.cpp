@@ -369,36 +369,34 @@ int sql_makeSortedUnusedUUIDArray(sqlite3* db, const Array& categories, std::str
     return appendUuids(s, array);
 }
 
-Array sql_uuidArrayFromStampName(sqlite3* db, const Array& names) {
+namespace {
+
+// The one column the statement answers for each key in turn, empty for a key that is no text or
+// finds no row; the statement is prepared once for every key.
+Array lookUpEach(sqlite3* db, const char* sql, const Array& keys) {
     Array out;
-    Statement s(db, "SELECT uuid from dbq7n_stamp where stampName=?");
+    Statement s(db, sql);
     if (!s) return out;
-    for (const Value& n : names) {
-        std::string u;
-        if (n.string()) {
-            s.bindText(1, *n.string());
-            if (s.step() == SQLITE_ROW) u = s.text(0);
+    for (const Value& key : keys) {
+        std::string found;
+        if (key.string()) {
+            s.bindText(1, *key.string());
+            if (s.step() == SQLITE_ROW) found = s.text(0);
             s.reset();
         }
-        out.emplace_back(std::move(u));
+        out.emplace_back(std::move(found));
     }
     return out;
 }
 
+} // namespace
+
+Array sql_uuidArrayFromStampName(sqlite3* db, const Array& names) {
+    return lookUpEach(db, "SELECT uuid from dbq7n_stamp where stampName=?", names);
+}
+
 Array sql_StampNameArrayFromuuidArray(sqlite3* db, const Array& uuids) {
-    Array out;
-    Statement s(db, "SELECT stampName from dbq7n_stamp where uuid=?");
-    if (!s) return out;
-    for (const Value& u : uuids) {
-        std::string n;
-        if (u.string()) {
-            s.bindText(1, *u.string());
-            if (s.step() == SQLITE_ROW) n = s.text(0);
-            s.reset();
-        }
-        out.emplace_back(std::move(n));
-    }
-    return out;
+    return lookUpEach(db, "SELECT stampName from dbq7n_stamp where uuid=?", uuids);
 }
 
 std::optional<std::string> sql_uuidFromStampName(sqlite3* db, std::string_view category,

@@ -315,7 +315,7 @@ Boolean SelectVRScreen(FSSpec* out, unsigned char choice[3]) {
     defaults.set(kSelectVRFileNameKey, plist::Value(chosen.filename().string()));
     defaults.synchronize();
 
-    // A specification needs the file to exist: a stand-in holding the path is written for the
+    // A file reference needs the file to exist: a stand-in holding the path is written for the
     // moment and removed again.
     std::error_code ec;
     bool standIn = false;
