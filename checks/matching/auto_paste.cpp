@@ -16,7 +16,6 @@
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
 #include "model/stamps/pack_hooks.h"
-#include "platform/base/not_yet.h"
 #include "platform/system/run_loop.h"
 #include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
@@ -30,7 +29,7 @@ AutoPasteHooks& autoPasteHooks() {
 }
 
 bool AutoPasteHooks::defaultAutoDeal() {
-    Q7N_NOT_YET("autoDeal");
+    // Without the editing tools' arrangement the cells stay as they are.
     return false;
 }
 
