@@ -2,6 +2,7 @@
 // view and the settings.
 #include "calibration/calibration_registration.h"
 
+#include "calibration/fw_calib.h"
 #include "calibration/temp_gain.h"
 #include "camera/live_hooks.h"
 #include "editor/boardview/cell_capture.h"
@@ -37,7 +38,9 @@ void registerCalibration() {
     boardview::pictureHooks().lightingSetUsesDOAL = [](short set) {
         return (userTempGain(set).flag & kTempGainDOAL) != 0;
     };
-    hooks::Hooks<model::SettingsHooks>::get().initFWTempCalibrate = [] { InitFWTempCalibrate(); };
+    auto& settings = hooks::Hooks<model::SettingsHooks>::get();
+    settings.initFWTempCalibrate = [] { InitFWTempCalibrate(); };
+    settings.initFWVideoParam = [] { InitFWVideoParam(); };
 }
 
 } // namespace q7n::calibration

@@ -190,6 +190,16 @@ enum PrefersField : std::size_t {
     kPrefSupervisorFlag = 1758, // with kPrefUserLevel at 0: 1 supervisor level, 0 programmer
     kPrefFireWireWord946 = 946, // set to 1 on a new record with the FireWire camera
     kPrefFireWireWord950 = 950, // likewise
+    // The camera calibration's words: the last confirmed calibration (seconds since 1904), the
+    // scheduled calibration's switches, interval (minutes) and next time, the standard set's shutter
+    // menu item (the logical shutter above) and the gain-over limit in percent.
+    kPrefFWCalibDate = 942,
+    kPrefFWCalibAutoLight = 946,
+    kPrefFWCalibAutoWhite = 950,
+    kPrefFWCalibMinuteStr = 954,
+    kPrefFWCalibNextTime = 958,
+    kPrefFWShutter = 962,
+    kPrefFWGainOverPercent = 966,
     kPrefNoNgFrameInHiSpeed =
         1450,                    // 32-bit, 0: in high-speed mode an NG area object is framed red on the view
     kPrefSideLampLevel = 1486,   // side-lamp (HML red) level

@@ -64,7 +64,7 @@ struct SettingsHooks {
 
     // Calibration: temporary gain and lighting sets; camera video parameters.
     Slot<void()> initFWTempCalibrate{"initFWTempCalibrate", [] {}};
-    Slot<void()> initFWVideoParam{"initFWVideoParam", Debt{"InitFWVideoParam"}};
+    Slot<void()> initFWVideoParam{"initFWVideoParam", [] {}};
 
     // Line links: the LAN-link settings.
     Slot<void()> initOpenTCPIP{"initOpenTCPIP", Debt{"InitOpenTCPIP"}};
