@@ -34,6 +34,7 @@
 #include "app/shell_operations.h"
 #include "app/start_up.h"
 #include "app/unbuilt_port.h"
+#include "calibration/panels/fw_calib_vuzo.h"
 #include "camera/bulk_trigger.h"
 #include "camera/doal_window.h"
 #include "camera/doal_worlds.h"
@@ -436,7 +437,9 @@ void commandStep(short cmd, short job, bool active, Point mouse) {
 void mainPart() {
 
     if (gSleepWakeUp) gSleepWakeUp = false;
-    if (config::get<SInt8>(kConfigSecondShutter) != gMyUseShutter2 && !gFWCalibOpened) switchForUseShutter();
+    if (config::get<SInt8>(kConfigSecondShutter) != gMyUseShutter2 &&
+        calibration::IsOpenedFWCalib() == nullptr)
+        switchForUseShutter();
 
     // The pass draws into the main window; a port that was current comes back at its end, and with
     // none the window's stays current for what draws after the pass.

@@ -26,6 +26,7 @@
 #include "app/recent_file_window.h"
 #include "app/shell_operations.h"
 #include "app/unbuilt_port.h"
+#include "calibration/panels/fw_calib_vuzo.h"
 #include "camera/camera_kind.h"
 #include "camera/doal_window.h"
 #include "camera/live_view_step.h"
@@ -691,10 +692,10 @@ void calibrate(MenuItem&) {
     // The idle step stays out while the stage moves and the camera calibrates.
     ++full_block_timer_idle;
     if (gotoCalib(gMainWin)) {
-        const Rect area = ::viewMapRect();
+        Rect area = ::viewMapRect();
         if (eventOut(7)) {
             hiliteGpButton(kButtonSelect, 1);
-            calibrationPort().Calibrate(gMainWin, area);
+            calibration::Calibrate(gMainWin, &area);
             eventOut(8);
         }
     }

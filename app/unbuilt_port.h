@@ -91,9 +91,6 @@ struct CalibrationPort {
 
     // Resets the temporary shutter.
     Slot<void(long value)> SetTempShutter{"SetTempShutter", [](long) {}};
-    // The camera calibration over a rectangle of the window.
-    Slot<void(WindowRef window, Rect area)> Calibrate{"Calibrate",
-                                                      [](WindowRef, Rect) { Q7N_NOT_YET("Calibrate"); }};
 };
 
 inline CalibrationPort& calibrationPort() {

@@ -63,8 +63,8 @@ extern GWorldPtr gCopyVDWorld;
 // calibration window is open; 0 none. Written by the calibration.
 extern SInt32 gShutterSpeedTempSheet;
 // Whether the camera calibration window is open: every grab is then darkened by the level the
-// preference record gives. One writer: that window, as it opens and closes; it is not built yet,
-// so the window is never open.
+// preference record gives. One writer: that window (calibration/panels/fw_calib_vuzo.h), as it
+// opens and closes.
 extern bool gFWCalibOpened;
 
 // Opens the camera path for the window; gCameraOpenError = 1 when it cannot be opened. A non-zero

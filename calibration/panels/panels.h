@@ -2,4 +2,6 @@
 #pragma once
 
 #include "calibration/panels/calibration_panels_registration.h"
+#include "calibration/panels/fw_calib_vuzo.h"
+#include "calibration/panels/input_num_vuzo.h"
 #include "calibration/panels/temp_calib_vuzo.h"

@@ -38,8 +38,8 @@ extern SInt32 gDOAL_Demo_Mode;
 extern SInt32 gSpentTime;
 // The run's stop-and-clear sets it; a drawing pass reads it.
 extern UInt8 gDrawCellByBlueAtLeastOneFinsh;
-// A camera gain lies over its range: arming asks whether to start anyway. One writer: the camera
-// and lighting calibration when it sets the gains (not built yet: no gain over).
+// The last confirmed camera calibration left the standard gain over its limit: arming asks whether
+// to start anyway. One writer: the calibration panel's OK job (calibration/fw_calib.h).
 extern bool gFWGainOver;
 // The second-shutter flag last applied (the configuration table's copy is the wanted one). One
 // writer: the application's switchForUseShutter, which the idle step and arming call only while the

@@ -8,7 +8,6 @@
 #pragma once
 
 #include "model/objects/obj_record.h"
-#include "platform/base/not_yet.h"
 #include "platform/system/hooks.h"
 
 class QImage;
@@ -62,12 +61,9 @@ struct StampDockHooks {
     // Shell: the stamp tool chosen as its keyboard shortcut would.
     Slot<void()> selectStampTool{"selectStampTool", [] {}};
     // Calibration: the number-entry panel under a title; true with the number entered, false
-    // when cancelled. Until the panel is built it cannot be shown, as if cancelled.
-    Slot<bool(long* value, const char* title)> inputNumVuzoWithTitle{"inputNumVuzoWithTitle",
-                                                                     [](long*, const char*) {
-                                                                         Q7N_NOT_YET("inputNumVuzoWithTitle");
-                                                                         return false;
-                                                                     }};
+    // when cancelled. Without the window toolkit no panel can be shown: as if cancelled.
+    Slot<bool(long* value, const char* title)> inputNumVuzoWithTitle{
+        "inputNumVuzoWithTitle", [](long*, const char*) { return false; }};
 };
 
 } // namespace q7n::model
