@@ -128,8 +128,6 @@ const SlotList kRealFunctionSeams = {
 const SlotList kNotBuiltYet = {
     // The channel-pick window.
     {"camera.liveOverlays", {"redFrameIsPrimary"}},
-    // The channel-pick window of the camera and lighting calibration.
-    {"checks.color", {"Open_RorGorB", "isOpened_RorGorB", "getRorGorB_CocoaValues"}},
     // The NG kind table of the review subsystem, whose names the histogram extra settings list.
     {"checks.learndiff.histExtra", {"GetInspectKind"}},
     // The editing tools' stamp-name sheet that names the chip editor's golden stamp.

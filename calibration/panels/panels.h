@@ -2,6 +2,8 @@
 #pragma once
 
 #include "calibration/panels/calibration_panels_registration.h"
+#include "calibration/panels/focus_adjust_window.h"
 #include "calibration/panels/fw_calib_vuzo.h"
 #include "calibration/panels/input_num_vuzo.h"
+#include "calibration/panels/rorgorb_window.h"
 #include "calibration/panels/temp_calib_vuzo.h"
