@@ -10,6 +10,7 @@
 #include "platform/resources/resources.h"
 #include "platform/system/folders.h"
 #include "platform/system/preference_list.h"
+#include "platform/ui/alerts.h"
 
 Q7N_HOOK_BAG(q7n::camera::LutSetupWindowPort)
 
@@ -411,6 +412,9 @@ void lutSetupView::updateLookupTable(const std::vector<std::uint8_t>& lut, bool 
 struct lutSetup::Impl final : lutSetupViewDelegate {
     explicit Impl(lutSetup& o, std::string name) : owner(o), preferName(std::move(name)) {}
 
+    std::string optionExportLog = "Q7N_FHDLUTparam";
+    std::string saveFailureLog = "Q7N_FHDLUTparam";
+
     void writeRegisters(bool enabled) override {
         if (delegate) delegate->gammaSetup_writeRegisters(view.registers(), enabled, currentLocationNo);
     }
@@ -556,6 +560,41 @@ bool lutSetup::loadGammaCurveFromFile(const std::filesystem::path& path) {
     if (!value || !value->isDict()) return false;
     impl_->gammaData = std::move(*value->dict());
     return true;
+}
+
+bool lutCurvesAreWhole(const plist::Dict& dict) {
+    bool any = false;
+    for (const auto& [key, value] : dict) {
+        if (!key.starts_with("camera_")) continue;
+        const plist::Array* points = value.array();
+        if (points == nullptr || points->size() != std::size_t(kLutRegisterCount)) return false;
+        for (const plist::Value& point : *points) {
+            const plist::Dict* d = point.dict();
+            if (d == nullptr) return false;
+            const auto v = d->find(kLutRegisterValueKey);
+            if (v == d->end() || !v->second.number()) return false;
+        }
+        any = true;
+    }
+    return any;
+}
+
+bool lutSetup::importGammaCurveFile(const std::filesystem::path& path) {
+    auto value = plist::readFile(path);
+    if (!value || !value->isDict() || !lutCurvesAreWhole(*value->dict())) {
+        DebugPrintfWithTime("lutSetup refused %s", path.string().c_str());
+        myAlert(res::localizedString("The file holds no tone curves of 64 points.", "lutSetup")
+                    .value_or("The file holds no tone curves of 64 points.")
+                    .c_str());
+        return false;
+    }
+    impl_->gammaData = std::move(*value->dict());
+    return true;
+}
+
+void lutSetup::setExportLogNames(std::string optionExport, std::string saveFailure) {
+    impl_->optionExportLog = std::move(optionExport);
+    impl_->saveFailureLog = std::move(saveFailure);
 }
 
 std::filesystem::path lutSetup::applicationSupportFilePath() const {
@@ -764,9 +803,11 @@ void lutSetup::buttonAction(int tag, bool optionKey) {
             std::error_code ec;
             std::filesystem::create_directories(path.parent_path(), ec);
             if (plist::writeFile(path, impl_->gammaData))
-                DebugPrintfWithTime("Q7N_FHDLUTparam writeToFile:%s", impl_->preferName.c_str());
+                DebugPrintfWithTime("%s writeToFile:%s", impl_->optionExportLog.c_str(),
+                                    impl_->preferName.c_str());
             else
-                DebugPrintfWithTime("Q7N_FHDLUTparam not writeToFile:%s", impl_->preferName.c_str());
+                DebugPrintfWithTime("%s not writeToFile:%s", impl_->optionExportLog.c_str(),
+                                    impl_->preferName.c_str());
         }
         break;
     case 41:
@@ -785,7 +826,7 @@ void lutSetup::openFile() {
 void lutSetup::openPanelDidEnd(const std::optional<std::filesystem::path>& path) {
     if (!path) return;
     DebugPrintfWithTime("%s", path->string().c_str());
-    loadGammaCurveFromFile(*path);
+    importGammaCurveFile(*path);
 }
 
 void lutSetup::savefile() {
@@ -799,7 +840,8 @@ void lutSetup::savePanelDidEnd(const std::optional<std::filesystem::path>& path)
     const std::string text = path->string();
     const std::filesystem::path target = text.starts_with("~") ? folders::mapPath(text) : *path;
     if (!plist::writeFile(target, impl_->gammaData))
-        DebugPrintfWithTime("Q7N_FHDLUTparam not writeToFile:%s", impl_->preferName.c_str());
+        DebugPrintfWithTime("%s not writeToFile:%s", impl_->saveFailureLog.c_str(),
+                            impl_->preferName.c_str());
 }
 
 lutSetupView& lutSetup::view() {

@@ -58,6 +58,9 @@ std::string lutChannelKey(int cameraNo);
 std::string lutManualKey(int cameraNo);
 // The input of register j: floor(j x 255 / 63).
 int lutRegisterInput(int j);
+// Whether an imported curve dictionary holds whole curves: at least one "camera_%d_%@" entry, and
+// every such entry an array of 64 point dictionaries, each with a numeric "registerValue".
+bool lutCurvesAreWhole(const plist::Dict& dict);
 
 // A register entry's fields, read leniently (a missing or odd field reads 0 / false).
 int lutRegisterValue(const plist::Value& entry);
@@ -255,6 +258,9 @@ public:
     void showWindow();
 
     const std::string& preferName() const;
+    // The names the export logs carry: the Option export into the application-support folder and
+    // a failed save through the save panel ("Q7N_FHDLUTparam" for both unless set).
+    void setExportLogNames(std::string optionExport, std::string saveFailure);
 
     // The curve dictionary and its stored forms.
     plist::Dict& gammaDataDict();
@@ -266,6 +272,9 @@ public:
     bool initGammaCurveFromFile();
     // A readable dictionary file replaces the curve dictionary; true when it did.
     bool loadGammaCurveFromFile(const std::filesystem::path& path);
+    // The user's import: only a file of whole curves replaces the dictionary; any other is refused
+    // with a message and the curves stay. True when it replaced them.
+    bool importGammaCurveFile(const std::filesystem::path& path);
     // "~/Library/Application Support/velkora_AOI/<preferName>.plist" on this machine.
     std::filesystem::path applicationSupportFilePath() const;
 

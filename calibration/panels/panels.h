@@ -5,5 +5,6 @@
 #include "calibration/panels/focus_adjust_window.h"
 #include "calibration/panels/fw_calib_vuzo.h"
 #include "calibration/panels/input_num_vuzo.h"
+#include "calibration/panels/lut_setup10.h"
 #include "calibration/panels/rorgorb_window.h"
 #include "calibration/panels/temp_calib_vuzo.h"
