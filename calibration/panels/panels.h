@@ -8,3 +8,4 @@
 #include "calibration/panels/lut_setup10.h"
 #include "calibration/panels/rorgorb_window.h"
 #include "calibration/panels/temp_calib_vuzo.h"
+#include "calibration/panels/video_set_vuzo.h"
