@@ -52,8 +52,9 @@ QString fwCalibText(const char* key) {
     return QString::fromStdString(text ? *text : std::string(key));
 }
 
+// A FireWire or IIDC camera is fitted and open: the panel adjusts it.
 bool adjustableCamera() {
-    return isFWVideo != 0 || isIIDC != 0;
+    return gVideo != nullptr && (isFWVideo != 0 || isIIDC != 0);
 }
 
 // The window: its close box hides it without the OK job.
@@ -78,10 +79,6 @@ struct PanelIdleHold {
     PanelIdleHold& operator=(const PanelIdleHold&) = delete;
 };
 
-QPointF flipped(const MeterPoint& p) {
-    return {p.x, p.y};
-}
-
 } // namespace
 
 // --- meter view ----------------------------------------------------------------------------------
@@ -100,7 +97,8 @@ void CalibMeterView::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     auto needle = [&p](const MeterDial& d, float level, float offset) {
         const float shown = meterNeedleLevel(level, offset);
-        p.drawLine(QPointF(d.cx, d.cy), flipped(meterNeedleEnd(d.cx, d.cy, d.length, shown)));
+        const MeterPoint end = meterNeedleEnd(d.cx, d.cy, d.length, shown);
+        p.drawLine(QPointF(d.cx, d.cy), QPointF(end.x, end.y));
     };
     p.setPen(QPen(Qt::white, 1));
     needle(kMeterRed, meter_._red, meter_.offsetR);
@@ -258,7 +256,7 @@ int FWCalibVuzo::setUp() {
     }
     meter._ratio = CMMCB::singleton->hasUVSideLighting() ? 0.25f : 1.0f;
 
-    if (adjustable && gVideo != nullptr) {
+    if (adjustable) {
         loading_ = true;
         setEnableItem(w, kFWCalibOK, false);
         state_.stdGain = short(gVideo->getVDRealGain());
@@ -440,7 +438,7 @@ FWCalibVuzo* IsOpenedFWCalib() {
 }
 
 void Calibrate(WindowRef, Rect*) {
-    if (gVideo == nullptr || !adjustableCamera()) {
+    if (!adjustableCamera()) {
         Open_FWCalibVuzo(0);
         return;
     }
