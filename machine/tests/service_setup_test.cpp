@@ -2,8 +2,6 @@
 // configuration word they give, what reaches the board and in which order, the re-identification
 // on leaving, a macro line the board leaves unanswered, the marking pen's lift-up stroke and the
 // export of "Config.TXT".
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <cstdlib>
 #include <deque>
@@ -21,6 +19,7 @@
 #include "platform/system/clock.h"
 #include "platform/toolbox/file_manager.h"
 #include "sim/extra_axis_sim.h"
+#include "tests/support/file_size_limit.h"
 
 namespace q7n::test {
 namespace {
@@ -212,16 +211,10 @@ TEST_F(ServiceSetupTest, FailedExportKeepsThePreviousFile) {
     { std::ofstream(file, std::ios::binary) << "previous"; }
     fillExportedFields();
     // The disk takes no file larger than 256 bytes: the new text cannot be written whole.
-    struct rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 256;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const OSErr err = machine::exportConfigTXT(file);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    ::signal(SIGXFSZ, previousHandler);
-    EXPECT_NE(err, noErr);
+    {
+        FileSizeLimit small(256);
+        EXPECT_NE(machine::exportConfigTXT(file), noErr);
+    }
     EXPECT_EQ(readFile(file), "previous");
     for (const auto& e : std::filesystem::directory_iterator(root.path()))
         EXPECT_EQ(e.path().filename().string().find(".Config.TXT"), std::string::npos)

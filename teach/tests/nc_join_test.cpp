@@ -7,19 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "camera/live_hooks.h"
-#include "editor/boardview/nc_placement.h"
-#include "editor/boardview/stamp_paste.h"
-#include "editor/boardview/tests/boardview_fixture.h"
-#include "inspection/board_view_port.h"
-#include "inspection/tests/scoped_live_view.h"
-#include "model/objects/edit_hooks.h"
+#include "editor/boardview/tests/stamp_paste_fixture.h"
 #include "model/objects/obj_info.h"
-#include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"
-#include "model/stamps/stamp_cursor.h"
-#include "model/stamps/stamp_store.h"
-#include "platform/toolbox/sound.h"
 #include "teach/nc_join.h"
 
 namespace q7n::test {
@@ -27,39 +17,9 @@ namespace {
 
 using namespace q7n::teach;
 
-class NCJoinTest : public BoardViewTest {
+class NCJoinTest : public StampPasteFixture {
 protected:
-    void SetUp() override {
-        BoardViewTest::SetUp();
-        prefs::write<SInt32>(kPrefSeparatorChar, SInt32(':'));
-        gSide = kSideA;
-        gStampLock = 0;
-        gNoCheckArea = 0;
-        gPutNewScreen = 0;
-        gShowStampPastePreview = 1;
-        stampAngle = 0;
-        keptZoom.set(tv);
-        keptZoom.setZoom(0);
-        boardview::registerStampPaste();
-    }
-    void TearDown() override {
-        stampAngle = 0;
-        gShowStampPastePreview = 1;
-        gNowStampObj = nullptr;
-        findStampName_clearTable();
-        BoardViewTest::TearDown();
-    }
-    // A stamp of the library with a 40 x 20 frame.
-    static OBJ** stamp(short number, const std::string& name) {
-        SideScope side(kSideStamp);
-        OBJ** s = newObj();
-        (**s).stampNo = number;
-        (**s).rect = Rect{0, 0, 20, 40};
-        Handle h = NewHandleClear(long(name.size()) + 1);
-        std::memcpy(*h, name.c_str(), name.size() + 1);
-        (**s).dataHandle = HandleToId(h);
-        return s;
-    }
+    void SetUp() override { pasteSetUp(':'); }
     // An NC object as the import makes it: the empty frame at the view's centre, its move point,
     // the record's stamp number, name, symbol and package.
     static OBJ** ncObject(const char* name, SInt16 number, const char* package = nullptr, SInt16 angle = 0,
@@ -79,26 +39,11 @@ protected:
         (**o).blockNo = 2;
         return o;
     }
-    static std::vector<OBJ**> shownOnA() {
-        std::vector<OBJ**> out;
-        for (OBJ** o = getHeadObjSide(kSideA); o; o = obj::next(o))
-            if (!((**o).flags & kObjFlagHidden)) out.push_back(o);
-        return out;
-    }
     static std::string stampName(OBJ** s) {
         char buf[kStampNameBufferSize] = {};
         getStampNameText(s, buf);
         return buf;
     }
-
-    RecordingPresenter alerts;
-    hooks::Hooks<SoundHooks>::Scoped keptSound;
-    q7n::test::ScopedLiveView keptZoom;
-    hooks::Hooks<inspection::BoardViewPort>::Scoped keptPort;
-    hooks::Hooks<model::StampCursorHooks>::Scoped keptCursor;
-    hooks::Hooks<model::ObjectEditHooks>::Scoped keptEdit;
-    hooks::Hooks<camera::LiveOverlayHooks>::Scoped keptOverlays;
-    hooks::Hooks<boardview::NCModeHooks>::Scoped keptTeach;
 };
 
 TEST_F(NCJoinTest, OneRowPerPartNameWithThePackageShown) {
@@ -147,7 +92,7 @@ TEST_F(NCJoinTest, MatchingByNameAndByEnding) {
         SCOPED_TRACE(c.what);
         model::resetProgramState();
         short n = 0;
-        for (const std::string& s : c.stamps) stamp(++n, s);
+        for (const std::string& s : c.stamps) libraryStamp(++n, s);
         ncObject("R1", 0);
         ncObject("1608", 0);
         std::vector<NCJoinRow> rows = ncJoinRows(nullptr);
@@ -160,12 +105,12 @@ TEST_F(NCJoinTest, MatchingByNameAndByEnding) {
 }
 
 TEST_F(NCJoinTest, StampRowsListAGroupOnceUnderItsFolder) {
-    stamp(1, "CHIP");
+    libraryStamp(1, "CHIP");
     for (short n : {2, 3}) {
-        OBJ** member = stamp(n, "GRP:member" + std::to_string(n));
+        OBJ** member = libraryStamp(n, "GRP:member" + std::to_string(n));
         (**member).groupNo = 1;
     }
-    stamp(4, "");
+    libraryStamp(4, "");
     std::vector<std::string> names;
     for (const NCStampRow& r : ncStampRows()) names.push_back(r.stamp);
     EXPECT_EQ(names, (std::vector<std::string>{"CHIP", "GRP"}));
@@ -211,7 +156,7 @@ TEST_F(NCJoinTest, ANewStampFromABaseStamp) {
         SCOPED_TRACE(c.what);
         model::resetProgramState();
         short n = 0;
-        for (const std::string& s : c.stamps) stamp(++n, s);
+        for (const std::string& s : c.stamps) libraryStamp(++n, s);
         ncObject("R1", 0);
         std::vector<NCJoinRow> rows = ncJoinRows(nullptr);
         rows[0].stamp = "CHIP";
@@ -231,7 +176,7 @@ TEST_F(NCJoinTest, ANewStampFromABaseStamp) {
     }
     // No base, a base in a group.
     model::resetProgramState();
-    OBJ** grouped = stamp(1, "GRP:A");
+    OBJ** grouped = libraryStamp(1, "GRP:A");
     (**grouped).groupNo = 1;
     ncObject("R1", 0);
     std::vector<NCJoinRow> rows = ncJoinRows(nullptr);
@@ -262,7 +207,7 @@ TEST_F(NCJoinTest, PasteAngles) {
 // their move points with their names, the C1 object stays an NC object with the number it came
 // with, and the next new stamp number is none of the numbers the rows were given.
 TEST_F(NCJoinTest, TheArrangementReplacesOnlyJoinedRows) {
-    OBJ** chip = stamp(1, "CHIP");
+    OBJ** chip = libraryStamp(1, "CHIP");
     ncObject("R1", 7, "0603", 90);
     ncObject("R1", 8, "0603");
     OBJ** c1 = ncObject("C1", 9);

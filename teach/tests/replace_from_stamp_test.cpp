@@ -5,17 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "camera/live_hooks.h"
-#include "editor/boardview/nc_placement.h"
-#include "editor/boardview/stamp_paste.h"
-#include "editor/boardview/tests/boardview_fixture.h"
-#include "inspection/board_view_port.h"
-#include "inspection/tests/scoped_live_view.h"
-#include "model/objects/edit_hooks.h"
-#include "model/objects/obj_lists.h"
-#include "model/stamps/stamp_cursor.h"
-#include "model/stamps/stamp_store.h"
-#include "platform/toolbox/sound.h"
+#include "editor/boardview/tests/stamp_paste_fixture.h"
 #include "teach/candidacy_search.h"
 
 namespace q7n::test {
@@ -23,45 +13,18 @@ namespace {
 
 using namespace q7n::teach;
 
-class ReplaceFromStampTest : public BoardViewTest {
+class ReplaceFromStampTest : public StampPasteFixture {
 protected:
     void SetUp() override {
-        BoardViewTest::SetUp();
-        prefs::write<SInt32>(kPrefSeparatorChar, SInt32('/'));
-        gSide = kSideA;
-        gStampLock = 0;
-        gNoCheckArea = 0;
-        gPutNewScreen = 0;
-        gShowStampPastePreview = 1;
-        stampAngle = 0;
-        keptZoom.set(tv);
-        keptZoom.setZoom(0);
-        boardview::registerStampPaste();
+        pasteSetUp('/');
         boardview::ncModeHooks().changeToTool = [this](short tool) {
             tools.push_back(tool);
             return true;
         };
     }
-    void TearDown() override {
-        stampAngle = 0;
-        gShowStampPastePreview = 1;
-        gNowStampObj = nullptr;
-        findStampName_clearTable();
-        BoardViewTest::TearDown();
-    }
 
     // A stamp with a 40 x 20 frame, and the new object on side A that is being decided.
-    OBJ** makeStamp(short number) {
-        SideScope side(kSideStamp);
-        OBJ** s = newObj();
-        (**s).stampNo = number;
-        (**s).rect = Rect{0, 0, 20, 40};
-        const std::string name = "LIB/S" + std::to_string(number);
-        Handle h = NewHandleClear(long(name.size()) + 1);
-        std::memcpy(*h, name.c_str(), name.size() + 1);
-        (**s).dataHandle = HandleToId(h);
-        return s;
-    }
+    static OBJ** makeStamp(short number) { return libraryStamp(number, "LIB/S" + std::to_string(number)); }
     static OBJ** deciding() {
         SideScope side(kSideA);
         OBJ** o = newObj();
@@ -69,22 +32,8 @@ protected:
         (**o).viewRect = Rect{200, 300, 241, 381};
         return o;
     }
-    static std::vector<OBJ**> shownOnA() {
-        std::vector<OBJ**> out;
-        for (OBJ** o = getHeadObjSide(kSideA); o; o = obj::next(o))
-            if (!((**o).flags & kObjFlagHidden)) out.push_back(o);
-        return out;
-    }
 
     std::vector<short> tools;
-    RecordingPresenter alerts;
-    hooks::Hooks<SoundHooks>::Scoped keptSound;
-    q7n::test::ScopedLiveView keptZoom;
-    hooks::Hooks<inspection::BoardViewPort>::Scoped keptPort;
-    hooks::Hooks<model::StampCursorHooks>::Scoped keptCursor;
-    hooks::Hooks<model::ObjectEditHooks>::Scoped keptEdit;
-    hooks::Hooks<camera::LiveOverlayHooks>::Scoped keptOverlays;
-    hooks::Hooks<boardview::NCModeHooks>::Scoped keptTeach;
 };
 
 TEST_F(ReplaceFromStampTest, TheStampIsPastedTurnedWhereTheObjectWas) {

@@ -2,11 +2,8 @@
 // raw, file-backed and JPEG map files read and written in a fresh folder root.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <array>
 #include <cmath>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +28,7 @@
 #include "platform/system/memory_budget.h"
 #include "platform/system/tests/scripted_presenter.h"
 #include "platform/toolbox/input_state.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/kill_during_saves.h"
 #include "tests/support/resident_peak.h"
 #include "tests/support/test_support.h"
@@ -709,17 +707,8 @@ TEST_F(MapFile, FailedWritesKeepTheOldFile) {
     FSSpec s = spec("keep_vs1");
     {
         // The file system takes only part of the pixels.
-        struct rlimit limit {
-        }, previous{};
-        ::getrlimit(RLIMIT_FSIZE, &previous);
-        auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        limit.rlim_cur = 196 + old.size() / 2;
-        limit.rlim_max = previous.rlim_max;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-        const short result = saveVirtualScreen(&currentMap().vrscreen, &s, "keep_vs1");
-        ::setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, oldHandler);
-        EXPECT_NE(result, 0);
+        q7n::test::FileSizeLimit full(196 + old.size() / 2);
+        EXPECT_NE(saveVirtualScreen(&currentMap().vrscreen, &s, "keep_vs1"), 0);
     }
     EXPECT_EQ(fileBytes(path("keep_vs1")), old);
 

@@ -11,10 +11,7 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 #include <unistd.h>
-
-#include <csignal>
 
 #include "editor/boardview/object_clipboard.h"
 #include "editor/params/params_registration.h"
@@ -30,6 +27,7 @@
 #include "model/settings/sys_config.h"
 #include "model/stamps/stamp_life_hooks.h"
 #include "model/stamps/tests/pack_fixture.h"
+#include "tests/support/file_size_limit.h"
 
 namespace q7n::params {
 namespace {
@@ -461,26 +459,6 @@ TEST_F(StampInfoExport, AProgramWithoutStampsWritesTheFrameOnly) {
     EXPECT_EQ(text, g.substr(0, columns) + "%END_OF_STAMP_INFO\r\n");
 }
 
-// A disk that takes no more than a few bytes: every write beyond them fails, for the superuser too.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit tight = saved_;
-        tight.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &tight);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, savedSignal_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*savedSignal_)(int) = nullptr;
-};
-
 TEST_F(StampInfoExport, AnUnwritableTargetKeepsTheOldFileWhole) {
     const fs::path file = folder_ / "Stamp information";
     { std::ofstream(file, std::ios::binary) << "old contents"; }
@@ -488,7 +466,7 @@ TEST_F(StampInfoExport, AnUnwritableTargetKeepsTheOldFileWhole) {
     const std::string text = stampInfoText(stampInfoRows());
     bool written = true;
     {
-        FileSizeLimit full(64);
+        test::FileSizeLimit full(64);
         written = writeStampInfoFile(file, text);
     }
     EXPECT_FALSE(written);

@@ -12,17 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "camera/live_hooks.h"
-#include "editor/boardview/stamp_paste.h"
-#include "editor/boardview/tests/boardview_fixture.h"
-#include "inspection/board_view_port.h"
-#include "inspection/tests/scoped_live_view.h"
-#include "model/objects/edit_hooks.h"
+#include "editor/boardview/tests/stamp_paste_fixture.h"
 #include "model/objects/obj_info.h"
-#include "model/objects/obj_lists.h"
-#include "model/stamps/stamp_cursor.h"
-#include "model/stamps/stamp_store.h"
-#include "platform/toolbox/sound.h"
 #include "teach/panels/nc_join_window.h"
 #include "ui/panels/tests/panels_test_support.h"
 
@@ -31,33 +22,15 @@ namespace {
 
 using namespace q7n::teach;
 
-class NCJoinWindowTest : public BoardViewTest {
+class NCJoinWindowTest : public StampPasteFixture {
 protected:
     void SetUp() override {
         ensureApplication();
-        BoardViewTest::SetUp();
-        prefs::write<SInt32>(kPrefSeparatorChar, SInt32(':'));
-        gSide = kSideA;
-        stampAngle = 0;
-        keptZoom.set(tv);
-        keptZoom.setZoom(0);
-        boardview::registerStampPaste();
+        pasteSetUp(':');
     }
     void TearDown() override {
         owner.reset();
-        gNowStampObj = nullptr;
-        findStampName_clearTable();
-        BoardViewTest::TearDown();
-    }
-    static OBJ** stamp(short number, const std::string& name) {
-        SideScope side(kSideStamp);
-        OBJ** s = newObj();
-        (**s).stampNo = number;
-        (**s).rect = Rect{0, 0, 20, 40};
-        Handle h = NewHandleClear(long(name.size()) + 1);
-        std::memcpy(*h, name.c_str(), name.size() + 1);
-        (**s).dataHandle = HandleToId(h);
-        return s;
+        StampPasteFixture::TearDown();
     }
     static OBJ** ncObject(const char* name, long x) {
         SideScope side(kSideA);
@@ -87,26 +60,12 @@ protected:
         button->click();
     }
 
-    static int shownCount() {
-        int n = 0;
-        for (OBJ** o = getHeadObjSide(kSideA); o; o = obj::next(o))
-            n += ((**o).flags & kObjFlagHidden) ? 0 : 1;
-        return n;
-    }
-
     std::unique_ptr<QObject> owner;
-    RecordingPresenter alerts;
-    hooks::Hooks<SoundHooks>::Scoped keptSound;
-    q7n::test::ScopedLiveView keptZoom;
-    hooks::Hooks<inspection::BoardViewPort>::Scoped keptPort;
-    hooks::Hooks<model::StampCursorHooks>::Scoped keptCursor;
-    hooks::Hooks<model::ObjectEditHooks>::Scoped keptEdit;
-    hooks::Hooks<camera::LiveOverlayHooks>::Scoped keptOverlays;
 };
 
 TEST_F(NCJoinWindowTest, DropAndDoubleClickJoinAndOKAsksAboutBlankRows) {
-    OBJ** chip = stamp(1, "CHIP");
-    stamp(2, "CAP");
+    OBJ** chip = libraryStamp(1, "CHIP");
+    libraryStamp(2, "CAP");
     ncObject("R1", 10000);
     ncObject("C1", 10400);
     ncObject("U1", 10800);
@@ -156,7 +115,7 @@ TEST_F(NCJoinWindowTest, DropAndDoubleClickJoinAndOKAsksAboutBlankRows) {
 }
 
 TEST_F(NCJoinWindowTest, CancelChangesNothing) {
-    stamp(1, "R1");
+    libraryStamp(1, "R1");
     OBJ** r1 = ncObject("R1", 10000);
     script({[&](VuzoNCJoin& join) {
         press(join, 3); // same names
@@ -166,7 +125,7 @@ TEST_F(NCJoinWindowTest, CancelChangesNothing) {
     EXPECT_EQ(VuzoNCJoin::getSharedController()->open_VuzoNCJoin(), 2);
     EXPECT_TRUE((**r1).flags & kObjFlagNCObject);
     EXPECT_FALSE((**r1).flags & kObjFlagHidden);
-    EXPECT_EQ(shownCount(), 1);
+    EXPECT_EQ(int(shownOnA().size()), 1);
 }
 
 } // namespace

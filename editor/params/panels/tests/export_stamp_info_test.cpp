@@ -13,10 +13,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -27,6 +25,7 @@
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "model/stamps/tests/pack_fixture.h"
+#include "tests/support/file_size_limit.h"
 #include "ui/panels/tests/panels_test_support.h"
 
 namespace q7n::params {
@@ -61,26 +60,6 @@ private:
     fs::path file_;
     QTimer poll_;
     bool acted_ = false;
-};
-
-// Writes past a few bytes fail, for the superuser too.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit tight = saved_;
-        tight.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &tight);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, savedSignal_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*savedSignal_)(int) = nullptr;
 };
 
 class ExportStampInfoWindow : public test::PackTest {
@@ -172,7 +151,7 @@ TEST_F(ExportStampInfoWindow, AFailedWriteKeepsTheOldFileAndSaysSo) {
     ASSERT_NE(gExportStampInfo, nullptr);
     {
         SaveHand hand(file);
-        FileSizeLimit full(64);
+        test::FileSizeLimit full(64);
         QTest::mouseClick(gExportStampInfo->writeButton(), Qt::LeftButton);
         EXPECT_TRUE(hand.acted());
     }
