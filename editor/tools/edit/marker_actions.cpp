@@ -6,6 +6,7 @@
 // from the time library's clock so that its 1 s chain and 2 s quiet can be tested on a fake one.
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "camera/live_view_step.h"
 #include "checks/matching/marker_shape.h"
@@ -50,9 +51,10 @@ struct CenteringState {
     int n = 1;
 };
 CenteringState gCentering;
+std::function<double()> gCenteringClock;
 
 double nowSeconds() {
-    return double(time::microseconds()) / 1e6;
+    return gCenteringClock ? gCenteringClock() : double(time::microseconds()) / 1e6;
 }
 
 // The search's settle wait and retries, zero while the panel searches.
@@ -104,6 +106,10 @@ GWorldPtr copyOfBoard(const Rect& frame) {
 
 void resetMarkerCentering() {
     gCentering = CenteringState{};
+}
+
+void setMarkerCenteringClock(std::function<double()> clock) {
+    gCenteringClock = std::move(clock);
 }
 
 std::vector<std::string> levelDeviations(const MarkerRec& memorized, Point newSize, long newCount,

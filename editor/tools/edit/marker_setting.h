@@ -14,6 +14,7 @@
 // Main thread only.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,9 @@ private:
 // The centering's state between calls (the time of the last call, of the last miss, the image
 // count); reset by tests that start from a fresh panel.
 void resetMarkerCentering();
+// The clock centering reads, in seconds (null: the time library's monotonic clock). The stage
+// and camera keep the time library's clock, so that a test can step this one alone.
+void setMarkerCenteringClock(std::function<double()> clock);
 
 // The dialog mode the next opening uses (the robot-marker adjustment sets it).
 void setMarkerSettingDialogMode(short mode);
