@@ -23,8 +23,10 @@
 #include "inspection/markers/marker_picture.h"
 #include "inspection/markers/marker_search.h"
 #include "machine/robo_mk_edit.h"
+#include "model/objects/board_display.h"
 #include "model/objects/obj_lists.h"
 #include "platform/log/debug_log.h"
+#include "platform/resources/resources.h"
 #include "platform/system/clock.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/ui/keyboard_mouse.h"
@@ -203,10 +205,6 @@ short MarkerSetting::windowResize(short flag) {
     return 1;
 }
 
-bool MarkerSetting::setUp() {
-    return true;
-}
-
 short MarkerSetting::open_MarkerSetting(OBJ** obj, long cm) {
     if (!window_) return 1;
     loading_ = true;
@@ -223,7 +221,9 @@ short MarkerSetting::open_MarkerSetting(OBJ** obj, long cm) {
     window_->activateWindow();
     machine::gMarkerEditOpened = true;
     if (dialogMode_) {
-        DebugPrintfWithTime("MKE_Dialog");
+        // The operator adjusts the robot marker through the panel's keys.
+        model::boardDisplay::drawMsg(
+            res::localizedString("MKE_Dialog", "MarkerSetting").value_or(std::string("MKE_Dialog")));
         QEventLoop loop;
         modal_ = &loop;
         loop.exec();

@@ -46,7 +46,6 @@ public:
 
     // Opens the panel for the object: 1 (also when nothing could be shown).
     short open_MarkerSetting(OBJ** obj, long cm);
-    bool setUp();
     // Hides the panel when visible: the timer stops, the side lamp goes off, nothing stays
     // selected, and in dialog mode the modal run ends with code 2.
     void close();

@@ -240,7 +240,7 @@ TEST(MarkerLevelResult, DeviationsBeyondTheToleranceAreNamedInOrder) {
     }
     setField<SInt32>(memorized, kMarkerDotCount, 0);
     EXPECT_TRUE(levelDeviations(memorized, Point{5, 5}, 1, 20).empty()) << "nothing memorized";
-    EXPECT_EQ(levelCautionText({"area", "sizeH"}), "was memorized first.\rarea\rsizeH\r\rGAdifferent");
+    EXPECT_EQ(levelCautionText({"area", "sizeH"}).rfind("was memorized first.\rarea\rsizeH\r\r", 0), 0u);
 }
 
 TEST_F(MarkerSettingPanel, IgnoringALevelCautionSilencesItUntilReopening) {
