@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -174,5 +176,25 @@ TEST_F(CenteringOnSimulator, CallsWithinASecondAverageTheVirtualCentre) {
     EXPECT_EQ(virtualX(), gAutoCenter.h);
 }
 
+// The level adjustment binarises the marker's frame of the live picture at the slider's level,
+// finds the disc and measures it; the measured record reaches the object.
+TEST_F(CenteringOnSimulator, TheLevelAdjustmentMeasuresTheMarkerInTheLivePicture) {
+    MarkerSetting& panel = *MarkerSetting::sharedIfMade();
+    ASSERT_TRUE(model().AdjustBW(panel.form()));
+    EXPECT_FALSE(model().messageError());
+    const Point size = field<Point>(model().mk(), kMarkerNominalSize);
+    EXPECT_NEAR(size.h, 24, 4);
+    EXPECT_NEAR(size.v, 24, 4);
+    EXPECT_GT(field<SInt32>(model().mk(), kMarkerDotCount), 300);
+    int x = 99, y = 99;
+    ASSERT_EQ(std::sscanf(panel.form().text(kMKMessage).c_str(), "X%d  Y%d", &x, &y), 2)
+        << panel.form().text(kMKMessage);
+    EXPECT_LE(std::abs(x), 2);
+    EXPECT_LE(std::abs(y), 2);
+    const MarkerRec& stored = markers::blockMarkerOf(master)->marker;
+    EXPECT_EQ(field<SInt32>(stored, kMarkerDotCount), field<SInt32>(model().mk(), kMarkerDotCount));
+    // Measured again alike: nothing to warn about.
+    EXPECT_TRUE(model().AdjustBW(panel.form()));
+}
 } // namespace
 } // namespace q7n::test
