@@ -4,11 +4,14 @@
 // mode, and the board view's marker editor opening it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 #include "editor/boardview/marker_edit.h"
@@ -74,6 +77,13 @@ protected:
         auto* b = qobject_cast<QAbstractButton*>(panel().form().searchTagID(panel().window(), tag));
         ASSERT_NE(b, nullptr) << tag;
         b->click();
+    }
+    // Types into a text field as the operator does: the field's text replaced key by key.
+    static void type(SInt32 tag, const char* text) {
+        auto* f = qobject_cast<QLineEdit*>(panel().form().searchTagID(panel().window(), tag));
+        ASSERT_NE(f, nullptr) << tag;
+        f->selectAll();
+        QTest::keyClicks(f, QString::fromUtf8(text));
     }
     // Opens the panel on the object as the board view does: the object selected first.
     static void open(OBJ** o) {
@@ -310,6 +320,36 @@ TEST_F(MarkerSettingPanel, ACenteringMissKeepsTheNextTwoSecondsQuiet) {
     EXPECT_FALSE(model.MarkerCentering(panel().form())) << "searched again after 2 s";
     EXPECT_EQ(model.centeringImage(), 0);
     resetMarkerCentering();
+}
+
+// The detail fields lie in the part of the panel that shrinking hides: typed into while it is
+// shrunk they change nothing; expanded, each edit reaches the record or the preference record,
+// limited to its range.
+TEST_F(MarkerSettingPanel, TheDetailFieldsTakeEffectOnlyWhileThePanelIsExpanded) {
+    open(master);
+    ASSERT_TRUE(panel().shrunk());
+    const SInt16 shown = SInt16(panel().form().number(kMKTolerance));
+    type(kMKTolerance, "45");
+    EXPECT_EQ(field<SInt16>(stored(master), kMarkerMaxWidth), shown);
+    click(kMKResize);
+    ASSERT_FALSE(panel().shrunk());
+    struct Case {
+        SInt32 tag;
+        const char* typed;
+        SInt32 shownAfter;
+        std::function<SInt32()> stored;
+    } cases[] = {
+        {kMKTolerance, "45", 45, [this] { return SInt32(field<SInt16>(stored(master), kMarkerMaxWidth)); }},
+        {kMKEdgeLevel, "25", 10, [this] { return field<SInt32>(stored(master), kMarkerCountTolerance); }},
+        {kMKSettleTime, "5000", 3000, [] { return prefs::read<SInt32>(kPrefMarkerSettleTime); }},
+        {kMKRetryCount, "0", 1, [] { return SInt32(prefs::read<SInt16>(kPrefMarkerRetryCount)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        type(c.tag, c.typed);
+        EXPECT_EQ(panel().form().number(c.tag), c.shownAfter);
+        EXPECT_EQ(c.stored(), c.shownAfter);
+    }
 }
 } // namespace
 } // namespace q7n::test
