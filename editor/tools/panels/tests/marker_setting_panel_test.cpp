@@ -351,5 +351,30 @@ TEST_F(MarkerSettingPanel, TheDetailFieldsTakeEffectOnlyWhileThePanelIsExpanded)
         EXPECT_EQ(c.stored(), c.shownAfter);
     }
 }
+
+// Every detail edit writes the flag word anew from the boxes: bits 6 and 7 stay, bit 29 is set,
+// every other bit follows its box or goes; OK sets bit 6, unless Shift is held.
+TEST_F(MarkerSettingPanel, TheFlagWordIsRebuiltFromTheBoxes) {
+    setField<UInt32>(stored(master), kMarkerFlags, 0x0F0000C5);
+    setField<SInt32>(stored(master), kMarkerDotCount, 0);
+    open(master);
+    click(kMKResize);
+    click(kMKFlagBox0 + 1); // bit 1 on
+    click(kMKFlagBox0);     // bit 0 off
+    EXPECT_EQ(field<UInt32>(stored(master), kMarkerFlags), 0x200000C6u);
+    struct Case {
+        bool shift;
+        UInt32 flags;
+    } cases[] = {{false, 0x200000C6u}, {true, 0x20000086u}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shift);
+        if (c.shift) input::inputState().keyPressed(56);
+        click(kMKOK);
+        input::inputState().reset();
+        EXPECT_FALSE(isOpenedMarkerEditVuzo());
+        EXPECT_EQ(field<UInt32>(stored(master), kMarkerFlags), c.flags);
+        open(master);
+    }
+}
 } // namespace
 } // namespace q7n::test
