@@ -50,6 +50,8 @@
 #include "editor/params/params_registration.h"
 #include "editor/tools/edit/edit_registration.h"
 #include "editor/tools/panels/hs_input_name.h"
+#include "editor/tools/panels/marker_setting_panel.h"
+#include "editor/tools/panels/my_config_panel.h"
 #include "editor/tools/panels/optimize_block.h"
 #include "editor/tools/panels/palette_drag_window.h"
 #include "files/stamp_reference_registration.h"
@@ -113,6 +115,8 @@ void registerStartUp() {
     edit::registerPaletteDragWindow();
     // The block renumbering window of the board view's block editing.
     edit::registerOptimizeBlockWindow();
+    edit::registerMarkerSettingPanel();
+    edit::registerMyConfigPanel();
     registerPaletteDragMainWindow();
     // The stamp-name sheet of new and renamed stamps, and its name check for the chip editor.
     edit::registerStampNameSheet();

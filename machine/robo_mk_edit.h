@@ -83,7 +83,7 @@ inline RoboMKEditHooks& roboMKEditHooks() {
 }
 
 // The marker edit panel is open. One writer: the panel (the program editing tools' marker
-// setting, not built yet), when it opens and when it closes; until it is built it stays closed.
+// setting, editor/tools/panels/marker_setting_panel.h), when it opens and when it closes.
 inline bool gMarkerEditOpened = false;
 
 // Closes the marker edit panel when it is open: the marker code's edits of marker objects end it.

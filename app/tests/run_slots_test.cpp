@@ -56,6 +56,7 @@
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/draw_pass.h"
 #include "editor/boardview/editor_dispatch.h"
+#include "editor/boardview/marker_edit.h"
 #include "editor/boardview/nc_placement.h"
 #include "editor/boardview/position_export.h"
 #include "editor/boardview/take_pictures.h"
@@ -150,10 +151,8 @@ const SlotList kNotBuiltYet = {
       "machineIN", "RemoteControl_SendPacket"}},
     // The review server and the false-NG window.
     {"inspection.endOfBoard", {"SendImageBuffer", "Draw_FalseNG_final"}},
-    // The global display and the marker editor.
-    {"inspection.markerSearch", {"hideForMarkerCaution", "setBinarisationDebug"}},
-    // The marker edit panel.
-    {"inspection.markers.editors", {"setMarkerSettingDialogMode", "markerEditEvents"}},
+    // The global display.
+    {"inspection.markerSearch", {"hideForMarkerCaution"}},
     // The marking settings panel (no record offsets are known for its options), the loader
     // panel's demonstration mode and the 3D review view.
     {"inspection.marking", {"options", "set3DReturnPoint", "open3DReviewView", "close3DReviewView"}},
@@ -360,6 +359,13 @@ TEST_F(RunSlots, TheApplicationFillsTheSlotsItsWindowsAndTheRunAnswer) {
         &hooks::Hooks<camera::LiveOverlayHooks>::get().frameBlended,
         // The grabber's settings dialog over the digitiser's picture controls.
         &hooks::Hooks<camera::LiveViewHooks>::get().videoSettingsDialog,
+        // The marker setting panel and the configuration options panel of the editing tools.
+        &boardview::markerSettingPort().MarkerSettingVuzo,
+        &boardview::markerSettingPort().CloseMarkerEditVuzo,
+        &boardview::markerSettingPort().MarkerEditResizeMarkerVuzo,
+        &boardview::markerSettingPort().DisableCenteringVuzo,
+        &machine::roboMKEditHooks().isOpenedMarkerEditVuzo,
+        &hooks::Hooks<model::SettingsHooks>::get().openConfigPanel,
         // The block markers that follow their objects through the model's edits.
         &model::dupHooks().updateMarkerPosition,
         &model::dupHooks().disposeMarker,

@@ -45,9 +45,6 @@ namespace {
 
 // Configuration entry whose bit 16 moves the search window onto the marker object's picture first.
 constexpr std::size_t kConfigMarkerPictureSearch = 672;
-// Preference words of the search.
-constexpr std::size_t kPrefMarkerSettleTime = 1118; // s32: settle time after a move, ms
-constexpr std::size_t kPrefMarkerRetryCount = 1122; // s16: retry passes of the search
 
 constexpr int kRetryDirections[9][2] = {{0, 0}, {0, -1}, {1, -1}, {1, 0},  {1, 1},
                                         {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}};

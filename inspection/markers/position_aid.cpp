@@ -341,8 +341,7 @@ Boolean getSubMarker(MarkerRec* record, WindowRef window, GWorldPtr world, long 
 
 namespace {
 
-constexpr std::size_t kPrefMarkerDeviationLimit = 1126; // s32: pixels; 0 no limit
-constexpr UInt32 kObjFlagAidMeasured = 0x400000;        // bit 22
+constexpr UInt32 kObjFlagAidMeasured = 0x400000; // bit 22
 constexpr UInt32 kMarkerFlagMarkerMap = 0x80;
 
 using q7n::markers::blockMarkerOf;

@@ -279,6 +279,11 @@ enum PrefersField : std::size_t {
     kPrefSideCamDebugWord = 1974,   // option bits; bit 15 the side-camera debug
     kPrefBarcodeNumberCheck = 1530, // byte: bit 7 the barcode number check
 
+    // The marker search (the marker setting panel edits them).
+    kPrefMarkerSettleTime = 1118,     // settle time after a move, ms (0 .. 3000)
+    kPrefMarkerRetryCount = 1122,     // s16: retry passes (1 .. 10)
+    kPrefMarkerDeviationLimit = 1126, // the sub marker's allowed deviation, pixels; 0 no limit
+
     // The up-down camera.
     kPrefPlateRise = 1286,    // plate rise distance of the plate lifts, 0.01 mm
     kPrefCalibrationZ = 2118, // calibration Z position, 0.01 mm

@@ -35,7 +35,8 @@ struct SettingsHooks {
     // Window toolkit: a text window with a title and its text (lines end in CR).
     Slot<void(std::string_view title, std::string_view text)> textWindow{"textWindow", plainTextWindow};
     // Configuration panel and the special configuration dialog.
-    Slot<void()> openConfigPanel{"openConfigPanel", Debt{"setConfig_Vuzo"}};
+    // Without the editing tools' panel (setConfig_Vuzo) no panel opens.
+    Slot<void()> openConfigPanel{"openConfigPanel", [] {}};
     Slot<void()> openSpecialConfig{"openSpecialConfig", Debt{"doConfigNew"}};
 
     // Machine controller: the move limit of axis 0 (X) or 1 (Y) in stage units (no controller
