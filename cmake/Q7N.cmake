@@ -158,13 +158,13 @@ endfunction()
 set_property(GLOBAL PROPERTY Q7N_EXPORTED_TARGETS "")
 
 # q7n_add_library(<dir> [DEPENDS targets...] [TEST_DEPENDS targets...] [EXCLUDE folders...]
-#                 [TEST_SHARDS n])
+#                 [TEST_SHARDS n | TEST_CPU_SHARDS n])
 # Builds every .cpp below <dir> (but not its tests/, nor the sub-folders named by EXCLUDE, which
 # are libraries or programs of their own) into the static library q7n_<dir>, with the repository
 # root as include path, and a test program q7n_<dir>_tests from every tests/*.cpp below <dir>
 # outside the excluded folders.
 function(q7n_add_library dir)
-    cmake_parse_arguments(ARG "" "TEST_SHARDS" "DEPENDS;TEST_DEPENDS;EXCLUDE" ${ARGN})
+    cmake_parse_arguments(ARG "" "TEST_SHARDS;TEST_CPU_SHARDS" "DEPENDS;TEST_DEPENDS;EXCLUDE" ${ARGN})
     q7n_schedule_tests()
     string(REPLACE "/" "_" name "q7n_${dir}")
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/${dir}/*.c)
@@ -203,14 +203,22 @@ function(q7n_add_library dir)
         # most of the test time starting sanitized processes). A failing case shows by name in the
         # output ("[  FAILED  ] Suite.Case"), a sanitizer report after the "[ RUN      ]" line of its case.
         # A program whose cases mostly wait on real time (simulated devices on their own threads)
-        # runs as TEST_SHARDS CTest tests, each taking every n-th case, so the waits overlap.
-        if(ARG_TEST_SHARDS)
-            math(EXPR last "${ARG_TEST_SHARDS} - 1")
+        # runs as TEST_SHARDS CTest tests, each taking every n-th case, so the waits overlap. A program
+        # whose cases keep a core busy (rendering and judging whole boards) runs as TEST_CPU_SHARDS
+        # tests that each take a core, so that no one of them nears the per-test time limit alone.
+        if(ARG_TEST_SHARDS OR ARG_TEST_CPU_SHARDS)
+            set(shards ${ARG_TEST_SHARDS}${ARG_TEST_CPU_SHARDS})
+            if(ARG_TEST_SHARDS)
+                set(waits ON)
+            else()
+                set(waits OFF)
+            endif()
+            math(EXPR last "${shards} - 1")
             foreach(i RANGE ${last})
                 add_test(NAME ${name}_tests_${i} COMMAND ${name}_tests)
                 set_tests_properties(${name}_tests_${i} PROPERTIES
-                    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;Q7N_SOURCE_DIR=${PROJECT_SOURCE_DIR};GTEST_TOTAL_SHARDS=${ARG_TEST_SHARDS};GTEST_SHARD_INDEX=${i}"
-                    LABELS ${dir} Q7N_WAITS ON)
+                    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;Q7N_SOURCE_DIR=${PROJECT_SOURCE_DIR};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}"
+                    LABELS ${dir} Q7N_WAITS ${waits})
             endforeach()
         else()
             add_test(NAME ${name}_tests COMMAND ${name}_tests)
