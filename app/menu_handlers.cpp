@@ -56,6 +56,8 @@
 #include "editor/params/filter_params_hooks.h"
 #include "editor/params/panels/edit_filter.h"
 #include "editor/tools/edit/auto_deal.h"
+#include "editor/tools/panels/arrange_object_vuzo.h"
+#include "editor/tools/panels/hs_stamp_copy.h"
 #include "files/barcode_change.h"
 #include "files/open_panel.h"
 #include "files/program_file.h"
@@ -116,6 +118,7 @@
 #include "platform/ui/alerts.h"
 #include "teach/nc_import.h"
 #include "teach/panels/automatic_paste.h"
+#include "teach/panels/tact_simu_window.h"
 #include "ui/panels/input_panels.h"
 
 namespace q7n::app {
@@ -527,7 +530,7 @@ void matrixCopy(MenuItem&) {
     markModified();
 }
 void arrange(MenuItem&) {
-    editToolPort().ArrangeObject();
+    edit::ArrangeObject();
 }
 void autoReposition(MenuItem&) {
     boardview::RepositionSelectObjs();
@@ -749,7 +752,7 @@ template <SInt32 Value> void chooseLayout(MenuItem&) {
 }
 
 void tactSimulation(MenuItem&) {
-    ncTeachPort().Open_TactSimu_Win();
+    teach::Open_TactSimu_Win(nullptr);
 }
 bool loadCellByCellValidation(MenuItem& item) {
     if (gWorld != nullptr && gWorld == gVDWorld) {
@@ -1026,7 +1029,7 @@ void editPack(MenuItem&) {
     gHitObj = nullptr;
 }
 void rearrangePack(MenuItem&) {
-    editToolPort().Open_HS_StampCopy_Win(nullptr);
+    edit::Open_HS_StampCopy_Win(nullptr);
 }
 
 constexpr MenuCommandRow kStampRows[] = {

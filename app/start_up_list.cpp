@@ -49,6 +49,8 @@
 #include "editor/params/panels/params_panels_registration.h"
 #include "editor/params/params_registration.h"
 #include "editor/tools/edit/edit_registration.h"
+#include "editor/tools/panels/dup_panels.h"
+#include "editor/tools/panels/find_limit_edit_vuzo.h"
 #include "editor/tools/panels/hs_input_name.h"
 #include "editor/tools/panels/optimize_block.h"
 #include "editor/tools/panels/palette_drag_window.h"
@@ -113,6 +115,10 @@ void registerStartUp() {
     edit::registerPaletteDragWindow();
     // The block renumbering window of the board view's block editing.
     edit::registerOptimizeBlockWindow();
+    // The array and cell duplicate panels of the program model's copy commands.
+    edit::registerDupPanels();
+    // The filter editor's search-limit sheet.
+    edit::registerFindLimitEdit();
     registerPaletteDragMainWindow();
     // The stamp-name sheet of new and renamed stamps, and its name check for the chip editor.
     edit::registerStampNameSheet();
