@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "editor/globalview/vr_screen.h"
 #include "files/stamp_identity.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"
@@ -81,9 +80,8 @@ void HS_getUseInpack(OBJ** stamp, long* use, long* inpack) {
     }
 }
 
-bool stampCopyBlocked() {
-    return getHeadObjSide(kSideA) != nullptr || getHeadObjSide(kSideB) != nullptr ||
-           GetVRScreenPtr() != nullptr;
+bool stampCopyBlocked(bool wholeBoardImageLoaded) {
+    return getHeadObjSide(kSideA) != nullptr || getHeadObjSide(kSideB) != nullptr || wholeBoardImageLoaded;
 }
 
 void StampCopyLists::tableUpdate() {

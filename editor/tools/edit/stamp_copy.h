@@ -29,8 +29,8 @@ struct StampCopyEntry {
 
 // Adds the stamp's uses on sides A and B to the counters.
 void HS_getUseInpack(OBJ** stamp, long* use, long* inpack);
-// Whether board objects or a whole-board image keep the window closed.
-bool stampCopyBlocked();
+// Whether board objects, or the whole-board image when one is loaded, keep the window closed.
+bool stampCopyBlocked(bool wholeBoardImageLoaded);
 // The stamp's name as the lists show it ("NO NAME" without one).
 std::string stampCopyName(OBJ** stamp);
 // Whether the handle is still a stamp of the stamp list.

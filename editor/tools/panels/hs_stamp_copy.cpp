@@ -14,6 +14,7 @@
 
 #include <algorithm>
 
+#include "editor/globalview/vr_screen.h"
 #include "imaging/formats/bitmap_worlds.h"
 #include "model/objects/obj_lists.h"
 #include "model/stamps/pack_record.h"
@@ -263,7 +264,7 @@ void HS_StampCopy::reject() {
 }
 
 int HS_StampCopy::open_HS_StampCopy_Win() {
-    if (stampCopyBlocked()) {
+    if (stampCopyBlocked(GetVRScreenPtr() != nullptr)) {
         DebugPrintfWithTime("exist data!");
         const QByteArray message = stampCopyText("Inspection data is exists.are you sure ?");
         _Q7N_NSRunAlertPanel(message.constData(), "", "OK", "", "");
