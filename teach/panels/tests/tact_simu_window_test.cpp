@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "model/objects/obj_lists.h"
 #include "model/settings/prefers.h"
 #include "model/stamps/tests/pack_fixture.h"
@@ -169,6 +171,27 @@ TEST_F(TactSimuTest, CancelKeepsTheWindowAndDivisionSplitsTheSides) {
     for (OBJ** o = getHeadObjSide(kSideB); o; o = obj::next(o)) b.push_back((**o).flags & kTactHide);
     EXPECT_EQ(a, (std::vector<UInt32>{0, 0, 0, kObjFlagHidden, 0}));
     EXPECT_EQ(b, (std::vector<UInt32>{kObjFlagHidden, kObjFlagHidden, kObjFlagHidden, 0, kTactHide}));
+}
+
+// Without its window (the interface cannot be loaded: here no application in a fresh process) the
+// menu can still ask again, and the machine goes on moving in real time.
+class TactSimuWithoutWindowTest : public PackTest {};
+
+TEST_F(TactSimuWithoutWindowTest, AFailedWindowCanBeAskedForAgainAndStopsTheSimulation) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (QApplication::instance()) _exit(2);
+            bool ok = true;
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                prefs::write<SInt32>(kPrefSimulateMoveTime, 1);
+                Open_TactSimu_Win(nullptr);
+                ok = ok && !isOpen_TactSimu_Win() && TactSimu::getSharedController() == nullptr &&
+                     prefs::read<SInt32>(kPrefSimulateMoveTime) == 0;
+            }
+            _exit(ok ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace
