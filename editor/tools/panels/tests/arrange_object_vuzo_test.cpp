@@ -12,10 +12,14 @@
 #include <vector>
 
 #include "editor/tools/panels/arrange_object_vuzo.h"
+#include "imaging/pixels/live_view_worlds.h"
+#include "imaging/pixels/pixels.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/tests/store_fixture.h"
 #include "model/objects/undo.h"
+#include "platform/cocoa/small_controls.h"
 #include "tests/support/rect_compare.h"
+#include "tests/support/scoped_value.h"
 #include "ui/panels/tests/panels_test_support.h"
 
 namespace q7n::test {
@@ -184,6 +188,28 @@ TEST_F(ArrangeObjectTest, CancelRestoresEverythingAndOKLeavesTheUndo) {
     EXPECT_EQ((**objs[1]).rect.left, (**objs[0]).rect.left);
     doUnDo();
     EXPECT_EQ(rects(objs), before);
+}
+
+TEST_F(ArrangeObjectTest, WithTwoWorldsAnObjectWithoutTheZoomFlagMovesByHalf) {
+    // The board world is not the live frame's: a frame without the zoom flag is measured in zoom
+    // coordinates (twice its size about the view's centre) and moved by half the offset.
+    GWorldPtr board = nullptr;
+    const Rect bounds{0, 0, 480, 640};
+    ASSERT_EQ(MyNewGWorld(&board, 16, &bounds), noErr);
+    ScopedValue<Rect> view(::tvRect, bounds);
+    ScopedValue<GWorldPtr> world(::gWorld, board);
+    ScopedValue<GWorldPtr> frameWorld(::gVDWorld, nullptr);
+    OBJ** zoomed = frame(Rect{100, 0, 110, 10});
+    (**zoomed).flags |= kObjFlagZoomed;
+    // Zoomed, the top of 10..20 lies at 15 + (15 - 240) - 10 = -220: the mean top is -60.
+    OBJ** plain = frame(Rect{10, 0, 20, 10});
+    run([&](QWidget* p) {
+        click(p, 5);
+        click(p, 1);
+    });
+    EXPECT_EQ((**zoomed).rect.top, -60);
+    EXPECT_EQ((**plain).rect.top, 10 + 80);
+    MyDisposeGWorld(board);
 }
 
 } // namespace
