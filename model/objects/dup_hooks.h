@@ -29,11 +29,8 @@ struct DupHooks {
                                                                 (**o).moveY = SInt32((**o).moveY + dy);
                                                             }};
     // Board view: the selected objects that are not deleted, in list order; building the list
-    // clears every object's reference value.
-    Slot<std::vector<OBJ**>()> selection{"selection", [] {
-                                             Q7N_NOT_YET("getSelList");
-                                             return std::vector<OBJ**>{};
-                                         }};
+    // clears every object's reference value. Without the board view nothing is selected.
+    Slot<std::vector<OBJ**>()> selection{"selection", [] { return std::vector<OBJ**>{}; }};
     // Board view: the block of the current screen (0 none); renumbering the blocks, the number
     // of groups after it.
     Slot<short()> nowScreenBlockNo{"nowScreenBlockNo", [] { return short(0); }};
