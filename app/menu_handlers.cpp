@@ -57,6 +57,8 @@
 #include "editor/params/filter_params_hooks.h"
 #include "editor/params/panels/edit_filter.h"
 #include "editor/tools/edit/auto_deal.h"
+#include "editor/tools/panels/arrange_object_vuzo.h"
+#include "editor/tools/panels/hs_stamp_copy.h"
 #include "files/barcode_change.h"
 #include "files/open_panel.h"
 #include "files/program_file.h"
@@ -117,6 +119,7 @@
 #include "platform/ui/alerts.h"
 #include "teach/nc_import.h"
 #include "teach/panels/automatic_paste.h"
+#include "teach/panels/tact_simu_window.h"
 #include "ui/panels/input_panels.h"
 
 namespace q7n::app {
@@ -528,7 +531,7 @@ void matrixCopy(MenuItem&) {
     markModified();
 }
 void arrange(MenuItem&) {
-    editToolPort().ArrangeObject();
+    edit::ArrangeObject();
 }
 void autoReposition(MenuItem&) {
     boardview::RepositionSelectObjs();
@@ -750,7 +753,7 @@ template <SInt32 Value> void chooseLayout(MenuItem&) {
 }
 
 void tactSimulation(MenuItem&) {
-    ncTeachPort().Open_TactSimu_Win();
+    teach::Open_TactSimu_Win(nullptr);
 }
 bool loadCellByCellValidation(MenuItem& item) {
     if (gWorld != nullptr && gWorld == gVDWorld) {
@@ -1027,7 +1030,7 @@ void editPack(MenuItem&) {
     gHitObj = nullptr;
 }
 void rearrangePack(MenuItem&) {
-    editToolPort().Open_HS_StampCopy_Win(nullptr);
+    edit::Open_HS_StampCopy_Win(nullptr);
 }
 
 constexpr MenuCommandRow kStampRows[] = {

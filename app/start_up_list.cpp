@@ -49,6 +49,8 @@
 #include "editor/params/panels/params_panels_registration.h"
 #include "editor/params/params_registration.h"
 #include "editor/tools/edit/edit_registration.h"
+#include "editor/tools/panels/dup_panels.h"
+#include "editor/tools/panels/find_limit_edit_vuzo.h"
 #include "editor/tools/panels/hs_input_name.h"
 #include "editor/tools/panels/marker_setting_panel.h"
 #include "editor/tools/panels/my_config_panel.h"
@@ -115,8 +117,14 @@ void registerStartUp() {
     edit::registerPaletteDragWindow();
     // The block renumbering window of the board view's block editing.
     edit::registerOptimizeBlockWindow();
+    // The marker setting panel of the board view's marker objects and of the marker adjustments.
     edit::registerMarkerSettingPanel();
+    // The configuration options panel of the configuration command.
     edit::registerMyConfigPanel();
+    // The array and cell duplicate panels of the program model's copy commands.
+    edit::registerDupPanels();
+    // The filter editor's search-limit sheet.
+    edit::registerFindLimitEdit();
     registerPaletteDragMainWindow();
     // The stamp-name sheet of new and renamed stamps, and its name check for the chip editor.
     edit::registerStampNameSheet();

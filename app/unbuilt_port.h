@@ -140,21 +140,6 @@ inline ConfigPort& configPort() {
     return hooks::Hooks<ConfigPort>::get();
 }
 
-struct EditToolPort {
-    static constexpr const char* kHookBag = "app.editTool";
-    template <class Sig> using Slot = hooks::Slot<Sig>;
-
-    // The program editing tools: the arrange-objects dialog and the stamp-copy window (the
-    // automatic cell arrangement is the tools' own, editor/tools/edit/auto_deal.h). Without the
-    // tools nothing opens.
-    Slot<void()> ArrangeObject{"ArrangeObject", [] {}};
-    Slot<void(OBJ** object)> Open_HS_StampCopy_Win{"Open_HS_StampCopy_Win", [](OBJ**) {}};
-};
-
-inline EditToolPort& editToolPort() {
-    return hooks::Hooks<EditToolPort>::get();
-}
-
 struct LinePort {
     static constexpr const char* kHookBag = "app.line";
     template <class Sig> using Slot = hooks::Slot<Sig>;
@@ -363,14 +348,13 @@ inline StampEditorPort& stampEditorPort() {
     return hooks::Hooks<StampEditorPort>::get();
 }
 
-// The NC data teaching: the NC calibration count reset, the cycle-time simulation and the
-// automatic-paste windows. (The NC import itself is the teaching's importNCData, called directly.)
+// The NC data teaching: the NC calibration count reset and the automatic-paste windows. (The NC import itself
+// is the teaching's importNCData, called directly.)
 struct NcTeachPort {
     static constexpr const char* kHookBag = "app.ncTeach";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
     Slot<void()> resetCalibCount4NC{"resetCalibCount4NC", [] {}};
-    Slot<void()> Open_TactSimu_Win{"Open_TactSimu_Win", [] {}};
 };
 
 inline NcTeachPort& ncTeachPort() {
@@ -387,7 +371,6 @@ extern template class q7n::hooks::Hooks<q7n::app::BoardViewPort>;
 extern template class q7n::hooks::Hooks<q7n::app::CalibrationPort>;
 extern template class q7n::hooks::Hooks<q7n::app::CameraPort>;
 extern template class q7n::hooks::Hooks<q7n::app::ConfigPort>;
-extern template class q7n::hooks::Hooks<q7n::app::EditToolPort>;
 extern template class q7n::hooks::Hooks<q7n::app::LinePort>;
 extern template class q7n::hooks::Hooks<q7n::app::MachinePort>;
 extern template class q7n::hooks::Hooks<q7n::app::ReviewPort>;

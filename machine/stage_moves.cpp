@@ -62,9 +62,6 @@ constexpr long kPrefSlowDistance = 1306;
 constexpr long kPrefMachineOffsetX = 1330;
 constexpr long kPrefMachineOffsetY = 1334;
 constexpr long kPrefUseDCommand = 1662;
-constexpr long kPrefSimSpeed = 1846;
-constexpr long kPrefSimAcceleration = 1850;
-constexpr long kPrefSimSettle = 1854;
 
 long pref(long offset) {
     return prefs::read<SInt32>(std::size_t(offset));

@@ -259,7 +259,6 @@ private:
     hooks::Hooks<app::BoardViewPort>::Scoped boardView_;
     hooks::Hooks<app::CalibrationPort>::Scoped calibration_;
     hooks::Hooks<app::CameraPort>::Scoped camera_;
-    hooks::Hooks<app::EditToolPort>::Scoped editTool_;
     hooks::Hooks<edit::StampPaletteWindowHooks>::Scoped paletteWindow_;
     hooks::Hooks<app::LinePort>::Scoped line_;
     hooks::Hooks<app::MachinePort>::Scoped machine_;

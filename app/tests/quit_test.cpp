@@ -174,7 +174,6 @@ protected:
     hooks::Hooks<inspection::LinePort>::Scoped runLineScope;
     hooks::Hooks<measure::AreaEditorHooks>::Scoped areaEditorScope;
     hooks::Hooks<edit::StampPaletteWindowHooks>::Scoped paletteWindowScope;
-    hooks::Hooks<app::EditToolPort>::Scoped editScope;
     hooks::Hooks<app::StampEditorPort>::Scoped stampEditorScope;
     hooks::Hooks<app::BoardMapPort>::Scoped mapScope;
     hooks::Hooks<learndiff::HistBoardHooks>::Scoped histBoardScope;

@@ -89,6 +89,8 @@ template <class T, class Record> void setFieldOf(Record** r, std::size_t offset,
     std::memcpy(reinterpret_cast<UInt8*>(*r) + offset, &v, sizeof v);
 }
 } // namespace q7n::adjust
+// The object copies place a copied list at its copy through the model's name of the field.
+static_assert(q7n::adjust::kListMovePoint == q7n::uni::kAdjustListMovePoint);
 
 // A new untaught list for area, pitch and movePoint, with its five records and their zeroed
 // buffers; null when memory is refused.

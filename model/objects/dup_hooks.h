@@ -3,7 +3,7 @@
 //
 // The model may not include those layers, so each call is a slot their owners fill at start-up.
 // Until then a slot answers as a machine without that feature: the stage accepts every position,
-// nothing is selected, and the panels log their debt and answer 0.
+// nothing is selected, and without the panels nothing is copied (0).
 #pragma once
 
 #include <vector>
@@ -29,11 +29,8 @@ struct DupHooks {
                                                                 (**o).moveY = SInt32((**o).moveY + dy);
                                                             }};
     // Board view: the selected objects that are not deleted, in list order; building the list
-    // clears every object's reference value.
-    Slot<std::vector<OBJ**>()> selection{"selection", [] {
-                                             Q7N_NOT_YET("getSelList");
-                                             return std::vector<OBJ**>{};
-                                         }};
+    // clears every object's reference value. Without the board view nothing is selected.
+    Slot<std::vector<OBJ**>()> selection{"selection", [] { return std::vector<OBJ**>{}; }};
     // Board view: the block of the current screen (0 none); renumbering the blocks, the number
     // of groups after it.
     Slot<short()> nowScreenBlockNo{"nowScreenBlockNo", [] { return short(0); }};
@@ -71,21 +68,11 @@ struct DupHooks {
     // Packs: drops the temporary child objects of a pack that was copied unselected.
     Slot<void(OBJ** pack)> clearPackChildren{"clearPackChildren",
                                              [](OBJ**) { Q7N_NOT_YET("ClearSymbolForDupCell"); }};
-    // Pattern matching: the move point of the position-aid record of a copy's cell-aid
-    // attachment becomes the copy's move point.
-    Slot<void(OBJ** copy)> cellAidMovePoint{"cellAidMovePoint",
-                                            [](OBJ**) { Q7N_NOT_YET("setCellAidMovePoint"); }};
     // Symbol editor: gives a copy its automatic symbol.
     Slot<void(OBJ** obj)> autoSymbol{"autoSymbol", [](OBJ**) {}};
-    // The duplicate panels of the program editing tools.
-    Slot<short(OBJ** obj)> cellPanel{"cellPanel", [](OBJ**) {
-                                         Q7N_NOT_YET("dupCell");
-                                         return short(0);
-                                     }};
-    Slot<short(WindowPtr window)> arrayPanel{"arrayPanel", [](WindowPtr) {
-                                                 Q7N_NOT_YET("dupArrayObj");
-                                                 return short(0);
-                                             }};
+    // The duplicate panels of the program editing tools; without them nothing is copied.
+    Slot<short(OBJ** obj)> cellPanel{"cellPanel", [](OBJ**) { return short(0); }};
+    Slot<short(WindowPtr window)> arrayPanel{"arrayPanel", [](WindowPtr) { return short(0); }};
     // The global view: the 1 cm scale measured on the live view into the dots-per-centimetre
     // word; 1 when it changed. Without the panel nothing is measured.
     Slot<short(long* value)> scalePanel{"scalePanel", [](long*) { return short(0); }};

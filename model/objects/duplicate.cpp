@@ -13,6 +13,7 @@
 #include "model/objects/obj_info.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/undo.h"
+#include "model/objects/universal_convert.h"
 #include "model/objects/universal_handle.h"
 #include "model/objects/universal_impl.h"
 #include "platform/geometry/rect_geometry.h"
@@ -99,6 +100,22 @@ Rect liveWorldBounds(bool zoomView) {
     Rect r{0, 0, 0, 0};
     if (GWorldPtr world = zoomView ? gVDWorld : gWorld) GetPortBounds(world, &r);
     return r;
+}
+
+// The copy's own position-adjustment list (a deep copy of the source's) names the copy's move
+// point, so the aid is measured in the copy's cell, not the source's.
+void placeCellAidList(OBJ** copy) {
+    UniObj** aid = getUniversalHandle(copy, kCellAid2TypeUniversal);
+    if (!aid || std::size_t(GetHandleSize(reinterpret_cast<Handle>(aid))) < q7n::uni::kCellAidList + 4)
+        return;
+    UInt32 id = 0;
+    std::memcpy(&id, q7n::uni::bytes(aid) + q7n::uni::kCellAidList, sizeof id);
+    AdjustPosList** list = q7n::obj::fromId<AdjustPosList>(id);
+    if (!list ||
+        std::size_t(GetHandleSize(reinterpret_cast<Handle>(list))) < q7n::uni::kAdjustListMovePoint + 8)
+        return;
+    const SInt32 point[2] = {(**copy).moveX, (**copy).moveY};
+    std::memcpy(reinterpret_cast<UInt8*>(*list) + q7n::uni::kAdjustListMovePoint, point, sizeof point);
 }
 
 } // namespace
@@ -227,11 +244,7 @@ OBJ** dupObj(OBJ** obj, LongPoint position, UInt8 withPictures, UInt8, long dist
     if (distance != 0) checkNearMiss(copy, &position, distance);
     hooks.setMovePoint(copy, position.h, position.v);
     if ((**obj).kind == kKindPACK && ((**obj).flags & kObjFlagSelected) == 0) hooks.clearPackChildren(obj);
-    if (UniObj** aid = getUniversalHandle(copy, kCellAid2TypeUniversal)) {
-        UInt32 list = 0;
-        std::memcpy(&list, q7n::uni::bytes(aid) + q7n::uni::kCellAidList, sizeof list);
-        if (list != 0) hooks.cellAidMovePoint(copy);
-    }
+    dpl::placeCellAidList(copy);
     if (withPictures) {
         if (!dupPicture(obj, copy)) return nullptr;
         dupData(obj, copy);

@@ -133,6 +133,7 @@ constexpr std::size_t kCellAidList = 80;       // the position-adjustment list
 constexpr std::size_t kCellAidSize = 84;
 constexpr std::size_t kCellAidWord36 = 36;
 constexpr std::size_t kAdjustListSize = 3298;
+constexpr std::size_t kAdjustListMovePoint = 24; // 2 × s32, x then y: where the list was taught
 constexpr std::size_t kAdjustListRecords = 3278; // five 32-bit record references
 constexpr int kAdjustRecordCount = 5;
 constexpr std::size_t kAdjustRecordSize = 1120;

@@ -175,6 +175,9 @@ enum PrefersField : std::size_t {
     kPrefPackFollowDefault = 1834,   // 32-bit: bit 0 follow parents for new packs
     kPrefProgramOptions1838 = 1838,  // byte: bit 1 from the loaded program's configuration byte 2126
     kPrefSimulateMoveTime = 1842,    // not 0: stage moves take simulated time without a controller
+    kPrefSimSpeed = 1846,            // 32-bit: the simulated moves' speed, as entered
+    kPrefSimAcceleration = 1850,     // 32-bit: their acceleration value x 10000
+    kPrefSimSettle = 1854,           // 32-bit: their extra time x 10000
     kPrefTurnAngleLimit = 1970,      // right-angle limit of the part-turning check, in 1/100
     kPrefVersionUp1986 = 1986,       // byte: bit 2 asks the version-4 step of a program load
     kPrefFilletAutoLevelMax = 1554,  // 32-bit: the highest "auto level" of the fillet filter
