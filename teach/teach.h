@@ -1,6 +1,7 @@
 // Teaching a program from the board without windows: the stamp candidates of a new object, their
 // search, the new stamp made from a board selection, the NC placement data with its records, their
-// position edit and the NC import, and the automatic paste of stamps where their pictures are found.
+// position edit and the NC import, the template store, and the automatic paste of stamps where their
+// pictures are found.
 #pragma once
 
 #include "teach/auto_paste.h"
@@ -22,4 +23,5 @@
 #include "teach/stamp_array.h"
 #include "teach/teach_hooks.h"
 #include "teach/teach_registration.h"
+#include "teach/template_store.h"
 #include "teach/type_select.h"

@@ -292,7 +292,8 @@ void TemplateStore::read_TemplateObj() {
         e.usedCount = long(sqlite3_column_int64(s, 2));
         e.obj = blobOf(s, 3);
         e.candidacy = blobOf(s, 4);
-        if (e.candidacy.size() != std::size_t(kPicAnalysisBytes)) {
+        // An object without a picture has no block; a block of another size is damage.
+        if (!e.candidacy.empty() && e.candidacy.size() != std::size_t(kPicAnalysisBytes)) {
             DebugPrintfWithTime("[Template] %s: its picture block holds %zu bytes, not %ld; it is left out.",
                                 e.templateText.c_str(), e.candidacy.size(), kPicAnalysisBytes);
             continue;
