@@ -1,7 +1,7 @@
 # The ceilings of the calls between layers, read by SlotCounts.cmake: the tree fails above them.
 # Lower them when bags or slots go; raising one is a decision to write in the commit that does it.
-set(budgetBags 241)
-set(budgetSlots 1252)
+set(budgetBags 240)
+set(budgetSlots 1250)
 
 # The calls through the port of a folder at a lower layer than the caller's: their share of all slot
 # calls in percent, and each of them as "<file> <slot> <calls>". The tree fails on a call that is not
@@ -398,8 +398,6 @@ set(budgetLowerPortCalls
     "teach/candidacy_targets.cpp changeToTool 1"
     "teach/nc_data.cpp setNSWindowTitle 1"
     "teach/nc_import.cpp setNSWindowTitle 1"
-    "teach/panels/candidacy_obj.cpp replaceObj_formDB 1"
-    "teach/panels/candidacy_obj.cpp stopPickupStampsThread 1"
     "teach/panels/teach_panels_registration.cpp open_NCPosEdit_Win 1"
     "teach/type_select.cpp Open_VuzoHistDe 2"
     "teach/type_select.cpp SreteoMatchingCellAid_CheckImageLevel 1"

@@ -33,6 +33,7 @@
 #include "platform/ui/keyboard_mouse.h"
 #include "teach/candidacy_selection.h"
 #include "teach/pic_analysis.h"
+#include "teach/stamp_pickup.h"
 #include "teach/template_store.h"
 #include "ui/panels/input_panels.h"
 #include "ui/panels/modal_window.h"
@@ -478,7 +479,7 @@ long CandidacyObj::show_CandidacyObj_Win(Rect screenRect) {
 
 void CandidacyObj::stopModalWithCode(long code) {
     candidacySearch().stopCandidaryThread();
-    candidacySources().stopPickupStampsThread();
+    stampPickup().stopPickupStampsThread();
     if (loop_) loop_->exit(int(code));
 }
 
@@ -558,9 +559,9 @@ const StampCandidate* CandidacyObj::selectedCandidate() const {
     return &candidates_[arranged_[std::size_t(row)]];
 }
 
-const CandidacyListEntry* CandidacyObj::selectedEntry(const std::vector<CandidacyListEntry>& list,
-                                                      int row) const {
-    return row >= 0 && std::size_t(row) < list.size() ? &list[std::size_t(row)] : nullptr;
+const DBCandidate* CandidacyObj::selectedDBCandidate() const {
+    const int row = dbStampView_->currentRow();
+    return row >= 0 && std::size_t(row) < dbStamps_.size() ? &dbStamps_[std::size_t(row)] : nullptr;
 }
 
 void CandidacyObj::setEnabledSelectedForLight(bool enabled, bool selected, int index) {
@@ -690,9 +691,9 @@ TypeSelectChoice CandidacyObj::typeSelectChoice() const {
 
 long CandidacyObj::replaceObj(OBJ** obj) {
     mLastResponder_ = window_ ? window_->firstResponder() : nullptr;
-    if (mLastResponder_ == dbStampView_)
-        return candidacySources().replaceObj_formDB(obj,
-                                                    selectedEntry(dbStamps_, dbStampView_->currentRow()));
+    // The window keeps no connection to the stamp database: its pane is dropped, so the stamps
+    // it offers are already in the program.
+    if (mLastResponder_ == dbStampView_) return replaceObj_formDB(nullptr, obj, selectedDBCandidate());
     if (mLastResponder_ == newTableView_) return replaceObj_formTemplate(obj, selectedTemplate(), ncMode_);
     if (mLastResponder_ == stampView_) return replaceObj_formStamp(obj, selectedCandidate(), ncMode_ != 0);
     if (mLastResponder_ == typeSelectButton_) return replaceObj_typeSelect(obj, typeSelectChoice());

@@ -21,7 +21,7 @@
 #include "model/objects/obj_record.h"
 #include "teach/candidacy_rules.h"
 #include "teach/candidacy_search.h"
-#include "teach/candidacy_sources.h"
+#include "teach/stamp_pickup.h"
 #include "teach/template_store.h"
 #include "teach/type_select.h"
 
@@ -181,13 +181,13 @@ private:
     const TemplateEntry* selectedTemplate() const;
     QWidget* responderOf(CandidacyFocus focus) const;
     const StampCandidate* selectedCandidate() const;
-    const CandidacyListEntry* selectedEntry(const std::vector<CandidacyListEntry>& list, int row) const;
+    const DBCandidate* selectedDBCandidate() const;
 
     CandidacyWindow* window_ = nullptr;
     OBJ** myoh_ = nullptr;
     std::vector<StampCandidate> candidates_; // the candidate controller's content
     std::vector<std::size_t> arranged_;      // its arranged entries (the light filter)
-    std::vector<CandidacyListEntry> dbStamps_;
+    std::vector<DBCandidate> dbStamps_;
     MyCollectionView* stampView_ = nullptr;
     MyCollectionView* dbStampView_ = nullptr;
     TemplateTableView* newTableView_ = nullptr;
