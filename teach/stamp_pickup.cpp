@@ -212,7 +212,8 @@ std::vector<DBCandidate> pickupStampsFinished(const plist::Array& records) {
         c.match = float(match);
         c.angle = SInt32(plist::numberIn(*record, "angle"));
         c.uuid = uuid;
-        if (const auto picture = record->find("minImage"); picture != record->end() && picture->second.data()) {
+        if (const auto picture = record->find("minImage");
+            picture != record->end() && picture->second.data()) {
             c.image = NSImage::imageWithData(picture->second.data()->bytes);
             if (c.image && c.angle != 0) {
                 const NSSize s = c.image->size();

@@ -11,6 +11,7 @@
 #include "teach/candidacy_scores.h"
 #include "teach/candidacy_search.h"
 #include "teach/candidacy_selection.h"
+#include "teach/nc_auto_stamp.h"
 #include "teach/nc_data.h"
 #include "teach/nc_hooks.h"
 #include "teach/nc_import.h"
