@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -227,6 +228,54 @@ TEST_F(CandidacyWindowTest, ADoubleClickedTemplateTurnsTheObjectIntoItsKindAndCo
     const std::vector<TemplateEntry>& listed = TemplateStore::shared().init_New_Controller(0);
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].usedCount, 1) << "the use is counted in the store";
+}
+
+TEST_F(CandidacyWindowTest, AnOptionDoubleClickDeletesTheOperatorsTemplateButNotATranslatedFactoryOne) {
+    std::filesystem::create_directories(templatePath() / "strings");
+    std::ofstream(templatePath() / "strings" / "Localizable.json")
+        << R"json({"polarity (IC,clear)": "Polarit\u00e4t (IC, klar)"})json";
+    OBJ** source = newObj();
+    (**source).rect = Rect{40, 40, 100, 120};
+    addTemplateToStore(source, "polarity (IC,clear)");
+    addTemplateToStore(source, "mine");
+    disposeObj(source);
+    RecordingPresenter alerts;
+    alerts.answer = 1;
+
+    const auto rowOf = [this](const char* text) {
+        QTableWidget* list = controller->newTableView();
+        for (int r = 0; r < list->rowCount(); ++r)
+            if (list->item(r, 0)->text() == QString::fromUtf8(text)) return r;
+        return -1;
+    };
+    const auto optionDoubleClick = [this](int row) {
+        QTableWidget* list = controller->newTableView();
+        ASSERT_GE(row, 0);
+        controller->window()->makeFirstResponder(list);
+        input::inputState().keyPressed(kOptionKey);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
+                           list->visualItemRect(list->item(row, 0)).center());
+        input::inputState().reset();
+    };
+    script({[&] {
+                ASSERT_EQ(controller->newTableView()->rowCount(), 2);
+                optionDoubleClick(rowOf("Polarit\u00e4t (IC, klar)"));
+            },
+            [&] {
+                EXPECT_EQ(controller->newTableView()->rowCount(), 2) << "the translated template stays";
+                optionDoubleClick(rowOf("mine"));
+            },
+            [&] {
+                EXPECT_EQ(controller->newTableView()->rowCount(), 1);
+                EXPECT_EQ(rowOf("mine"), -1);
+                press(2);
+            }});
+    open();
+    EXPECT_EQ(alerts.messages, (std::vector<std::string>(2, "Do you delete this template?")));
+    TemplateStore::shared().close();
+    const std::vector<TemplateEntry>& kept = TemplateStore::shared().init_New_Controller(0);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].templateText, "polarity (IC,clear)");
 }
 
 TEST_F(CandidacyWindowTest, TheSearchsListIsFilteredByTheLightAndADoubleClickWithOptionDoesNothing) {
