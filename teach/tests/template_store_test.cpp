@@ -295,6 +295,27 @@ TEST_F(TemplateStoreTest, DeletingShownTemplatesGivesTheirCountAndShrinksTheFile
     EXPECT_EQ(store().arranged()[0].stampName, "d");
 }
 
+TEST_F(TemplateStoreTest, ANewPictureOfATemplateIsStoredAsJPEGAndAnImageWithoutPixelsIsNot) {
+    store().init_New_Controller(0);
+    OBJ** bare = newObj(); // no picture: the row has none
+    (**bare).rect = Rect{10, 10, 40, 60};
+    made.push_back(bare);
+    ASSERT_EQ(store().add_TemplateObj(bare, "bare"), SQLITE_OK);
+    const UInt32 id = templateNameHash("bare");
+    EXPECT_EQ(readInOtherProcess(dbFile(), "SELECT image IS NULL FROM TemplateObj"), "1\n");
+
+    auto picture = std::make_shared<NSImage>(NSSize{32, 16});
+    picture->addRepresentation(NSBitmapImageRep::make(32, 16, 4, 0));
+    EXPECT_TRUE(store().updateDBImage(id, picture));
+    EXPECT_EQ(readInOtherProcess(dbFile(), "SELECT hex(substr(image,1,2)) FROM TemplateObj"), "FFD8\n");
+    EXPECT_FALSE(store().updateDBImage(id, std::make_shared<NSImage>(NSSize{32, 16})));
+    EXPECT_FALSE(store().updateDBImage(id, nullptr));
+    const TemplateEntry* e = entryOf(reopened(), "bare");
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->image, nullptr);
+    EXPECT_EQ(e->image->size().width, 32);
+}
+
 struct DamageCase {
     const char* name;
     // Damages the store of two good rows "good" and "bad".
