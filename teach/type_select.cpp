@@ -38,6 +38,7 @@
 #include "model/settings/board_units.h"
 #include "model/stamps/stamp_cursor.h"
 #include "platform/qd/view_ports.h"
+#include "platform/resources/resources.h"
 #include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/alert_forwarders.h"
 #include "platform/ui/keyboard_mouse.h"
@@ -122,16 +123,22 @@ bool offered(const TypeSelectEntry& e, UInt16 level, bool chipHidden) {
     return true;
 }
 
+std::string localisedTypeText(const char* key) {
+    return res::localizedString(key).value_or(key);
+}
+
 std::string itemTitle(const TypeSelectEntry& e) {
-    if (std::string_view(e.title) != "packing type") return e.title;
-    const char* kind = "unknown";
+    if (std::string_view(e.title) != "packing type") return localisedTypeText(e.title);
+    std::string kind = "unknown";
     if (e.tag >= 0 && e.tag <= 2)
-        kind = "matching";
+        kind = localisedTypeText("matching");
     else if (e.tag == 16)
-        kind = "Check by the histograms";
+        kind = localisedTypeText("Check by the histograms");
     else if (e.tag == 25)
-        kind = "ChipType";
-    return std::string("pack(") + kind + ")";
+        kind = localisedTypeText("ChipType");
+    std::string format = localisedTypeText("pack(%@)");
+    if (const std::size_t at = format.find("%@"); at != std::string::npos) format.replace(at, 2, kind);
+    return format;
 }
 
 // Each side shorter than the minimum widened about the centre.

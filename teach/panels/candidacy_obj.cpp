@@ -26,10 +26,15 @@
 #include "platform/base/pascal_strings.h"
 #include "platform/geometry/rect_geometry.h"
 #include "platform/log/debug_log.h"
+#include "platform/resources/resources.h"
+#include "platform/toolbox/events.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/ui/alerts.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "teach/candidacy_selection.h"
 #include "teach/pic_analysis.h"
+#include "teach/stamp_pickup.h"
+#include "teach/template_store.h"
 #include "ui/panels/input_panels.h"
 #include "ui/panels/modal_window.h"
 #include "ui/panels/my_ditl.h"
@@ -65,9 +70,37 @@ QString title(const char* text) {
     return QString::fromUtf8(text);
 }
 
+QString localisedTitle(const char* key) {
+    return QString::fromStdString(res::localizedString(key).value_or(key));
+}
+
+const std::vector<TemplateEntry>& shownTemplates() {
+    return TemplateStore::shared().arranged();
+}
+
+// Holds the idle step for a scope; the count never goes below 0.
+class IdleHold {
+public:
+    IdleHold() { ++full_block_timer_idle; }
+    ~IdleHold() {
+        if (full_block_timer_idle > 0) --full_block_timer_idle;
+    }
+    IdleHold(const IdleHold&) = delete;
+    IdleHold& operator=(const IdleHold&) = delete;
+};
+
 } // namespace
 
 // ---- Views --------------------------------------------------------------------------------------
+
+TemplateTableView::TemplateTableView(QWidget* parent) : QTableWidget(0, 1, parent) {}
+
+void TemplateTableView::mouseDoubleClickEvent(QMouseEvent* event) {
+    const int row = rowAt(int(event->position().y()));
+    if (row < 0) return;
+    selectRow(row);
+    if (doubleAction_) doubleAction_();
+}
 
 CandidacyWindow::CandidacyWindow(CandidacyObj* delegate)
     : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint), delegate_(delegate) {
@@ -204,7 +237,7 @@ void CandidacyObj::buildWindow() {
     auto* templatePane = new QWidget(splitView_);
     auto* templateColumn = new QVBoxLayout(templatePane);
     templateColumn->setContentsMargins(0, 0, 0, 0);
-    newTableView_ = new QTableWidget(0, 1, templatePane);
+    newTableView_ = new TemplateTableView(templatePane);
     newTableView_->setObjectName(QStringLiteral("New_tableView"));
     newTableView_->horizontalHeader()->setStretchLastSection(true);
     newTableView_->verticalHeader()->hide();
@@ -213,6 +246,7 @@ void CandidacyObj::buildWindow() {
     newTableView_->setSelectionMode(QAbstractItemView::SingleSelection);
     newTableView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     templateColumn->addWidget(newTableView_);
+    newTableView_->setDoubleAction([this] { doubleaction4(); });
     auto* templateButtons = new QHBoxLayout;
     templateColumn->addLayout(templateButtons);
     splitView_->addWidget(stampView_);
@@ -233,6 +267,8 @@ void CandidacyObj::buildWindow() {
     typeSelectButton_->setObjectName(QStringLiteral("typeSelectButton"));
     typeSelectButton_->setFocusPolicy(Qt::StrongFocus);
     typeRow->addWidget(typeSelectButton_, 1);
+    QObject::connect(typeSelectButton_, &QComboBox::activated, window_,
+                     [this](int index) { typeSelectAction(index); });
     flipZoomButton_ = new QCheckBox(title("Zoom"), window_);
     withPack_ = new QCheckBox(title("with Pack"), window_);
     // Like the buttons, the check boxes and the light segments never take the focus from the
@@ -323,7 +359,7 @@ long CandidacyObj::arrangedCountAtKind(int kind) const {
     case 1:
         return long(dbStamps_.size());
     case 2:
-        return long(templates_.size());
+        return long(shownTemplates().size());
     default:
         return -1;
     }
@@ -348,17 +384,8 @@ long CandidacyObj::open_CandidacyObj_Win(OBJ** obj) {
     myoh_ = obj;
     if (!window_ || loop_) return kCandidacyNothing;
 
-    typeSelectButton_->clear();
-    didInsertedMenus_ = false;
-    for (const TypeSelectItem& item : typeSelectItems(ncMode_)) {
-        if (item.tag == kTypeNone)
-            typeSelectButton_->insertSeparator(typeSelectButton_->count());
-        else
-            typeSelectButton_->addItem(title(item.title.c_str()), int(item.tag));
-    }
-    withPack_->setVisible(ncMode_ != 0);
-    withPack_->setChecked(lastWithPack_ != 0);
-    templates_ = candidacySources().init_New_Controller();
+    init_TypeSelect_Controller();
+    TemplateStore::shared().init_New_Controller(ncMode_);
     showTemplates();
 
     candidates_.clear();
@@ -382,6 +409,7 @@ long CandidacyObj::open_CandidacyObj_Win(OBJ** obj) {
 
     layoutPanes();
     placeWindowBeside(viewRect);
+    adjustInterface(true);
     const int code = ui::runModalWindow(*window_, loop_, kIdleMillis, [this] { arrangeFirstResponder(); });
     const long result = code == kCandidacyModalOK && obj ? replaceObj(obj) : long(code);
 
@@ -451,7 +479,7 @@ long CandidacyObj::show_CandidacyObj_Win(Rect screenRect) {
 
 void CandidacyObj::stopModalWithCode(long code) {
     candidacySearch().stopCandidaryThread();
-    candidacySources().stopPickupStampsThread();
+    stampPickup().stopPickupStampsThread();
     if (loop_) loop_->exit(int(code));
 }
 
@@ -485,9 +513,43 @@ void CandidacyObj::rearrangeCandidates() {
 }
 
 void CandidacyObj::showTemplates() {
-    newTableView_->setRowCount(int(templates_.size()));
-    for (std::size_t i = 0; i < templates_.size(); ++i)
-        newTableView_->setItem(int(i), 0, new QTableWidgetItem(QString::fromStdString(templates_[i].name)));
+    const std::vector<TemplateEntry>& shown = shownTemplates();
+    newTableView_->clearContents();
+    newTableView_->setRowCount(int(shown.size()));
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        auto* item = new QTableWidgetItem(QString::fromStdString(shown[i].stampName));
+        if (shown[i].image) item->setIcon(QIcon(QPixmap::fromImage(ui::qImageOfNSImage(shown[i].image))));
+        item->setToolTip(QString::fromStdString(shown[i].type));
+        newTableView_->setItem(int(i), 0, item);
+    }
+    if (!shown.empty()) newTableView_->selectRow(0);
+}
+
+const TemplateEntry* CandidacyObj::selectedTemplate() const {
+    const std::vector<TemplateEntry>& shown = shownTemplates();
+    const int row = newTableView_->currentRow();
+    if (row < 0 || std::size_t(row) >= shown.size() || newTableView_->selectedItems().isEmpty())
+        return nullptr;
+    return &shown[std::size_t(row)];
+}
+
+void CandidacyObj::doubleaction4() {
+    const TemplateEntry* chosen = selectedTemplate();
+    if (!chosen) return;
+    TemplateStore& store = TemplateStore::shared();
+    store.increment_usedCount(chosen->id);
+    if (!ui::CGKey(kKeyMaskOption)) {
+        buttonActionOK();
+        return;
+    }
+    if (_Q7N_NSRunAlertPanel("Do you delete this template?", "", "OK", "Cancel", "") != 1) return;
+    chosen = selectedTemplate();
+    if (!chosen) return;
+    const std::string name = chosen->templateText.empty() ? chosen->stampName : chosen->templateText;
+    // A translated factory template shows another name than it is stored under: it stays.
+    if (name != chosen->stampName) return;
+    store.delete_TemplateObj(templateNameHash(name));
+    showTemplates();
 }
 
 const StampCandidate* CandidacyObj::selectedCandidate() const {
@@ -497,9 +559,9 @@ const StampCandidate* CandidacyObj::selectedCandidate() const {
     return &candidates_[arranged_[std::size_t(row)]];
 }
 
-const CandidacyListEntry* CandidacyObj::selectedEntry(const std::vector<CandidacyListEntry>& list,
-                                                      int row) const {
-    return row >= 0 && std::size_t(row) < list.size() ? &list[std::size_t(row)] : nullptr;
+const DBCandidate* CandidacyObj::selectedDBCandidate() const {
+    const int row = dbStampView_->currentRow();
+    return row >= 0 && std::size_t(row) < dbStamps_.size() ? &dbStamps_[std::size_t(row)] : nullptr;
 }
 
 void CandidacyObj::setEnabledSelectedForLight(bool enabled, bool selected, int index) {
@@ -536,14 +598,73 @@ void CandidacyObj::arrangeFirstResponder() {
                              CandidacyFocus::newTableView, CandidacyFocus::typeSelectButton})
         if (mLastResponder_ && responderOf(f) == mLastResponder_) last = f;
     const CandidacyFocus focus =
-        teach::arrangeFirstResponder(last, !arranged_.empty(), !dbStamps_.empty(), !templates_.empty());
+        teach::arrangeFirstResponder(last, !arranged_.empty(), !dbStamps_.empty(), !shownTemplates().empty());
     window_->makeFirstResponder(responderOf(focus));
+}
+
+void CandidacyObj::init_TypeSelect_Controller() {
+    IdleHold hold;
+    std::vector<TypeSelectItem> items = typeSelectItems(ncMode_);
+    const auto same = [](const TypeSelectItem& a, const TypeSelectItem& b) {
+        return a.tag == b.tag && a.title == b.title && a.image == b.image;
+    };
+    const bool built = typeSelectButton_->count() > 0 && items.size() == builtTypeItems_.size() &&
+                       std::equal(items.begin(), items.end(), builtTypeItems_.begin(), same);
+    if (!built) {
+        typeSelectButton_->clear();
+        didInsertedMenus_ = false;
+        insertSpecialMenu();
+        for (const TypeSelectItem& item : items) {
+            if (item.tag == kTypeNone)
+                typeSelectButton_->insertSeparator(typeSelectButton_->count());
+            else
+                typeSelectButton_->addItem(title(item.title.c_str()), int(item.tag));
+        }
+        builtTypeItems_ = std::move(items);
+    }
+    adjustInterface(true);
 }
 
 void CandidacyObj::insertSpecialMenu() {
     if (didInsertedMenus_) return;
-    typeSelectButton_->insertItem(0, title(kSpecialMenuPlaceholder));
+    typeSelectButton_->insertItem(0, localisedTitle(kSpecialMenuPlaceholder), int(kTypeNone));
+    typeSelectButton_->insertSeparator(1);
     didInsertedMenus_ = true;
+}
+
+void CandidacyObj::removeSpecialMenu() {
+    if (!didInsertedMenus_) return;
+    const QSignalBlocker quiet(typeSelectButton_);
+    const int chosen = typeSelectButton_->currentIndex();
+    typeSelectButton_->removeItem(1);
+    typeSelectButton_->removeItem(0);
+    typeSelectButton_->setCurrentIndex(std::max(0, chosen - 2));
+    didInsertedMenus_ = false;
+}
+
+void CandidacyObj::typeSelectAction(int index) {
+    const QVariant tag = typeSelectButton_->itemData(index);
+    if (!tag.isValid() || short(tag.toInt()) == kTypeNone) return;
+    window_->makeFirstResponder(typeSelectButton_);
+    removeSpecialMenu();
+    adjustInterface(false);
+}
+
+void CandidacyObj::adjustInterface(bool initial) {
+    const QVariant data = typeSelectButton_->currentData();
+    const short tag = data.isValid() ? short(data.toInt()) : kTypeNone;
+    const bool zoomChoice = tag != kTypeNone && acceptChangeZoomAttr(tag);
+    flipZoomButton_->setEnabled(zoomChoice);
+    if (zoomChoice) {
+        flipZoomButton_->setTristate(false);
+        flipZoomButton_->setCheckState(myoh_ && *myoh_ && ((**myoh_).flags & kObjFlagZoomed) ? Qt::Checked
+                                                                                             : Qt::Unchecked);
+    } else {
+        flipZoomButton_->setTristate(true);
+        flipZoomButton_->setCheckState(Qt::PartiallyChecked);
+    }
+    if (initial) withPack_->setChecked(ncMode_ != 0 && lastWithPack_ != 0);
+    withPack_->setVisible(ncMode_ != 0 && (candidacyLevelFrom(tag) & kTypeWithPack) != 0);
 }
 
 void CandidacyObj::changedFirstResponder(QWidget* responder) {
@@ -552,6 +673,7 @@ void CandidacyObj::changedFirstResponder(QWidget* responder) {
     if (list) {
         insertSpecialMenu();
         typeSelectButton_->setCurrentIndex(0);
+        adjustInterface(false);
     }
     if (responder != stampView_) stampView_->clearSelection();
 }
@@ -569,12 +691,10 @@ TypeSelectChoice CandidacyObj::typeSelectChoice() const {
 
 long CandidacyObj::replaceObj(OBJ** obj) {
     mLastResponder_ = window_ ? window_->firstResponder() : nullptr;
-    if (mLastResponder_ == dbStampView_)
-        return candidacySources().replaceObj_formDB(obj,
-                                                    selectedEntry(dbStamps_, dbStampView_->currentRow()));
-    if (mLastResponder_ == newTableView_)
-        return candidacySources().replaceObj_formTemplate(
-            obj, selectedEntry(templates_, newTableView_->currentRow()));
+    // The window keeps no connection to the stamp database: its pane is dropped, so the stamps
+    // it offers are already in the program.
+    if (mLastResponder_ == dbStampView_) return replaceObj_formDB(nullptr, obj, selectedDBCandidate());
+    if (mLastResponder_ == newTableView_) return replaceObj_formTemplate(obj, selectedTemplate(), ncMode_);
     if (mLastResponder_ == stampView_) return replaceObj_formStamp(obj, selectedCandidate(), ncMode_ != 0);
     if (mLastResponder_ == typeSelectButton_) return replaceObj_typeSelect(obj, typeSelectChoice());
     return kCandidacyNothing;
@@ -613,13 +733,13 @@ void CandidacyObj::myAction(int tag) {
         window_->makeFirstResponder(stampView_);
         break;
     case kTagReloadTemplates:
-        templates_ = candidacySources().init_New_Controller();
+        TemplateStore::shared().init_New_Controller(ncMode_);
         showTemplates();
         break;
     case kTagAddTemplate: {
         const char* answer = ui::Open_InputString_Win("Add template object name", 0);
         const std::string name = answer ? answer : "";
-        if (!name.empty()) candidacySources().add_TemplateObj(myoh_, name);
+        if (!name.empty() && TemplateStore::shared().add_TemplateObj(myoh_, name) >= 0) showTemplates();
         break;
     }
     case kTagNCConfig:

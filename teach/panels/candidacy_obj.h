@@ -21,7 +21,8 @@
 #include "model/objects/obj_record.h"
 #include "teach/candidacy_rules.h"
 #include "teach/candidacy_search.h"
-#include "teach/candidacy_sources.h"
+#include "teach/stamp_pickup.h"
+#include "teach/template_store.h"
 #include "teach/type_select.h"
 
 class QButtonGroup;
@@ -65,6 +66,19 @@ protected:
 
 private:
     std::function<void(MyCollectionView*)> doubleAction_;
+};
+
+// The template list, whose double click runs its double action on the row under the mouse.
+class TemplateTableView : public QTableWidget {
+public:
+    explicit TemplateTableView(QWidget* parent);
+    void setDoubleAction(std::function<void()> action) { doubleAction_ = std::move(action); }
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    std::function<void()> doubleAction_;
 };
 
 // The stack of list panes over a blue gradient, divided by 1-pixel dividers; a height change is
@@ -158,22 +172,28 @@ private:
     void showTemplates();
     void layoutPanes();
     void placeWindowBeside(Rect viewRect);
+    void init_TypeSelect_Controller();
     void insertSpecialMenu();
+    void removeSpecialMenu();
+    void typeSelectAction(int index);
+    void adjustInterface(bool initial);
+    void doubleaction4();
+    const TemplateEntry* selectedTemplate() const;
     QWidget* responderOf(CandidacyFocus focus) const;
     const StampCandidate* selectedCandidate() const;
-    const CandidacyListEntry* selectedEntry(const std::vector<CandidacyListEntry>& list, int row) const;
+    const DBCandidate* selectedDBCandidate() const;
 
     CandidacyWindow* window_ = nullptr;
     OBJ** myoh_ = nullptr;
     std::vector<StampCandidate> candidates_; // the candidate controller's content
     std::vector<std::size_t> arranged_;      // its arranged entries (the light filter)
-    std::vector<CandidacyListEntry> dbStamps_;
-    std::vector<CandidacyListEntry> templates_;
+    std::vector<DBCandidate> dbStamps_;
     MyCollectionView* stampView_ = nullptr;
     MyCollectionView* dbStampView_ = nullptr;
-    QTableWidget* newTableView_ = nullptr;
+    TemplateTableView* newTableView_ = nullptr;
     QComboBox* typeSelectButton_ = nullptr;
     bool didInsertedMenus_ = false;
+    std::vector<TypeSelectItem> builtTypeItems_;
     QCheckBox* flipZoomButton_ = nullptr;
     QCheckBox* withPack_ = nullptr;
     unsigned lastWithPack_ = 1;

@@ -3,6 +3,7 @@
 
 #include "teach/panels/automatic_paste.h"
 #include "teach/panels/candidacy_obj.h"
+#include "teach/panels/nc_auto_stamp_window.h"
 #include "teach/panels/nc_join_window.h"
 #include "teach/panels/nc_pos_edit_window.h"
 #include "teach/panels/real_to_nc_window.h"

@@ -5,8 +5,10 @@
 #include "editor/boardview/editor_dispatch.h"
 #include "editor/boardview/nc_teach_port.h"
 #include "machine/marker_services.h"
+#include "teach/nc_hooks.h"
 #include "teach/panels/automatic_paste.h"
 #include "teach/panels/candidacy_obj.h"
+#include "teach/panels/nc_auto_stamp_window.h"
 #include "teach/panels/nc_join_window.h"
 #include "teach/panels/nc_pos_edit_window.h"
 #include "teach/panels/real_to_nc_window.h"
@@ -28,6 +30,10 @@ void registerTeachPanels() {
     };
     teachHooks().showHide_NCPosEdit_Win = [](short hide) {
         if (NCPosEdit* open = NCPosEdit::current()) open->showHide_NCPosEdit_Win(hide);
+    };
+    // The automatic stamps of a part list: their rules' window, then the stamps after an OK.
+    ncDataHooks().NCAutoStamp = [](Handle text, char separator, bool noSizeColumns) {
+        NCAutoStampFromList(text, separator, noSizeColumns);
     };
     // The NC join window of the import's join step.
     boardview::ncTeachServices().Open_VuzoNCJoin = [](long unused) { return Open_VuzoNCJoin(unused); };

@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "camera/live_capture.h"
+#include "editor/boardview/editor_dispatch.h"
 #include "editor/boardview/tests/boardview_fixture.h"
 #include "editor/boardview/tests/pixel_world.h"
+#include "machine/camera_kind_flag.h"
+#include "machine/controller_identity.h"
 #include "machine/lighting_state.h"
 #include "model/objects/doughnut_fields.h"
 #include "model/objects/obj_lists.h"
@@ -197,6 +201,67 @@ TEST_F(TypeSelectTest, InNCTeachingScratchWithoutItsPackAdds100AndThePlaceholder
     choice.tag = kTypeNone;
     EXPECT_EQ(replaceObj_typeSelect(o, choice), 0);
     disposeObj(o);
+}
+
+} // namespace
+} // namespace q7n::test
+
+namespace q7n::test {
+namespace {
+
+using namespace q7n::teach;
+
+class TypeTableTest : public TypeSelectTest {
+protected:
+    void TearDown() override {
+        CMMCB::singleton->setUVSideLighting(false);
+        TypeSelectTest::TearDown();
+    }
+    RecordingPresenter alerts;
+    hooks::Hooks<boardview::EditorDispatchPort>::Scoped keptDispatch;
+    ScopedValue<SInt32> face{isRenewalWindowFace, 0x04};
+    ScopedValue<SInt32> pci{isPCIVideo, 0};
+};
+
+TEST_F(TypeTableTest, NCTeachingOffersThePackingTypesAndScratchAndAUVMachineNoChipPacking) {
+    const auto ncTags = [] {
+        std::vector<short> tags;
+        for (const TypeSelectItem& i : typeSelectItems(1))
+            if (i.tag != kTypeNone) tags.push_back(i.tag);
+        return tags;
+    };
+    // Entries 0 to 2 (the packing types), 11 (scratch); the OCR entry 19 needs the OCR.
+    EXPECT_EQ(ncTags(), (std::vector<short>{0, 16, 25, 19}));
+    CMMCB::singleton->setUVSideLighting(true);
+    EXPECT_EQ(ncTags(), (std::vector<short>{0, 16, 19})) << "entry 2 is not for a UV machine";
+}
+
+TEST_F(TypeTableTest, ChipWithoutDOALStaysPlainMicroQRMakesAStampAndTheHistogramOpensItsEditor) {
+    int histogramEditors = 0;
+    boardview::editorDispatchPort().Open_VuzoHistDe = [&](OBJ**) {
+        ++histogramEditors;
+        return 1;
+    };
+    gHasDOAL = 0;
+    OBJ** chip = drawn();
+    TypeSelectChoice choice;
+    choice.tag = 25;
+    EXPECT_EQ(replaceObj_typeSelect(chip, choice), 2);
+    EXPECT_EQ((**chip).kind, kKindRECT);
+    EXPECT_EQ(alerts.messages.size(), 1u) << "the operator is told why";
+    disposeObj(chip);
+
+    OBJ** qr = drawn();
+    choice.tag = kTypeMicroQR;
+    EXPECT_EQ(replaceObj_typeSelect(qr, choice), 1);
+    EXPECT_EQ((**qr).kind, kKindBCQR);
+    disposeObj(qr);
+
+    OBJ** histogram = drawn();
+    choice.tag = 16;
+    EXPECT_EQ(replaceObj_typeSelect(histogram, choice), 1);
+    EXPECT_EQ(histogramEditors, 1);
+    disposeObj(histogram);
 }
 
 } // namespace

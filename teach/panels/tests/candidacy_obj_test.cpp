@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +27,8 @@
 #include "teach/panels/teach_panels_registration.h"
 #include "teach/panels/tests/teach_panels_scope.h"
 #include "teach/teach_hooks.h"
+#include "teach/template_store.h"
+#include "teach/tests/template_fixture.h"
 #include "tests/support/test_support.h"
 #include "ui/panels/tests/panels_test_support.h"
 
@@ -84,7 +88,7 @@ protected:
     OBJ** obj = nullptr;
     std::unique_ptr<QObject> owner;
     TempRoot root; // the user defaults of this test
-    hooks::Hooks<CandidacySourceHooks>::Scoped savedSources;
+    TemplateStoreScope templates;
 };
 
 TEST_F(CandidacyWindowTest, CancelWithShiftAndControlTogglesTheDebugAreaAndKeepsTheWindowOpen) {
@@ -168,21 +172,19 @@ TEST_F(CandidacyWindowTest, TheFirstFocusIsTheListLastConfirmedUnlessItIsEmptyEl
     EXPECT_EQ(controller->controllerAtKind(2), controller->newTableView());
     EXPECT_EQ(controller->controllerAtKind(3), nullptr);
 
-    candidacySources().init_New_Controller = [] {
-        return std::vector<CandidacyListEntry>{{"chip", nullptr, 7}};
-    };
-    long chosen = -1;
-    candidacySources().replaceObj_formTemplate = [&](OBJ**, const CandidacyListEntry* entry) {
-        chosen = entry ? entry->id : 0;
-        return kCandidacyMakeStamp;
-    };
+    // An operator's template of the lead check, added from an object of that kind.
+    OBJ** lead = newObj();
+    (**lead).rect = Rect{40, 40, 100, 120};
+    (**lead).kind = 5;
+    addTemplateToStore(lead, "my lead");
+    disposeObj(lead);
     script({[&] {
         controller->window()->makeFirstResponder(controller->newTableView());
         controller->newTableView()->selectRow(0);
         press(1);
     }});
-    EXPECT_EQ(open(), kCandidacyMakeStamp) << "the focused list decides";
-    EXPECT_EQ(chosen, 7);
+    EXPECT_EQ(open(), kCandidacyDone) << "the focused list decides";
+    EXPECT_EQ((**obj).kind, 5) << "the object became the template's kind";
     EXPECT_EQ(controller->typeSelectButton()->itemText(0).toStdString(), "select special stamps")
         << "a list with the focus puts the placeholder first in the type pop-up";
 
@@ -193,13 +195,87 @@ TEST_F(CandidacyWindowTest, TheFirstFocusIsTheListLastConfirmedUnlessItIsEmptyEl
     open();
     EXPECT_EQ(focus, controller->newTableView()) << "the list last confirmed";
 
-    candidacySources().init_New_Controller = [] { return std::vector<CandidacyListEntry>(); };
+    std::filesystem::remove_all(templatePath());
+    TemplateStore::shared().close();
     script({[&] {
         focus = controller->window()->firstResponder();
         press(2);
     }});
     open();
     EXPECT_EQ(focus, controller->typeSelectButton()) << "the remembered template list is empty";
+}
+
+TEST_F(CandidacyWindowTest, ADoubleClickedTemplateTurnsTheObjectIntoItsKindAndCountsTheUse) {
+    OBJ** histogram = newObj();
+    (**histogram).rect = Rect{40, 40, 100, 120};
+    (**histogram).kind = kKindHISTs;
+    addTemplateToStore(histogram, "my histogram");
+    disposeObj(histogram);
+
+    script({[&] {
+        QTableWidget* list = controller->newTableView();
+        ASSERT_EQ(list->rowCount(), 1);
+        EXPECT_EQ(list->item(0, 0)->text().toStdString(), "my histogram");
+        controller->window()->makeFirstResponder(list);
+        list->selectRow(0);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
+                           list->visualItemRect(list->item(0, 0)).center());
+    }});
+    EXPECT_EQ(open(), kCandidacyDone);
+    EXPECT_EQ((**obj).kind, kKindHISTs);
+
+    TemplateStore::shared().close();
+    const std::vector<TemplateEntry>& listed = TemplateStore::shared().init_New_Controller(0);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].usedCount, 1) << "the use is counted in the store";
+}
+
+TEST_F(CandidacyWindowTest, AnOptionDoubleClickDeletesTheOperatorsTemplateButNotATranslatedFactoryOne) {
+    std::filesystem::create_directories(templatePath() / "strings");
+    std::ofstream(templatePath() / "strings" / "Localizable.json")
+        << R"json({"polarity (IC,clear)": "Polarit\u00e4t (IC, klar)"})json";
+    OBJ** source = newObj();
+    (**source).rect = Rect{40, 40, 100, 120};
+    addTemplateToStore(source, "polarity (IC,clear)");
+    addTemplateToStore(source, "mine");
+    disposeObj(source);
+    RecordingPresenter alerts;
+    alerts.answer = 1;
+
+    const auto rowOf = [this](const char* text) {
+        QTableWidget* list = controller->newTableView();
+        for (int r = 0; r < list->rowCount(); ++r)
+            if (list->item(r, 0)->text() == QString::fromUtf8(text)) return r;
+        return -1;
+    };
+    const auto optionDoubleClick = [this](int row) {
+        QTableWidget* list = controller->newTableView();
+        ASSERT_GE(row, 0);
+        controller->window()->makeFirstResponder(list);
+        input::inputState().keyPressed(kOptionKey);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
+                           list->visualItemRect(list->item(row, 0)).center());
+        input::inputState().reset();
+    };
+    script({[&] {
+                ASSERT_EQ(controller->newTableView()->rowCount(), 2);
+                optionDoubleClick(rowOf("Polarit\u00e4t (IC, klar)"));
+            },
+            [&] {
+                EXPECT_EQ(controller->newTableView()->rowCount(), 2) << "the translated template stays";
+                optionDoubleClick(rowOf("mine"));
+            },
+            [&] {
+                EXPECT_EQ(controller->newTableView()->rowCount(), 1);
+                EXPECT_EQ(rowOf("mine"), -1);
+                press(2);
+            }});
+    open();
+    EXPECT_EQ(alerts.messages, (std::vector<std::string>(2, "Do you delete this template?")));
+    TemplateStore::shared().close();
+    const std::vector<TemplateEntry>& kept = TemplateStore::shared().init_New_Controller(0);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].templateText, "polarity (IC,clear)");
 }
 
 TEST_F(CandidacyWindowTest, TheSearchsListIsFilteredByTheLightAndADoubleClickWithOptionDoesNothing) {

@@ -51,8 +51,10 @@
 #include "sim/board_profiles.h"
 #include "sim/origin_sim.h"
 #include "sim/stage_sim.h"
+#include "teach/nc_data.h"
 #include "teach/nc_import.h"
 #include "teach/nc_pos_edit.h"
+#include "teach/panels/nc_auto_stamp_window.h"
 #include "teach/panels/nc_join_window.h"
 #include "teach/panels/nc_pos_edit_window.h"
 #include "teach/panels/teach_panels_registration.h"
@@ -415,6 +417,42 @@ TEST_F(NCImportBoardTest, StickHubTopAndBottomImportedSavedAndLoaded) {
             EXPECT_EQ(after[i].sequence, (*before)[i].sequence);
         }
     }
+}
+
+TEST_F(NCImportBoardTest, TheStickHubPartListWithoutSizesMakesASquareStampPerValueAsItIsRead) {
+    // The part list of the other maker's layout: five columns, the value, and empty body sizes.
+    std::string list;
+    for (const Footprint& f : top) {
+        char line[256];
+        std::snprintf(line, sizeof line, "%.4f,%.4f,%.4f,0,%s,%s,,\r\n", f.x, f.y, f.rot, f.ref.c_str(),
+                      f.val.c_str());
+        list += line;
+    }
+    chosenFile = writeText("StickHub-parts.csv", list);
+    prefs::write<UInt8>(kPrefSeparatedFlags, kPrefCreateSquareStampsBit);
+    gJointSameNameStamp = 0;
+    bool rulesAsked = false;
+    auto rulesOwner = std::make_unique<QObject>();
+    whenReady(rulesOwner.get(), [&] {
+        NCAutoStamp* rules = NCAutoStamp::getSharedController();
+        if (!rules->running()) return false;
+        rulesAsked = true;
+        qobject_cast<QPushButton*>(rules->control(1))->click();
+        return true;
+    });
+    unsigned char name[256] = {};
+    Handle text = getNCFile(name);
+    ASSERT_NE(text, nullptr);
+    DisposeHandle(text);
+    EXPECT_TRUE(rulesAsked);
+    for (const Footprint& f : top) {
+        std::string value = f.val;
+        std::replace(value.begin(), value.end(), '\\', '_');
+        OBJ** stamp = findStampName(value.c_str());
+        ASSERT_NE(stamp, nullptr) << value;
+        EXPECT_EQ((**stamp).rect.right, (**stamp).rect.bottom) << value << ": a square of the default size";
+    }
+    EXPECT_EQ(gJointSameNameStamp, 1) << "the join is told to take the stamps of the parts' names";
 }
 
 TEST_F(NCImportBoardTest, ArrowWithControlAndOptionStepsSixtyFourPixelsAndCancelImportsNothing) {

@@ -29,6 +29,7 @@
 #include "teach/panels/tests/teach_panels_scope.h"
 #include "teach/teach_hooks.h"
 #include "teach/teach_registration.h"
+#include "teach/tests/template_fixture.h"
 #include "tests/support/rect_compare.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
@@ -93,19 +94,19 @@ protected:
     TempRoot root;
     TeachPanelsScope teachPanels;
     hooks::Hooks<model::ObjectStoreHooks>::Scoped savedStore;
-    hooks::Hooks<CandidacySourceHooks>::Scoped savedSources;
+    TemplateStoreScope templates;
     ScopedValue<SInt32> areaLimits{myConfig[kConfigObjAreaLimits], 0};
 };
 
 TEST_F(NewStampFlowTest, AnNCPartBecomesAStampInItsPackFolderAndACancelledWindowLeavesNothing) {
     setFolderNameOfStampInPack("_Body");
-    // The template store sets the object up and leaves the stamp to the caller.
-    candidacySources().init_New_Controller = [] {
-        return std::vector<CandidacyListEntry>{{"chip", nullptr, 7}};
-    };
-    candidacySources().replaceObj_formTemplate = [](OBJ**, const CandidacyListEntry*) {
-        return kCandidacyMakeStamp;
-    };
+    // An operator's template of the store sets the object up and leaves the stamp to the caller.
+    Rect body{300, 300, 350, 400};
+    OBJ** source = boardview::addNewObj(&body);
+    ASSERT_NE(source, nullptr);
+    ASSERT_TRUE(boardview::doCapture(gMainWin, source));
+    addTemplateToStore(source, "chip body");
+    disposeObj(source);
     Rect r{200, 270, 250, 370};
     pressWhenOpen(1, true);
     EXPECT_EQ(boardview::viewHooks().CandidancySelectionSub(r, 1, "R12", kNoZData, 90), kCandidacyMakeStamp);
