@@ -56,9 +56,10 @@ struct MessageHubHooks {
     // Packing application: 'RDIM', 'tpck', 'tpop'.
     Slot<void(Bytes message)> packingAction{"packingAction",
                                             [](Bytes) { Q7N_NOT_YET("Measurei_Raru45Zaded_Action"); }};
-    // Barcode process application: a decoded text ('iQ7B'), a request for the system's data ('iQ7D').
-    Slot<void(Bytes message)> barcodeText{"barcodeText", [](Bytes) { Q7N_NOT_YET("Measureiq7n_Action"); }};
-    Slot<void()> sendBarcodeInfo{"sendBarcodeInfo", [] { Q7N_NOT_YET("iQ7NSendInfo"); }};
+    // Barcode process application (review/links/barcode_link.h): a decoded text ('iQ7B'), a
+    // request for the system's data ('iQ7D'). Without the link nothing is taken.
+    Slot<void(Bytes message)> barcodeText{"barcodeText", [](Bytes) {}};
+    Slot<void()> sendBarcodeInfo{"sendBarcodeInfo", [] {}};
     // Overlay window application: marking it open ('open' while gOpenedOverLayWinQ7N,
     // review/review_windows.h, is not set).
     Slot<void()> markOverlayOpen{"markOverlayOpen", [] { Q7N_NOT_YET("setOpenedOverLayWinQ7N"); }};
