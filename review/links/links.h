@@ -3,3 +3,4 @@
 
 #include "review/links/barcode_link.h"
 #include "review/links/links_registration.h"
+#include "review/links/trap_path_link.h"

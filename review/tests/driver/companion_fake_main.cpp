@@ -8,6 +8,7 @@
 //   send <port> <cmd> <t>  first sends a Message_Data <cmd> with the text t and its zero to the
 //                          port and waits for that port's answer, then answers empty
 //   sendn <port> <cmd> <n> the same with a text of n letters "ABC...Z" repeated
+//   sendraw <port> <hex>   the same with those bytes as the whole message
 // Lines "start: <step>" run once as soon as the port is open, before any request. Every request
 // is written to "<runtime folder>/<name>.log" as a line of hex (the message id first) before it
 // is answered. The port name is given as the first argument, or taken from the registry by name;
@@ -84,6 +85,13 @@ bool runStep(const std::string& step, const Bytes& request, Bytes& reply) {
         std::string hex;
         in >> hex;
         reply = fromHex(hex);
+    } else if (verb == "sendraw") {
+        std::string port, hex;
+        in >> port >> hex;
+        const Bytes message = fromHex(hex);
+        const SInt16 status =
+            SendMessageWait(port.c_str(), 0x64617461u, message.data(), message.size(), nullptr);
+        if (status != 0) std::fprintf(stderr, "companion fake: send to %s: %d\n", port.c_str(), int(status));
     } else if (verb == "send" || verb == "sendn") {
         std::string port, command, text;
         in >> port >> command;
