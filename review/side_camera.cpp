@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <numbers>
 #include <sstream>
 #include <string>
 
+#include "imaging/formats/jpeg_library_impl.h"
 #include "model/settings/prefers.h"
 #include "model/shell_state.h"
 #include "platform/log/debug_log.h"
@@ -405,4 +407,82 @@ void bitmapLineToRGB(const std::uint8_t* row, int bitsPerPixel, int x, int width
         rgb[1] = std::uint8_t(((pixel >> 5) & 0x1F) << 3);
         rgb[2] = std::uint8_t((pixel & 0x1F) << 3);
     }
+}
+
+namespace {
+
+struct JpegJob {
+    const NSBitmapImageRep* bitmap;
+    long x, y, width, height;
+    int quality;
+    std::vector<std::uint8_t> out;
+    bool ok = false;
+};
+
+// Everything between setjmp and a possible longjmp is plain data reached through the job.
+void encodeBitmap(JpegJob* job) {
+    jpeg_compress_struct cinfo{};
+    q7n::jpeg::ErrorManager err;
+    q7n::jpeg::installErrorManager(reinterpret_cast<j_common_ptr>(&cinfo), &err);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    std::vector<std::uint8_t> line(std::size_t(job->width) * 3);
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        std::free(buffer);
+        job->ok = false;
+        return;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = JDIMENSION(job->width);
+    cinfo.image_height = JDIMENSION(job->height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, job->quality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    const int bitsPerPixel = job->bitmap->samplesPerPixel() * 8;
+    while (cinfo.next_scanline < cinfo.image_height) {
+        bitmapLineToRGB(job->bitmap->row(job->y + long(cinfo.next_scanline)), bitsPerPixel, int(job->x),
+                        int(job->width), line.data());
+        JSAMPROW row = line.data();
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    job->out.assign(buffer, buffer + size);
+    job->ok = true;
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+}
+
+} // namespace
+
+std::optional<std::vector<std::uint8_t>> IJG_BitmapImageRepToJpegWithClip(const NSBitmapImageRep* bitmap,
+                                                                          NSRect clip, int quality) {
+    if (bitmap == nullptr || bitmap->bitmapData() == nullptr) return std::nullopt;
+    const int samples = bitmap->samplesPerPixel();
+    if (samples != 3 && samples != 4) return std::nullopt;
+    JpegJob job{bitmap,
+                long(clip.origin.x),
+                long(clip.origin.y),
+                long(clip.size.width),
+                long(clip.size.height),
+                quality,
+                {},
+                false};
+    // The clip must lie inside the bitmap.
+    if (job.x < 0 || job.y < 0 || job.width <= 0 || job.height <= 0 ||
+        job.x + job.width > bitmap->pixelsWide() || job.y + job.height > bitmap->pixelsHigh())
+        return std::nullopt;
+    encodeBitmap(&job);
+    if (!job.ok) return std::nullopt;
+    return std::move(job.out);
+}
+
+std::optional<std::vector<std::uint8_t>> IJG_BitmapImageRepToJpeg(const NSBitmapImageRep* bitmap,
+                                                                  int quality) {
+    if (bitmap == nullptr) return std::nullopt;
+    const NSRect whole{{0, 0}, {float(bitmap->pixelsWide()), float(bitmap->pixelsHigh())}};
+    return IJG_BitmapImageRepToJpegWithClip(bitmap, whole, quality);
 }

@@ -139,3 +139,10 @@ std::shared_ptr<NSBitmapImageRep> HS_kMakeNewImageRep(int width, int height);
 // Pixels x … x + width − 1 of one row as 8-bit RGB triples: 32 and 24 bits a pixel give their
 // first three bytes, 16 bits a big-endian 5-5-5 pixel with each part shifted left by 3.
 void bitmapLineToRGB(const std::uint8_t* row, int bitsPerPixel, int x, int width, std::uint8_t* rgb);
+// The clip of the bitmap (inside it) as JPEG bytes of the quality, baseline tables; none without a
+// bitmap or pixels, or when the library fails (its message shown).
+std::optional<std::vector<std::uint8_t>> IJG_BitmapImageRepToJpegWithClip(const NSBitmapImageRep* bitmap,
+                                                                          NSRect clip, int quality);
+// The whole bitmap.
+std::optional<std::vector<std::uint8_t>> IJG_BitmapImageRepToJpeg(const NSBitmapImageRep* bitmap,
+                                                                  int quality);

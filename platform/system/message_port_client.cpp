@@ -4,14 +4,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <sys/uio.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/system/clock.h"
@@ -49,10 +50,21 @@ short readyEvents(int fd, short wanted) {
     return p.revents;
 }
 
-// One step of a wait: the main run loop's due timers, then a short sleep on the clock in use.
-void waitStep() {
-    runloop::RunLoop::main().fireDueTimers();
-    time::sleepMicros(msgport::kWaitStepMicros);
+// One step of a wait: the main run loop's due timers, then a short sleep on the clock in use. On
+// the system clock a step that awaits a socket sleeps in poll instead, waking as soon as the
+// socket is ready (and no later than the next timer), so that an answer is taken at once.
+void waitStep(int fd = -1, short events = 0) {
+    auto& loop = runloop::RunLoop::main();
+    loop.fireDueTimers();
+    if (fd < 0 || &time::clock() != &time::systemClock()) {
+        time::sleepMicros(msgport::kWaitStepMicros);
+        return;
+    }
+    std::int64_t micros = msgport::kWaitStepMicros;
+    if (const std::optional<std::int64_t> next = loop.microsUntilNextTimer())
+        micros = std::min(micros, *next);
+    pollfd p{fd, events, 0};
+    ::poll(&p, 1, int((micros + 999) / 1000));
 }
 
 } // namespace
@@ -104,7 +116,9 @@ int deliver(const char* portName, UInt32 messageId, const void* bytes, std::size
     while (!connected) {
         if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ||
             errno == EISCONN) {
+            // Connected at once (the usual case): on to the packet without a wait step.
             connected = true;
+            continue;
         } else if (errno == EINPROGRESS || errno == EALREADY) {
             if (readyEvents(fd, POLLOUT) & POLLOUT) {
                 int err = 0;
@@ -166,7 +180,7 @@ SInt16 sendAndAwait(const char* portName, UInt32 messageId, const void* bytes, s
         }
         if (ev & (POLLHUP | POLLERR)) return msgport::kPortBecameInvalid;
         if (clock.monotonicMicros() - replyStart >= replyMicros) return msgport::kReceiveTimeout;
-        waitStep();
+        waitStep(fd, POLLIN);
     }
 }
 

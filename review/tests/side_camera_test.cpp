@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "imaging/formats/jpeg_memory.h"
+#include "imaging/pixels/pixels.h"
 #include "model/settings/prefers.h"
 #include "model/shell_state.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
 #include "review/side_camera.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
@@ -254,6 +257,47 @@ TEST(SideCameraImages, RowsOfNewBitmapsAndPixelsOfTheJpegSourceLine) {
     const std::uint8_t row24[] = {1, 2, 3, 4, 5, 6};
     bitmapLineToRGB(row24, 24, 1, 1, rgb);
     EXPECT_EQ(std::vector<int>(rgb, rgb + 3), (std::vector<int>{4, 5, 6}));
+}
+
+} // namespace
+} // namespace q7n::test
+
+namespace q7n::test {
+namespace {
+
+TEST(SideCameraJpeg, TheClipOfABitmapBecomesAJpegOfItsSize) {
+    auto rep = NSBitmapImageRep::make(40, 30, 4, 0);
+    ASSERT_NE(rep, nullptr);
+    // Red on the left half, blue on the right.
+    for (long y = 0; y < 30; ++y)
+        for (long x = 0; x < 40; ++x) {
+            std::uint8_t* p = rep->row(y) + x * 4;
+            p[0] = x < 20 ? 250 : 0, p[1] = 0, p[2] = x < 20 ? 0 : 250, p[3] = 255;
+        }
+    const auto whole = IJG_BitmapImageRepToJpeg(rep.get(), 90);
+    ASSERT_TRUE(whole);
+    GWorldPtr decoded = nullptr;
+    ASSERT_EQ(Jpeg2Gworld(whole->data(), long(whole->size()), &decoded, 32), 0);
+    Rect bounds = (*GetGWorldPixMap(decoded))->bounds;
+    EXPECT_EQ(bounds.right - bounds.left, 40);
+    EXPECT_EQ(bounds.bottom - bounds.top, 30);
+    DisposeGWorld(decoded);
+
+    // The right half only: every pixel blue.
+    const auto clip = IJG_BitmapImageRepToJpegWithClip(rep.get(), NSRect{{20, 5}, {20, 20}}, 90);
+    ASSERT_TRUE(clip);
+    ASSERT_EQ(Jpeg2Gworld(clip->data(), long(clip->size()), &decoded, 32), 0);
+    PixMapHandle pm = GetGWorldPixMap(decoded);
+    bounds = (**pm).bounds;
+    EXPECT_EQ(bounds.right - bounds.left, 20);
+    EXPECT_EQ(bounds.bottom - bounds.top, 20);
+    const UInt8* p = pixelAddress(pm, 10, 10); // A, R, G, B
+    EXPECT_LT(p[1], 30);
+    EXPECT_GT(p[3], 220);
+    DisposeGWorld(decoded);
+
+    EXPECT_FALSE(IJG_BitmapImageRepToJpeg(nullptr, 90));
+    EXPECT_FALSE(IJG_BitmapImageRepToJpegWithClip(rep.get(), NSRect{{30, 0}, {20, 10}}, 90)) << "outside";
 }
 
 } // namespace
