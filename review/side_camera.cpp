@@ -16,6 +16,8 @@
 #include "platform/system/alert_hook.h"
 #include "platform/system/folders.h"
 #include "platform/system/property_list.h"
+#include "platform/system/text_encoding.h"
+#include "platform/toolbox/quickdraw.h"
 #include "platform/ui/alerts.h"
 
 namespace {
@@ -485,4 +487,57 @@ std::optional<std::vector<std::uint8_t>> IJG_BitmapImageRepToJpeg(const NSBitmap
     if (bitmap == nullptr) return std::nullopt;
     const NSRect whole{{0, 0}, {float(bitmap->pixelsWide()), float(bitmap->pixelsHigh())}};
     return IJG_BitmapImageRepToJpegWithClip(bitmap, whole, quality);
+}
+
+Boolean HS_GWorld2TIFFSave(GWorldPtr world) {
+    if (world == nullptr) return false;
+    PixMapHandle pm = GetGWorldPixMap(world);
+    const Rect b = (**pm).bounds;
+    const int width = b.right - b.left, height = b.bottom - b.top;
+    const std::shared_ptr<NSBitmapImageRep> rep = HS_kMakeNewImageRep(width, height);
+    if (rep == nullptr) return false;
+    const int depth = (**pm).pixelSize;
+    const std::size_t fromRow = std::size_t(GetPixRowBytes(pm));
+    const auto* base = reinterpret_cast<const std::uint8_t*>(GetPixBaseAddr(pm));
+    for (int y = 0; y < height && (depth == 16 || depth == 32); ++y) {
+        const std::uint8_t* from = base + std::size_t(y) * fromRow;
+        std::uint8_t* to = rep->row(y);
+        for (int x = 0; x < width; ++x, to += 4) {
+            if (depth == 16) {
+                const unsigned pixel = unsigned(from[2 * x]) << 8 | from[2 * x + 1];
+                to[0] = std::uint8_t(((pixel >> 10) & 0x1F) << 3);
+                to[1] = std::uint8_t(((pixel >> 5) & 0x1F) << 3);
+                to[2] = std::uint8_t((pixel & 0x1F) << 3);
+                to[3] = 255;
+            } else {
+                const std::uint8_t* p = from + 4 * x;
+                to[0] = p[1], to[1] = p[2], to[2] = p[3], to[3] = p[0];
+            }
+        }
+    }
+    const std::optional<std::vector<std::uint8_t>> tiff = cocoa::encodeTiff(*rep);
+    if (!tiff) return false;
+    std::string error;
+    if (!cocoa::writeFileReplacing(folders::mapPath("~/temp.tiff"), *tiff, &error)) {
+        DebugPrintfWithTime("HS_GWorld2TIFFSave: %s", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+UInt32 stringTestEncoding(const std::string& language) {
+    if (language == "Japanese") return kShiftJISStringEncoding;
+    if (language == "ko") return kMacKoreanStringEncoding;
+    if (language == "zh_CN") return kMacChineseSimpStringEncoding;
+    return kDefaultCStringEncoding;
+}
+
+std::string HS_stringTest(const char* text) {
+    static const UInt32 encoding = [] {
+        const std::vector<std::string> languages = enc::preferredLanguages();
+        return stringTestEncoding(languages.empty() ? std::string() : languages.front());
+    }();
+    const std::string shown = enc::toUTF8(text != nullptr ? text : "", encoding).value_or(std::string());
+    systemLog("mystring:" + shown);
+    return shown;
 }

@@ -146,3 +146,14 @@ std::optional<std::vector<std::uint8_t>> IJG_BitmapImageRepToJpegWithClip(const 
 // The whole bitmap.
 std::optional<std::vector<std::uint8_t>> IJG_BitmapImageRepToJpeg(const NSBitmapImageRep* bitmap,
                                                                   int quality);
+// The world as a bitmap laid out as by HS_kMakeNewImageRep (a 16-bit world's 5-5-5 parts shifted
+// left by 3 with alpha 255; a 32-bit world's A, R, G, B as R, G, B, A; other depths left blank),
+// written as TIFF to "~/temp.tiff" through a file of its own and a rename. False when nothing was
+// written.
+Boolean HS_GWorld2TIFFSave(GWorldPtr world);
+// The text encoding of the user's preferred localisation ("Japanese" Shift-JIS, "ko" Mac Korean,
+// "zh_CN" Mac Simplified Chinese, any other the default C-string encoding).
+UInt32 stringTestEncoding(const std::string& language);
+// The C text read in that encoding (chosen once per process) and written to the log after
+// "mystring:"; the text as logged.
+std::string HS_stringTest(const char* text);

@@ -1,10 +1,15 @@
 #include "review/links/trap_path_link.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
+#include "checks/matching/object_picture_worlds.h"
+#include "checks/matching/template_diff.h"
+#include "checks/stampkinds/path_record.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixels.h"
+#include "imaging/quartz/quartz_drawing.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/universal_handle.h"
 #include "platform/log/debug_log.h"
@@ -219,7 +224,19 @@ void Raru45Zaded_DataSend(GWorldPtr world, OBJ** obj, bool open) {
         }
         return;
     }
-    const std::optional<Picture> picture = pictureOf(world, (**obj).rect, (**obj).rollFlag);
+    // The object where it lies now: its pictures searched for within its search range.
+    Rect rect = (**obj).rect;
+    const bool searches = (**obj).searchMargins != 0 || (**obj).searchMargin > 0;
+    if (searches && (**obj).picNum > 0 && world != nullptr && (**GetGWorldPixMap(world)).pixelSize == 32) {
+        matching::ObjectPictureWorlds pictures(obj, rect, 32);
+        if (!pictures.empty()) {
+            Point offset{0, 0};
+            short best = pictures.count();
+            FindByCV(obj, world, pictures.list(), rect, &offset, &best);
+            OffsetRect(&rect, offset.h, offset.v);
+        }
+    }
+    const std::optional<Picture> picture = pictureOf(world, rect, (**obj).rollFlag);
     if (!picture) return;
     plist::Dict dict;
     dict["objID"] = plist::Value(static_cast<long long>(reinterpret_cast<std::uintptr_t>(obj)));
@@ -266,6 +283,60 @@ void SendCellImage(const vImage_Buffer* image) {
     dict["imageData"] = plist::Value(imageData(static_cast<const std::uint8_t*>(image->data), image->height,
                                                image->width, image->rowBytes));
     sendDictionary(msgport::kImageReceiverPort, kCellImage, dict);
+}
+
+void Draw_TrapPath_Frame(OBJ** obj, Rect r) {
+    const std::optional<std::vector<std::uint8_t>> archive = trapPathArchive(obj);
+    if (!archive) return;
+    const std::optional<plist::Value> array = typedstream::unarchive(*archive);
+    if (!array || !array->array()) return;
+    // Against the object's rotation: flags 0 to 3 draw at 0, 270, 180 and 90 degrees; a quarter
+    // turn turns the frame about its centre first.
+    static constexpr int kAngles[4] = {0, 270, 180, 90};
+    const int angle = kAngles[(**obj).rollFlag & 3];
+    if (angle == 90 || angle == 270) {
+        const int ch = r.left + (r.right - r.left) / 2, cv = r.top + (r.bottom - r.top) / 2;
+        const int w = r.right - r.left, h = r.bottom - r.top;
+        r = Rect{short(cv - w / 2), short(ch - h / 2), short(cv - w / 2 + w), short(ch - h / 2 + h)};
+    }
+    const float w = float(r.right - r.left), h = float(r.bottom - r.top);
+    const NSRect box{{0, 0}, {w, h}};
+    const double radians = angle * 3.14159265358979323846 / 180.0;
+    GrafPtr current = nullptr;
+    GetPort(&current);
+    CGrafPtr port = current;
+    // The box's centre, about which the shapes turn.
+    const int boxH = r.left + (r.right - r.left) / 2, boxV = r.top + (r.bottom - r.top) / 2;
+    for (std::size_t k = 0; k < array->array()->size(); ++k) {
+        const plist::Value& value = (*array->array())[k];
+        if (value.dict() == nullptr) continue;
+        const plist::Dict& path = *value.dict();
+        // The box is laid bottom-up over r: a box point (x, y) is (r.left + x, r.bottom - y).
+        const NSRect s = stampkinds::logical2Rect(path, box);
+        const Rect shape{short(std::lround(r.bottom - (s.origin.y + s.size.height))),
+                         short(std::lround(r.left + s.origin.x)), short(std::lround(r.bottom - s.origin.y)),
+                         short(std::lround(r.left + s.origin.x + s.size.width))};
+        const Point offset{short(boxV - (shape.top + (shape.bottom - shape.top) / 2)),
+                           short(boxH - (shape.left + (shape.right - shape.left) / 2))};
+        const bool ng = trapPathIsNG(obj, int(k));
+        const float red = ng ? 1.0f : 0.0f, blue = ng ? 0.0f : 1.0f;
+        const double tool = plist::numberIn(path, stampkinds::kPathTool);
+        if (tool == 1) {
+            const QDFloatRect oval{float(shape.left), float(shape.top), float(shape.right),
+                                   float(shape.bottom)};
+            CGFrameOval(port, oval, red, 0, blue, 1, 1, float(radians), 0, offset);
+        } else if (const int count = stampkinds::GetPolyPoints(path); count > 0) {
+            std::vector<Point> points;
+            for (const NSPoint p : stampkinds::pathPointsOf(path)) {
+                const NSPoint q = stampkinds::logical2Point(p, box);
+                points.push_back(Point{short(std::lround(r.bottom - q.y)), short(std::lround(r.left + q.x))});
+            }
+            CGDrawPath(port, points.data(), int(points.size()), &shape, red, 0, blue, 1, 1, float(radians), 0,
+                       offset, 0);
+        } else {
+            CGFrameRect_Angle(port, &shape, red, 0, blue, 1, 1, 0, float(angle), offset);
+        }
+    }
 }
 
 long Measurei_Raru45Zaded_Action(std::span<const std::uint8_t> m) {

@@ -46,6 +46,9 @@ void Raru45Zaded_DataSend(GWorldPtr world, OBJ** obj, bool open);
 // Send a 32-bit image to the image receiver as 'ocr_' or 'RDIM'; nothing while it does not run.
 int SendOCRImage(const vImage_Buffer* image);
 void SendCellImage(const vImage_Buffer* image);
+// Draws the object's paths into the current port inside r: red for a path NG at the last check,
+// else blue, 1 point wide, turned against the object's rotation.
+void Draw_TrapPath_Frame(OBJ** obj, Rect r);
 // A received 'RDIM', 'tpck' or 'tpop'; always 0.
 long Measurei_Raru45Zaded_Action(std::span<const std::uint8_t> message);
 

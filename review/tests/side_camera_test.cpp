@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,8 @@
 #include "model/settings/prefers.h"
 #include "model/shell_state.h"
 #include "platform/system/alert_hook.h"
+#include "platform/system/folders.h"
+#include "platform/system/text_encoding.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "review/side_camera.h"
@@ -298,6 +303,57 @@ TEST(SideCameraJpeg, TheClipOfABitmapBecomesAJpegOfItsSize) {
 
     EXPECT_FALSE(IJG_BitmapImageRepToJpeg(nullptr, 90));
     EXPECT_FALSE(IJG_BitmapImageRepToJpegWithClip(rep.get(), NSRect{{30, 0}, {20, 10}}, 90)) << "outside";
+}
+
+} // namespace
+} // namespace q7n::test
+
+namespace q7n::test {
+namespace {
+
+TEST(SideCameraTiff, AWorldIsWrittenAsRgbaToTheHomeFolder) {
+    TempRoot root;
+    struct Case {
+        short depth;
+        std::vector<std::uint8_t> pixel; // the world's first pixel as stored
+        std::vector<int> rgba;
+    };
+    const std::vector<Case> cases = {
+        {16, {0x7C, 0x00}, {248, 0, 0, 255}},
+        {16, {0x03, 0xE0}, {0, 248, 0, 255}},
+        {32, {0x80, 10, 20, 30}, {10, 20, 30, 0x80}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        GWorldPtr world = nullptr;
+        const Rect r{0, 0, 2, 3};
+        ASSERT_EQ(NewGWorld(&world, c.depth, &r, nullptr, nullptr, 0), 0);
+        PixMapHandle pm = GetGWorldPixMap(world);
+        std::memcpy(GetPixBaseAddr(pm), c.pixel.data(), c.pixel.size());
+        EXPECT_TRUE(HS_GWorld2TIFFSave(world));
+        DisposeGWorld(world);
+        const auto file = folders::mapPath("~/temp.tiff");
+        std::ifstream in(file, std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+        std::string error;
+        const auto rep = cocoa::decodeTiff(bytes, &error);
+        ASSERT_NE(rep, nullptr) << error;
+        EXPECT_EQ(rep->pixelsWide(), 3);
+        EXPECT_EQ(rep->pixelsHigh(), 2);
+        const std::uint8_t* p = rep->row(0);
+        EXPECT_EQ(std::vector<int>(p, p + 4), c.rgba);
+    }
+}
+
+TEST(SideCameraText, TheLocalisationChoosesTheEncoding) {
+    const std::vector<std::pair<std::string, UInt32>> cases = {{"Japanese", kShiftJISStringEncoding},
+                                                               {"ko", kMacKoreanStringEncoding},
+                                                               {"zh_CN", kMacChineseSimpStringEncoding},
+                                                               {"en", kDefaultCStringEncoding},
+                                                               {"", kDefaultCStringEncoding}};
+    for (const auto& [language, encoding] : cases)
+        EXPECT_EQ(stringTestEncoding(language), encoding) << language;
+    EXPECT_EQ(HS_stringTest("plain 100%"), "plain 100%");
 }
 
 } // namespace

@@ -10,12 +10,16 @@
 #include <thread>
 #include <vector>
 
+#include "checks/stampkinds/path_record.h"
 #include "files/program_load.h"
 #include "files/program_save.h"
 #include "files/tests/program_fixture.h"
 #include "imaging/pixels/pixels.h"
+#include "imaging/quartz/port_painter.h"
 #include "model/objects/obj_lists.h"
+#include "model/objects/obj_pictures.h"
 #include "model/objects/universal_handle.h"
+#include "platform/qd/pictures.h"
 #include "platform/system/port_names.h"
 #include "platform/system/property_list.h"
 #include "platform/system/typed_stream.h"
@@ -83,6 +87,8 @@ protected:
     void SetUp() override {
         ProgramTest::SetUp();
         usePreferenceRecord();
+        // As the start-up does: drawing into ports, and the links.
+        quartz::registerQuartz();
         review::registerLinks();
         review::initMessagePort(msgport::kSystemPort);
         ASSERT_TRUE(review::messagePortOpen());
@@ -282,6 +288,99 @@ TEST_F(TrapPathTest, EditedPathsGoToTheObjectAndEveryObjectOfItsStamp) {
             EXPECT_EQ(Bytes(image.begin() + 16 + 39 * 4, image.begin() + 16 + 40 * 4),
                       (Bytes{0xFF, 20, 10, 7}));
         }
+    }
+}
+
+// An object taught where its part lay: the part has since moved, and the picture sent is where it
+// lies now.
+TEST_F(TrapPathTest, ThePictureSentIsWhereThePartLiesNow) {
+    // A part: a bright cross on the dark board, taught at (30, 40).
+    auto paint = [this](short left, short top) {
+        PixMapHandle pm = GetGWorldPixMap(world);
+        for (short y = 0; y < 100; ++y)
+            for (short x = 0; x < 120; ++x) {
+                UInt8* p = pixelAddress(pm, x, y);
+                const bool cross = (x >= left + 8 && x < left + 12 && y >= top && y < top + 20) ||
+                                   (y >= top + 8 && y < top + 12 && x >= left && x < left + 20);
+                const UInt8 level = cross ? UInt8(200 + (x + y) % 40) : UInt8((x * 7 + y * 3) % 30);
+                p[0] = 0xFF, p[1] = level, p[2] = level, p[3] = level;
+            }
+    };
+    paint(30, 40);
+    OBJ** o = object(kSideA, 0);
+    (**o).rect = Rect{36, 26, 64, 54};
+    (**o).searchMargins = UInt16(8 | 8 << 8);
+    ASSERT_TRUE(addPic(o, getWorldPicture(world, (**o).rect)));
+    // Moved by (5, -3) since.
+    paint(35, 37);
+    auto app = packing({"reply"});
+    review::Raru45Zaded_DataSend(world, o, true);
+    const Dict sent = requestDict(app->requests(1).at(0));
+    const Bytes& image = sent.at("imageData").data()->bytes;
+    ASSERT_EQ(wordIn(image, 4), 28u);
+    ASSERT_EQ(wordIn(image, 8), 28u);
+    const UInt32 rowBytes = wordIn(image, 12);
+    // The picture's centre (14, 14) is the cross's centre when the picture moved with the part
+    // (world (45, 47)); where the part was taught it would be the dark board (world (40, 50)).
+    const std::uint8_t* at = image.data() + 16 + 14 * rowBytes + 14 * 4;
+    EXPECT_GE(at[1], 200) << "the cross's centre";
+}
+
+// The paths drawn over an object on a white port: the lower-left quarter of the object as a
+// rectangle path, blue, red once NG, and turned against the object's rotation.
+TEST_F(TrapPathTest, ThePathsAreDrawnInTheObjectsFrame) {
+    OBJ** o = object(kSideA, 0);
+    const Array quarter = {
+        Value(Dict{{"tool", Value(0)}, {"rect", stampkinds::rectValue(NSRect{{0, 0}, {50, 50}})}})};
+    ASSERT_TRUE(review::setTrapPaths(o, typedstream::archive(Value(quarter))));
+    struct Colour {
+        int r, g, b;
+    };
+    auto colourAt = [](GWorldPtr w, short x, short y) {
+        const UInt8* p = pixelAddress(GetGWorldPixMap(w), x, y);
+        return Colour{p[1], p[2], p[3]};
+    };
+    // Whether a stroke of the colour crosses the column x within a pixel of row y.
+    auto stroked = [&](GWorldPtr w, short x, short y, bool red) {
+        for (short v = short(y - 1); v <= y + 1; ++v) {
+            const Colour c = colourAt(w, x, v);
+            if (red ? (c.r > c.b + 60 && c.g < 200) : (c.b > c.r + 60 && c.g < 200)) return true;
+        }
+        return false;
+    };
+    struct Case {
+        const char* what;
+        SInt16 rollFlag;
+        bool ng;
+        Point edge;  // a point on the drawn quarter's top edge (v, h)
+        Point blank; // the middle of an edge of a quarter not drawn
+    };
+    const Rect frame{20, 20, 60, 60};
+    const std::vector<Case> cases = {
+        {"upright", 0, false, Point{40, 30}, Point{20, 30}},
+        {"upright, NG", 0, true, Point{40, 30}, Point{20, 30}},
+        {"half turn: the upper right quarter", 2, false, Point{20, 50}, Point{40, 30}},
+        {"quarter turn: drawn at 270 degrees, the upper left quarter", 1, false, Point{20, 30},
+         Point{40, 50}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GWorldPtr port = nullptr;
+        const Rect bounds{0, 0, 80, 80};
+        ASSERT_EQ(NewGWorld(&port, 32, &bounds, nullptr, nullptr, 0), 0);
+        PixMapHandle pm = GetGWorldPixMap(port);
+        for (short y = 0; y < 80; ++y) std::memset(pixelAddress(pm, 0, y), 0xFF, 80 * 4);
+        (**o).rollFlag = c.rollFlag;
+        (**getUniversalHandle(o, review::kTrapPathType)).reserved[0] = c.ng ? 1 : 0;
+        CGrafPtr saved = nullptr;
+        GDHandle device = nullptr;
+        GetGWorld(&saved, &device);
+        SetGWorld(port, nullptr);
+        review::Draw_TrapPath_Frame(o, frame);
+        SetGWorld(saved, device);
+        EXPECT_TRUE(stroked(port, c.edge.h, c.edge.v, c.ng)) << "drawn";
+        EXPECT_FALSE(stroked(port, c.blank.h, c.blank.v, c.ng)) << "not drawn";
+        DisposeGWorld(port);
     }
 }
 
