@@ -102,6 +102,7 @@
 #include "platform/ui/keyboard_mouse.h"
 #include "platform/ui/line_peers.h"
 #include "review/message_port.h"
+#include "review/side_camera.h"
 #include "ui/dialog_routing.h"
 #include "ui/message_window.h"
 #include "ui/modal_state.h"
@@ -395,8 +396,7 @@ void runStep(short cmd) {
         freeMem();
         return;
     }
-    auto& review = reviewPort();
-    if (cmd != kJobRun && gSideCameraReviewAlive) review.HS_control4View(6);
+    if (cmd != kJobRun && ::HS_isReviewAlive() != 0) ::HS_control4View(6);
     if (!learndiff::Is_VuzoHistDe_KeyWindow() && gCursorUse != 0) {
         gCursorUse = 0;
         setCursor(0);
@@ -550,9 +550,9 @@ void deferredStartUp() {
     auto& line = linePort();
     drawMsg("", 0);
     setNumOfQTBuffersIs2();
-    if (const long speed = review.hs_radientSpeedCheck(); speed == 0) {
+    if (const long speed = ::hs_radientSpeedCheck(); speed == 0) {
         Write2LogPrintf("hs_radientSpeedCheck:%d\n", int(speed));
-        review.HSShutDownMsg();
+        ::HSShutDownMsg();
     }
     if (prefWord(kPrefReviewLanLink) != 0 && gConnected == -1) connectLanLink();
     CheckRemoteControlFuncInit();

@@ -47,6 +47,7 @@
 #include "platform/ui/keyboard_mouse.h"
 #include "platform/ui/line_peers.h"
 #include "review/review_windows.h"
+#include "review/side_camera.h"
 #include "ui/panels/small_control_widgets.h"
 #include "ui/qt_toolkit.h"
 #include "ui/window_glue.h"
@@ -635,8 +636,7 @@ void WinQ7NController::timerLoop() {
     if (gIdleCount > 30 && !tup_) {
         if (tt_ == 0) tt_ = now;
         if (now - tt_ > kReviewDelay) {
-            if (inspection::reviewPort().review_IsAvailable() != 0)
-                reviewPort().review_SendMessage_ShowWin(1);
+            if (::review_IsAvailable() != 0) ::review_SendMessage_ShowWin(1);
             tup_ = true;
         }
     }

@@ -135,7 +135,6 @@ void registerObjectEditors() {
     p.doPopUpMenu_cocoa = [](const char* items, SInt32 ticked) {
         return ui::doPopUpMenu_cocoa(items, ticked);
     };
-    p.HS_isReviewAlive2 = [] { return gSideCameraReviewAlive; };
 }
 
 } // namespace q7n::app

@@ -53,6 +53,8 @@
 #include "platform/toolbox/qd_wrappers.h"
 #include "platform/ui/alerts.h"
 #include "platform/ui/dialog_items.h"
+#include "review/links/barcode_link.h"
+#include "review/message_port.h"
 #include "ui/main_window.h"
 
 namespace q7n::app {
@@ -120,13 +122,15 @@ void QuitProgram(SInt16 code) {
         line.RemoteControl_SendPacketNoWait(kPartnerQuitPacket, code == 2 ? 4 : 2, nullptr, 0);
 
     serviceToolsPort().closeSupervisorWindow();
-    reviewPort().close_iq7n();
+    review::close_iq7n();
     matching::closeOCRApp();
     line.BTQ_terminateBTQServer();
     line.NeximInterface_closeInterface();
     ::Send_Angle_Measure_WindowOrder(-1);
     globalview::globalViewPort().CloseOverLayWinQ7N();
     removeRobotParam();
+    // The companions are told; nothing of theirs is taken any more.
+    review::closeMessagePort();
 
     gQuit = code;
     lightsAtQuit();

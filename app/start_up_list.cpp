@@ -63,6 +63,7 @@
 #include "machine/machine_registration.h"
 #include "machine/panels/panels.h"
 #include "model/settings/block_finding_prefs.h"
+#include "review/links/links_registration.h"
 #include "service/print_manager.h"
 #include "teach/panels/teach_panels_registration.h"
 #include "teach/teach_registration.h"
@@ -139,6 +140,8 @@ void registerStartUp() {
     teach::registerTeachPanels();
     registerInspectionRunServices();
     registerInspectionPorts();
+    // The barcode process and packing applications answer the message hub and the code reading.
+    review::registerLinks();
     registerChipRecordPorts();
     registerChipCheckPorts();
     chip::registerChipPanels();

@@ -243,21 +243,12 @@ inline MachinePort& machinePort() {
     return hooks::Hooks<MachinePort>::get();
 }
 
-// The side-camera review is alive. One writer: the side-camera review link (not built yet), when
-// the review comes up and when it goes; until it is built no review is alive.
-inline bool gSideCameraReviewAlive = false;
-
 struct ReviewPort {
     static constexpr const char* kHookBag = "app.review";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Ends the NG-review companion (none running: nothing to do).
-    Slot<void()> close_iq7n{"close_iq7n", [] {}};
     // Closes the group judgement window (none open: nothing to do).
     Slot<void()> closeGroupJudge{"closeGroupJudge", [] {}};
-    // The review application: whether it is there, and asking it to show its window (none
-    // there: 0).
-    Slot<long(long flag)> review_SendMessage_ShowWin{"review_SendMessage_ShowWin", [](long) { return 0L; }};
     // The overlay window: whether it is open, a four-character command ('show', 'hide', 'blow',
     // 'BLOW') and the main window's rectangle in screen coordinates from the top left.
     Slot<void(const Rect& rect)> MessageSend_Rect{"MessageSend_Rect", [](const Rect&) {}};
@@ -265,12 +256,6 @@ struct ReviewPort {
     Slot<void()> NewCellMode_Idle{"NewCellMode_Idle", [] {}};
     // The show-hide window's key check.
     Slot<void()> Is_VuzoShowHide_KeyWindow{"Is_VuzoShowHide_KeyWindow", [] {}};
-    // The side-camera review: switching its view (whether it is alive is gSideCameraReviewAlive).
-    Slot<void(short view)> HS_control4View{"HS_control4View", [](short) {}};
-    // The capture board's speed check (0: too slow) and the shut-down message it asks for; without
-    // that board the check passes.
-    Slot<long()> hs_radientSpeedCheck{"hs_radientSpeedCheck", [] { return 1L; }};
-    Slot<void()> HSShutDownMsg{"HSShutDownMsg", [] {}};
     // The overlay window's parameters (its opening and closing are the global view's port's,
     // editor/globalview/global_view_port.h).
     Slot<void()> WriteOverLayWinParam{"WriteOverLayWinParam", [] {}};

@@ -1,7 +1,7 @@
 # The ceilings of the calls between layers, read by SlotCounts.cmake: the tree fails above them.
 # Lower them when bags or slots go; raising one is a decision to write in the commit that does it.
-set(budgetBags 240)
-set(budgetSlots 1250)
+set(budgetBags 239)
+set(budgetSlots 1235)
 
 # The calls through the port of a folder at a lower layer than the caller's: their share of all slot
 # calls in percent, and each of them as "<file> <slot> <calls>". The tree fails on a call that is not
@@ -24,7 +24,6 @@ set(budgetLowerPortCalls
     "app/idle_step.cpp setMESMode 1"
     "app/machine_buttons.cpp ResetTempCalibrate 1"
     "app/main_window_controller.cpp MessageSend_Command 3"
-    "app/main_window_controller.cpp review_IsAvailable 1"
     "app/menu_dispatch.cpp setWindowTitle 1"
     "app/menu_dispatch.cpp windowTitle 2"
     "app/menu_handlers.cpp CloseAreaMeasureClass 1"
@@ -314,7 +313,6 @@ set(budgetLowerPortCalls
     "inspection/run/step_machine.cpp SendMessagePort_PCBDatas 1"
     "inspection/run/step_machine.cpp drawObj 1"
     "inspection/run/step_machine.cpp pushFlags 1"
-    "inspection/run/step_machine.cpp review_IsAvailable 1"
     "inspection/run/step_machine.cpp runMessageLine 1"
     "inspection/run/step_machine.cpp writeImageBuffer 1"
     "inspection/run/step_machine.cpp writeNGCellImage 1"
@@ -392,6 +390,8 @@ set(budgetLowerPortCalls
     "model/turns/poly_shaping.cpp rectToViewRect 2"
     "platform/qd/marks.cpp screenDrawn 1"
     "platform/ui/alert_panels.cpp runModal 1"
+    "review/links/barcode_link.cpp SetRollPrinterBarCodeNumber 1"
+    "review/links/barcode_link.cpp clearRollPrinterBarCodeNumberLast 1"
     "teach/board_paste.cpp automatic_paste_progress 1"
     "teach/board_paste.cpp mainWindowTitle 1"
     "teach/candidacy_selection.cpp Open_CandidacyObj_Win 1"

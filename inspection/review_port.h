@@ -17,9 +17,7 @@ struct ReviewPort {
     Slot<void()> SendMessagePort_PCBDatas{"SendMessagePort_PCBDatas", [] {}};
     // Whether the overlay window is open is review::gOpenedOverLayWinQ7N (review/review_windows.h).
     Slot<void()> pushFlags{"pushFlags", [] {}};
-    // The review application: whether it is there, and asking it to show its window (none
-    // there: 0).
-    Slot<long()> review_IsAvailable{"review_IsAvailable", [] { return 0L; }};
+    // Whether the review application is there is review_IsAvailable (review/side_camera.h).
     Slot<void(OBJ** obj)> writeImageBuffer{"writeImageBuffer", [](OBJ**) {}};
     // An NG object's image to the overlay application, or into the review image folders; the
     // flags pushed and the board's data sent to the overlay application. Without the review side

@@ -42,6 +42,7 @@
 #include "platform/ui/command_buttons.h"
 #include "platform/ui/line_peers.h"
 #include "review/review_windows.h"
+#include "review/side_camera.h"
 
 SInt16 Analysis = 0;
 UInt8 gCheckAllNGs = 0;
@@ -89,7 +90,7 @@ SInt16 prefWord(std::size_t offset) {
 
 bool reviewImageMode() {
     return prefWord(kPrefReviewMode) == 2 && prefWord(kPrefReviewServer) != 0 &&
-           q7n::inspection::reviewPort().review_IsAvailable() != 0 && prefWord(kPrefReviewLanLink) != 0 &&
+           ::review_IsAvailable() != 0 && prefWord(kPrefReviewLanLink) != 0 &&
            prefWord(kPrefLanCellMode) != 0 && prefWord(kPrefReviewFolder) != 0 &&
            (q7n::prefs::read<UInt8>(kPrefNGCellsToOverlay) & 0x2) == 0;
 }

@@ -26,6 +26,7 @@
 #include "platform/toolbox/input_state.h"
 #include "platform/ui/dialog_items.h"
 #include "review/review_windows.h"
+#include "review/side_camera.h"
 
 Q7N_HOOK_BAG(q7n::review::MessageHubHooks)
 
@@ -151,7 +152,7 @@ void dispatchData(std::span<const std::uint8_t> data) {
     default: {
         std::vector<std::uint8_t> message(data.begin(), data.end());
         up.angleAction(message);
-        if (message.size() >= sizeof(UInt32) && word(message, 0) == 0) up.reviewAction(message);
+        if (message.size() >= sizeof(UInt32) && word(message, 0) == 0) HS_MessageAction(message.data());
         return;
     }
     }

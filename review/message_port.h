@@ -53,12 +53,13 @@ struct MessageHubHooks {
     template <class Sig> using Slot = hooks::Slot<Sig>;
     using Bytes = std::span<const std::uint8_t>;
 
-    // Packing application: 'RDIM', 'tpck', 'tpop'.
-    Slot<void(Bytes message)> packingAction{"packingAction",
-                                            [](Bytes) { Q7N_NOT_YET("Measurei_Raru45Zaded_Action"); }};
-    // Barcode process application: a decoded text ('iQ7B'), a request for the system's data ('iQ7D').
-    Slot<void(Bytes message)> barcodeText{"barcodeText", [](Bytes) { Q7N_NOT_YET("Measureiq7n_Action"); }};
-    Slot<void()> sendBarcodeInfo{"sendBarcodeInfo", [] { Q7N_NOT_YET("iQ7NSendInfo"); }};
+    // Packing application (review/links/trap_path_link.h): 'RDIM', 'tpck', 'tpop'. Without the
+    // link nothing is taken.
+    Slot<void(Bytes message)> packingAction{"packingAction", [](Bytes) {}};
+    // Barcode process application (review/links/barcode_link.h): a decoded text ('iQ7B'), a
+    // request for the system's data ('iQ7D'). Without the link nothing is taken.
+    Slot<void(Bytes message)> barcodeText{"barcodeText", [](Bytes) {}};
+    Slot<void()> sendBarcodeInfo{"sendBarcodeInfo", [] {}};
     // Overlay window application: marking it open ('open' while gOpenedOverLayWinQ7N,
     // review/review_windows.h, is not set).
     Slot<void()> markOverlayOpen{"markOverlayOpen", [] { Q7N_NOT_YET("setOpenedOverLayWinQ7N"); }};
@@ -68,13 +69,12 @@ struct MessageHubHooks {
     Slot<void(Bytes message)> RecvMessagePort_PCBDatas{
         "RecvMessagePort_PCBDatas", [](Bytes) { Q7N_NOT_YET("RecvMessagePort_PCBDatas"); }};
     // Angle-measuring application ('angA', 'opcv', 'angR'): it clears the command word of any
-    // other message, which then goes to the side-camera review's handler. Without the measurement
-    // checks no message is theirs.
+    // other message, which then goes to the side-camera review's handler (HS_MessageAction,
+    // review/side_camera.h). Without the measurement checks no message is theirs.
     Slot<void(std::vector<std::uint8_t>& message)> angleAction{
         "angleAction", [](std::vector<std::uint8_t>& message) {
             std::fill_n(message.begin(), std::min<std::size_t>(4, message.size()), std::uint8_t(0));
         }};
-    Slot<void(Bytes message)> reviewAction{"reviewAction", [](Bytes) { Q7N_NOT_YET("HS_MessageAction"); }};
     // Main window (which 'show' brings to the front by a plain call): its key handler ('char')
     // and its message line. Without a main window nothing happens.
     Slot<void(EventRecord& event)> handleKeyDown{"handleKeyDown", [](EventRecord&) {}};

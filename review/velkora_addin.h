@@ -25,13 +25,14 @@
 
 #include "platform/base/mac_types.h"
 #include "platform/system/hooks.h"
+#include "platform/system/port_names.h"
 #include "platform/system/property_list.h"
 #include "platform/toolbox/vimage_buffer.h"
 
 namespace q7n::review {
 
 // The add-in's port, shared with the add-in program.
-inline constexpr const char* kVelkoraAddinPortName = "com.velkora.q7n.VelkoraAddin";
+inline constexpr const char* kVelkoraAddinPortName = msgport::kCodeReadingAddinPort;
 
 inline constexpr UInt32 kAddinCommand = 0x6F63725F; // 'ocr_'
 inline constexpr std::size_t kAddinHeaderBytes = 8;

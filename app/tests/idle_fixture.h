@@ -329,9 +329,6 @@ inline void IdleRecorder::recordAll() {
     auto& rv = app::reviewPort();
     record(rv.NewCellMode_Idle);
     record(rv.Is_VuzoShowHide_KeyWindow);
-    record(rv.HS_control4View);
-    record(rv.hs_radientSpeedCheck);
-    record(rv.HSShutDownMsg);
     record(rv.WriteOverLayWinParam);
     record(globalview::globalViewPort().openOverLayWinQ7N_Window);
     record(rv.ErrorWorldListEdit);

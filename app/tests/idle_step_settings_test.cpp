@@ -79,7 +79,6 @@ class LanAtDeferredStartUp : public IdleSettingsTest, public ::testing::WithPara
 TEST_P(LanAtDeferredStartUp, FailureMarksTheLinkAndTheStepGoesOn) {
     const LanCase& c = GetParam();
     gIdleCount = 29;
-    rec.answer(app::reviewPort().hs_radientSpeedCheck, 1L);
     // The icon starts hidden: the link setting is off for the process's first drawing.
     rec.mainWindow();
     QWidget* icon = app::getButton(app::kButtonLan);

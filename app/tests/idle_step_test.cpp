@@ -414,12 +414,11 @@ TEST_F(IdleStepTest, CompanionAtPass29AndDeferredStartUpAtPass30OnceEach) {
     ScriptedAngleProgram angleProgram;
     rec.angleProgram.running("measurementq7n");
     gIdleCount = 27;
-    rec.answer(app::reviewPort().hs_radientSpeedCheck, 1L);
     int foundAt = -1, deferredAt = -1;
     for (int pass = 0; pass < 40; ++pass) {
         app::CocoaMainWindowIdle();
         if (foundAt < 0 && measure::measurementq7nState() != 0) foundAt = int(gIdleCount);
-        if (deferredAt < 0 && std::count(rec.calls.begin(), rec.calls.end(), "hs_radientSpeedCheck") != 0)
+        if (deferredAt < 0 && std::count(rec.calls.begin(), rec.calls.end(), "WriteOverLayWinParam") != 0)
             deferredAt = int(gIdleCount);
     }
     EXPECT_EQ(gIdleCount, 67);
@@ -431,11 +430,12 @@ TEST_F(IdleStepTest, CompanionAtPass29AndDeferredStartUpAtPass30OnceEach) {
     EXPECT_EQ(deferredAt, 30);
     EXPECT_EQ(angleProgram.waitForMessages(1),
               (std::vector<std::vector<std::uint8_t>>{{0x57, 0x67, 0x6E, 0x61, 0, 0, 0, 0}})); // "angW"
-    // The deferred start-up's first step of another layer: the speed check (the camera's buffers
-    // are set just before it, a plain call into the camera layer).
-    auto deferred = std::find(rec.calls.begin(), rec.calls.end(), "hs_radientSpeedCheck");
-    const Calls deferredSteps{"WriteOverLayWinParam", "has_iQ7N",       "WVD_Startup",
-                              "VoskOpenController",   "VoskEvent(1,_)", "showBarcodeReadingWindow"};
+    // The deferred start-up's first recorded step: the overlay window's parameters (the camera's
+    // buffers and the capture board's speed check come before it, plain calls into lower layers;
+    // the check is not made on this machine, so no shut-down is asked).
+    auto deferred = std::find(rec.calls.begin(), rec.calls.end(), "WriteOverLayWinParam");
+    const Calls deferredSteps{"has_iQ7N", "WVD_Startup", "VoskOpenController", "VoskEvent(1,_)",
+                              "showBarcodeReadingWindow"};
     ASSERT_GE(rec.calls.end() - deferred, std::ptrdiff_t(deferredSteps.size() + 1));
     EXPECT_EQ(Calls(deferred + 1, deferred + 1 + std::ptrdiff_t(deferredSteps.size())), deferredSteps);
     // Nothing more in that pass: the next pass starts.

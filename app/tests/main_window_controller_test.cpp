@@ -307,28 +307,6 @@ TEST_F(TimerTest, OperatorClickReleasedOnTheTitleStripOpensTheMenu) {
     DisposeHandle(prefs);
 }
 
-TEST_F(TimerTest, ReviewWindowIsToldOnceTenSecondsAfterThe31stPass) {
-    hooks::Hooks<inspection::ReviewPort>::Scoped runReviewScope;
-    hooks::Hooks<app::ReviewPort>::Scoped scope;
-    int told = 0;
-    inspection::reviewPort().review_IsAvailable = [] { return 1L; };
-    app::reviewPort().review_SendMessage_ShowWin = [&](long flag) {
-        EXPECT_EQ(flag, 1);
-        ++told;
-        return 0L;
-    };
-    ScopedValue count(gIdleCount, SInt32(30));
-    runFor(20.0);
-    EXPECT_EQ(told, 0) << "not before the 31st pass";
-    gIdleCount = 31;
-    runFor(9.9);
-    EXPECT_EQ(told, 0);
-    runFor(0.2);
-    EXPECT_EQ(told, 1);
-    runFor(30.0);
-    EXPECT_EQ(told, 1) << "once only";
-}
-
 TEST_F(TimerTest, WindowMoveOnOneScreenHidesTheOverlayAndShowsItAfterTheMove) {
     ASSERT_EQ(QGuiApplication::screens().size(), 1);
     hooks::Hooks<boardview::BannerHooks>::Scoped bannerScope;

@@ -40,7 +40,10 @@
 #include "model/shell_state.h"
 #include "platform/log/model_access.h"
 #include "platform/resources/resources.h"
+#include "platform/system/message_port_client.h"
+#include "platform/system/port_names.h"
 #include "platform/toolbox/events.h"
+#include "review/message_port.h"
 #include "sim/machine_sim.h"
 #include "tests/support/scoped_value.h"
 #include "ui/main_window.h"
@@ -113,8 +116,6 @@ protected:
         tools.closeSupervisorWindow = [this] { record("closeSupervisorWindow"); };
         tools.disposeBlockBarCodeNumber = [this] { record("disposeBlockBarCodeNumber"); };
         tools.DisposeHourMeterWindow = [this] { record("DisposeHourMeterWindow"); };
-        auto& review = app::reviewPort();
-        review.close_iq7n = [this] { record("close_iq7n"); };
         globalview::globalViewPort().CloseOverLayWinQ7N = [this] { record("CloseOverLayWinQ7N"); };
         auto& line = app::linePort();
         line.BTQ_terminateBTQServer = [this] { record("BTQ_terminateBTQServer"); };
@@ -335,7 +336,6 @@ TEST_F(QuitTest, QuitProgramClosesTheLinksInOrderThenPutsTheLightsToSleep) {
         const Calls expected = {
             "RemoteControl_SendPacketNoWait 65535 " + std::to_string(code == 2 ? 4 : 2) + " nodata 0",
             "closeSupervisorWindow",
-            "close_iq7n",
             "BTQ_terminateBTQServer",
             "NeximInterface::closeInterface",
             "CloseOverLayWinQ7N",
@@ -354,6 +354,17 @@ TEST_F(QuitTest, NoPartnerPacketWithoutAConnectedClient) {
     app::QuitProgram(1);
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.front(), "closeSupervisorWindow");
+}
+
+TEST_F(QuitTest, QuitProgramTakesTheSystemsOwnPortDown) {
+    review::initMessagePort(msgport::kSystemPort);
+    ASSERT_TRUE(review::messagePortOpen());
+    const std::filesystem::path socket = msgport::portPath(msgport::kSystemPort);
+    ASSERT_TRUE(std::filesystem::is_socket(socket));
+    app::QuitProgram(1);
+    EXPECT_FALSE(review::messagePortOpen());
+    EXPECT_FALSE(std::filesystem::exists(socket));
+    EXPECT_EQ(MessageSend_Command(0x73686F77 /* 'show' */, msgport::kSystemPort), msgport::kNoSuchPort);
 }
 
 TEST_F(QuitTest, ExitApplDisposesSavesAndRestoresInOrder) {

@@ -133,7 +133,7 @@ const SlotList kNotBuiltYet = {
     {"checks.learndiff.histExtra", {"GetInspectKind"}},
     // The editing tools' stamp-name sheet that names the chip editor's golden stamp.
     // The lot control's review server reports and the review's NG counts.
-    {"checks.led.lot", {"Review_CountOfNGBySymbol", "TRXLW_LotStart", "TRXLW_LotEnd"}},
+    {"checks.led.lot", {"TRXLW_LotStart", "TRXLW_LotEnd"}},
     // The stamp snapping settings window.
     {"matching.shell", {"Open_SetNewton"}},
     // The editors, the line and server links, the roll printer's barcodes, the A/B continuous check,
@@ -142,13 +142,11 @@ const SlotList kNotBuiltYet = {
      {"reviewLinkUp", "reviewReconnectedCount", "Send_013", "BTQ_resetRequest", "BarcodeReading_CheckBarcode",
       "dovaInlineBarcodeInquiry", "xml_read_autostart", "clearLastBarcodeNumber", "blockBarcode",
       "multiBarcodeCount"}},
-    // The decoders, the code-reading process, the review server, the line links and the roll
-    // printer's barcode store.
+    // The decoders, the review server, the line links and the roll printer's barcode store.
     {"inspection.codeReading",
      {"getMESEnable", "getMESMode", "checkTORVA", "setMESMode", "checkMES", "SetTorvaOrderID",
-      "clearRollPrinterBarCodeNumberLast", "has_iQ7N", "iQ7NSendBarcodeImage_read", "sendCodePicture",
-      "GetTCPIPStrings_ForBarCode", "SendJPEG32", "setSendPicID", "DOVA_InquirySerialCode", "hasITac",
-      "machineIN", "RemoteControl_SendPacket"}},
+      "clearRollPrinterBarCodeNumberLast", "sendCodePicture", "GetTCPIPStrings_ForBarCode", "SendJPEG32",
+      "setSendPicID", "DOVA_InquirySerialCode", "hasITac", "machineIN", "RemoteControl_SendPacket"}},
     // The review server and the false-NG window.
     {"inspection.endOfBoard", {"SendImageBuffer", "Draw_FalseNG_final"}},
     // The global display.
@@ -182,7 +180,7 @@ const SlotList kNotBuiltYet = {
       "remotePartnerInspectionState", "xml_write_autostart"}},
     // The NG review companion, the overlay window and the review server.
     {"inspection.run.review",
-     {"SendMessagePort_PCBDatas", "pushFlags", "review_IsAvailable", "writeImageBuffer", "writeNGCellImage"}},
+     {"SendMessagePort_PCBDatas", "pushFlags", "writeImageBuffer", "writeNGCellImage"}},
     // The printouts, the past records and the hour meter.
     {"inspection.run.serviceTools",
      {"GetRollPrinterBarCodeSheetStr", "clearRollPrinterBarCodeSheetStr", "doPrintSerialCode",

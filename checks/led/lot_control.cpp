@@ -25,6 +25,7 @@
 #include "platform/system/system_info.h"
 #include "platform/toolbox/file_manager.h"
 #include "platform/ui/alert_panels.h"
+#include "review/side_camera.h"
 
 Q7N_HOOK_BAG(q7n::led::LotControlHooks);
 
@@ -206,8 +207,7 @@ void TRXLWController::checkNumberOfNG() {
         const SInt16 kind = (**o).kind;
         if (!plate) {
             if (kind == kKindLEDPackage) board[kBubble] += 1;
-            if (kind == kKindV45C)
-                board[kResinLeak] += std::uint32_t(lotControlHooks().Review_CountOfNGBySymbol(o));
+            if (kind == kKindV45C) board[kResinLeak] += std::uint32_t(::Review_CountOfNGBySymbol(o));
         } else if (kind == kKindLEDPackage) {
             const UInt16 bits = q7n::obj::get<UInt16>(o, kObjLedResultBits);
             board[kNoLED] += (bits & kLedNotFound) ? 1 : 0;

@@ -25,9 +25,6 @@ struct LotControlHooks {
     Slot<short()> runLotEndWindow{"runLotEndWindow", [] { return short(0); }};
     // Redraws the main window's picture area.
     Slot<void()> invalgMainRect{"invalgMainRect", [] {}};
-    // The review's NG count of a resin-leak object.
-    Slot<SInt32(OBJ** obj)> Review_CountOfNGBySymbol{"Review_CountOfNGBySymbol",
-                                                     [](OBJ**) { return SInt32(0); }};
     // The program change by a board code (the lot's product number): 1 opened, 3 already the
     // current program, anything else nothing opened. Unset, nothing is opened.
     Slot<short(const char* code)> OpenFromBarcodeInput{"OpenFromBarcodeInput",

@@ -21,6 +21,8 @@
 #include <span>
 #include <vector>
 
+#include "platform/system/port_names.h"
+
 namespace q7n::angle {
 
 // A four-character code as a word: the first letter in the most significant byte.
@@ -46,8 +48,8 @@ static_assert(kAngW == 0x616E6757);
 inline constexpr std::uint32_t kMessageIdData = code("data");
 
 // The two ports: the system's own (every companion sends there) and the program's.
-inline constexpr const char* kSystemPortName = "com.velkora.q7n.messageport";
-inline constexpr const char* kProgramPortName = "com.velkora.q7n.measurementq7n";
+inline constexpr const char* kSystemPortName = msgport::kSystemPort;
+inline constexpr const char* kProgramPortName = msgport::kMeasurementPort;
 // The program's process name and its bundle in the system's resources folder.
 inline constexpr const char* kProgramName = "measurementq7n";
 inline constexpr const char* kProgramBundle = "measurementq7n.app";

@@ -29,6 +29,7 @@
 #include "platform/system/clock.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/keyboard_mouse.h"
+#include "review/side_camera.h"
 
 namespace q7n::boardview {
 
@@ -203,7 +204,7 @@ short SwitchWorld(OBJ** obj, Point where) {
     static std::uint32_t lastTick = 0;
     auto& h = cellHooks();
     if (gHasDOAL == 0 || ::openedRorGorBWindow() || h.isTempCalibEdit() ||
-        h.review_RequestMessage_IsFullScreenBusy())
+        review_RequestMessage_IsFullScreenBusy())
         return 0;
     const std::uint32_t now = time::ticks();
     if (now - lastTick <= kSwitchWorldTicks) return 0;

@@ -23,11 +23,9 @@ struct CellCaptureHooks {
     static constexpr const char* kHookBag = "editor.cellCapture";
     template <class Sig> using Slot = hooks::Slot<Sig>;
 
-    // Calibration and the review application: states that hold the lighting (the channel-pick
+    // Calibration: a state that holds the lighting (the channel-pick
     // window's is asked of the colour checks, checks/color/channel_pick.h).
     Slot<bool()> isTempCalibEdit{"isTempCalibEdit", [] { return false; }};
-    Slot<bool()> review_RequestMessage_IsFullScreenBusy{"review_RequestMessage_IsFullScreenBusy",
-                                                        [] { return false; }};
 };
 
 inline CellCaptureHooks& cellHooks() {

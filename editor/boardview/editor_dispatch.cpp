@@ -46,6 +46,7 @@
 #include "platform/ui/alert_panels.h"
 #include "platform/ui/alerts.h"
 #include "platform/ui/keyboard_mouse.h"
+#include "review/side_camera.h"
 
 Q7N_HOOK_BAG(q7n::boardview::EditorDispatchPort)
 
@@ -70,7 +71,6 @@ constexpr long kMaxBlockMarkNumber = 32767;
 // The pack judge window asks for the symbol editor with this answer.
 constexpr short kPackJudgeSymbolEdit = 3;
 constexpr SInt16 kMachineMarker = 2;
-constexpr short kAngleCamErrorReviewDown = 4;
 constexpr short kSideCameraGrabMode = 5;
 constexpr long kSideCameraFitted = 2;
 
@@ -233,7 +233,7 @@ void editBump(OBJ** obj) {
 void sideCameraGrab() {
     if (gHasSideCamera != kSideCameraFitted) return;
     const bool angleCamera = (prefs::read<SInt32>(kPrefAngleCamera) & 1) != 0;
-    if (angleCamera && !editorDispatchPort().HS_isReviewAlive2()) {
+    if (angleCamera && !HS_isReviewAlive2()) {
         ::HS_AngleCamErrorAlert(kAngleCamErrorReviewDown);
         return;
     }

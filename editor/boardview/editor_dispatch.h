@@ -90,8 +90,6 @@ struct EditorDispatchPort {
         "doPopUpMenu_cocoa", [](const char*, SInt32) { return SInt32(-1); }};
     // The stamp list window told that a stamp changed (no list: nothing to tell).
     Slot<void(OBJ** stamp)> StampTouchEuroStampList{"StampTouchEuroStampList", [](OBJ**) {}};
-    // Whether the angle camera's review application runs (none: no).
-    Slot<bool()> HS_isReviewAlive2{"HS_isReviewAlive2", [] { return false; }};
 };
 
 inline EditorDispatchPort& editorDispatchPort() {

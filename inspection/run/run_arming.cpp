@@ -74,6 +74,7 @@
 #include "platform/ui/keyboard_mouse.h"
 #include "platform/ui/line_peers.h"
 #include "review/review_windows.h"
+#include "review/side_camera.h"
 
 UInt8 setContRun_Busy = 0;
 SInt32 gRunCount = 0;
@@ -89,12 +90,6 @@ SInt8 gMyUseShutter2 = 0;
 bool gSideCameraInspection = false;
 
 Q7N_HOOK_BAG(q7n::inspection::ArmingHooks)
-
-void HS_AngleCamErrorAlert(short number) {
-    char text[96];
-    std::snprintf(text, sizeof text, "The machine is not ready to inspect yet (%d).", int(number));
-    q7n::alerts::toolkitMessage(text, q7n::ui::AlertStyle::Critical);
-}
 
 namespace q7n::inspection::arming {
 namespace {
@@ -499,7 +494,7 @@ bool arm_(short mode) {
     ::Send_Angle_Measure_Clear();
     ::startUp_IC_DB_Clear();
     if (time::ticks() < std::uint32_t(60 * gStartupWait)) {
-        ::HS_AngleCamErrorAlert(6);
+        ::HS_AngleCamErrorAlert(kAngleCamErrorStartUpWait);
         return false;
     }
     auto& line = inspection::linePort();

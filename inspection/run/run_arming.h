@@ -123,8 +123,5 @@ Boolean notFirstRun();
 // picture editor without saving), the replace-colour editor writes only what its OK accepted, and
 // the histogram samples of the last run go.
 void closeEditorsForArming();
-// The alert of an arming refused before the machine is ready (number 6: the start-up wait has not
-// passed yet).
-void HS_AngleCamErrorAlert(short number);
 void turboSwOff();
 void removeRobotParam();

@@ -78,6 +78,7 @@
 #include "platform/ui/command_buttons.h"
 #include "platform/ui/line_peers.h"
 #include "review/review_windows.h"
+#include "review/side_camera.h"
 
 // Inside a namespace of their own: the directory's files are compiled together in batches.
 namespace q7n::inspection::step {
@@ -454,7 +455,7 @@ LoopEnd handleNG(GWorldPtr world, OBJ** o, LongPoint cell, unsigned long loopCou
     }
     auto& review = q7n::inspection::reviewPort();
     const bool toServer = prefWord(1574) == 2 && prefWord(854) && prefWord(1498) && prefWord(1510) &&
-                          prefWord(1514) && review.review_IsAvailable() && !ngCellListOn();
+                          prefWord(1514) && ::review_IsAvailable() && !ngCellListOn();
     const bool overlay = overlayOpen();
     if ((toServer || overlay) && loopCount == 0 && finished(o) && gTryCount == 0) {
         auto write = [&](OBJ** m) {

@@ -4,11 +4,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/system/clock.h"
@@ -46,18 +50,30 @@ short readyEvents(int fd, short wanted) {
     return p.revents;
 }
 
-// One step of a wait: the main run loop's due timers, then a short sleep on the clock in use.
-void waitStep() {
-    runloop::RunLoop::main().fireDueTimers();
-    time::sleepMicros(msgport::kWaitStepMicros);
+// One step of a wait: the main run loop's due timers, then a short sleep on the clock in use. On
+// the system clock a step that awaits a socket sleeps in poll instead, waking as soon as the
+// socket is ready (and no later than the next timer), so that an answer is taken at once.
+void waitStep(int fd = -1, short events = 0) {
+    auto& loop = runloop::RunLoop::main();
+    loop.fireDueTimers();
+    if (fd < 0 || &time::clock() != &time::systemClock()) {
+        time::sleepMicros(msgport::kWaitStepMicros);
+        return;
+    }
+    std::int64_t micros = msgport::kWaitStepMicros;
+    if (const std::optional<std::int64_t> next = loop.microsUntilNextTimer())
+        micros = std::min(micros, *next);
+    pollfd p{fd, events, 0};
+    ::poll(&p, 1, int((micros + 999) / 1000));
 }
 
 } // namespace
 
 namespace {
 
-// Connects to the named port and delivers the packet (the id, then a copy of the bytes) within the
-// send time-out. The connected socket (>= 0), or the status of the failure (< 0) with no socket.
+// Connects to the named port and delivers the packet (the id, then the caller's bytes, gathered
+// without a copy) within the send time-out. The connected socket (>= 0), or the status of the
+// failure (< 0) with no socket.
 int deliver(const char* portName, UInt32 messageId, const void* bytes, std::size_t length, SInt16& status) {
     status = msgport::kSendOK;
     if (portName == nullptr || *portName == 0) {
@@ -85,10 +101,12 @@ int deliver(const char* portName, UInt32 messageId, const void* bytes, std::size
         return -1;
     };
 
-    // The message as one packet: the id, then a copy of the caller's bytes.
-    std::vector<std::uint8_t> packet(sizeof messageId + length);
-    std::memcpy(packet.data(), &messageId, sizeof messageId);
-    if (length != 0) std::memcpy(packet.data() + sizeof messageId, bytes, length);
+    // The message as one packet: the id, then the bytes.
+    iovec parts[2] = {{&messageId, sizeof messageId}, {const_cast<void*>(bytes), length}};
+    msghdr packet{};
+    packet.msg_iov = parts;
+    packet.msg_iovlen = length != 0 ? 2 : 1;
+    const std::size_t packetSize = sizeof messageId + length;
 
     auto& clock = time::clock();
     const std::int64_t sendStart = clock.monotonicMicros();
@@ -98,7 +116,9 @@ int deliver(const char* portName, UInt32 messageId, const void* bytes, std::size
     while (!connected) {
         if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ||
             errno == EISCONN) {
+            // Connected at once (the usual case): on to the packet without a wait step.
             connected = true;
+            continue;
         } else if (errno == EINPROGRESS || errno == EALREADY) {
             if (readyEvents(fd, POLLOUT) & POLLOUT) {
                 int err = 0;
@@ -116,10 +136,10 @@ int deliver(const char* portName, UInt32 messageId, const void* bytes, std::size
         waitStep();
     }
     // Delivering the packet: a request must fit the send buffer whole.
-    if (!localSocketFitPacket(fd, packet.size())) return fail(msgport::kTransportError);
+    if (!localSocketFitPacket(fd, packetSize)) return fail(msgport::kTransportError);
     for (;;) {
-        const ssize_t sent = ::send(fd, packet.data(), packet.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (sent == ssize_t(packet.size())) break;
+        const ssize_t sent = ::sendmsg(fd, &packet, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent == ssize_t(packetSize)) break;
         if (sent >= 0) return fail(msgport::kTransportError);
         if (errno == EPIPE || errno == ECONNRESET) return fail(msgport::kPortInvalid);
         if (errno == EMSGSIZE) return fail(msgport::kTransportError);
@@ -131,17 +151,15 @@ int deliver(const char* portName, UInt32 messageId, const void* bytes, std::size
     return fd;
 }
 
-} // namespace
-
-SInt16 SendMessageWait(const char* portName, UInt32 messageId, const void* bytes, std::size_t length,
-                       std::vector<std::uint8_t>* reply) {
+// Delivers the message and awaits the one reply packet for up to replyMicros.
+SInt16 sendAndAwait(const char* portName, UInt32 messageId, const void* bytes, std::size_t length,
+                    std::vector<std::uint8_t>* reply, std::int64_t replyMicros) {
     if (reply) reply->clear();
     SInt16 status = msgport::kSendOK;
     const int fd = deliver(portName, messageId, bytes, length, status);
     if (fd < 0) return status;
     SocketCloser closer(fd);
     auto& clock = time::clock();
-    // Awaiting the one reply packet.
     const std::int64_t replyStart = clock.monotonicMicros();
     for (;;) {
         const short ev = readyEvents(fd, POLLIN);
@@ -161,10 +179,28 @@ SInt16 SendMessageWait(const char* portName, UInt32 messageId, const void* bytes
             return msgport::kSendOK;
         }
         if (ev & (POLLHUP | POLLERR)) return msgport::kPortBecameInvalid;
-        if (clock.monotonicMicros() - replyStart >= msgport::kReplyTimeoutMicros)
-            return msgport::kReceiveTimeout;
-        waitStep();
+        if (clock.monotonicMicros() - replyStart >= replyMicros) return msgport::kReceiveTimeout;
+        waitStep(fd, POLLIN);
     }
+}
+
+} // namespace
+
+SInt16 SendMessageWait(const char* portName, UInt32 messageId, const void* bytes, std::size_t length,
+                       std::vector<std::uint8_t>* reply) {
+    return sendAndAwait(portName, messageId, bytes, length, reply, msgport::kReplyTimeoutMicros);
+}
+
+SInt16 HS_SendMessageWait(const char* portName, UInt32 messageId, const void* bytes, std::size_t length,
+                          std::vector<std::uint8_t>* reply) {
+    return sendAndAwait(portName, messageId, bytes, length, reply, msgport::kLongReplyTimeoutMicros);
+}
+
+SInt16 SendCFDataMessageWait(const char* portName, UInt32 messageId, std::span<const std::uint8_t> data,
+                             std::vector<std::uint8_t>* reply, double receiveTimeoutSeconds) {
+    const std::int64_t micros =
+        receiveTimeoutSeconds > 0 ? std::int64_t(std::llround(receiveTimeoutSeconds * 1'000'000.0)) : 0;
+    return sendAndAwait(portName, messageId, data.data(), data.size(), reply, micros);
 }
 
 SInt16 SendMessage(const char* portName, UInt32 messageId, const void* bytes, std::size_t length) {
@@ -174,6 +210,11 @@ SInt16 SendMessage(const char* portName, UInt32 messageId, const void* bytes, st
     // closes; the receiver's empty answer finds no one, which it takes in its stride.
     if (fd >= 0) ::close(fd);
     return status;
+}
+
+SInt16 SendStringMessage(const char* portName, const char* text) {
+    if (text == nullptr) return msgport::kNoSuchPort;
+    return SendMessage(portName, msgport::kMessageIdString, text, std::strlen(text) + 1);
 }
 
 SInt16 MessageSend_Command(UInt32 command, const char* portName) {

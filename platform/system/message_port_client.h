@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,10 @@ inline constexpr SInt16 kPortBecameInvalid = -5;
 
 inline constexpr std::int64_t kSendTimeoutMicros = 5'000'000;
 inline constexpr std::int64_t kReplyTimeoutMicros = 5'000'000;
+// The reply time-out of the side-camera review's requests, which may take a while to answer.
+inline constexpr std::int64_t kLongReplyTimeoutMicros = 30'000'000;
+// The message id of a zero-terminated text ('str ').
+inline constexpr UInt32 kMessageIdString = 0x73747220;
 // How long one step of a wait sleeps before it looks again.
 inline constexpr std::int64_t kWaitStepMicros = 2'000;
 // A reply larger than this is refused as a transport error.
@@ -48,14 +53,25 @@ std::filesystem::path portPath(std::string_view name);
 
 } // namespace q7n::msgport
 
-// Sends the bytes (copied) with the message id to the named port and waits for the reply: up to
+// Sends the bytes with the message id to the named port and waits for the reply: up to
 // 5 s to deliver, up to 5 s for the answer. The reply data, when the port answered with some, goes
 // to reply (emptied first; it may stay empty); reply may be null when the caller wants none.
 SInt16 SendMessageWait(const char* portName, UInt32 messageId, const void* bytes, std::size_t length,
                        std::vector<std::uint8_t>* reply);
-// Sends the bytes (copied) with the message id to the named port and returns once the packet is
+// As SendMessageWait, but the reply is awaited up to 30 s. (Every send here puts the caller's
+// bytes into the packet in place and is done with them when it returns.)
+SInt16 HS_SendMessageWait(const char* portName, UInt32 messageId, const void* bytes, std::size_t length,
+                          std::vector<std::uint8_t>* reply);
+// Sends the caller's data with the message id and waits for the reply up to the given number of
+// seconds (the delivery still has its 5 s).
+SInt16 SendCFDataMessageWait(const char* portName, UInt32 messageId, std::span<const std::uint8_t> data,
+                             std::vector<std::uint8_t>* reply, double receiveTimeoutSeconds);
+// Sends the bytes with the message id to the named port and returns once the packet is
 // delivered into the port's queue (up to 5 s), asking for no reply: the receiver's answer is
 // discarded. 0, or −1 when no port of that name exists, or the other statuses above.
 SInt16 SendMessage(const char* portName, UInt32 messageId, const void* bytes, std::size_t length);
+// The text and its terminating zero with the message id 'str ' through SendMessage; −1 for an
+// absent text.
+SInt16 SendStringMessage(const char* portName, const char* text);
 // An 8-byte Message_Data {command, 0} with the message id 'data' through SendMessage.
 SInt16 MessageSend_Command(UInt32 command, const char* portName);

@@ -18,6 +18,7 @@
 #include "platform/system/master_password.h"
 #include "platform/system/memory_budget.h"
 #include "platform/system/message_port_client.h"
+#include "platform/system/port_names.h"
 #include "platform/system/preference_list.h"
 #include "platform/system/property_list.h"
 #include "platform/system/record_fields.h"

@@ -174,7 +174,6 @@ TEST_F(MessageHubTest, OtherCommandsGoToTheAngleAndThenTheReviewHandler) {
         calls.push_back("angle");
         if (commandOf(m) != fourCC("angA")) std::fill_n(m.begin(), 4, 0);
     };
-    h.reviewAction = [&](MessageHubHooks::Bytes) { calls.push_back("review"); };
     ScopedValue overlayOpen(gOpenedOverLayWinQ7N, false);
     h.markOverlayOpen = [&] { calls.push_back("open"); };
     // 'show' brings the main window in front of the others and goes to neither handler.
@@ -189,7 +188,8 @@ TEST_F(MessageHubTest, OtherCommandsGoToTheAngleAndThenTheReviewHandler) {
     send(fourCC("open"), {});
     overlayOpen.set(true);
     send(fourCC("open"), {});
-    EXPECT_EQ(calls, (std::vector<std::string>{"angle", "angle", "review", "open"}));
+    // The side-camera review's handler takes what the angle handler left and ignores it.
+    EXPECT_EQ(calls, (std::vector<std::string>{"angle", "angle", "open"}));
     ui::disposeWindow(other);
     ui::disposeWindow(main);
 }

@@ -566,10 +566,11 @@ TEST_F(EditorDispatchTest, TheSideCameraObjectWantsTheAngleCamerasReview) {
     prefs::write<SInt32>(kPrefAngleCamera, 1);
     EXPECT_TRUE(edit(placed(kKindV45C)));
     ASSERT_EQ(alerts.messages.size(), 1u);
-    EXPECT_NE(alerts.messages.front().find("(4)"), std::string::npos) << alerts.messages.front();
-    boardview::editorDispatchPort().HS_isReviewAlive2 = [] { return true; };
+    EXPECT_NE(alerts.messages.front().find("Side Camera Softwere Module is lost"), std::string::npos)
+        << alerts.messages.front();
+    // The review application never runs with this system: every such edit ends in the alert.
     EXPECT_TRUE(edit(placed(kKindV45C)));
-    EXPECT_EQ(alerts.messages.size(), 1u);
+    EXPECT_EQ(alerts.messages.size(), 2u);
     EXPECT_TRUE(editors.calls.empty());
 }
 

@@ -185,7 +185,7 @@ TEST_F(ArmingTest, RefusalsTouchNothing) {
         bool startSent;
     };
     const Case cases[] = {
-        {"within the start-up wait", 100, false, {"The machine is not ready to inspect yet (6)."}, false},
+        {"within the start-up wait", 100, false, {"Please Wait for OS Startup."}, false},
         {"the controller refuses the start", 0, true, {}, true},
     };
     for (const Case& c : cases) {
@@ -219,7 +219,7 @@ TEST_F(ArmingTest, RefusalsTouchNothing) {
     gStartupWait = 100;
     clock.advanceSeconds(101);
     EXPECT_TRUE(setContRun(0));
-    EXPECT_EQ(alerts("not ready to inspect"), 0);
+    EXPECT_EQ(alerts("Please Wait for OS Startup."), 0);
     EXPECT_EQ(gRunCount, 1);
     EXPECT_TRUE(started());
 }

@@ -14,7 +14,6 @@
 #include "inspection/board_listeners.h"
 #include "inspection/board_view_port.h"
 #include "inspection/markers/position_aid.h"
-#include "inspection/review_port.h"
 #include "inspection/run/line_port.h"
 #include "inspection/run_results.h"
 #include "inspection/run_state.h"
@@ -154,10 +153,9 @@ TEST_F(RunResultsTest, RetriesAndLoopCapturesFromTheRunSetting) {
     EXPECT_EQ(loopCaptureFrom(205), 0);
 }
 
-// The review server's image mode with both bits of word 1974 asks for at least one loop capture.
-TEST_F(RunResultsTest, ReviewImageModeAsksForALoopCapture) {
-    hooks::Hooks<inspection::ReviewPort>::Scoped reviewScope;
-    inspection::reviewPort().review_IsAvailable = [] { return 1L; };
+// The review server's image mode needs the review application, which never runs with this
+// system: with every setting of the mode on, both bits of word 1974 ask for no loop capture.
+TEST_F(RunResultsTest, ReviewImageModeWaitsForTheReviewApplication) {
     bool erased = false;
     runResultHooks().eraseImageBuffer = [&] { erased = true; };
     for (std::size_t at : {std::size_t(854), std::size_t(1498), std::size_t(1510), std::size_t(1514)})
@@ -165,11 +163,6 @@ TEST_F(RunResultsTest, ReviewImageModeAsksForALoopCapture) {
     prefs::write<SInt16>(1574, 2);
     prefs::write<SInt16>(1974, 3);
     myConfig[41] = 5;
-    clearFinsh();
-    EXPECT_EQ(gLoopCapture, 1);
-    EXPECT_TRUE(erased);
-    prefs::write<UInt8>(846, 2); // the NG cells go to the overlay instead
-    erased = false;
     clearFinsh();
     EXPECT_EQ(gLoopCapture, 0);
     EXPECT_FALSE(erased);
