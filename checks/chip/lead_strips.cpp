@@ -140,6 +140,9 @@ int LeadCore::GetBestHzForLead(std::span<WaveResult> wave) const {
     int count1 = 0, count2 = 0, hz2 = 0;
     float norm1 = 0, norm2 = 0;
     const int H = GetBestHz2(wave, &count1, &norm1, &count2, &norm2, &hz2);
+    // A row of leads whose every lead shows two edges (a dark toe fillet inside a bright pad) rings
+    // at twice the lead frequency, more strongly than the rows of the feet and knees ring at it.
+    if (const int f = fundamentalBelow(wave, H, count1)) return f;
     if (norm2 == 0 || norm1 <= 0 || norm2 / norm1 <= 0.5f || count2 <= count1) return H;
     const float share = count1 > 0 && count2 > 0
                             ? std::min(float(count1) / float(count2), float(count2) / float(count1))
@@ -191,7 +194,12 @@ void LeadCore::reNewWave(std::span<WaveResult> wave, vImage_Buffer* vim, std::ve
             p[1] = p[2] = p[3] = 0;
         }
     }
-    std::vector<WaveResult> byNorm(wave.begin(), wave.end());
+    // Only rows at the lead frequency speak for the leads' places: a row across the toe fillets,
+    // ringing at twice the frequency with two edges per lead, would split every lead in two.
+    std::vector<WaveResult> byNorm;
+    for (const WaveResult& w : wave)
+        if (H == 0 || w.hz == H) byNorm.push_back(w);
+    if (byNorm.empty()) return;
     std::stable_sort(byNorm.begin(), byNorm.end(), [](const WaveResult& a, const WaveResult& b) {
         return a.norm != b.norm ? a.norm > b.norm : a.row < b.row;
     });
