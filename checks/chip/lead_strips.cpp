@@ -373,7 +373,12 @@ int LeadCore::arrangeLead(vImage_Buffer* strip, std::vector<float>& wave, int di
         if (s <= half && i + 1 < regions.size()) {
             Rect& next = regions[i + 1];
             const long gap = ls_start(next, direction) - ls_end(r, direction);
-            if (size(next) <= half + 2 && std::abs(gap) <= half) {
+            // A lead whose foot stands dark between its pad's bright edges (lifted off the pad,
+            // no fillet) shows as two narrow edges further apart than a split lead's halves; both
+            // together are still no wider than a lead may be.
+            const bool oneLead =
+                std::abs(gap) <= half || ls_end(next, direction) - ls_start(r, direction) <= maxSize;
+            if (size(next) <= half + 2 && oneLead) {
                 next = Rect{std::min(r.top, next.top), std::min(r.left, next.left),
                             std::max(r.bottom, next.bottom), std::max(r.right, next.right)};
                 continue;
