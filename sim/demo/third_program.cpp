@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "camera/camera_worlds.h"
+#include "camera/doal_flags.h"
 #include "camera/doal_worlds.h"
 #include "checks/chip/chip_teach.h"
 #include "checks/chip/lead_gap_settings.h"
@@ -276,6 +277,12 @@ FrameLights thirdDOALWorldLights() {
     FrameLights l;
     l.doal = 1;
     return l;
+}
+
+void chooseDOALNewLeaveSide() {
+    camera::DOALMenuItem item{7};
+    DOAL_setUpMenuItem(&item);
+    if (!item.checked) DOAL_ActionMenuItem(&item);
 }
 
 bool buildThirdProgram(const ThirdBoard& board, const BoardScene& nominal, ProgramOptions options,
