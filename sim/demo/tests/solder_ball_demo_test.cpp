@@ -13,6 +13,7 @@
 #include "camera/camera_registration.h"
 #include "camera/digital_zoom.h"
 #include "camera/doal_flags.h"
+#include "checks/color/pool_jobs.h"
 #include "checks/measure/solder_ball_block.h"
 #include "checks/measure/solder_ball_check.h"
 #include "checks/measure/solder_ball_stamp.h"
@@ -48,6 +49,10 @@ protected:
     void SetUp() override {
         DemoJudgementTest::SetUp();
         if (HasFatalFailure()) return;
+        // The DOAL worlds as the application makes them: the leave-side world takes the main
+        // frame's white through the colour jobs.
+        camera::registerPoolJobs();
+        color::registerPoolJobs();
         clearProgram();
     }
 
