@@ -86,6 +86,7 @@ enum class ThirdFault {
     MissingPart,     // bare pads where a part judged by learned difference should be
     MissingSolder,   // a through-hole joint left without solder: the hole open round the lead
     Blowhole,        // a through-hole joint with a void in its fillet
+    SolderBall,      // a stray ball of solder on the mask beside the part (`ballDiameter`, `ballAt`)
 };
 
 // The name of a fault as the fault list writes it ("missing-chip", ...).
@@ -116,6 +117,11 @@ struct ThirdPart {
     bool learned = false;
     // A through-hole joint's sizes (its fault is the part's, on the defective twin).
     ThroughHoleJoint joint;
+    // The chip beside which its field's solder-ball object looks; on the defective twin the stray
+    // ball of a solder-ball fault lies there: its diameter and its centre in the part's axes (µm).
+    bool ballWatch = false;
+    double ballDiameter = 0;
+    cv::Point2d ballAt;
     bool upright() const { return rotation == 90 || rotation == 270; }
 };
 
@@ -172,6 +178,7 @@ enum class ObjectFamily {
     Histogram,    // the level distribution of a chip's body
     LearnedDiff,  // a chip and its surroundings against what good boards showed
     ThroughHole,  // a through-hole joint: its lead found, blowholes looked for
+    SolderBall,   // stray solder balls anywhere in a camera field, the placed objects masked
 };
 const char* objectFamilyName(ObjectFamily family);
 
@@ -228,7 +235,8 @@ ThirdBoard thirdBoard(std::uint32_t seed = kThirdSeed);
 // three fields); in each of the next three fields one chip judged by learned difference, on the
 // defective twin one with a foreign part beside it and one missing; in a row of fields below them
 // the solder side of leaded parts, through-hole joints, one without solder and one with a blowhole
-// on the defective twin.
+// on the defective twin; in the last two fields chips again, on the defective twin a stray solder
+// ball beside one chip of each (one of 150 to 300 µm, one of 300 to 450 µm).
 ThirdBoard fourthBoard(std::uint32_t seed = kFourthSeed);
 // The board's scene in one form.
 BoardScene drawThirdBoard(const ThirdBoard& board, BoardForm form);
@@ -239,8 +247,9 @@ std::vector<const ThirdPart*> thirdFaultyParts(const ThirdBoard& board);
 // solder-bridge object over their gap, per IC an IC-leads object and a lead-gap object per row of
 // leads, an OCR object over the marking and a code object over the label; on the fourth board per
 // chip a histogram object round the chip whose frame covers its body between the terminals, or for
-// a chip judged by learned difference an object round the chip and the board beside it, and per
-// through-hole joint an object round its pad.
+// a chip judged by learned difference an object round the chip and the board beside it, per
+// through-hole joint an object round its pad, and in each field of solder balls one solder-ball
+// object framed beside the chip it watches (its check looks over the whole field).
 std::vector<ThirdObject> thirdObjects(const ThirdBoard& board);
 
 } // namespace q7n::sim::demo

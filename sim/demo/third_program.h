@@ -72,6 +72,8 @@ public:
     ThirdChipCamera& operator=(const ThirdChipCamera&) = delete;
     // False when the live worlds could not be made.
     bool hold(const BoardScene& scene, StagePoint at);
+    // The same for a pair already rendered (the flip-flop's main frame, then its DOAL-lit one).
+    bool holdPair(const cv::Mat& main, const cv::Mat& doalLit);
 
 private:
     const ThirdBoard& board_;
