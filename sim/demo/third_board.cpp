@@ -203,8 +203,8 @@ std::vector<std::vector<Plan>> fourthPlans() {
 // The fields of solder balls come after the rest of the fourth board, and are laid after it, so
 // that the rest keeps its layout for every seed.
 constexpr std::size_t kFirstBallField = 7;
-// The stray balls' diameters (µm), one band for each field of solder balls in turn: what a
-// reflowed board leaves beside its chips, from about a third of a 0603's width up.
+// The stray balls' diameters (µm), one band for each field of solder balls in turn: 0.15 to 0.45 mm,
+// as reflow leaves them beside chips.
 constexpr double kBallBands[][2] = {{150, 300}, {300, 450}};
 
 // The body a brightness or colour fault puts in a part's place: the same kind at half the shade,
