@@ -12,13 +12,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <string>
 
+#include "calibration/panels/closing_dialog.h"
 #include "imaging/filters/noise.h"
 #include "imaging/pixels/live_view_worlds.h"
-#include "platform/resources/resources.h"
 #include "platform/toolbox/quickdraw.h"
+#include "ui/panels/tm_utility.h"
 #include "ui/panels/world_picture.h"
 
 namespace q7n::calibration {
@@ -31,20 +31,8 @@ constexpr int kBarInset = 8;
 ForcusAdjust* gForcusAdjust = nullptr;
 
 QString focusText(const char* key) {
-    const std::optional<std::string> text = res::localizedString(key, kFocusTable);
-    return QString::fromStdString(text ? *text : std::string(key));
+    return ui::TMUtility::localizedStringForKey(QString::fromUtf8(key), QString::fromLatin1(kFocusTable));
 }
-
-class FocusDialog final : public QDialog {
-public:
-    std::function<void()> closed;
-
-protected:
-    void closeEvent(QCloseEvent* event) override {
-        if (closed) closed();
-        event->accept();
-    }
-};
 
 Rect worldBounds(GWorldPtr world) {
     PixMapHandle pm = GetGWorldPixMap(world);
@@ -81,7 +69,7 @@ void FocusLevelView::paintEvent(QPaintEvent*) {
 }
 
 ForcusAdjust::ForcusAdjust() {
-    auto dialog = std::make_unique<FocusDialog>();
+    auto dialog = std::make_unique<ClosingDialog>();
     dialog->setObjectName(kFocusTable);
     dialog->setWindowTitle(focusText("Focus"));
     dialog->setWindowFlag(Qt::Tool);

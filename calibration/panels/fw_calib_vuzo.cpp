@@ -11,9 +11,9 @@
 #include <QTimer>
 
 #include <cmath>
-#include <optional>
 #include <string>
 
+#include "calibration/panels/closing_dialog.h"
 #include "calibration/temp_gain.h"
 #include "camera/camera_kind.h"
 #include "camera/cl_emulation.h"
@@ -33,9 +33,9 @@
 #include "machine/side_lamp.h"
 #include "model/settings/prefers.h"
 #include "platform/log/message_strings.h"
-#include "platform/resources/resources.h"
 #include "platform/toolbox/events.h"
 #include "ui/message_window.h"
+#include "ui/panels/tm_utility.h"
 
 namespace q7n::calibration {
 
@@ -48,26 +48,13 @@ constexpr short kGainOverList = 138, kGainOverIndex = 31;
 FWCalibVuzo* gFWCalibVuzo = nullptr;
 
 QString fwCalibText(const char* key) {
-    const std::optional<std::string> text = res::localizedString(key, kFWCalibTable);
-    return QString::fromStdString(text ? *text : std::string(key));
+    return ui::TMUtility::localizedStringForKey(QString::fromUtf8(key), QString::fromLatin1(kFWCalibTable));
 }
 
 // A FireWire or IIDC camera is fitted and open: the panel adjusts it.
 bool adjustableCamera() {
     return gVideo != nullptr && (isFWVideo != 0 || isIIDC != 0);
 }
-
-// The window: its close box hides it without the OK job.
-class FWCalibDialog final : public QDialog {
-public:
-    std::function<void()> closed;
-
-protected:
-    void closeEvent(QCloseEvent* event) override {
-        if (closed) closed();
-        event->accept();
-    }
-};
 
 // The idle step held for a scope, never left below zero.
 struct PanelIdleHold {
@@ -145,7 +132,7 @@ void CalibMeterView::mouseReleaseEvent(QMouseEvent* event) {
 
 FWCalibVuzo::FWCalibVuzo() {
     gFWCalibVuzo = this;
-    auto dialog = std::make_unique<FWCalibDialog>();
+    auto dialog = std::make_unique<ClosingDialog>();
     dialog->setObjectName(kFWCalibTable);
     dialog->setWindowTitle(fwCalibText("Camera Calibration"));
     dialog->setWindowFlag(Qt::Tool);

@@ -9,11 +9,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <optional>
 #include <string>
 
-#include "platform/resources/resources.h"
+#include "calibration/panels/closing_dialog.h"
 #include "platform/toolbox/events.h"
+#include "ui/panels/tm_utility.h"
 
 namespace q7n::calibration {
 
@@ -24,26 +24,13 @@ constexpr const char* kInputNumTable = "InputNumVuzo";
 InputNumVuzo* gInputNumVuzo = nullptr;
 
 QString inputNumText(const char* key) {
-    const std::optional<std::string> text = res::localizedString(key, kInputNumTable);
-    return QString::fromStdString(text ? *text : std::string(key));
+    return ui::TMUtility::localizedStringForKey(QString::fromUtf8(key), QString::fromLatin1(kInputNumTable));
 }
-
-// The window: its close box ends the run as Cancel does.
-class InputNumDialog final : public QDialog {
-public:
-    std::function<void()> closed;
-
-protected:
-    void closeEvent(QCloseEvent* event) override {
-        if (closed) closed();
-        event->accept();
-    }
-};
 
 } // namespace
 
 InputNumVuzo::InputNumVuzo() {
-    auto dialog = std::make_unique<InputNumDialog>();
+    auto dialog = std::make_unique<ClosingDialog>();
     dialog->setObjectName(kInputNumTable);
     dialog->setWindowTitle(inputNumText("Input Number"));
     dialog->setWindowFlag(Qt::WindowStaysOnTopHint);

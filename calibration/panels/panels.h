@@ -2,6 +2,7 @@
 #pragma once
 
 #include "calibration/panels/calibration_panels_registration.h"
+#include "calibration/panels/closing_dialog.h"
 #include "calibration/panels/focus_adjust_window.h"
 #include "calibration/panels/fw_calib_vuzo.h"
 #include "calibration/panels/input_num_vuzo.h"

@@ -12,10 +12,10 @@
 #include <QTimer>
 
 #include <cmath>
-#include <optional>
 #include <string>
 
 #include "calibration/fw_calib.h"
+#include "calibration/panels/closing_dialog.h"
 #include "camera/doal_lighting.h"
 #include "camera/live_capture.h"
 #include "imaging/pixels/side_led.h"
@@ -24,8 +24,8 @@
 #include "machine/lighting_state.h"
 #include "machine/side_lamp.h"
 #include "model/settings/prefers.h"
-#include "platform/resources/resources.h"
 #include "platform/system/clock.h"
+#include "ui/panels/tm_utility.h"
 
 namespace q7n::calibration {
 
@@ -41,20 +41,8 @@ constexpr UInt32 kKeepUnturnedBit = 0x08;
 RorGorB* gRorGorBWindow = nullptr;
 
 QString rorGorBText(const char* key) {
-    const std::optional<std::string> text = res::localizedString(key, kRorGorBTable);
-    return QString::fromStdString(text ? *text : std::string(key));
+    return ui::TMUtility::localizedStringForKey(QString::fromUtf8(key), QString::fromLatin1(kRorGorBTable));
 }
-
-class RorGorBDialog final : public QDialog {
-public:
-    std::function<void()> closed;
-
-protected:
-    void closeEvent(QCloseEvent* event) override {
-        if (closed) closed();
-        event->accept();
-    }
-};
 
 bool rgbBoard() {
     return gMMCBIs198_RGB != 0;
@@ -68,7 +56,7 @@ short ledTarget() {
 } // namespace
 
 RorGorB::RorGorB() {
-    auto dialog = std::make_unique<RorGorBDialog>();
+    auto dialog = std::make_unique<ClosingDialog>();
     dialog->setObjectName(kRorGorBTable);
     dialog->setWindowTitle(rorGorBText("Channel"));
     dialog->setWindowFlag(Qt::Tool);

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "calibration/panels/closing_dialog.h"
 #include "camera/camera_kind.h"
 #include "camera/live_capture.h"
 #include "camera/live_view_step.h"
@@ -76,18 +77,6 @@ int* rowField(TempCalibRow& row, std::string_view key) {
     return nullptr;
 }
 
-// The window: its close box ends the run as Cancel does.
-class TempCalibDialog final : public QDialog {
-public:
-    std::function<void()> closed;
-
-protected:
-    void closeEvent(QCloseEvent* event) override {
-        if (closed) closed();
-        event->accept();
-    }
-};
-
 QCheckBox* box(QWidget* parent, int tag, const QString& title, int x, int y) {
     auto* b = new QCheckBox(title, parent);
     b->setProperty("tag", tag);
@@ -98,7 +87,7 @@ QCheckBox* box(QWidget* parent, int tag, const QString& title, int x, int y) {
 } // namespace
 
 TempCalibVuzo::TempCalibVuzo() {
-    auto dialog = std::make_unique<TempCalibDialog>();
+    auto dialog = std::make_unique<ClosingDialog>();
     dialog->setObjectName(kTable);
     dialog->setWindowTitle(localized("Camera Setting Templates", "Camera Setting Templates"));
     dialog->resize(720, 330);

@@ -15,9 +15,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <string>
 
+#include "calibration/panels/closing_dialog.h"
 #include "camera/camera_kind.h"
 #include "camera/fhd_ctl_api.h"
 #include "camera/live_capture.h"
@@ -26,9 +26,9 @@
 #include "imaging/pixels/live_view_worlds.h"
 #include "machine/camera_kind_flag.h"
 #include "machine/lighting_state.h"
-#include "platform/resources/resources.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/quickdraw.h"
+#include "ui/panels/tm_utility.h"
 
 namespace q7n::calibration {
 
@@ -43,20 +43,8 @@ constexpr double kSharpnessWiden = 9362.142857142857;
 VideoSetVuzo* gVideoSetVuzo = nullptr;
 
 QString videoText(const char* key) {
-    const std::optional<std::string> text = res::localizedString(key, kVideoTable);
-    return QString::fromStdString(text ? *text : std::string(key));
+    return ui::TMUtility::localizedStringForKey(QString::fromUtf8(key), QString::fromLatin1(kVideoTable));
 }
-
-class VideoDialog final : public QDialog {
-public:
-    std::function<void()> closed;
-
-protected:
-    void closeEvent(QCloseEvent* event) override {
-        if (closed) closed();
-        event->accept();
-    }
-};
 
 // The camera value of each slider: how it is read and written, its inquiry register (0 none).
 struct VideoValue {
@@ -107,7 +95,7 @@ cv::Mat videoPreviewImage(GWorldPtr world, int previewWidth, int previewHeight) 
 }
 
 VideoSetVuzo::VideoSetVuzo() {
-    auto dialog = std::make_unique<VideoDialog>();
+    auto dialog = std::make_unique<ClosingDialog>();
     dialog->setObjectName(kVideoTable);
     dialog->setWindowTitle(videoText("Video Settings"));
     dialog->setWindowFlag(Qt::WindowStaysOnTopHint);

@@ -8,23 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "camera/live_hooks.h"
 #include "database/candidacy_cache.h"
-#include "editor/boardview/nc_placement.h"
-#include "editor/boardview/stamp_paste.h"
-#include "editor/boardview/tests/boardview_fixture.h"
+#include "editor/boardview/tests/stamp_paste_fixture.h"
 #include "files/stamp_dictionary.h"
 #include "files/stamp_identity.h"
-#include "inspection/board_view_port.h"
-#include "inspection/tests/scoped_live_view.h"
-#include "model/objects/edit_hooks.h"
-#include "model/objects/obj_lists.h"
-#include "model/stamps/stamp_cursor.h"
-#include "model/stamps/stamp_store.h"
 #include "platform/cocoa/bitmap_image.h"
 #include "platform/system/typed_stream.h"
 #include "platform/toolbox/image_codecs.h"
-#include "platform/toolbox/sound.h"
 #include "teach/stamp_pickup.h"
 #include "teach/tests/candidacy_fixture.h"
 #include "tests/support/test_support.h"
@@ -132,38 +122,13 @@ TEST_F(PickupSearchTest, AStampTheProgramHoldsWithTheSameTimeStampIsNotOfferedAg
 
 // ---- The basic stamp and the paste of a database stamp --------------------------------------
 
-class BasicStampTest : public BoardViewTest {
+class BasicStampTest : public StampPasteFixture {
 protected:
-    void SetUp() override {
-        BoardViewTest::SetUp();
-        prefs::write<SInt32>(kPrefSeparatorChar, SInt32('/'));
-        gSide = kSideA;
-        gStampLock = 0;
-        gNoCheckArea = 0;
-        gPutNewScreen = 0;
-        gShowStampPastePreview = 1;
-        stampAngle = 0;
-        keptZoom.set(tv);
-        keptZoom.setZoom(0);
-        boardview::registerStampPaste();
-    }
-    void TearDown() override {
-        stampAngle = 0;
-        gNowStampObj = nullptr;
-        findStampName_clearTable();
-        BoardViewTest::TearDown();
-    }
+    void SetUp() override { pasteSetUp('/'); }
     // A stamp of the list with a 40 x 20 frame.
     static OBJ** makeStamp(short number, const std::string& uuid) {
-        SideScope side(kSideStamp);
-        OBJ** s = newObj();
-        (**s).stampNo = number;
-        (**s).rect = Rect{0, 0, 20, 40};
+        OBJ** s = libraryStamp(number, "LIB/S" + std::to_string(number));
         (**s).kind = kKindRECT;
-        const std::string name = "LIB/S" + std::to_string(number);
-        Handle h = NewHandleClear(long(name.size()) + 1);
-        std::memcpy(*h, name.c_str(), name.size() + 1);
-        (**s).dataHandle = HandleToId(h);
         setUuid(s, uuid);
         return s;
     }
@@ -174,14 +139,6 @@ protected:
     }
 
     TempRoot root;
-    RecordingPresenter alerts;
-    hooks::Hooks<SoundHooks>::Scoped keptSound;
-    q7n::test::ScopedLiveView keptZoom;
-    hooks::Hooks<inspection::BoardViewPort>::Scoped keptPort;
-    hooks::Hooks<model::StampCursorHooks>::Scoped keptCursor;
-    hooks::Hooks<model::ObjectEditHooks>::Scoped keptEdit;
-    hooks::Hooks<camera::LiveOverlayHooks>::Scoped keptOverlays;
-    hooks::Hooks<boardview::NCModeHooks>::Scoped keptTeach;
 };
 
 TEST_F(BasicStampTest, TheStampWrittenComesBackAloneIntoThePasteBuffer) {
