@@ -124,11 +124,13 @@ TEST_F(TwoProcessesTest, AWriterKilledInsideABatchLeavesNoPartOfIt) {
     Driver a(package, 'A', 'B', 20), b(package, 'B', 'A', -1);
     ASSERT_EQ(a.line(), "ready");
     ASSERT_EQ(b.line(), "ready");
+    // Killed with half its 21st batch written and the write lock held. The other starts only then,
+    // so that it waits for the lock whatever the machine's load: a busy machine could otherwise let
+    // it finish every batch before the first reaches its 21st, and nothing would write over the
+    // journal the killed one leaves (its header is not yet valid, so no reader rolls it back).
     a.tell("go");
-    b.tell("go");
-    // Killed with half its 21st batch written and the write lock held; the other waits for the
-    // lock, finds the hot journal, rolls it back and goes on.
     ASSERT_EQ(a.line(), "inside");
+    b.tell("go");
     a.killNow();
     EXPECT_EQ(b.line(), "done");
     b.tell("check");
