@@ -81,8 +81,20 @@ public:
     void stop() {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGKILL);
-        // A launched process is the launcher's child, which reaps it.
-        if (!launched_) ::waitpid(pid_, nullptr, 0);
+        // A launched process is the launcher's child, which reaps it. Until its exit is through, the
+        // process table still names its program, so a test starting after this one would take it
+        // for a running application and launch none: wait until the table no longer names it.
+        if (!launched_) {
+            ::waitpid(pid_, nullptr, 0);
+        } else {
+            const std::filesystem::path exe = std::filesystem::path("/proc") / std::to_string(pid_) / "exe";
+            const auto until = Clock::now() + std::chrono::seconds(10);
+            std::error_code ec;
+            while (Clock::now() < until) {
+                if (std::filesystem::read_symlink(exe, ec).empty() || ec) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        }
         pid_ = -1;
     }
     // Takes on the process that a launcher of the system started from this copy, so that it ends
