@@ -157,6 +157,10 @@ plist::Data leadImageData(const vImage_Buffer& image);
 // A buffer header over the pixels of such data (no copy); empty for data too short.
 vImage_Buffer leadImageView(const plist::Data& data);
 
+// The lead frequency of which the strongest frequency `best` (carried by `bestCount` rows) is the
+// second harmonic, when more rows carry it (or one next to it); 0 when there is none.
+int fundamentalBelow(std::span<const WaveResult> wave, int best, int bestCount);
+
 // Stable orders of waveform rows (the row as the last key).
 void sortWaveResult_hz(std::span<WaveResult> wave);
 void sortWaveResult_block(std::span<WaveResult> wave);

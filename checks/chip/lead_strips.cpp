@@ -140,6 +140,9 @@ int LeadCore::GetBestHzForLead(std::span<WaveResult> wave) const {
     int count1 = 0, count2 = 0, hz2 = 0;
     float norm1 = 0, norm2 = 0;
     const int H = GetBestHz2(wave, &count1, &norm1, &count2, &norm2, &hz2);
+    // A row of leads whose every lead shows two edges (a dark toe fillet inside a bright pad) rings
+    // at twice the lead frequency, more strongly than the rows of the feet and knees ring at it.
+    if (const int f = fundamentalBelow(wave, H, count1)) return f;
     if (norm2 == 0 || norm1 <= 0 || norm2 / norm1 <= 0.5f || count2 <= count1) return H;
     const float share = count1 > 0 && count2 > 0
                             ? std::min(float(count1) / float(count2), float(count2) / float(count1))
@@ -191,7 +194,12 @@ void LeadCore::reNewWave(std::span<WaveResult> wave, vImage_Buffer* vim, std::ve
             p[1] = p[2] = p[3] = 0;
         }
     }
-    std::vector<WaveResult> byNorm(wave.begin(), wave.end());
+    // Only rows at the lead frequency speak for the leads' places: a row across the toe fillets,
+    // ringing at twice the frequency with two edges per lead, would split every lead in two.
+    std::vector<WaveResult> byNorm;
+    for (const WaveResult& w : wave)
+        if (H == 0 || w.hz == H) byNorm.push_back(w);
+    if (byNorm.empty()) return;
     std::stable_sort(byNorm.begin(), byNorm.end(), [](const WaveResult& a, const WaveResult& b) {
         return a.norm != b.norm ? a.norm > b.norm : a.row < b.row;
     });
@@ -365,7 +373,12 @@ int LeadCore::arrangeLead(vImage_Buffer* strip, std::vector<float>& wave, int di
         if (s <= half && i + 1 < regions.size()) {
             Rect& next = regions[i + 1];
             const long gap = ls_start(next, direction) - ls_end(r, direction);
-            if (size(next) <= half + 2 && std::abs(gap) <= half) {
+            // A lead whose foot stands dark between its pad's bright edges (lifted off the pad,
+            // no fillet) shows as two narrow edges further apart than a split lead's halves; both
+            // together are still no wider than a lead may be.
+            const bool oneLead =
+                std::abs(gap) <= half || ls_end(next, direction) - ls_start(r, direction) <= maxSize;
+            if (size(next) <= half + 2 && oneLead) {
                 next = Rect{std::min(r.top, next.top), std::min(r.left, next.left),
                             std::max(r.bottom, next.bottom), std::max(r.right, next.right)};
                 continue;

@@ -212,6 +212,22 @@ int LeadCore::GetBestHz2(std::span<WaveResult> wave, int* byCount, float* MaxNor
     return best;
 }
 
+int fundamentalBelow(std::span<const WaveResult> wave, int best, int bestCount) {
+    // An odd harmonic lies between two lower frequencies; the one more rows carry wins.
+    int chosen = 0, chosenCount = 0;
+    for (int f = (best - 1) / 2; f <= (best + 1) / 2; ++f) {
+        if (f < 3 || std::abs(2 * f - best) > 1) continue;
+        const auto count = int(std::count_if(wave.begin(), wave.end(), [&](const WaveResult& w) {
+            return w.hz != 0 && std::abs(w.hz - f) <= 1;
+        }));
+        if (count > chosenCount) {
+            chosen = f;
+            chosenCount = count;
+        }
+    }
+    return chosenCount > bestCount ? chosen : 0;
+}
+
 float LeadCore::getWeak(std::span<const WaveResult> wave, int maxHz, float percent) const {
     float lo = 123456792.0f, hi = 0;
     for (const WaveResult& w : wave)
@@ -376,7 +392,14 @@ std::optional<plist::Array> LeadCore::FindLead(const vImage_Buffer* image, const
         H = GetBestHz2(wave, &count1, &norm1, &count2, &norm2, &hz2);
         if (H < 3) return std::nullopt;
     }
+    const int best = H;
     // 2. A strong second frequency: its harmonic is ignored, an unrelated one makes the search fail.
+    const double along = direction == 0 ? double(image->width) : double(image->height);
+    auto takeSecond = [&] {
+        H = hz2;
+        for (WaveResult& w : wave)
+            if (std::abs(w.hz - hz2) == 1) w.hz = hz2;
+    };
     if (norm2 != 0 && norm1 > 0 && hz2 >= 3 && norm2 / norm1 > 0.5f) {
         const float share = count1 > 0 && count2 > 0
                                 ? std::min(float(count1) / float(count2), float(count2) / float(count1))
@@ -387,12 +410,14 @@ std::optional<plist::Array> LeadCore::FindLead(const vImage_Buffer* image, const
             else
                 return std::nullopt;
         }
-        const double along = direction == 0 ? double(image->width) : double(image->height);
-        if (count2 > count1 && along / double(hz2) >= 6.0) {
-            H = hz2;
-            for (WaveResult& w : wave)
-                if (std::abs(w.hz - hz2) == 1) w.hz = hz2;
-        }
+        if (count2 > count1 && along / double(hz2) >= 6.0) takeSecond();
+    }
+    // Where each lead shows two edges (a dark toe fillet inside a bright pad) a few rows ring at
+    // twice the lead frequency more strongly than the feet and knees ring at it; the band of those
+    // rows alone would put the body's edge across the leads.
+    if (const int f = H == best ? fundamentalBelow(wave, H, count1) : 0; f != 0 && along / double(f) >= 6.0) {
+        hz2 = f;
+        takeSecond();
     }
     // 3. Only strong rows of the lead frequency stay.
     // The cut lies a fifth of the way from the weakest to the strongest row at H, but never above a

@@ -54,7 +54,7 @@ cv::Size2d halfOutline(const ThirdPart& p) {
     if (p.package == ThirdPackage::ThroughHole) return {p.joint.padDiameter / 2, p.joint.padDiameter / 2};
     if (p.package == ThirdPackage::Label) return {double(p.length) / 2, double(p.width) / 2};
     if (isIc(p.package)) {
-        const IcShape s = icShape(p.package);
+        const IcShape s = icShape(p);
         const double across = s.row.span / 2.0 + s.toeExtension;
         return s.row.sides == 4 ? cv::Size2d(across, across) : cv::Size2d(s.length / 2.0, across);
     }
@@ -503,7 +503,7 @@ private:
     }
 
     void ic(const ThirdPart& p, ThirdFault fault) {
-        const IcShape s = icShape(p.package);
+        const IcShape s = icShape(p);
         const Axes a = axesOf(p);
         const int n = s.row.perSide;
         const double pitch = s.row.pitch, tip = s.row.span / 2.0;
@@ -650,13 +650,17 @@ IcShape icShape(ThirdPackage p) {
     }
 }
 
+IcShape icShape(const ThirdPart& part) {
+    return part.ownShape ? *part.ownShape : icShape(part.package);
+}
+
 cv::Point2d thirdBoardPixel(const ThirdBoard& board, const ThirdPart& part, BoardForm form,
                             cv::Point2d local) {
     return third_layout::partAxes(board, part, form).at(local.x, local.y);
 }
 
 cv::Point2d leadPoint(const ThirdPart& part, int pin, double along, double out) {
-    const IcShape s = icShape(part.package);
+    const IcShape s = icShape(part);
     const int n = s.row.perSide, k = (pin - 1) / n, i = (pin - 1) % n;
     const int turn = third_layout::sideTurns(s.row)[std::size_t(k)];
     const double x = (i - (n - 1) / 2.0) * s.row.pitch + along;
@@ -665,7 +669,7 @@ cv::Point2d leadPoint(const ThirdPart& part, int pin, double along, double out) 
 }
 
 cv::Point2d leadFoot(const ThirdPart& part, int pin) {
-    const IcShape s = icShape(part.package);
+    const IcShape s = icShape(part);
     const int turn = third_layout::sideTurns(s.row)[std::size_t((pin - 1) / s.row.perSide)];
     const double edge = third_layout::sideEdge(part, turn);
     return leadPoint(part, pin, 0, (edge + kLeadTop + kLeadLeg + s.row.span / 2.0) / 2);
@@ -859,7 +863,7 @@ ThirdBoard layBoard(std::uint32_t seed, LitBoard which) {
                 j.blowholePlace = draw.within(0.4, 0.6);
                 p.length = p.width = int(std::lround(j.padDiameter));
             } else if (isIc(p.package)) {
-                const IcShape s = icShape(p.package);
+                const IcShape s = icShape(p);
                 p.length = s.length;
                 p.width = s.width;
                 p.bodyAlbedo = shaded(draw, {30, 30, 32});
@@ -1011,9 +1015,9 @@ std::vector<ThirdObject> objectsOf(const ThirdBoard& b) {
                 add(ObjectFamily::SolderBridge, k, 0, cv::Rect2d(-c.padOut, y0, 2.0 * c.padOut, y1 - y0), 2);
             }
         } else if (isIc(p.package)) {
-            const IcShape s = icShape(p.package);
+            const IcShape s = icShape(p);
             const cv::Size2d half = halfOutline(p);
-            add(ObjectFamily::IcLeads, k, 0, centred(half.width, half.height), kFrameMargin);
+            add(ObjectFamily::IcLeads, k, 0, centred(half.width, half.height), p.icFrameMargin);
             const double rowHalf = s.row.perSide * s.row.pitch / 2.0;
             for (int side = 0; side < s.row.sides; ++side) {
                 // The row's feet and their pads, in the part's axes.

@@ -36,6 +36,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,26 @@ enum class ThirdFault {
 // The name of a fault as the fault list writes it ("missing-chip", ...).
 const char* thirdFaultName(ThirdFault fault);
 
+// An IC's leads: `perSide` on each of its two (SOIC, TSSOP) or four (QFP) sides. Pins are numbered
+// counter-clockwise as seen from above from pin 1 at the body's -x end of its +y side.
+struct LeadRow {
+    int sides = 2;
+    int perSide = 4;
+    int pitch = 1270;    // µm
+    int leadWidth = 450; // µm
+    int span = 6000;     // lead tip to lead tip across the body, µm
+};
+
+// An IC package: its body, rows, and how far a pad reaches beyond a lead's tip (µm).
+struct IcShape {
+    int length, width;
+    LeadRow row;
+    int toeExtension;
+    int padWidth;
+};
+// View pixels an operator leaves round an IC when framing its object.
+inline constexpr int kIcFrameMargin = 6;
+
 struct ThirdPart {
     std::string name; // "R1", "C4", "U2", "LBL1" ...
     ThirdPackage package = ThirdPackage::Chip0402;
@@ -116,18 +137,16 @@ struct ThirdPart {
     bool learned = false;
     // A through-hole joint's sizes (its fault is the part's, on the defective twin).
     ThroughHoleJoint joint;
+    // An IC drawn to sizes of its own instead of its package's (a package the board does not
+    // carry), and the view pixels the operator leaves round it when framing its IC object.
+    std::optional<IcShape> ownShape;
+    int icFrameMargin = kIcFrameMargin;
     bool upright() const { return rotation == 90 || rotation == 270; }
 };
 
-// An IC's leads: `perSide` on each of its two (SOIC, TSSOP) or four (QFP) sides. Pins are numbered
-// counter-clockwise as seen from above from pin 1 at the body's -x end of its +y side.
-struct LeadRow {
-    int sides = 2;
-    int perSide = 4;
-    int pitch = 1270;    // µm
-    int leadWidth = 450; // µm
-    int span = 6000;     // lead tip to lead tip across the body, µm
-};
+// A package's IC sizes, and a part's (its own when it has them).
+IcShape icShape(ThirdPackage p);
+IcShape icShape(const ThirdPart& part);
 
 // A two-terminal package, µm along its x (terminals) from its centre, and across.
 struct ChipShape {
@@ -141,14 +160,6 @@ struct ChipShape {
 };
 ChipShape chipShape(ThirdPackage p);
 
-// An IC package: its body, rows, and how far a pad reaches beyond a lead's tip (µm).
-struct IcShape {
-    int length, width;
-    LeadRow row;
-    int toeExtension;
-    int padWidth;
-};
-IcShape icShape(ThirdPackage p);
 // Along a lead from the body's edge (µm): its flat top, then the leg down to the foot; the pad
 // starts kPadFromBody out.
 inline constexpr int kLeadTop = 150;
