@@ -17,6 +17,7 @@
 #include "editor/params/pack_judge_model.h"
 #include "editor/params/params_registration.h"
 #include "editor/params/same_filter_all.h"
+#include "editor/params/solder_ball_teach.h"
 #include "editor/params/solder_bridge_teach.h"
 #include "editor/params/stamp_confirm.h"
 #include "editor/params/stamp_folder_name.h"

@@ -74,7 +74,8 @@ struct Plan {
     ThirdFault fault = ThirdFault::None;
     bool pair = false; // a close pair of chips in the slot
     int lead = 0;
-    bool learned = false; // judged by learned difference (the fourth board)
+    bool learned = false;   // judged by learned difference (the fourth board)
+    bool ballWatch = false; // its field's solder-ball object is framed beside it (the fourth board)
 };
 
 // What each field holds: a marker in field 0's slot (3, 0) and field 5's slot (0, 3).
@@ -191,8 +192,20 @@ std::vector<std::vector<Plan>> fourthPlans() {
          {P::ThroughHole, 1, 1},
          {P::ThroughHole, 2, 1, F::Blowhole},
          {P::ThroughHole, 3, 1}},
+        {{P::Chip0805, 1, 1, F::SolderBall, false, 0, false, true},
+         {P::Chip0603, 3, 0},
+         {P::Chip1206, 0, 3},
+         {P::Chip0603, 3, 3}},
+        {{P::Chip0603, 2, 1, F::SolderBall, false, 0, false, true}, {P::Chip0805, 0, 0}, {P::Chip1206, 3, 3}},
     };
 }
+
+// The fields of solder balls come after the rest of the fourth board, and are laid after it, so
+// that the rest keeps its layout for every seed.
+constexpr std::size_t kFirstBallField = 7;
+// The stray balls' diameters (µm), one band for each field of solder balls in turn: 0.15 to 0.45 mm,
+// as reflow leaves them beside chips.
+constexpr double kBallBands[][2] = {{150, 300}, {300, 450}};
 
 // The body a brightness or colour fault puts in a part's place: the same kind at half the shade,
 // or the part's colour with its blue and red swapped (about the same brightness).
@@ -357,6 +370,9 @@ public:
         } else if (fault == ThirdFault::ForeignPart) {
             chip(p, ThirdFault::None);
             looseChip(p);
+        } else if (fault == ThirdFault::SolderBall) {
+            chip(p, ThirdFault::None);
+            solderBall(p);
         } else
             chip(p, fault);
     }
@@ -397,6 +413,19 @@ private:
             rect(a, side * (s.termIn + s.termOut) / 2.0, 0, s.termOut - s.termIn, s.termWidth,
                  material::kTermination);
         rect(a, 0, 0, 2.0 * s.bodyHalf, s.width, Material{s.albedo, Finish::Matte});
+    }
+
+    // A stray ball of tin on the mask: a dome, its slope asin(r / R) from flat on top to upright at
+    // its rim.
+    void solderBall(const ThirdPart& p) {
+        const Axes a = axesOf(p);
+        const cv::Point2d c = a.at(p.ballAt.x, p.ballAt.y);
+        const double R = p.ballDiameter / 2 * a.scale;
+        for (double r = R; r > 0.25; r -= 0.25) {
+            const double slope = std::asin(std::min(1.0, r / R)) * 180 / kPi;
+            s_.fillEllipse(cv::Point2f(c), cv::Size2f(float(2 * r), float(2 * r)), 0, material::kFillet,
+                           Slope{slope, 0});
+        }
     }
 
     // A chip's body and terminals, and its polarity band at the -x end.
@@ -715,6 +744,8 @@ const char* thirdFaultName(ThirdFault fault) {
         return "missing-solder";
     case ThirdFault::Blowhole:
         return "blowhole";
+    case ThirdFault::SolderBall:
+        return "solder-ball";
     case ThirdFault::None:
         break;
     }
@@ -743,6 +774,8 @@ const char* objectFamilyName(ObjectFamily family) {
         return "learned-difference";
     case ObjectFamily::ThroughHole:
         return "through-hole";
+    case ObjectFamily::SolderBall:
+        return "solder-ball";
     }
     return "?";
 }
@@ -772,6 +805,8 @@ ObjectFamily faultFamily(ThirdFault fault) {
     case ThirdFault::MissingSolder:
     case ThirdFault::Blowhole:
         return ObjectFamily::ThroughHole;
+    case ThirdFault::SolderBall:
+        return ObjectFamily::SolderBall;
     default:
         return ObjectFamily::Chip;
     }
@@ -831,102 +866,121 @@ ThirdBoard layBoard(std::uint32_t seed, LitBoard which) {
     std::map<std::string, int> numbers;
     std::map<ThirdPackage, int> uprightTurn; // alternates flat and upright per package
     const int firstUpright = draw.between(0, 1);
-    for (std::size_t f = 0; f < plans.size(); ++f)
-        for (const Plan& plan : plans[f]) {
-            ThirdPart p;
-            p.package = plan.package;
-            p.cell = b.cells[f];
-            p.fault = plan.fault;
-            p.lead = plan.lead;
-            p.learned = plan.learned;
-            p.name = std::string(prefixOf(p.package)) + std::to_string(++numbers[prefixOf(p.package)]);
-            if (isTwoTerminal(p.package)) {
-                const ChipShape c = chipShape(p.package);
-                p.length = toleranced(draw, c.length);
-                p.width = toleranced(draw, c.width);
-                p.bodyAlbedo = shaded(draw, c.albedo);
-                p.filletTop = draw.within(45, 65);
-                p.filletFoot = draw.within(8, 14);
-                const bool upright = (uprightTurn[p.package]++ + firstUpright) % 2 == 1;
-                p.rotation = (upright ? 90 : 0) + (draw.between(0, 1) == 1 ? 180 : 0);
-                p.wrongAlbedo = wrongBody(p.fault, p.bodyAlbedo);
-            } else if (p.package == ThirdPackage::ThroughHole) {
-                // Within what such joints measure: pads of 1.8 to 2.2 mm, leads of 0.6 to 0.8 mm.
-                ThroughHoleJoint& j = p.joint;
-                j.padDiameter = draw.within(1800, 2200);
-                j.leadDiameter = draw.within(600, 800);
-                j.holeDiameter = j.leadDiameter + draw.within(250, 400);
-                j.filletTop = draw.within(45, 55);
-                j.filletFoot = draw.within(16, 20);
-                j.blowholeDiameter = draw.within(400, 550);
-                j.blowholeAngle = draw.within(0, 360);
-                j.blowholePlace = draw.within(0.4, 0.6);
-                p.length = p.width = int(std::lround(j.padDiameter));
-            } else if (isIc(p.package)) {
-                const IcShape s = icShape(p);
-                p.length = s.length;
-                p.width = s.width;
-                p.bodyAlbedo = shaded(draw, {30, 30, 32});
-                p.filletTop = draw.within(45, 60);
-                p.filletFoot = draw.within(8, 14);
-                p.rotation =
-                    p.package == ThirdPackage::Qfp48 ? 90 * draw.between(0, 3) : 180 * draw.between(0, 1);
-            } else {
-                p.length = 5500;
-                p.width = 5000;
-                p.bodyAlbedo = kLabel.albedo;
-                p.text = "Q7N3-" + std::to_string(100000 + seed % 900000);
-            }
-            if (p.package == ThirdPackage::Soic8 && numbers["U"] == 1) {
-                // The marked IC reads left to right.
-                p.rotation = 0;
-                p.text = "LM358";
-                p.wrongMarking = "LM324";
-                p.fault = ThirdFault::WrongMarking;
-            }
-            const int columns = isIc(p.package) ? 2 : 1, rows = isIc(p.package) ? 2 : 1;
-            const cv::Point slot = slotCentre(plan.column, plan.row, columns, rows);
-            // Where in its slot: clear of the slot's edges (a pair counts both of its members).
-            cv::Size2d half = turnedHalf(p, halfOutline(p));
-            double pairDistance = 0;
-            if (plan.pair) {
-                pairDistance = p.width + kPairGap;
-                (p.upright() ? half.width : half.height) += pairDistance / 2;
-            }
-            const int roomH = std::max(
-                0, int((slotW * columns * kViewPixel / 2.0 - half.width - kSlotClearance) / kViewPixel));
-            const int roomV = std::max(
-                0, int((slotH * rows * kViewPixel / 2.0 - half.height - kSlotClearance) / kViewPixel));
-            const cv::Point at(slot.x + draw.between(-roomH, roomH), slot.y + draw.between(-roomV, roomV));
-            if (!plan.pair) {
-                p.centre = o.machineOfView(p.cell, at.x, at.y);
-                b.parts.push_back(p);
-                continue;
-            }
-            // The pair's members lie side by side across their width, the mate on the first's +y.
-            const double a = p.rotation * kPi / 180.0;
-            const cv::Point2d across(-std::sin(a), std::cos(a));
-            const cv::Point2d d = across * (pairDistance / 2.0 / kViewPixel);
-            const cv::Point first(int(std::lround(at.x - d.x)), int(std::lround(at.y - d.y)));
-            const cv::Point second(int(std::lround(at.x + d.x)), int(std::lround(at.y + d.y)));
-            ThirdPart mate = p;
-            mate.fault = ThirdFault::None;
-            mate.name = std::string(prefixOf(p.package)) + std::to_string(++numbers[prefixOf(p.package)]);
-            mate.filletTop = draw.within(45, 65);
-            mate.filletFoot = draw.within(8, 14);
-            p.centre = o.machineOfView(p.cell, first.x, first.y);
-            mate.centre = o.machineOfView(p.cell, second.x, second.y);
-            p.mate = int(b.parts.size()) + 1;
-            mate.mate = int(b.parts.size());
-            b.parts.push_back(p);
-            b.parts.push_back(mate);
+    const auto lay = [&](std::size_t f, const Plan& plan) {
+        ThirdPart p;
+        p.package = plan.package;
+        p.cell = b.cells[f];
+        p.fault = plan.fault;
+        p.lead = plan.lead;
+        p.learned = plan.learned;
+        p.ballWatch = plan.ballWatch;
+        p.name = std::string(prefixOf(p.package)) + std::to_string(++numbers[prefixOf(p.package)]);
+        if (isTwoTerminal(p.package)) {
+            const ChipShape c = chipShape(p.package);
+            p.length = toleranced(draw, c.length);
+            p.width = toleranced(draw, c.width);
+            p.bodyAlbedo = shaded(draw, c.albedo);
+            p.filletTop = draw.within(45, 65);
+            p.filletFoot = draw.within(8, 14);
+            const bool upright = (uprightTurn[p.package]++ + firstUpright) % 2 == 1;
+            p.rotation = (upright ? 90 : 0) + (draw.between(0, 1) == 1 ? 180 : 0);
+            p.wrongAlbedo = wrongBody(p.fault, p.bodyAlbedo);
+        } else if (p.package == ThirdPackage::ThroughHole) {
+            // Within what such joints measure: pads of 1.8 to 2.2 mm, leads of 0.6 to 0.8 mm.
+            ThroughHoleJoint& j = p.joint;
+            j.padDiameter = draw.within(1800, 2200);
+            j.leadDiameter = draw.within(600, 800);
+            j.holeDiameter = j.leadDiameter + draw.within(250, 400);
+            j.filletTop = draw.within(45, 55);
+            j.filletFoot = draw.within(16, 20);
+            j.blowholeDiameter = draw.within(400, 550);
+            j.blowholeAngle = draw.within(0, 360);
+            j.blowholePlace = draw.within(0.4, 0.6);
+            p.length = p.width = int(std::lround(j.padDiameter));
+        } else if (isIc(p.package)) {
+            const IcShape s = icShape(p);
+            p.length = s.length;
+            p.width = s.width;
+            p.bodyAlbedo = shaded(draw, {30, 30, 32});
+            p.filletTop = draw.within(45, 60);
+            p.filletFoot = draw.within(8, 14);
+            p.rotation =
+                p.package == ThirdPackage::Qfp48 ? 90 * draw.between(0, 3) : 180 * draw.between(0, 1);
+        } else {
+            p.length = 5500;
+            p.width = 5000;
+            p.bodyAlbedo = kLabel.albedo;
+            p.text = "Q7N3-" + std::to_string(100000 + seed % 900000);
         }
+        if (p.package == ThirdPackage::Soic8 && numbers["U"] == 1) {
+            // The marked IC reads left to right.
+            p.rotation = 0;
+            p.text = "LM358";
+            p.wrongMarking = "LM324";
+            p.fault = ThirdFault::WrongMarking;
+        }
+        const int columns = isIc(p.package) ? 2 : 1, rows = isIc(p.package) ? 2 : 1;
+        const cv::Point slot = slotCentre(plan.column, plan.row, columns, rows);
+        // Where in its slot: clear of the slot's edges (a pair counts both of its members).
+        cv::Size2d half = turnedHalf(p, halfOutline(p));
+        double pairDistance = 0;
+        if (plan.pair) {
+            pairDistance = p.width + kPairGap;
+            (p.upright() ? half.width : half.height) += pairDistance / 2;
+        }
+        const int roomH =
+            std::max(0, int((slotW * columns * kViewPixel / 2.0 - half.width - kSlotClearance) / kViewPixel));
+        const int roomV =
+            std::max(0, int((slotH * rows * kViewPixel / 2.0 - half.height - kSlotClearance) / kViewPixel));
+        const cv::Point at(slot.x + draw.between(-roomH, roomH), slot.y + draw.between(-roomV, roomV));
+        if (!plan.pair) {
+            p.centre = o.machineOfView(p.cell, at.x, at.y);
+            b.parts.push_back(p);
+            return;
+        }
+        // The pair's members lie side by side across their width, the mate on the first's +y.
+        const double a = p.rotation * kPi / 180.0;
+        const cv::Point2d across(-std::sin(a), std::cos(a));
+        const cv::Point2d d = across * (pairDistance / 2.0 / kViewPixel);
+        const cv::Point first(int(std::lround(at.x - d.x)), int(std::lround(at.y - d.y)));
+        const cv::Point second(int(std::lround(at.x + d.x)), int(std::lround(at.y + d.y)));
+        ThirdPart mate = p;
+        mate.fault = ThirdFault::None;
+        mate.name = std::string(prefixOf(p.package)) + std::to_string(++numbers[prefixOf(p.package)]);
+        mate.filletTop = draw.within(45, 65);
+        mate.filletFoot = draw.within(8, 14);
+        p.centre = o.machineOfView(p.cell, first.x, first.y);
+        mate.centre = o.machineOfView(p.cell, second.x, second.y);
+        p.mate = int(b.parts.size()) + 1;
+        mate.mate = int(b.parts.size());
+        b.parts.push_back(p);
+        b.parts.push_back(mate);
+    };
+    const std::size_t early =
+        which == LitBoard::Fourth ? std::min(plans.size(), kFirstBallField) : plans.size();
+    for (std::size_t f = 0; f < early; ++f)
+        for (const Plan& plan : plans[f]) lay(f, plan);
     // Where each through-hole lead would rest without solder, drawn after every part so that the
     // rest of the layout does not change with it.
     for (ThirdPart& p : b.parts)
         if (p.package == ThirdPackage::ThroughHole) {
             p.joint.leadRest = draw.within(0.3, 1.0);
             p.joint.leadRestAngle = draw.within(0, 360);
+        }
+    std::size_t band = 0;
+    for (std::size_t f = early; f < plans.size(); ++f)
+        for (const Plan& plan : plans[f]) {
+            lay(f, plan);
+            ThirdPart& p = b.parts.back();
+            if (!p.ballWatch) continue;
+            // The ball on the mask across the chip's +y side, clear of the frame an operator
+            // draws round the chip.
+            const ChipShape c = chipShape(p.package);
+            const double* range = kBallBands[std::min(band++, std::size(kBallBands) - 1)];
+            p.ballDiameter = draw.within(range[0], range[1]);
+            p.ballAt = cv::Point2d(draw.within(-c.padOut / 2.0, c.padOut / 2.0),
+                                   c.padWidth / 2.0 + kFrameMargin * kViewPixel + 200 + p.ballDiameter / 2 +
+                                       draw.within(0, 200));
         }
     return b;
 }
@@ -1040,6 +1094,12 @@ std::vector<ThirdObject> objectsOf(const ThirdBoard& b) {
             add(ObjectFamily::Code, k, 0, centred(p.length / 2.0, p.width / 2.0), 4, p.text);
         }
     }
+    // A square the operator frames on the mask beside the chip, where a ball would lie; the
+    // object becomes a solder-ball stamp and looks over the whole field. The field's other objects
+    // come first: the check masks them where they were found.
+    for (std::size_t i = 0; i < b.parts.size(); ++i)
+        if (b.parts[i].ballWatch)
+            add(ObjectFamily::SolderBall, int(i), 0, centred(300, 300, 0, b.parts[i].ballAt.y), 0);
     return out;
 }
 

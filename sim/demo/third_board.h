@@ -87,6 +87,7 @@ enum class ThirdFault {
     MissingPart,     // bare pads where a part judged by learned difference should be
     MissingSolder,   // a through-hole joint left without solder: the hole open round the lead
     Blowhole,        // a through-hole joint with a void in its fillet
+    SolderBall,      // a stray ball of solder on the mask beside the part (`ballDiameter`, `ballAt`)
 };
 
 // The name of a fault as the fault list writes it ("missing-chip", ...).
@@ -141,6 +142,11 @@ struct ThirdPart {
     // carry), and the view pixels the operator leaves round it when framing its IC object.
     std::optional<IcShape> ownShape;
     int icFrameMargin = kIcFrameMargin;
+    // The chip beside which its field's solder-ball object looks; on the defective twin the stray
+    // ball of a solder-ball fault lies there: its diameter and its centre in the part's axes (µm).
+    bool ballWatch = false;
+    double ballDiameter = 0;
+    cv::Point2d ballAt;
     bool upright() const { return rotation == 90 || rotation == 270; }
 };
 
@@ -183,6 +189,7 @@ enum class ObjectFamily {
     Histogram,    // the level distribution of a chip's body
     LearnedDiff,  // a chip and its surroundings against what good boards showed
     ThroughHole,  // a through-hole joint: its lead found, blowholes looked for
+    SolderBall,   // stray solder balls anywhere in a camera field, the placed objects masked
 };
 const char* objectFamilyName(ObjectFamily family);
 
@@ -239,7 +246,8 @@ ThirdBoard thirdBoard(std::uint32_t seed = kThirdSeed);
 // three fields); in each of the next three fields one chip judged by learned difference, on the
 // defective twin one with a foreign part beside it and one missing; in a row of fields below them
 // the solder side of leaded parts, through-hole joints, one without solder and one with a blowhole
-// on the defective twin.
+// on the defective twin; in the last two fields chips again, on the defective twin a stray solder
+// ball beside one chip of each (one of 150 to 300 µm, one of 300 to 450 µm).
 ThirdBoard fourthBoard(std::uint32_t seed = kFourthSeed);
 // The board's scene in one form.
 BoardScene drawThirdBoard(const ThirdBoard& board, BoardForm form);
@@ -250,8 +258,9 @@ std::vector<const ThirdPart*> thirdFaultyParts(const ThirdBoard& board);
 // solder-bridge object over their gap, per IC an IC-leads object and a lead-gap object per row of
 // leads, an OCR object over the marking and a code object over the label; on the fourth board per
 // chip a histogram object round the chip whose frame covers its body between the terminals, or for
-// a chip judged by learned difference an object round the chip and the board beside it, and per
-// through-hole joint an object round its pad.
+// a chip judged by learned difference an object round the chip and the board beside it, per
+// through-hole joint an object round its pad, and in each field of solder balls one solder-ball
+// object framed beside the chip it watches (its check looks over the whole field).
 std::vector<ThirdObject> thirdObjects(const ThirdBoard& board);
 
 } // namespace q7n::sim::demo

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "camera/camera_worlds.h"
+#include "camera/doal_flags.h"
 #include "camera/doal_worlds.h"
 #include "checks/chip/chip_teach.h"
 #include "checks/chip/lead_gap_settings.h"
@@ -22,6 +23,7 @@
 #include "checks/matching/barcode_gray_editor.h"
 #include "checks/matching/ocr_teach.h"
 #include "editor/params/fillet_teach.h"
+#include "editor/params/solder_ball_teach.h"
 #include "editor/params/solder_bridge_teach.h"
 #include "editor/params/through_hole_teach.h"
 #include "imaging/pixels/live_view_worlds.h"
@@ -161,6 +163,16 @@ params::ThroughHoleEdits throughHoleEdits() {
     return e;
 }
 
+// What the operator sets in a solder-ball object's panel: the largest ball looked for above the
+// largest a reflowed board of these chips leaves (0.45 mm), and the field's placed objects masked,
+// so that their tin is not taken for balls.
+params::SolderBallEdits solderBallEdits() {
+    params::SolderBallEdits e;
+    e.diameterMM = 0.5;
+    e.maskPlaced = true;
+    return e;
+}
+
 // The object taught by its family's step; null when that failed.
 OBJ** teach(const ThirdBoard& board, const ThirdObject& t, long number) {
     const ThirdPart& part = board.parts[std::size_t(t.part)];
@@ -217,6 +229,9 @@ OBJ** teach(const ThirdBoard& board, const ThirdObject& t, long number) {
     case ObjectFamily::ThroughHole:
         // As its panel's OK stores a new object, its lighting the main one.
         params::teachThroughHoleObj(o, throughHoleEdits());
+        break;
+    case ObjectFamily::SolderBall:
+        params::teachSolderBallObj(o, solderBallEdits());
         break;
     }
     return o;
@@ -279,6 +294,12 @@ FrameLights thirdDOALWorldLights() {
     return l;
 }
 
+void chooseDOALNewLeaveSide() {
+    camera::DOALMenuItem item{7};
+    DOAL_setUpMenuItem(&item);
+    if (!item.checked) DOAL_ActionMenuItem(&item);
+}
+
 bool buildThirdProgram(const ThirdBoard& board, const BoardScene& nominal, ProgramOptions options,
                        const BoardScene* good) {
     beginDemoProgram(options.highSpeed);
@@ -299,6 +320,11 @@ bool buildThirdProgram(const ThirdBoard& board, const BoardScene& nominal, Progr
     } worlds;
     SideScope scope(kSideA);
     const std::vector<ThirdObject> objects = thirdObjects(board);
+    // Before solder-ball objects are taught the operator ticks the DOAL menu's new leave-side
+    // item, without which their check cannot run; the program keeps it.
+    if (std::any_of(objects.begin(), objects.end(),
+                    [](const ThirdObject& t) { return t.family == ObjectFamily::SolderBall; }))
+        chooseDOALNewLeaveSide();
     for (const StagePos& cell : board.cells) {
         const StagePos s = o.stageOf(cell);
         const StagePoint at{s.x, s.y};
@@ -366,6 +392,12 @@ ThirdChipCamera::~ThirdChipCamera() {
     machine::applyMMCBConfigurationWords(0, 0);
     camera::disposeDOALWorlds();
     camera::disposeLiveWorlds();
+}
+
+bool ThirdChipCamera::holdPair(const cv::Mat& main, const cv::Mat& doalLit) {
+    if (!ready_) return false;
+    holdDOALPair(main, doalLit);
+    return true;
 }
 
 bool ThirdChipCamera::hold(const BoardScene& scene, StagePoint at) {

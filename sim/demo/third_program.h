@@ -40,6 +40,11 @@ FrameLights thirdDOALWorldLights();
 // side lamp and the blue LED following it (output 23) in the other, every level full.
 LightState thirdFlipFlopLights();
 
+// The operator's tick of the DOAL menu's new leave-side item (the side-lit world with the main
+// white taken out of it), where it is not ticked yet: a new machine leaves it off, and the
+// solder-ball check runs only with it. A program saved after it keeps it in its configuration.
+void chooseDOALNewLeaveSide();
+
 // How many good boards a learned-difference object learns before it judges, and the sensor noise
 // they are seen with (the noisiest the demo runs under).
 inline constexpr int kLearnedBoards = 5;
@@ -67,6 +72,8 @@ public:
     ThirdChipCamera& operator=(const ThirdChipCamera&) = delete;
     // False when the live worlds could not be made.
     bool hold(const BoardScene& scene, StagePoint at);
+    // The same for a pair already rendered (the flip-flop's main frame, then its DOAL-lit one).
+    bool holdPair(const cv::Mat& main, const cv::Mat& doalLit);
 
 private:
     const ThirdBoard& board_;

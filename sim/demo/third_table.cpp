@@ -11,9 +11,9 @@ namespace q7n::sim::demo {
 namespace {
 
 constexpr ObjectFamily kFamilies[kThirdFamilies] = {
-    ObjectFamily::Chip,        ObjectFamily::IcLeads,    ObjectFamily::LeadGap, ObjectFamily::SolderBridge,
-    ObjectFamily::Fillet,      ObjectFamily::Ocr,        ObjectFamily::Code,    ObjectFamily::Histogram,
-    ObjectFamily::LearnedDiff, ObjectFamily::ThroughHole};
+    ObjectFamily::Chip,        ObjectFamily::IcLeads,     ObjectFamily::LeadGap,   ObjectFamily::SolderBridge,
+    ObjectFamily::Fillet,      ObjectFamily::Ocr,         ObjectFamily::Code,      ObjectFamily::Histogram,
+    ObjectFamily::LearnedDiff, ObjectFamily::ThroughHole, ObjectFamily::SolderBall};
 
 int indexOf(ObjectFamily f) {
     for (int i = 0; i < kThirdFamilies; ++i)
@@ -35,7 +35,7 @@ int familyOfKind(const std::string& kind) {
         {"ICGAP", ObjectFamily::LeadGap},     {"OCR", ObjectFamily::Ocr},
         {"SBRG", ObjectFamily::SolderBridge}, {"BCDM", ObjectFamily::Code},
         {"HISTs", ObjectFamily::Histogram},   {"EP", ObjectFamily::LearnedDiff},
-        {"31", ObjectFamily::ThroughHole}};
+        {"31", ObjectFamily::ThroughHole},    {"SLBL", ObjectFamily::SolderBall}};
     const auto it = kinds.find(kind);
     return it == kinds.end() ? -1 : indexOf(it->second);
 }
@@ -43,7 +43,7 @@ int familyOfKind(const std::string& kind) {
 // Whether a family's kind had a tag when the line named kinds by tags alone: older runs left the IC
 // object's unnamed.
 bool namedKindFamily(int family) {
-    for (const char* k : {"CHIP", "ICGAP", "OCR", "SBRG", "BCDM", "HISTs", "EP"})
+    for (const char* k : {"CHIP", "ICGAP", "OCR", "SBRG", "BCDM", "HISTs", "EP", "SLBL"})
         if (familyOfKind(k) == family) return true;
     return false;
 }

@@ -16,7 +16,7 @@
 
 namespace q7n::sim::demo {
 
-inline constexpr int kThirdFamilies = 10; // ObjectFamily's values
+inline constexpr int kThirdFamilies = 11; // ObjectFamily's values
 
 struct FamilyTally {
     int objects = 0; // lines of objects.txt

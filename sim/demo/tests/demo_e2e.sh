@@ -125,7 +125,9 @@ if [ "$which" = third ] || [ "$which" = fourth ]; then
     # The families judged right on the lit machine: each seeded fault caught, no false call. On
     # the third board the marking and the code read by the add-in; on the fourth the histograms and
     # the learned differences (its through-hole joints are shown only: in the white-ring frame of
-    # the flip-flop their objects can pass a joint without solder under noise).
+    # the flip-flop their objects can pass a joint without solder under noise; so are its solder
+    # balls: under these lights a ball shows its check no centre of another colour, and its glint
+    # in the main frame does not rise above the white level, so balls above about 150 um pass).
     case "$which" in
     third) held_families="ocr code" ;;
     fourth) held_families="histogram learned-difference" ;;

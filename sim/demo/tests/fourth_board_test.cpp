@@ -6,12 +6,17 @@
 // family's NG code (the histogram's for the wrong brightness and colour, the learned difference's
 // for the foreign and the missing part). The through-hole joints, taught as their panel's OK
 // teaches a new object and judged in the white-ring frame of the DOAL flip-flop their lighting
-// world asks for, are shown: what their objects call, good and faulted, and with what size.
+// world asks for, are shown: what their objects call, good and faulted, and with what size. So are
+// the solder-ball objects, taught as their panel's OK teaches them and judged on their fields'
+// DOAL flip-flop pairs: the good twin's fields pass, and beside each seeded ball's diameter what
+// the defective twin's object found.
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -19,13 +24,20 @@
 #include <string>
 #include <vector>
 
+#include "camera/camera_registration.h"
 #include "camera/camera_worlds.h"
+#include "camera/digital_zoom.h"
+#include "camera/doal_worlds.h"
+#include "checks/color/pool_jobs.h"
 #include "checks/learndiff/ep_check.h"
 #include "checks/learndiff/hist_check.h"
 #include "checks/learndiff/hist_editor.h"
 #include "checks/learndiff/hist_object.h"
 #include "checks/learndiff/learndiff_update.h"
+#include "checks/matching/buffer_bridge.h"
 #include "checks/matching/pool_jobs.h"
+#include "checks/measure/solder_ball_block.h"
+#include "checks/measure/solder_ball_check.h"
 #include "checks/stampkinds/through_hole_check.h"
 #include "checks/stampkinds/through_hole_params.h"
 #include "files/file_hooks.h"
@@ -60,6 +72,9 @@ protected:
         if (HasFatalFailure()) return;
         matching::registerPoolJobs();
         learndiff::registerPoolJobs();
+        // The DOAL worlds as the application makes them (the solder balls' leave-side world).
+        camera::registerPoolJobs();
+        color::registerPoolJobs();
     }
 
     hooks::Hooks<model::ObjectStoreHooks>::Scoped storeScope;
@@ -125,6 +140,7 @@ protected:
     }
 
     void judgeTwins(const ThirdBoard& b, double sigma);
+    void judgeSolderBalls(const ThirdBoard& b, double sigma);
 
     static Verdict judge(OBJ** o) {
         (**o).inspected = 0;
@@ -175,6 +191,7 @@ void FourthBoardTest::judgeTwins(const ThirdBoard& b, double sigma) {
         std::map<std::pair<long, long>, cv::Mat> frames;
         for (std::size_t i = 0; i < objects.size(); ++i) {
             const ThirdObject& t = objects[i];
+            if (t.family == ObjectFamily::SolderBall) continue; // judged on the DOAL pair
             const ThirdPart& part = b.parts[std::size_t(t.part)];
             cv::Mat& frame = frames[{t.cell.x, t.cell.y}];
             if (frame.empty())
@@ -237,6 +254,92 @@ void FourthBoardTest::judgeTwins(const ThirdBoard& b, double sigma) {
                 joints.faulted, joints.missed.c_str(), joints.openGaps.c_str());
 }
 
+// The solder-ball objects of both twins, each on its field's DOAL flip-flop pair as the run
+// captures it (the camera where the markers' aid puts it, sensor noise on both frames): the good
+// twin's fields hold no ball and are OK. What each defective field's object called is shown beside
+// its ball's diameter: whether a ball was found where the seeded one lies (where the twins' side
+// worlds differ), and how many elsewhere.
+void FourthBoardTest::judgeSolderBalls(const ThirdBoard& b, double sigma) {
+    const DemoOptics& o = b.optics;
+    const std::vector<ThirdObject> objects = thirdObjects(b);
+    ThirdChipCamera camera(b);
+    const sim::BoardScene good = drawThirdBoard(b, BoardForm::Good);
+    const sim::BoardScene defective = drawThirdBoard(b, BoardForm::Defective);
+    std::string shown;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const ThirdObject& t = objects[i];
+        if (t.family != ObjectFamily::SolderBall) continue;
+        const ThirdPart& part = b.parts[std::size_t(t.part)];
+        const std::uint32_t seed = b.seed + std::uint32_t(i);
+        std::mt19937 random(seed);
+        const long viewPixel = std::lround(1000.0 / o.resolution);
+        const auto off = [&] { return long(random() % std::uint32_t(2 * viewPixel + 1)) - viewPixel; };
+        StagePos aided = aidedOn(b, t.cell);
+        aided.x += off();
+        aided.y += off();
+        const StagePos s = o.stageOf(aided);
+        OBJ** obj = objectNumbered(long(i + 1));
+        ASSERT_NE(obj, nullptr) << part.name;
+        ASSERT_EQ((**obj).kind, kKindSLBL) << part.name;
+        // Each twin's side world (the leave-side world the check classifies), and what the
+        // object called on it.
+        struct Seen {
+            cv::Mat side;
+            bool ng = false;
+            int code = 0;
+            std::vector<measure::SlblBall> balls;
+        } seen[2];
+        for (int k = 0; k < 2; ++k) {
+            const sim::BoardScene& scene = k == 0 ? good : defective;
+            const auto render = [&](bool doalLit, std::uint32_t noiseSeed) {
+                const cv::Mat f =
+                    sim::litSceneFrame(scene, sim::StagePoint{s.x, s.y}, o.resolution, o.frameWidth,
+                                       o.frameHeight, sim::frameLights(thirdFlipFlopLights(), doalLit));
+                return sigma > 0 ? withNoise(f, sigma, noiseSeed) : f;
+            };
+            ASSERT_TRUE(camera.holdPair(render(false, seed), render(true, seed + 7919u)));
+            GWorldPtr side = GetTargetWorld(5, 1);
+            ASSERT_NE(side, nullptr);
+            vImage_Buffer copy{};
+            ASSERT_EQ(CopyWorld2Vimage(side, (**GetGWorldPixMap(side)).bounds, &copy), noErr);
+            cv::Mat(int(copy.height), int(copy.width), CV_8UC4, copy.data, copy.rowBytes)
+                .copyTo(seen[k].side);
+            std::free(copy.data);
+            (**obj).inspected = 0;
+            checkObjects(nullptr, camera::SwitchZoomUnZoomV3(obj), obj);
+            seen[k].ng = ((**obj).flags & kObjFlagNG) != 0;
+            seen[k].code = (**obj).ngCode;
+            if (const auto found = measure::readSlblBlock(obj::pointMem(obj))) seen[k].balls = *found;
+        }
+        EXPECT_FALSE(seen[0].ng) << part.name << " found " << seen[0].balls.size()
+                                 << " on the good twin, sigma " << sigma;
+        if (seen[1].ng) {
+            EXPECT_EQ(seen[1].code, measure::kSlblNgCode) << part.name;
+        }
+        // The seeded ball: the centre of where the twins' side worlds differ.
+        cv::Mat difference;
+        cv::absdiff(seen[0].side, seen[1].side, difference);
+        cv::Mat grey;
+        cv::cvtColor(difference, grey, cv::COLOR_BGRA2GRAY);
+        const cv::Moments m = cv::moments(grey > 40, true);
+        const cv::Point2d at =
+            m.m00 > 0 ? cv::Point2d(m.m10 / m.m00, m.m01 / m.m00) : cv::Point2d(-1e6, -1e6);
+        const double reach = part.ballDiameter / 25 / 2 + 4; // zoomed pixels of 25 um
+        int there = 0, elsewhere = 0;
+        for (const measure::SlblBall& ball : seen[1].balls) {
+            const Rect& r = ball.rect;
+            const bool near =
+                std::hypot((r.left + r.right) / 2.0 - at.x, (r.top + r.bottom) / 2.0 - at.y) <= reach;
+            (near ? there : elsewhere) += 1;
+        }
+        char line[96];
+        std::snprintf(line, sizeof line, " %.0f um %s (%d more)", part.ballDiameter,
+                      there > 0 ? "caught" : "missed", elsewhere);
+        shown += line;
+    }
+    std::printf("seed %u sigma %.0f: solder balls on the defective twin:%s\n", b.seed, sigma, shown.c_str());
+}
+
 TEST_F(FourthBoardTest, EveryLayoutPassesItsGoodPartsAndFailsTheFaultedOnesByTheirFamilies) {
     // Each noise level the demo runs under meets more than one layout.
     const std::uint32_t seeds[] = {kFourthSeed, 11u, 523u, 4099u, 90001u};
@@ -246,6 +349,7 @@ TEST_F(FourthBoardTest, EveryLayoutPassesItsGoodPartsAndFailsTheFaultedOnesByThe
         const sim::BoardScene good = drawThirdBoard(b, BoardForm::Good);
         ASSERT_TRUE(buildThirdProgram(b, drawThirdBoard(b, BoardForm::Nominal), ProgramOptions{}, &good));
         judgeTwins(b, kThirdNoiseLevels[i % kThirdNoiseLevels.size()]);
+        judgeSolderBalls(b, kThirdNoiseLevels[i % kThirdNoiseLevels.size()]);
     }
 }
 

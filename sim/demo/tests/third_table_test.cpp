@@ -13,7 +13,7 @@ namespace q7n::sim::demo {
 namespace {
 
 // objects.txt of a small board: two chips in a close pair, an IC with two rows and its marking, a
-// label, two through-hole joints.
+// label, two through-hole joints, a solder-ball object beside a chip.
 const char* const kObjects = "chip R1 0 43150 38550 147 41 171 85\n"
                              "fillet R1 0 43150 38550 151 71 167 81\n"
                              "solder-bridge R1 0 43150 38550 150 80 170 90\n"
@@ -24,11 +24,13 @@ const char* const kObjects = "chip R1 0 43150 38550 147 41 171 85\n"
                              "ocr U1 0 40000 38550 230 230 270 270 Q7N-01\n"
                              "code LBL1 0 40000 38550 400 400 440 440 Q7N/0042\n"
                              "through-hole J1 0 42000 34600 100 100 150 150\n"
-                             "through-hole J2 0 42000 34600 200 100 250 150\n";
+                             "through-hole J2 0 42000 34600 200 100 250 150\n"
+                             "solder-ball R3 0 44000 34600 300 300 306 306\n";
 const char* const kFaults = "R2 43700 39035 missing-chip chip\n"
                             "U1 40835 39330 bent-lead ic-leads\n"
                             "LBL1 42685 37050 damaged-code code\n"
-                            "J2 42630 34600 blowhole through-hole\n";
+                            "J2 42630 34600 blowhole through-hole\n"
+                            "R3 44100 34700 solder-ball solder-ball\n";
 
 int familyIndex(ObjectFamily f) {
     return int(f);
@@ -46,7 +48,8 @@ TEST(ThirdTable, CountsEachPlaceForItsFamilyAndEachFaultOnce) {
                             "NG place x=44055 y=39535 kind=SBRG code=2 number=6 name=R1\n"
                             "NG place x=44055 y=39535 kind=RECT code=1 number=2 name=R1\n"
                             "NG place x=42630 y=34600 kind=31 code=30 number=11 name=J2\n"
-                            "NG place x=42060 y=34630 kind=31 code=30 number=10 name=J1\n";
+                            "NG place x=42060 y=34630 kind=31 code=30 number=10 name=J1\n"
+                            "NG place x=44000 y=34600 kind=SLBL code=130 number=12 name=R3\n";
     std::istringstream objects(kObjects), faults(kFaults), lines(run);
     const ThirdTally t = tallyThirdRun(objects, faults, lines);
     struct Row {
@@ -66,6 +69,7 @@ TEST(ThirdTable, CountsEachPlaceForItsFamilyAndEachFaultOnce) {
         {ObjectFamily::Code, {1, 1, 0, 0, 0}},
         // The through-hole object's kind has no tag either: the line names it by its number.
         {ObjectFamily::ThroughHole, {2, 1, 1, 1, 2}},
+        {ObjectFamily::SolderBall, {1, 1, 1, 0, 1}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(objectFamilyName(r.family));
