@@ -55,11 +55,12 @@ std::vector<BoardProfile> makeProfiles() {
     // The demo's desktop machine with DOAL lighting: the same board with the second DOAL unit
     // (word 20 bit 7: DOAL and DOAL2), its side lamp (bit 3) and the RGB LED outputs (bit 9), an
     // RGB DOAL2 machine. Its camera fills both frames of the flip-flop from the board's scene
-    // (light_sim.h): the DOAL-lit one (the coaxial DOAL light and the side lamp, which follows the
-    // flip-flop: flat tin bright, fillets in the side lamp's colour), of which the system makes its
-    // raw, grey and side-colour DOAL worlds, and the white-lit one (the white ring), its main
-    // world. In white lighting the green and blue LEDs and the steady side lamp show each slope in
-    // the colour of the ring it mirrors.
+    // (light_sim.h): the DOAL-lit one (the coaxial DOAL light, the side lamp and the blue LED of
+    // the low ring, which follow the flip-flop with output 23: flat tin bright, fillets red where
+    // they slope gently and blue where they climb steeply), of which the system makes its raw, grey
+    // and side-colour DOAL worlds, and the white-lit one (the white ring), its main world. In
+    // white lighting the green and blue LEDs and the steady side lamp show each slope in the colour
+    // of the ring it mirrors.
     table.push_back({"198-DOAL",
                      "MMCB-T3-V1.05",
                      "WG322",

@@ -1,5 +1,5 @@
 // The board as the simulated camera sees it under its lights: per pixel an albedo (what a matte
-// surface of that colour shows under white light at full level), a finish (matte or specular) and
+// surface of that colour shows under white light at full level), a finish (matte, specular or satin) and
 // a slope (its angle from the board plane, and the direction it faces). The camera lights each
 // frame from it by the law of light_sim.h.
 //
@@ -33,7 +33,8 @@ inline const Material kSolderMask{{38, 104, 30}, Finish::Matte};
 inline const Material kBody{{32, 30, 30}, Finish::Matte};
 inline const Material kPrint{{235, 235, 235}, Finish::Matte}; // silkscreen and marking ink
 inline const Material kTin{{200, 200, 196}, Finish::Specular};
-inline const Material kPad{{200, 200, 196}, Finish::Specular}; // tinned copper
+inline const Material kTermination{{200, 200, 196}, Finish::Satin}; // a chip's plated end caps
+inline const Material kPad{{200, 200, 196}, Finish::Specular};      // tinned copper
 inline const Material kLeadFoot{{210, 210, 205}, Finish::Specular};
 inline const Material kFillet{{200, 200, 196}, Finish::Specular};
 } // namespace material
@@ -59,7 +60,7 @@ public:
     bool empty() const { return albedo_.empty(); }
     const cv::Mat& albedo() const { return albedo_; }
     const cv::Mat& surface() const { return surface_; }
-    // No pixel specular or sloped: the scene is seen as its flat picture.
+    // Every pixel matte and flat: the scene is seen as its flat picture.
     bool flatMatte() const;
 
     // One pixel's surface.

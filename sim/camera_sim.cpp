@@ -109,8 +109,8 @@ void litFrame(const cv::Mat& cut, bool turn, int width, int height, std::uint8_t
 void lightScene(const cv::Mat& albedo, const cv::Mat& surface, const FrameLights& lit, double exposure,
                 cv::Mat& radiance) {
     // The factors of every finish and slope, once per frame; BGR order as the pixels are.
-    std::array<std::array<cv::Vec3f, 91>, 2> factors{};
-    for (int finish = 0; finish < 2; ++finish)
+    std::array<std::array<cv::Vec3f, 91>, kFinishes> factors{};
+    for (int finish = 0; finish < kFinishes; ++finish)
         for (int slope = 0; slope <= 90; ++slope) {
             const auto f = surfaceFactors(lit, Finish(finish), slope);
             factors[std::size_t(finish)][std::size_t(slope)] =
@@ -122,7 +122,8 @@ void lightScene(const cv::Mat& albedo, const cv::Mat& surface, const FrameLights
         const auto* s = surface.ptr<cv::Vec3b>(y);
         auto* r = radiance.ptr<cv::Vec3f>(y);
         for (int x = 0; x < albedo.cols; ++x) {
-            const cv::Vec3f& f = factors[s[x][0] != 0 ? 1 : 0][std::min<std::size_t>(s[x][1], 90)];
+            const cv::Vec3f& f =
+                factors[std::min<std::size_t>(s[x][0], kFinishes - 1)][std::min<std::size_t>(s[x][1], 90)];
             r[x] = cv::Vec3f(a[x][0] * f[0], a[x][1] * f[1], a[x][2] * f[2]);
         }
     }

@@ -64,18 +64,19 @@ FrameLights steadyLights(const LightState& l) {
 
 FrameLights frameLights(const LightState& l, bool doalLit) {
     if (!l.flipFlop) return steadyLights(l);
-    const bool sideWithDoal = l.sideFlipFlop || (l.sideOn && l.sideFollows);
+    const bool sideWithDoal = l.sideFlipFlop || (l.sideOn && l.secondFlipFlop);
     FrameLights f;
     f.sideBlue = l.sideBlue;
     if (doalLit) {
         f.doal = l.doal / 255.0;
         if (sideWithDoal) f.side = l.side / 255.0;
+        if (l.secondFlipFlop) f.blue = l.blue / 255.0;
         return f;
     }
     f.white = l.white / 255.0;
     if (l.greenOn) f.green = l.green / 255.0;
     if (l.blueOn) f.blue = l.blue / 255.0;
-    if (l.sideOn && !l.sideFollows) f.side = l.side / 255.0;
+    if (l.sideOn && !l.secondFlipFlop) f.side = l.side / 255.0;
     return f;
 }
 
@@ -83,7 +84,7 @@ double mirrorWeight(double elevation, double slope) {
     const double seen = 90.0 - 2.0 * slope;
     // Below the low ring nothing lights the board: the ring is the light nearest what such a
     // mirror looks at.
-    if (elevation <= kSideLampElevation && seen <= elevation) return 1.0;
+    if (elevation <= kBlueElevation && seen <= elevation) return 1.0;
     return std::max(0.0, 1.0 - std::abs(seen - elevation) / kMirrorSpread);
 }
 
@@ -104,7 +105,8 @@ std::array<double, 3> surfaceFactors(const FrameLights& lit, Finish finish, doub
                             base + mirrorWeight(kBlueElevation, slope) * lit.blue};
     m[lit.sideBlue ? 2 : 0] += mirrorWeight(kSideLampElevation, slope) * lit.side;
     std::array<double, 3> f{};
-    for (std::size_t c = 0; c < 3; ++c) f[c] = kSpecularDiffuse * d[c] + (1.0 - kSpecularDiffuse) * m[c];
+    const double share = finish == Finish::Satin ? kSatinDiffuse : kSpecularDiffuse;
+    for (std::size_t c = 0; c < 3; ++c) f[c] = share * d[c] + (1.0 - share) * m[c];
     return f;
 }
 
@@ -156,7 +158,7 @@ LightState SimLights::state() const {
     s.sideOn = board_->output(kSideLampOutput);
     s.sideFlipFlop = board_->output(kSideLampFlipFlopOutput);
     s.flipFlop = board_->output(kDoalFlipFlopOutput);
-    s.sideFollows = board_->output(kSideFollowsFlipFlopOutput);
+    s.secondFlipFlop = board_->output(kSecondFlipFlopOutput);
     int fourBits = 0;
     for (int bit = 0; bit < 4; ++bit)
         if (board_->output(kSideLampLevelOutput + bit)) fourBits |= 1 << bit;

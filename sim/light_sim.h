@@ -5,30 +5,33 @@
 //
 // The light law the simulated camera applies to the board's scene (board_scene.h), pixel by pixel
 // and each colour channel on its own. A surface has an albedo a (0 to 255 a channel), a finish,
-// matte (solder mask, bodies, print) or specular (tin, pads, lead feet, fillets), and a slope s,
+// matte (solder mask, bodies, print), specular (tin, pads, lead feet, fillets) or satin (a chip's
+// plated terminations: matte tin, whose grain scatters most of the light it takes), and a slope s,
 // its angle from the board plane (0 to 90 degrees). The lights, each at its elevation above the
 // board plane as the field of view sees it, and the channels each one lights:
 //
 //     DOAL light (output 19)     90 degrees, coaxial (through the lens)    red, green, blue
 //     main white LED (20)        60 degrees, a ring                        red, green, blue
 //     green LED (22)             50 degrees, a ring                        green
-//     blue LED (24)              40 degrees, a ring                        blue
-//     side lamp (11, 12)         30 degrees, the low ring                  red (blue when blue)
+//     side lamp (11, 12)         40 degrees, a ring                        red (blue when blue)
+//     blue LED (24, 23)          30 degrees, the low ring                  blue
 //
 // With L a light's level / 255 while it lights the frame and 0 while it does not (below):
 //
 //     matte:     v = a x D                         D = the sum of L over the lights of the channel
 //     specular:  v = a x (0.15 x D + 0.85 x M)     M = the sum of w(s) x L over those lights
+//     satin:     v = a x (0.6 x D + 0.4 x M)
 //
 // w(s) is how much of a light a mirror sloped by s shows the camera overhead: such a mirror shows
 // what lies at elevation 90 - 2s, and w = max(0, 1 - |90 - 2s - elevation| / 10); the low ring
 // also lights every slope whose mirror looks below it (steeper than 30 degrees: w = 1). So the
 // DOAL light shows flat tin and leaves slopes dark; a slope of 15 degrees shows the white ring, 20
-// the green, 25 the blue, 30 and steeper the side lamp's colour, a slope in between the two rings
-// nearest, and one between 5 and 10 degrees nothing but the diffuse part. The rings lie all round
-// the lens, so the direction a slope faces changes nothing in a frame. Matte surfaces, whatever
-// their slope, show every light lit; a flat picture is a scene of flat matte surfaces, seen as
-// p x D. The lights lit in a frame (D per channel):
+// the green, 25 the side lamp's colour, 30 and steeper the blue (where a fillet climbs its
+// terminal it mirrors the low blue ring), a slope in between the two rings nearest, and one
+// between 5 and 10 degrees nothing but the diffuse part. The rings lie all round the lens, so the
+// direction a slope faces changes nothing in a frame. Matte surfaces, whatever their slope, show
+// every light lit; a flat picture is a scene of flat matte surfaces, seen as p x D. The lights lit
+// in a frame (D per channel):
 //
 //     red   = white + doal
 //     green = white + doal + green
@@ -43,7 +46,11 @@
 // With the DOAL flip-flop (output 21) on, frames alternate between two lightings by the camera's
 // frame number: white-lit frames see white + green + blue (+ the steady side lamp), whatever output
 // 20 says; DOAL-lit frames see the DOAL level on every channel plus the side lamp when it is on
-// output 12, or on output 11 with output 23 (the side lamp follows the flip-flop). Which frame
+// output 12. Output 23, the RGB board's second flip-flop output, is the flip-flop twin of output
+// 24: it lights the blue LED, at its level, in the DOAL-lit frames (whatever output 24 says), and
+// takes the steady side lamp of output 11 along with it into those frames. So the DOAL-lit frame
+// of that board shows flat tin under the DOAL light, the slopes near 25 degrees in the side lamp's
+// colour and the steeper ones blue, and its white-lit frame the white ring alone. Which frame
 // numbers are DOAL-lit is the camera's (camera_sim.h), whose fault switch skews the phase by one
 // frame. A scene's pixel v is seen as v x exposure, rounded to the nearest integer and kept within
 // 0 to 255 (see camera_sim.h for the exposure). The machine powers on with the main white LED on
@@ -65,7 +72,7 @@ inline constexpr int kBlueOutput = 24;
 inline constexpr int kSideLampOutput = 11;
 inline constexpr int kSideLampFlipFlopOutput = 12;
 inline constexpr int kDoalFlipFlopOutput = 21;
-inline constexpr int kSideFollowsFlipFlopOutput = 23;
+inline constexpr int kSecondFlipFlopOutput = 23;
 inline constexpr int kSideLampLevelOutput = 13; // the lowest of the 16-step level's four outputs
 
 struct LightState {
@@ -77,10 +84,10 @@ struct LightState {
     int white = 255;
     int green = 0;
     int blue = 0;
-    bool sideOn = false;       // output 11
-    bool sideFlipFlop = false; // output 12
-    bool flipFlop = false;     // output 21
-    bool sideFollows = false;  // output 23
+    bool sideOn = false;         // output 11
+    bool sideFlipFlop = false;   // output 12
+    bool flipFlop = false;       // output 21
+    bool secondFlipFlop = false; // output 23
     int side = 0;
     bool sideBlue = false;
     bool operator==(const LightState&) const = default;
@@ -90,13 +97,15 @@ struct LightState {
 inline constexpr double kDoalElevation = 90;
 inline constexpr double kWhiteElevation = 60;
 inline constexpr double kGreenElevation = 50;
-inline constexpr double kBlueElevation = 40;
-inline constexpr double kSideLampElevation = 30; // the low ring
+inline constexpr double kSideLampElevation = 40;
+inline constexpr double kBlueElevation = 30;     // the low ring
 inline constexpr double kMirrorSpread = 10;      // degrees of elevation a mirror's w falls to 0 over
 inline constexpr double kSpecularDiffuse = 0.15; // the share of a specular surface seen as matte
+inline constexpr double kSatinDiffuse = 0.6;     // the share of a satin surface seen as matte
 
 // A surface's finish.
-enum class Finish : std::uint8_t { Matte = 0, Specular = 1 };
+enum class Finish : std::uint8_t { Matte = 0, Specular = 1, Satin = 2 };
+inline constexpr int kFinishes = 3;
 
 // The lights that light one frame, each as level / 255 (0 when it does not).
 struct FrameLights {
@@ -117,7 +126,7 @@ FrameLights frameLights(const LightState& lights, bool doalLit);
 double mirrorWeight(double elevation, double slope);
 
 // The factors of red, green and blue by which a surface's albedo is seen: D of a matte surface,
-// 0.15 x D + 0.85 x M of a specular one.
+// 0.15 x D + 0.85 x M of a specular one, 0.6 x D + 0.4 x M of a satin one.
 std::array<double, 3> diffuseFactors(const FrameLights& lit);
 std::array<double, 3> surfaceFactors(const FrameLights& lit, Finish finish, double slope);
 

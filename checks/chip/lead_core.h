@@ -158,8 +158,9 @@ plist::Data leadImageData(const vImage_Buffer& image);
 vImage_Buffer leadImageView(const plist::Data& data);
 
 // The lead frequency of which the strongest frequency `best` (carried by `bestCount` rows) is the
-// second harmonic, when more rows carry it (or one next to it); 0 when there is none.
-int fundamentalBelow(std::span<const WaveResult> wave, int best, int bestCount);
+// second harmonic (or, up to `highest`, a higher one), when more rows carry it (or one next to it);
+// 0 when there is none.
+int fundamentalBelow(std::span<const WaveResult> wave, int best, int bestCount, int highest = 2);
 
 // Stable orders of waveform rows (the row as the last key).
 void sortWaveResult_hz(std::span<WaveResult> wave);

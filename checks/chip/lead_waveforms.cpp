@@ -212,19 +212,20 @@ int LeadCore::GetBestHz2(std::span<WaveResult> wave, int* byCount, float* MaxNor
     return best;
 }
 
-int fundamentalBelow(std::span<const WaveResult> wave, int best, int bestCount) {
+int fundamentalBelow(std::span<const WaveResult> wave, int best, int bestCount, int highest) {
     // An odd harmonic lies between two lower frequencies; the one more rows carry wins.
     int chosen = 0, chosenCount = 0;
-    for (int f = (best - 1) / 2; f <= (best + 1) / 2; ++f) {
-        if (f < 3 || std::abs(2 * f - best) > 1) continue;
-        const auto count = int(std::count_if(wave.begin(), wave.end(), [&](const WaveResult& w) {
-            return w.hz != 0 && std::abs(w.hz - f) <= 1;
-        }));
-        if (count > chosenCount) {
-            chosen = f;
-            chosenCount = count;
+    for (int k = 2; k <= highest; ++k)
+        for (int f = (best - 1) / k; f <= (best + 1) / k; ++f) {
+            if (f < 3 || std::abs(k * f - best) > 1) continue;
+            const auto count = int(std::count_if(wave.begin(), wave.end(), [&](const WaveResult& w) {
+                return w.hz != 0 && std::abs(w.hz - f) <= 1;
+            }));
+            if (count > chosenCount) {
+                chosen = f;
+                chosenCount = count;
+            }
         }
-    }
     return chosenCount > bestCount ? chosen : 0;
 }
 
@@ -405,9 +406,10 @@ std::optional<plist::Array> LeadCore::FindLead(const vImage_Buffer* image, const
                                 ? std::min(float(count1) / float(count2), float(count2) / float(count1))
                                 : 0.0f;
         if (norm2 / norm1 > 0.7f && share > 0.7f) {
+            // A best frequency that is a harmonic of the lead frequency is no unrelated one.
             if (std::abs(hz2 - 2 * H) <= 1)
                 count2 = 0;
-            else
+            else if (fundamentalBelow(wave, H, count1, 3) == 0)
                 return std::nullopt;
         }
         if (count2 > count1 && along / double(hz2) >= 6.0) takeSecond();
@@ -415,10 +417,17 @@ std::optional<plist::Array> LeadCore::FindLead(const vImage_Buffer* image, const
     // Where each lead shows two edges (a dark toe fillet inside a bright pad) a few rows ring at
     // twice the lead frequency more strongly than the feet and knees ring at it; the band of those
     // rows alone would put the body's edge across the leads.
-    if (const int f = H == best ? fundamentalBelow(wave, H, count1) : 0; f != 0 && along / double(f) >= 6.0) {
+    if (const int f = H == best ? fundamentalBelow(wave, H, count1, 3) : 0;
+        f != 0 && along / double(f) >= 6.0) {
         hz2 = f;
         takeSecond();
     }
+    // Rows across the toes, whose dark fillet between two bright pad edges averages near the mask's
+    // grey, may ring at three times the lead frequency instead; they are lead rows of the band as
+    // much as the knees' rows are.
+    if (H != best && std::abs(best - 3 * H) <= 1)
+        for (WaveResult& w : wave)
+            if (std::abs(w.hz - best) <= 1) w.hz = H;
     // 3. Only strong rows of the lead frequency stay.
     // The cut lies a fifth of the way from the weakest to the strongest row at H, but never above a
     // fifth of the strongest: when every row at H is a lead row, their norms differ by noise only,

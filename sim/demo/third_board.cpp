@@ -411,7 +411,7 @@ private:
         const Axes a = axesOf(p).moved(c.padOut * 0.3, c.padWidth / 2.0 + 500).turned(25);
         for (int side : {-1, 1})
             rect(a, side * (s.termIn + s.termOut) / 2.0, 0, s.termOut - s.termIn, s.termWidth,
-                 material::kTin);
+                 material::kTermination);
         rect(a, 0, 0, 2.0 * s.bodyHalf, s.width, Material{s.albedo, Finish::Matte});
     }
 
@@ -434,7 +434,7 @@ private:
         const Material body{p.bodyAlbedo, Finish::Matte};
         for (int side : {-1, 1})
             rect(a, side * (c.termIn + c.termOut) / 2.0 * along, 0, (c.termOut - c.termIn) * along,
-                 c.termWidth * across, material::kTin);
+                 c.termWidth * across, material::kTermination);
         rect(a, 0, 0, 2.0 * c.bodyHalf * along, p.width, body);
         if (p.package == ThirdPackage::Tantalum) {
             const Material band{{30, 62, 110}, Finish::Matte};
@@ -455,7 +455,7 @@ private:
             // Standing on its +x end: seen from above, the -x end's cap over the +x pad, the joint
             // climbing the upright terminal, the -x pad bare.
             const double thick = c.thickness;
-            rect(land, c.termOut - thick / 2, 0, thick, width, material::kTin);
+            rect(land, c.termOut - thick / 2, 0, thick, width, material::kTermination);
             ramp(land, c.termOut + (c.padOut - c.termOut) * 0.4, 0, (c.padOut - c.termOut) * 0.8, width,
                  material::kFillet, 72, 18, 0);
             return;

@@ -282,8 +282,9 @@ LightState thirdFlipFlopLights() {
     l.doalOn = true;
     l.doal = 255;
     l.sideOn = true;
-    l.sideFollows = true;
+    l.secondFlipFlop = true;
     l.side = 255;
+    l.blue = 255;
     return l;
 }
 

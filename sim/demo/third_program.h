@@ -37,7 +37,7 @@ FrameLights thirdDOALWorldLights();
 
 // The lamps of a field the run captures in the DOAL flip-flop (a field holding a chip, or an
 // object of a lighting world of its own): the white ring in the main frame, the DOAL light with the
-// side lamp following it in the other.
+// side lamp and the blue LED following it (output 23) in the other, every level full.
 LightState thirdFlipFlopLights();
 
 // The operator's tick of the DOAL menu's new leave-side item (the side-lit world with the main

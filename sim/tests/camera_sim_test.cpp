@@ -236,6 +236,58 @@ TEST(SimLights, LevelsAndOutputsComeFromTheLine) {
     EXPECT_DOUBLE_EQ(f[2], 40 / 255.0); // the blue side LED's output is off
 }
 
+// Each phase of a frame pair lights the lamps the outputs name, switched as the system switches
+// them: the steady white lighting of the RGB board (side lamp, green and blue), its DOAL flip-flop
+// (output 23 brings the blue LED and the steady side lamp into the DOAL-lit frame), the side lamp
+// on its flip-flop output, and steady lamps left on beside the flip-flop.
+TEST(SimLights, EachPhaseLightsTheLampsItsOutputsName) {
+    struct Lit {
+        double doal, white, green, blue, side;
+    };
+    struct Case {
+        const char* name;
+        std::vector<const char*> commands;
+        Lit main, doalLit;
+    };
+    constexpr double D = 150 / 255.0, W = 100 / 255.0, G = 70 / 255.0, B = 90 / 255.0, S = 200 / 255.0;
+    const Case cases[] = {
+        {"RGB white lighting", {"O-20\r", "O11\r", "O22\r", "O24\r"}, {0, 0, G, B, S}, {0, 0, G, B, S}},
+        {"RGB DOAL flip-flop",
+         {"O-20\r", "O-22\r", "O-24\r", "O11\r", "O21\r", "O23\r"},
+         {0, W, 0, 0, 0},
+         {D, 0, 0, B, S}},
+        {"side lamp in flip-flop", {"O-20\r", "O12\r", "O21\r"}, {0, W, 0, 0, 0}, {D, 0, 0, 0, S}},
+        {"steady side lamp beside the flip-flop",
+         {"O-20\r", "O11\r", "O21\r"},
+         {0, W, 0, 0, S},
+         {D, 0, 0, 0, 0}},
+        {"blue LED left on beside the flip-flop",
+         {"O-20\r", "O24\r", "O21\r"},
+         {0, W, 0, B, 0},
+         {D, 0, 0, 0, 0}},
+        {"second flip-flop output alone", {"O-20\r", "O23\r"}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MachineSimulator board(mmcb198());
+        SimLights lights(board);
+        test::PtyClient client(board.slavePath());
+        ASSERT_EQ(client.command("WPWM 200,150,100,70,90,,,\r\n"), ">");
+        for (const char* command : c.commands) ASSERT_EQ(client.command(command), ">") << command;
+        const LightState state = lights.state();
+        for (const bool doalLit : {false, true}) {
+            const FrameLights f = frameLights(state, doalLit);
+            const Lit& want = doalLit ? c.doalLit : c.main;
+            SCOPED_TRACE(doalLit ? "DOAL-lit frame" : "white-lit frame");
+            EXPECT_DOUBLE_EQ(f.doal, want.doal);
+            EXPECT_DOUBLE_EQ(f.white, want.white);
+            EXPECT_DOUBLE_EQ(f.green, want.green);
+            EXPECT_DOUBLE_EQ(f.blue, want.blue);
+            EXPECT_DOUBLE_EQ(f.side, want.side);
+        }
+    }
+}
+
 // A light command scripted to fail is answered by the error report in place of its reply and
 // leaves the light as it was; the same command then goes through.
 TEST(SimLights, ScriptedErrorReplyLeavesTheLightAsItWas) {

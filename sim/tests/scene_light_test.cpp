@@ -62,6 +62,7 @@ cv::Point inFrame(cv::Point board) {
 
 const Material kTestTin{{200, 200, 200}, Finish::Specular};
 const Material kBlackBody{{30, 30, 30}, Finish::Matte};
+const Material kTestTermination{{200, 200, 200}, Finish::Satin};
 
 // The surfaces under test, side by side on a mask of the body's black, each a patch of 100 x 100
 // board pixels; and where each one's centre lies.
@@ -72,7 +73,8 @@ struct Patch {
 };
 const Patch kPatches[] = {
     {"flat pad", kTestTin, 0},          {"20 degree fillet", kTestTin, 20},
-    {"30 degree fillet", kTestTin, 30}, {"60 degree fillet", kTestTin, 60},
+    {"25 degree fillet", kTestTin, 25}, {"30 degree fillet", kTestTin, 30},
+    {"60 degree fillet", kTestTin, 60}, {"termination", kTestTermination, 0},
     {"black body", kBlackBody, 0},
 };
 cv::Point patchCentre(std::size_t i) {
@@ -121,27 +123,30 @@ struct Rig {
 
 // Each light alone at full level, switched as the system switches it, on each surface: the DOAL
 // light shows flat tin and leaves slopes dark; each ring shows the slopes that mirror it in its
-// colour (the green ring a 20 degree fillet, the low side lamp 30 degrees and steeper); matte
-// surfaces and unlit slopes show 15 % of the albedo, of every light lit, in its colours.
+// colour (the green ring a 20 degree fillet, the side lamp 25 degrees, the low blue ring 30
+// degrees and steeper); a chip's termination shows 60 % of its albedo under every light lit and
+// all of it under the DOAL light; matte surfaces and unlit slopes show 15 % of the albedo, of every
+// light lit, in its colours.
 TEST(SceneLight, EachLightAloneOnTinFilletsAndABody) {
     struct Case {
         const char* light;
         std::vector<std::string> commands;
-        cv::Vec3b seen[std::size(kPatches)]; // BGR: flat pad, 20, 30, 60 degrees, black body
+        // BGR: flat pad, 20, 25, 30, 60 degrees, termination, black body
+        cv::Vec3b seen[std::size(kPatches)];
     };
     const cv::Vec3b grey(30, 30, 30), white(200, 200, 200);
     const Case cases[] = {
-        {"DOAL", {"O-20\r", "PWM,255,,7\r", "O19\r"}, {white, grey, grey, grey, grey}},
-        {"white ring", {}, {grey, grey, grey, grey, grey}},
+        {"DOAL", {"O-20\r", "PWM,255,,7\r", "O19\r"}, {white, grey, grey, grey, grey, white, grey}},
+        {"white ring", {}, {grey, grey, grey, grey, grey, {120, 120, 120}, grey}},
         {"green ring",
          {"O-20\r", "WPWM ,,,255,,,,\r\n", "O22\r"},
-         {{0, 30, 0}, {0, 200, 0}, {0, 30, 0}, {0, 30, 0}, {0, 30, 0}}},
+         {{0, 30, 0}, {0, 200, 0}, {0, 30, 0}, {0, 30, 0}, {0, 30, 0}, {0, 120, 0}, {0, 30, 0}}},
         {"blue ring",
          {"O-20\r", "WPWM ,,,,255,,,\r\n", "O24\r"},
-         {{30, 0, 0}, {30, 0, 0}, {30, 0, 0}, {30, 0, 0}, {30, 0, 0}}},
+         {{30, 0, 0}, {30, 0, 0}, {30, 0, 0}, {200, 0, 0}, {200, 0, 0}, {120, 0, 0}, {30, 0, 0}}},
         {"side lamp",
          {"O-20\r", "WPWM 255,,,,,,,\r\n", "O11\r"},
-         {{0, 0, 30}, {0, 0, 30}, {0, 0, 200}, {0, 0, 200}, {0, 0, 30}}},
+         {{0, 0, 30}, {0, 0, 30}, {0, 0, 200}, {0, 0, 30}, {0, 0, 30}, {0, 0, 120}, {0, 0, 30}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.light);
@@ -158,7 +163,7 @@ TEST(SceneLight, EachLightAloneOnTinFilletsAndABody) {
 }
 
 // The DOAL flip-flop with the side lamp steady and not following it: the DOAL-lit frame of a
-// pair shows the flat pad bright and the 30 degree fillet dark, the side-lit frame the reverse.
+// pair shows the flat pad bright and the 25 degree fillet dark, the side-lit frame the reverse.
 TEST(SceneLight, AFilletIsBrightSideLitAndDarkDoalLitAFlatPadTheReverse) {
     Rig rig(patchScene());
     ASSERT_EQ(rig.digitiser.open(), 0);
@@ -201,9 +206,9 @@ TEST(SceneLight, TheRenderedFrameIsTheOneTheCameraServes) {
         for (int x = 0; x < kFrameW; ++x)
             if (frame.at(x, y) != upright.at<cv::Vec3b>(kFrameH - 1 - y, kFrameW - 1 - x)) ++differing;
     EXPECT_EQ(differing, 0);
-    const cv::Point fillet = inFrame(patchCentre(3));
-    EXPECT_EQ(frame.at(fillet.x, fillet.y), cv::Vec3b(30, 30, 200))
-        << "a steep fillet in the side lamp's red";
+    const cv::Point fillet = inFrame(patchCentre(4));
+    EXPECT_EQ(frame.at(fillet.x, fillet.y), cv::Vec3b(200, 30, 30))
+        << "a steep fillet in the low ring's blue";
 }
 
 // Slopes in between two rings show both, each by how near it lies; a slope between the DOAL
@@ -212,10 +217,11 @@ TEST(SceneLight, MirrorWeightsBetweenTheRings) {
     struct Case {
         double elevation, slope, weight;
     } cases[] = {
-        {kDoalElevation, 0, 1.0},        {kDoalElevation, 2.5, 0.5},    {kDoalElevation, 5, 0.0},
-        {kWhiteElevation, 7.5, 0.0},     {kWhiteElevation, 15, 1.0},    {kWhiteElevation, 17.5, 0.5},
-        {kGreenElevation, 17.5, 0.5},    {kBlueElevation, 25, 1.0},     {kBlueElevation, 30, 0.0},
-        {kSideLampElevation, 27.5, 0.5}, {kSideLampElevation, 45, 1.0}, {kSideLampElevation, 90, 1.0},
+        {kDoalElevation, 0, 1.0},      {kDoalElevation, 2.5, 0.5},    {kDoalElevation, 5, 0.0},
+        {kWhiteElevation, 7.5, 0.0},   {kWhiteElevation, 15, 1.0},    {kWhiteElevation, 17.5, 0.5},
+        {kGreenElevation, 17.5, 0.5},  {kSideLampElevation, 25, 1.0}, {kSideLampElevation, 30, 0.0},
+        {kSideLampElevation, 45, 0.0}, {kBlueElevation, 27.5, 0.5},   {kBlueElevation, 45, 1.0},
+        {kBlueElevation, 90, 1.0},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(mirrorWeight(c.elevation, c.slope), c.weight) << c.elevation << " " << c.slope;

@@ -200,6 +200,27 @@ IcImage stripes(int hz, int hz2) {
     return im;
 }
 
+// Rows 0 to knees - 1 at `hz` cycles across (the knees and heels of a lead row) and the next `toes`
+// rows slightly stronger at `toeHz` (the toes, whose dark fillets between two bright pad edges
+// cancel the lead frequency); the rest flat.
+IcImage kneesAndToes(int hz, int knees, int toeHz, int toes) {
+    IcImage im;
+    im.width = 512;
+    im.height = 200;
+    im.bytes.assign(std::size_t(im.width) * std::size_t(im.height) * 4, 255);
+    for (int y = 0; y < im.height; ++y)
+        for (int x = 0; x < im.width; ++x) {
+            double v = 128;
+            if (y < knees)
+                v += 54.0 * std::sin(2 * M_PI * hz * x / im.width);
+            else if (y < knees + toes)
+                v += 60.0 * std::sin(2 * M_PI * toeHz * x / im.width);
+            std::uint8_t* p = im.px(x, y);
+            p[1] = p[2] = p[3] = std::uint8_t(std::lround(v));
+        }
+    return im;
+}
+
 TEST(LeadCoreWaveforms, HarmonicsNarrowImagesAndMerging) {
     LeadCore& core = sharedLeadCore();
     // A second frequency at 2H of comparable strength is the harmonic: one band at H remains.
@@ -215,6 +236,21 @@ TEST(LeadCoreWaveforms, HarmonicsNarrowImagesAndMerging) {
         EXPECT_EQ(r.top, 0);
         EXPECT_EQ(r.bottom, 100);
         EXPECT_EQ(r.right, 512);
+    }
+    // Fewer rows ringing more strongly at the third harmonic of the rows of most leads (or next to
+    // it): the band is one at the lead frequency over both.
+    for (const int toeHz : {60, 61}) {
+        SCOPED_TRACE(toeHz);
+        IcImage im = kneesAndToes(20, 30, toeHz, 26);
+        vImage_Buffer b = im.buffer();
+        std::vector<WaveResult> wave = core.GetLeadXY(&b);
+        const auto bands = core.FindLead(&b, &b, wave, 0);
+        ASSERT_TRUE(bands);
+        ASSERT_EQ(bands->size(), 1u);
+        EXPECT_EQ(dictInteger(bands->front(), ickey::kMaxHz), 20);
+        const Rect r = rectsFromData(bands->front().find(ickey::kBandRect)).front();
+        EXPECT_EQ(r.top, 0);
+        EXPECT_EQ(r.bottom, 56);
     }
     // At 2H + 2 it is an unrelated second pattern: nothing.
     {

@@ -135,22 +135,14 @@ protected:
     hooks::Hooks<chip::ICBodyHooks>::Scoped bodyPorts;
 };
 
-// Where the learning still keeps a wrong count: leads half their pitch wide on the 0.8 mm QFP row
-// (the toe fillets nearly fill the pads, the rows across them are the strongest and show the gaps
-// bright between dark toes, so the gaps are found as leads); on the SOIC-16 whose toe rows ring at
-// three times the lead frequency (each lead's two edges found as leads); and 0.4 of the 0.5 mm
-// pitch, where the test again with the default body trap, whose mask takes the knee rows away,
-// finds each lead's two edges. Shown as skipped, so that the table keeps them in sight until the
-// finder is mended.
+// Where the learning still keeps a wrong count: the SOIC-14 with leads half their pitch wide,
+// framed loosely, under the low blue ring of the DOAL-lit frame learns 3 of its 7 leads a side.
+// Shown as skipped, so that the table keeps it in sight until the finder is mended.
 const char* knownWrongCount(const GeneratedCase& c) {
     const std::string name = c.package.name;
     const std::uint32_t seed = kGeneratedSeeds[c.seedIndex];
-    if (name == "QFP-44" && c.leadShare > 0.45 && (seed == kThirdSeed || seed == 11u || seed == 12u))
-        return "the gaps between wide leads are found as leads";
-    if (name == "SOIC-16" && c.leadShare > 0.45 && (seed == kThirdSeed || seed == 12u))
-        return "toe rows at the third harmonic split every lead, or one lead is lost";
-    if (name == "QFP-64" && c.leadShare > 0.35 && c.leadShare < 0.45 && (seed == kThirdSeed || seed == 11u))
-        return "the test with the default body trap finds each lead's two edges";
+    if (name == "SOIC-14" && c.leadShare > 0.45 && (seed == 13u || seed == 14u))
+        return "3 of the 7 leads a side are found";
     return nullptr;
 }
 

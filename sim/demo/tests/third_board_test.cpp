@@ -44,14 +44,15 @@ const Scenes& scenes(std::uint32_t seed) {
 }
 constexpr std::uint32_t kSeeds[] = {kThirdSeed, 11, 424242};
 
+// Side: the low ring (the blue LED), which the steep slopes of joints mirror.
 enum class World { Doal, Side, White };
 const char* worldName(World w) {
-    return w == World::Doal ? "DOAL" : w == World::Side ? "side lamp" : "white ring";
+    return w == World::Doal ? "DOAL" : w == World::Side ? "low ring" : "white ring";
 }
 FrameLights lightsOf(World w) {
     FrameLights l;
     if (w == World::Doal) l.doal = 1;
-    if (w == World::Side) l.side = 1; // red
+    if (w == World::Side) l.blue = 1;
     if (w == World::White) l.white = 1;
     return l;
 }
@@ -103,12 +104,14 @@ struct Reading {
     int channel;
     double lo, hi;
 };
-constexpr int kGrey = 1; // green: the channel every light but the side lamp lights
+constexpr int kBlue = 0;
+constexpr int kGrey = 1; // green: the channel every light but the side lamp and the blue LED lights
 constexpr int kRed = 2;
 const Reading kBright{kGrey, 150, 255};
 const Reading kDark{kGrey, 0, 60};
-const Reading kSideBright{kRed, 150, 255};
-const Reading kSideDark{kRed, 0, 60};
+const Reading kSideBright{kBlue, 150, 255};
+const Reading kSideDark{kBlue, 0, 60};
+const Reading kSideSatin{kBlue, 90, 150};  // a termination's grain under a ring
 const Reading kMaskInDoal{kGrey, 80, 130}; // the bare solder mask
 const Reading kBlackBody{kGrey, 0, 50};
 
@@ -183,13 +186,14 @@ std::vector<Case> lightCases() {
     const BoardForm G = BoardForm::Good, D = BoardForm::Defective;
     std::vector<Case> cases;
     // A good chip of every size: its fillets mirror the low ring and stay dark under the DOAL
-    // light; its terminals' flat tops the reverse; a resistor's black body dark under every light.
+    // light; its terminals' flat tops bright under the DOAL light and grey under the ring; a
+    // resistor's black body dark under every light.
     for (P p : {P::Chip0402, P::Chip0603, P::Chip0805, P::Chip1206, P::Tantalum, P::Diode}) {
         for (int side : {-1, 1}) {
             cases.push_back({"fillet, side-lit", good(p), filletAt(0.25, side), G, World::Side, kSideBright});
             cases.push_back({"fillet, DOAL", good(p), filletAt(0.25, side), G, World::Doal, kDark});
             cases.push_back({"terminal, DOAL", good(p), terminalTop(side), G, World::Doal, kBright});
-            cases.push_back({"terminal, side-lit", good(p), terminalTop(side), G, World::Side, kSideDark});
+            cases.push_back({"terminal, side-lit", good(p), terminalTop(side), G, World::Side, kSideSatin});
         }
     }
     for (P p : {P::Chip0402, P::Chip1206})
