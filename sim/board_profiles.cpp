@@ -69,6 +69,17 @@ std::vector<BoardProfile> makeProfiles() {
                      {},
                      "mcd4 stored",
                      false});
+    // The same DOAL machine without the RGB LEDs (no word 20 bit 9): its side lamp, the low ring,
+    // goes in flip-flop with the DOAL light on output 12, so the DOAL-lit frame shows flat tin
+    // under the DOAL light and every steep slope red, and the white-lit frame the white ring alone.
+    table.push_back({"198-DOAL-FF",
+                     "MMCB-T3-V1.05",
+                     "WG322",
+                     true,
+                     mmcbParameters(0x0198, 0, "198"),
+                     {},
+                     "mcd4 stored",
+                     false});
     table.push_back(mmcbProfile("mmcb-t3-v1.05", "mmcb-t3-v1.05", 0, 0));
     table.push_back(mmcbProfile("MMCB-T3_T1", "MMCB-T3_T1-V0.20", 0, 0));
     table.push_back(mmcbProfile("MMCB-T3_T2", "MMCB-T3_T2-V0.40", 0, 0));
@@ -124,7 +135,13 @@ bool sideLampIn16Steps(const BoardProfile& profile) {
     for (char& c : ver) c = char(std::toupper(static_cast<unsigned char>(c)));
     if (ver.find("MMCB-T") != std::string::npos) return false;
     const std::string& word20 = profile.parameters[3].size() > 19 ? profile.parameters[3][19] : std::string();
-    return (std::strtoul(word20.c_str(), nullptr, 10) & 0x0200) == 0;
+    return !hasRgbLeds(profile);
+}
+
+bool hasRgbLeds(const BoardProfile& profile) {
+    if (!profile.hasParameters) return false;
+    const std::string& word20 = profile.parameters[3].size() > 19 ? profile.parameters[3][19] : std::string();
+    return (std::strtoul(word20.c_str(), nullptr, 10) & 0x0200) != 0;
 }
 
 std::string parameterListText(const BoardProfile& profile, int axis) {

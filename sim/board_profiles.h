@@ -44,7 +44,8 @@ struct BoardProfile {
 };
 
 // The table of profiles: "SDX", "SDX-INLINE", "MMCB", "MMCB-198", "198-RGB", the demo machines
-// "198-DEMO" and "198-DOAL" (the same with DOAL lighting, side lamp and RGB LEDs), and the MMCB firmware
+// "198-DEMO", "198-DOAL" (the same with DOAL lighting, side lamp and RGB LEDs) and "198-DOAL-FF"
+// (DOAL lighting and side lamp without the RGB LEDs), and the MMCB firmware
 // generations and variants "mmcb-t3-v1.05" (answers VER in lower case), "MMCB-T3_T1" (version
 // 0.20), "MMCB-T3_T2" (version 0.40), "MMCB-T5", "MMCB-THT" (word 21 = 0x11), "MMCB-INLINE"
 // (word 20 = 0x0823), and "SILENT" (no board answers).
@@ -72,6 +73,10 @@ std::string parameterField(int number, std::string_view stored);
 // MMCB board of a generation before "MMCB-T" without the RGB side lighting (word 20 bit 0x0200).
 // Every other board takes the 255 steps.
 bool sideLampIn16Steps(const BoardProfile& profile);
+
+// Whether the board carries the RGB side lighting (word 20 bit 0x0200): the green and blue LEDs
+// and the three-colour lamp whose low ring is blue.
+bool hasRgbLeds(const BoardProfile& profile);
 
 // The board's answer to the list command of axis 1 to 4 ("/@19=" ... "/@49="): the echoed command
 // and every parameter, separated by single spaces. Empty for an axis outside 1 to 4.

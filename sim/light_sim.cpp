@@ -59,6 +59,7 @@ FrameLights steadyLights(const LightState& l) {
     f.blue = l.blueOn ? l.blue / 255.0 : 0.0;
     f.side = l.sideOn ? l.side / 255.0 : 0.0;
     f.sideBlue = l.sideBlue;
+    f.sideLow = l.sideLow;
     return f;
 }
 
@@ -67,6 +68,7 @@ FrameLights frameLights(const LightState& l, bool doalLit) {
     const bool sideWithDoal = l.sideFlipFlop || (l.sideOn && l.secondFlipFlop);
     FrameLights f;
     f.sideBlue = l.sideBlue;
+    f.sideLow = l.sideLow;
     if (doalLit) {
         f.doal = l.doal / 255.0;
         if (sideWithDoal) f.side = l.side / 255.0;
@@ -84,7 +86,7 @@ double mirrorWeight(double elevation, double slope) {
     const double seen = 90.0 - 2.0 * slope;
     // Below the low ring nothing lights the board: the ring is the light nearest what such a
     // mirror looks at.
-    if (elevation <= kBlueElevation && seen <= elevation) return 1.0;
+    if (elevation <= kLowRingElevation && seen <= elevation) return 1.0;
     return std::max(0.0, 1.0 - std::abs(seen - elevation) / kMirrorSpread);
 }
 
@@ -101,9 +103,13 @@ std::array<double, 3> surfaceFactors(const FrameLights& lit, Finish finish, doub
     if (finish == Finish::Matte) return d;
     const double base =
         mirrorWeight(kWhiteElevation, slope) * lit.white + mirrorWeight(kDoalElevation, slope) * lit.doal;
+    // Without the RGB LEDs the side lamp takes the low ring; the blue ring it leaves is never lit
+    // on such a board.
+    const double sideElevation = lit.sideLow ? kLowRingElevation : kSideLampElevation;
+    const double blueElevation = lit.sideLow ? kSideLampElevation : kBlueElevation;
     std::array<double, 3> m{base, base + mirrorWeight(kGreenElevation, slope) * lit.green,
-                            base + mirrorWeight(kBlueElevation, slope) * lit.blue};
-    m[lit.sideBlue ? 2 : 0] += mirrorWeight(kSideLampElevation, slope) * lit.side;
+                            base + mirrorWeight(blueElevation, slope) * lit.blue};
+    m[lit.sideBlue ? 2 : 0] += mirrorWeight(sideElevation, slope) * lit.side;
     std::array<double, 3> f{};
     const double share = finish == Finish::Satin ? kSatinDiffuse : kSpecularDiffuse;
     for (std::size_t c = 0; c < 3; ++c) f[c] = share * d[c] + (1.0 - share) * m[c];
@@ -170,6 +176,7 @@ LightState SimLights::state() const {
     s.blue = levels_->blue;
     s.side = sixteenSteps ? fourBits * 255 / 15 : levels_->side;
     s.sideBlue = levels_->sideBlue;
+    s.sideLow = !hasRgbLeds(board_->profile());
     return s;
 }
 

@@ -16,6 +16,10 @@
 //     side lamp (11, 12)         40 degrees, a ring                        red (blue when blue)
 //     blue LED (24, 23)          30 degrees, the low ring                  blue
 //
+// That is the RGB board's lamp, its three coloured rings red above green above blue. A board
+// without the RGB LEDs has no green or blue ring: its side lamp is the low ring (30 degrees) and
+// lights every slope steeper than 30 degrees in its colour (LightState::sideLow).
+//
 // With L a light's level / 255 while it lights the frame and 0 while it does not (below):
 //
 //     matte:     v = a x D                         D = the sum of L over the lights of the channel
@@ -90,6 +94,7 @@ struct LightState {
     bool secondFlipFlop = false; // output 23
     int side = 0;
     bool sideBlue = false;
+    bool sideLow = false; // the side lamp is the low ring: a board without the RGB LEDs
     bool operator==(const LightState&) const = default;
 };
 
@@ -97,8 +102,9 @@ struct LightState {
 inline constexpr double kDoalElevation = 90;
 inline constexpr double kWhiteElevation = 60;
 inline constexpr double kGreenElevation = 50;
-inline constexpr double kSideLampElevation = 40;
+inline constexpr double kSideLampElevation = 40; // on the RGB board
 inline constexpr double kBlueElevation = 30;     // the low ring
+inline constexpr double kLowRingElevation = kBlueElevation;
 inline constexpr double kMirrorSpread = 10;      // degrees of elevation a mirror's w falls to 0 over
 inline constexpr double kSpecularDiffuse = 0.15; // the share of a specular surface seen as matte
 inline constexpr double kSatinDiffuse = 0.6;     // the share of a satin surface seen as matte
@@ -115,6 +121,7 @@ struct FrameLights {
     double blue = 0;
     double side = 0;
     bool sideBlue = false;
+    bool sideLow = false;
 };
 
 // The lights lit while the flip-flop is off.

@@ -68,6 +68,8 @@ void holdFrame(const cv::Mat& frame) {
 // The configuration words of the DOAL machine the third board runs on (side lamp, second DOAL,
 // 198 board with RGB lamps).
 constexpr std::uint32_t kDOALMachineWords = 0x398;
+// The same without the RGB lamps.
+constexpr std::uint32_t kSideFlipFlopMachineWords = 0x198;
 
 // The field's flip-flop pair as a capture step sorts it: the main frame in the frame world and
 // world 1, the DOAL frame processed into the other worlds in place of the DOAL slot.
@@ -288,6 +290,18 @@ LightState thirdFlipFlopLights() {
     return l;
 }
 
+LightState sideFlipFlopLights() {
+    LightState l;
+    l.flipFlop = true;
+    l.whiteOn = true;
+    l.doalOn = true;
+    l.doal = 255;
+    l.sideFlipFlop = true;
+    l.side = 255;
+    l.sideLow = true;
+    return l;
+}
+
 FrameLights thirdDOALWorldLights() {
     FrameLights l;
     l.doal = 1;
@@ -383,8 +397,9 @@ bool buildThirdProgram(const ThirdBoard& board, const BoardScene& nominal, Progr
     return true;
 }
 
-ThirdChipCamera::ThirdChipCamera(const ThirdBoard& board) : board_(board) {
-    machine::applyMMCBConfigurationWords(kDOALMachineWords, 0);
+ThirdChipCamera::ThirdChipCamera(const ThirdBoard& board, DOALLamps lamps) : board_(board), lamps_(lamps) {
+    machine::applyMMCBConfigurationWords(lamps == DOALLamps::rgb ? kDOALMachineWords : kSideFlipFlopMachineWords,
+                                         0);
     ready_ = makeDemoWorlds(board.optics);
 }
 
@@ -405,7 +420,8 @@ bool ThirdChipCamera::hold(const BoardScene& scene, StagePoint at) {
     const DemoOptics& o = board_.optics;
     const auto render = [&](bool doalLit) {
         return litSceneFrame(scene, at, o.resolution, o.frameWidth, o.frameHeight,
-                             frameLights(thirdFlipFlopLights(), doalLit));
+                             frameLights(lamps_ == DOALLamps::rgb ? thirdFlipFlopLights() : sideFlipFlopLights(),
+                                         doalLit));
     };
     holdDOALPair(render(false), render(true));
     return true;

@@ -64,9 +64,17 @@ bool buildThirdProgram(const ThirdBoard& board, const BoardScene& nominal, Progr
 // DOAL machine's configuration and the demo's live worlds; hold() renders the scene's DOAL
 // flip-flop pair with the camera at stage position `at` and sorts it into the DOAL worlds, the
 // main frame in the live frame and board worlds, as a capture step leaves them for the checks.
+// The DOAL machine's lamps: the RGB board's (the third and fourth boards' machine), or a board
+// without the RGB LEDs whose red side lamp, the low ring, goes in flip-flop with the DOAL light.
+enum class DOALLamps { rgb, sideFlipFlop };
+
+// The lamps of the flip-flop on the machine without the RGB LEDs: the white ring in the main frame,
+// the DOAL light with the side lamp on output 12 in the other, every level full.
+LightState sideFlipFlopLights();
+
 class ThirdChipCamera {
 public:
-    explicit ThirdChipCamera(const ThirdBoard& board);
+    explicit ThirdChipCamera(const ThirdBoard& board, DOALLamps lamps = DOALLamps::rgb);
     ~ThirdChipCamera();
     ThirdChipCamera(const ThirdChipCamera&) = delete;
     ThirdChipCamera& operator=(const ThirdChipCamera&) = delete;
@@ -77,6 +85,7 @@ public:
 
 private:
     const ThirdBoard& board_;
+    DOALLamps lamps_;
     bool ready_ = false;
 };
 

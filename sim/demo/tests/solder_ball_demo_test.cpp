@@ -1,4 +1,6 @@
-// A solder-ball object on the lit DOAL machine: made as a new stamp of its kind is made, over a
+// A solder-ball object on a lit DOAL machine whose red side lamp is its low ring and goes in
+// flip-flop with the DOAL light (the check's red ring round a centre of another colour is the ball's
+// steep rim mirroring that lamp): made as a new stamp of its kind is made, over a
 // field of the fourth board's solder mask with a ball of tin drawn as a dome, and judged by the
 // run's per-object judgement in the world the run's field loop picks for a zoomed object. The
 // check needs the DOAL menu's new leave-side processing, which a new machine's preferences leave
@@ -109,6 +111,7 @@ TEST_F(SolderBallDemoTest, FieldIsJudgedByTheSolderBallCheck) {
     const BallCase cases[] = {
         {0, true, false, 0},
         {150, true, true, 1},
+        {300, true, true, 1},
         // Without the leave-side processing the machine cannot run the check: NG, no balls.
         {150, false, true, 0},
         {0, false, true, 0},
@@ -117,7 +120,7 @@ TEST_F(SolderBallDemoTest, FieldIsJudgedByTheSolderBallCheck) {
         SCOPED_TRACE("ball " + std::to_string(c.diameter) + " um, leave side " + std::to_string(c.leaveSide));
         sim::BoardScene scene(3200, 2600, sim::material::kSolderMask);
         if (c.diameter > 0) drawBall(scene, centre, c.diameter);
-        ThirdChipCamera camera(b);
+        ThirdChipCamera camera(b, DOALLamps::sideFlipFlop);
         const StagePos s = o.stageOf(cell);
         ASSERT_TRUE(camera.hold(scene, sim::StagePoint{s.x, s.y}));
         // A new machine's DOAL menu, with the item ticked where the case asks for it.
