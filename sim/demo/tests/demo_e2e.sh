@@ -126,8 +126,9 @@ if [ "$which" = third ] || [ "$which" = fourth ]; then
     # the third board the marking and the code read by the add-in; on the fourth the histograms and
     # the learned differences (its through-hole joints are shown only: in the white-ring frame of
     # the flip-flop their objects can pass a joint without solder under noise; so are its solder
-    # balls: under these lights a ball shows its check no centre of another colour, and its glint
-    # in the main frame does not rise above the white level, so balls above about 150 um pass).
+    # balls: in the frame lit by the DOAL light and the side lamp a ball's steep rim mirrors the
+    # blue ring below the side lamp, so its check, which looks for a ring of the red side lamp
+    # round a centre of another colour, finds no ring and passes balls of 150 to 450 um).
     case "$which" in
     third) held_families="ocr code" ;;
     fourth) held_families="histogram learned-difference" ;;
