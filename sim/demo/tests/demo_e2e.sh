@@ -128,7 +128,8 @@ if [ "$which" = third ] || [ "$which" = fourth ]; then
     # the flip-flop their objects can pass a joint without solder under noise; so are its solder
     # balls: in the frame lit by the DOAL light and the side lamp a ball's steep rim mirrors the
     # blue ring below the side lamp, so its check, which looks for a ring of the red side lamp
-    # round a centre of another colour, finds no ring and passes balls of 150 to 450 um).
+    # round a centre of another colour, finds no ring and passes balls of 150 to 450 um; the check
+    # is held on the machine whose red side lamp is its low ring, solder_ball_demo_test.cpp).
     case "$which" in
     third) held_families="ocr code" ;;
     fourth) held_families="histogram learned-difference" ;;
