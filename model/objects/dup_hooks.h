@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "model/objects/obj_record.h"
-#include "platform/base/not_yet.h"
 #include "platform/geometry/geometry_types.h"
 #include "platform/system/hooks.h"
 
@@ -66,8 +65,7 @@ struct DupHooks {
                                                                        [](OBJ**, OBJ**, long) {}};
     Slot<void()> renumberDuplicateLM{"renumberDuplicateLM", [] {}};
     // Packs: drops the temporary child objects of a pack that was copied unselected.
-    Slot<void(OBJ** pack)> clearPackChildren{"clearPackChildren",
-                                             [](OBJ**) { Q7N_NOT_YET("ClearSymbolForDupCell"); }};
+    Slot<void(OBJ** pack)> clearPackChildren{"clearPackChildren", [](OBJ**) {}};
     // Symbol editor: gives a copy its automatic symbol.
     Slot<void(OBJ** obj)> autoSymbol{"autoSymbol", [](OBJ**) {}};
     // The duplicate panels of the program editing tools; without them nothing is copied.
