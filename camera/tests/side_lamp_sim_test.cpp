@@ -63,8 +63,8 @@ const char* nameOf(Board b) {
 }
 
 // The board under the camera: rows of chip joints on green solder mask, each a flat tinned pad and
-// the fillet that climbs from it toward the terminal, from 23 to 27 degrees where it mirrors the
-// side lamp's ring, every 60 x 50 pixels.
+// the fillet that climbs from it to the terminal, from 32 to 60 degrees, every 60 x 50 pixels. None
+// of these boards has the RGB LEDs, so the side lamp is the low ring these slopes mirror.
 constexpr int kSceneW = 1600, kSceneH = 1200;
 sim::BoardScene jointRows() {
     sim::BoardScene scene(kSceneW, kSceneH, sim::material::kSolderMask);
@@ -73,7 +73,7 @@ sim::BoardScene jointRows() {
             scene.fillRect(cv::Rect(x, y, 24, 20), sim::material::kPad);
             scene.fillRamp(
                 cv::RotatedRect(cv::Point2f(float(x) + 31.f, float(y) + 10.f), cv::Size2f(14, 20), 0),
-                sim::material::kFillet, 27, 23, 180);
+                sim::material::kFillet, 60, 32, 180);
         }
     return scene;
 }

@@ -225,10 +225,15 @@ TEST(SimLights, LevelsAndOutputsComeFromTheLine) {
         {"PWM,,9x9,7\r", {true, false, true, false, 40, 128, 11, 90}}, // garbled: unchanged
         {"WPWM ,,999,,,,,\r\n", {true, false, true, false, 40, 255, 11, 90}},
     };
-    EXPECT_EQ(lights.state(), (LightState{})); // powers on with the white LED at 255
+    // The 198 board has no RGB LEDs: its side lamp is the low ring.
+    const auto onThisBoard = [](LightState s) {
+        s.sideLow = true;
+        return s;
+    };
+    EXPECT_EQ(lights.state(), onThisBoard(LightState{})); // powers on with the white LED at 255
     for (const Case& c : cases) {
         ASSERT_EQ(client.command(c.command), ">") << c.command;
-        EXPECT_EQ(lights.state(), c.after) << c.command;
+        EXPECT_EQ(lights.state(), onThisBoard(c.after)) << c.command;
     }
     const auto f = lightFactors(lights.state());
     EXPECT_DOUBLE_EQ(f[0], 40 / 255.0);
