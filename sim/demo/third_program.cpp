@@ -398,8 +398,8 @@ bool buildThirdProgram(const ThirdBoard& board, const BoardScene& nominal, Progr
 }
 
 ThirdChipCamera::ThirdChipCamera(const ThirdBoard& board, DOALLamps lamps) : board_(board), lamps_(lamps) {
-    machine::applyMMCBConfigurationWords(lamps == DOALLamps::rgb ? kDOALMachineWords : kSideFlipFlopMachineWords,
-                                         0);
+    machine::applyMMCBConfigurationWords(
+        lamps == DOALLamps::rgb ? kDOALMachineWords : kSideFlipFlopMachineWords, 0);
     ready_ = makeDemoWorlds(board.optics);
 }
 
@@ -419,9 +419,9 @@ bool ThirdChipCamera::hold(const BoardScene& scene, StagePoint at) {
     if (!ready_) return false;
     const DemoOptics& o = board_.optics;
     const auto render = [&](bool doalLit) {
-        return litSceneFrame(scene, at, o.resolution, o.frameWidth, o.frameHeight,
-                             frameLights(lamps_ == DOALLamps::rgb ? thirdFlipFlopLights() : sideFlipFlopLights(),
-                                         doalLit));
+        return litSceneFrame(
+            scene, at, o.resolution, o.frameWidth, o.frameHeight,
+            frameLights(lamps_ == DOALLamps::rgb ? thirdFlipFlopLights() : sideFlipFlopLights(), doalLit));
     };
     holdDOALPair(render(false), render(true));
     return true;
