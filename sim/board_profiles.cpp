@@ -69,17 +69,6 @@ std::vector<BoardProfile> makeProfiles() {
                      {},
                      "mcd4 stored",
                      false});
-    // The same DOAL machine without the RGB LEDs (no word 20 bit 9): its side lamp, the low ring,
-    // goes in flip-flop with the DOAL light on output 12, so the DOAL-lit frame shows flat tin
-    // under the DOAL light and every steep slope red, and the white-lit frame the white ring alone.
-    table.push_back({"198-DOAL-FF",
-                     "MMCB-T3-V1.05",
-                     "WG322",
-                     true,
-                     mmcbParameters(0x0198, 0, "198"),
-                     {},
-                     "mcd4 stored",
-                     false});
     table.push_back(mmcbProfile("mmcb-t3-v1.05", "mmcb-t3-v1.05", 0, 0));
     table.push_back(mmcbProfile("MMCB-T3_T1", "MMCB-T3_T1-V0.20", 0, 0));
     table.push_back(mmcbProfile("MMCB-T3_T2", "MMCB-T3_T2-V0.40", 0, 0));
@@ -134,7 +123,6 @@ bool sideLampIn16Steps(const BoardProfile& profile) {
     std::string ver = profile.verReply;
     for (char& c : ver) c = char(std::toupper(static_cast<unsigned char>(c)));
     if (ver.find("MMCB-T") != std::string::npos) return false;
-    const std::string& word20 = profile.parameters[3].size() > 19 ? profile.parameters[3][19] : std::string();
     return !hasRgbLeds(profile);
 }
 

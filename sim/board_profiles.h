@@ -44,8 +44,7 @@ struct BoardProfile {
 };
 
 // The table of profiles: "SDX", "SDX-INLINE", "MMCB", "MMCB-198", "198-RGB", the demo machines
-// "198-DEMO", "198-DOAL" (the same with DOAL lighting, side lamp and RGB LEDs) and "198-DOAL-FF"
-// (DOAL lighting and side lamp without the RGB LEDs), and the MMCB firmware
+// "198-DEMO" and "198-DOAL" (the same with DOAL lighting, side lamp and RGB LEDs), and the MMCB firmware
 // generations and variants "mmcb-t3-v1.05" (answers VER in lower case), "MMCB-T3_T1" (version
 // 0.20), "MMCB-T3_T2" (version 0.40), "MMCB-T5", "MMCB-THT" (word 21 = 0x11), "MMCB-INLINE"
 // (word 20 = 0x0823), and "SILENT" (no board answers).
