@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -119,6 +120,15 @@ void maskObjects(vImage_Buffer& window, long x0, long y0, const LongRect& realRe
     }
 }
 
+// The window of the strip from column x0, ww wide, as a new 32-bit buffer. It is cut from the
+// strip itself: a header laid over part of a 16-bit row, keeping the strip's row bytes, would
+// pass for 32-bit pixels once the strip is four windows wide, and be read past its rows.
+bool windowOfStrip(const vImage_Buffer& strip, long x0, long ww, vImage_Buffer* window) {
+    if (ww <= 0 || x0 + ww > SHRT_MAX) return false;
+    const Rect r{0, short(x0), short(std::min<std::size_t>(strip.height, SHRT_MAX)), short(x0 + ww)};
+    return vimage2vimage16to32(&strip, window, r);
+}
+
 } // namespace
 
 std::string boardImagePath() {
@@ -198,15 +208,10 @@ long BoardPaste::Open_AutomaticPaste_thread(OBJ** stamp, const vImage_Buffer& pi
         if (got <= 0) break;
         columns = std::max(1L, long(strip.width) / fw - 1);
         if (n == 0) total = std::max(1L, columns * (height / fh - 1));
-        const std::size_t bytes = strip.rowBytes / strip.width;
         for (long i = 0; i < columns; ++i) {
-            // The window's own header over the strip, so that its rectangle stays small.
-            const std::size_t x0 = std::size_t(i) * std::size_t(fw);
-            const std::size_t ww = std::min(std::size_t(2 * fw), std::size_t(strip.width) - x0);
-            const vImage_Buffer part{static_cast<UInt8*>(strip.data) + x0 * bytes, strip.height, ww,
-                                     strip.rowBytes};
+            const long x0 = i * fw;
             vImage_Buffer window{};
-            if (!vimage2vimage16to32(&part, &window, Rect{0, 0, short(part.height), short(ww)})) continue;
+            if (!windowOfStrip(strip, x0, std::min(2L * fw, long(strip.width) - x0), &window)) continue;
             const double fraction = double(columns * n + 1 + i) / double(total);
             runloop::RunLoop::main().post(
                 [fraction] { matching::autoPasteHooks().automatic_paste_progress(fraction); });
