@@ -247,7 +247,8 @@ int AutomaticPaste_thread::doPatternMatching(OBJ** stamp, const vImage_Buffer& p
     const float confirm = confirmLevel < 0 ? pasteConfirmLevel() : confirmLevel;
     const float level = get_global_matchLevel(&pic, float(sense));
     FourTurnFinds finds;
-    searchFourTurns(pic, image, level, finds);
+    // The cell paste is the main thread's, the whole-board paste a worker's.
+    searchFourTurns(pic, image, level, finds, fromStamp ? WorkerWait::turnMainRunLoop : WorkerWait::join);
     const Point origin = cellOrigin;
     return resolveFinds(finds, image, confirm, sense, [&](const PasteFind& f) {
         return fromStamp ? placeInCell(stamp, f, movePoint, origin) : placeOnBoard(stamp, f, window);

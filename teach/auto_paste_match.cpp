@@ -8,6 +8,7 @@
 #include "checks/matching/filters.h"
 #include "checks/matching/open_cv_utility.h"
 #include "checks/matching/template_diff.h"
+#include "platform/toolbox/event_wrappers.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/ui/keyboard_mouse.h"
 
@@ -130,7 +131,7 @@ void CVThread::Thread0() {
 }
 
 void searchFourTurns(const vImage_Buffer& picture, const vImage_Buffer& image, float level,
-                     FourTurnFinds& out) {
+                     FourTurnFinds& out, WorkerWait wait) {
     std::fill(out.points.begin(), out.points.end(), CGPoint{});
     std::fill(out.scores.begin(), out.scores.end(), 0.0f);
     out.counts = {};
@@ -143,6 +144,15 @@ void searchFourTurns(const vImage_Buffer& picture, const vImage_Buffer& image, f
                                       level, &out.counts[std::size_t(r)]);
     }
     for (auto& w : workers) w.start();
+    if (wait == WorkerWait::turnMainRunLoop) {
+        for (bool running = true; running;) {
+            running = false;
+            for (auto& w : workers) {
+                if (w.endOfThread()) running = true;
+                my_CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.01, kFalse);
+            }
+        }
+    }
     for (auto& w : workers) w.join();
 }
 

@@ -96,10 +96,16 @@ struct FourTurnFinds {
     std::array<int, 4> counts{};
 };
 
+// How the caller of a four-turn search waits for its workers. On the main thread the run loop
+// turns for 0.01 s after each look at a worker, the idle step held off meanwhile, so that the
+// windows stay drawn; any other thread (the whole-board paste's) only joins them, as the run loop
+// and the idle block belong to the main thread.
+enum class WorkerWait { turnMainRunLoop, join };
+
 // Matches the picture in its four quarter turns over the image at the level, the four turns in
 // parallel; returns when all four have ended.
 void searchFourTurns(const vImage_Buffer& picture, const vImage_Buffer& image, float level,
-                     FourTurnFinds& out);
+                     FourTurnFinds& out, WorkerWait wait = WorkerWait::join);
 
 // Drops overlapping finds (the higher score stays; equal scores keep the earlier) and confirms each
 // survivor (check of its turned picture under its hit rectangle with the sense) against confirm

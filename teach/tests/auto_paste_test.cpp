@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "checks/matching/auto_paste.h"
@@ -20,6 +22,7 @@
 #include "model/objects/undo.h"
 #include "platform/qd/pictures.h"
 #include "platform/qd/view_ports.h"
+#include "platform/toolbox/events.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/qd_wrappers.h"
 #include "teach/auto_paste.h"
@@ -366,6 +369,46 @@ TEST_F(CellPasteTest, AQFNPartTurnedFourWaysGivesFourObjectsAtTheirPlacesAndTurn
     // Pressed again at once: the placed parts are masked, nothing new is found.
     EXPECT_EQ(doAutomaticPasteObjToCell(stamp, gWorld), 0);
     EXPECT_EQ(placedObjects().size(), 4u);
+}
+
+// The main thread's run loop as the application turns it: it records how it was turned and
+// whether the idle step was held off meanwhile, then lets the time pass.
+class TurnRecordingEvents : public HeadlessEventSource {
+public:
+    struct Turn {
+        std::string mode;
+        double seconds;
+        SInt32 idleBlock;
+    };
+    TurnRecordingEvents() : previous_(eventSource()) { setEventSource(this); }
+    ~TurnRecordingEvents() override { setEventSource(&previous_); }
+    SInt32 runInMode(std::string_view mode, double seconds, bool handled) override {
+        turns.push_back(Turn{std::string(mode), seconds, block_timer_idle});
+        return HeadlessEventSource::runInMode(mode, seconds, handled);
+    }
+    std::vector<Turn> turns;
+
+private:
+    EventSource& previous_;
+};
+
+TEST_F(CellPasteTest, TheMainRunLoopTurnsWhileTheFourTurnsAreSearched) {
+    const PartPaint part = qfn(44, 28);
+    const std::vector<BoardPart> parts = {{part, 44, 28, 0, 150, 130}, {part, 44, 28, 1, 350, 140}};
+    makeBoard(parts);
+    OBJ** stamp = teachStamp(parts[0], 7);
+    const ScopedValue<SInt32> idle(block_timer_idle, 0);
+    TurnRecordingEvents events;
+
+    EXPECT_EQ(doAutomaticPasteObjToCell(stamp, gWorld), 2);
+    // A look at each of the four workers at least, each followed by a turn of 0.01 s.
+    ASSERT_GE(events.turns.size(), 4u);
+    for (const TurnRecordingEvents::Turn& t : events.turns) {
+        EXPECT_EQ(t.mode, kCFRunLoopDefaultMode);
+        EXPECT_DOUBLE_EQ(t.seconds, 0.01);
+        EXPECT_EQ(t.idleBlock, 1);
+    }
+    EXPECT_EQ(block_timer_idle, 0);
 }
 
 TEST_F(CellPasteTest, ASymmetricPartFoundInEveryTurnAtOnePlaceGivesOneObject) {
