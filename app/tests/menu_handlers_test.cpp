@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -37,6 +38,7 @@
 #include "checks/measure/length_links.h"
 #include "editor/boardview/nc_placement.h"
 #include "editor/boardview/obj_selection.h"
+#include "editor/params/panels/export_stamp_info.h"
 #include "files/file_hooks.h"
 #include "files/tests/program_fixture.h"
 #include "imaging/pixels/pixels.h"
@@ -664,6 +666,27 @@ TEST_F(MenuActions, LedCheckWindowOpensForTheSelectedLedPackageOnly) {
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->targetOh, led);
     led::BubbleCheckVuzo::discardSharedController();
+}
+
+TEST_F(MenuActions, StampInformationOpensTheStampInformationWindow) {
+    place(Rect{100, 100, 140, 180}, 0);
+    {
+        SideScope side(kSideStamp);
+        (**newObj()).stampNo = 4;
+    }
+    MenuItem& item = menus->item("Stamp information");
+    ASSERT_TRUE(app::mainMenus().validateMenuItem(item));
+    ASSERT_EQ(params::gExportStampInfo, nullptr);
+    choose("Stamp information");
+    QPointer<params::ExportStampInfo> window = params::gExportStampInfo;
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), "information of stamps");
+    EXPECT_EQ(window->tableView()->rowCount(), 1);
+    window->close();
+    EXPECT_EQ(params::gExportStampInfo, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window);
 }
 
 } // namespace

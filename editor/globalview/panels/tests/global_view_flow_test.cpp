@@ -144,6 +144,7 @@ protected:
     void TearDown() override {
         delete gCGlobalView;
         ASSERT_EQ(gCGlobalView, nullptr);
+        resetOverlayPopUpPace();
         resetClicks();
         input::inputState().reset();
         setGVNoErase(0);
@@ -306,6 +307,42 @@ TEST_F(GlobalViewFlow, TheListModesAskTheReviewSide) {
     prefs::write<SInt32>(kPrefGlobalDisplayMode, kDisplayWorldList);
     EXPECT_EQ(doGlobalView(), 7);
     EXPECT_EQ(asked, (std::vector<std::string>{"NG list Board 1", "world list"}));
+    EXPECT_EQ(gCGlobalView, nullptr);
+}
+
+// Counts the pop-up menus shown and closes each as soon as it shows, no choice made.
+class PopUpCounter : public QObject {
+public:
+    PopUpCounter() { QApplication::instance()->installEventFilter(this); }
+    ~PopUpCounter() override { QApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show)
+            if (auto* menu = qobject_cast<QMenu*>(o)) {
+                ++shown;
+                QTimer::singleShot(0, menu, &QMenu::close);
+            }
+        return false;
+    }
+    int shown = 0;
+};
+
+// The global-view key in the overlay mode while the overlay application is open: a second press
+// within a tenth of a second of the first opens no second pop-up; a press after the pause does.
+TEST_F(GlobalViewFlow, TwoPressesWithinATenthOfASecondInOverlayModeOpenThePopUpOnce) {
+    prefs::write<SInt32>(kPrefGlobalDisplayMode, kDisplayWorldList);
+    globalViewPort().openedOverLayWinQ7N = [] { return true; };
+    FakeClock clock;
+    clock.advanceSeconds(5);
+    PopUpCounter popUps;
+    EXPECT_EQ(doGlobalView(), 0);
+    EXPECT_EQ(popUps.shown, 1);
+    clock.advanceSeconds(0.05);
+    EXPECT_EQ(doGlobalView(), 0);
+    EXPECT_EQ(popUps.shown, 1) << "the second press within 0.1 s";
+    clock.advanceSeconds(0.3);
+    EXPECT_EQ(doGlobalView(), 0);
+    EXPECT_EQ(popUps.shown, 2);
+    EXPECT_EQ(prefs::read<SInt32>(kPrefGlobalDisplayMode), kDisplayWorldList);
     EXPECT_EQ(gCGlobalView, nullptr);
 }
 
