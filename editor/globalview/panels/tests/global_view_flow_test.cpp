@@ -142,9 +142,9 @@ protected:
         resetOverlayPopUpPace();
     }
     void TearDown() override {
+        resetOverlayPopUpPace();
         delete gCGlobalView;
         ASSERT_EQ(gCGlobalView, nullptr);
-        resetOverlayPopUpPace();
         resetClicks();
         input::inputState().reset();
         setGVNoErase(0);
