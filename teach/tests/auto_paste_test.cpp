@@ -27,6 +27,7 @@
 #include "platform/toolbox/qd_wrappers.h"
 #include "teach/auto_paste.h"
 #include "teach/auto_paste_match.h"
+#include "teach/tests/generated_parts.h"
 #include "tests/support/scoped_value.h"
 
 namespace q7n::test {
@@ -201,16 +202,6 @@ TEST(ResolveFindsTest, AFindThatFailsTheConfirmationIsPlacedOnlyWithShiftAndCont
 
 // ---------------------------------------------------------------------------------------------
 // The cell paste on a generated board
-
-// A steady noise of +-6 from the place.
-int boardNoise(int x, int y, int salt) {
-    std::uint32_t v =
-        std::uint32_t(x) * 73856093u ^ std::uint32_t(y) * 19349663u ^ std::uint32_t(salt) * 83492791u;
-    v ^= v >> 13;
-    v *= 0x5bd1e995u;
-    v ^= v >> 15;
-    return int(v % 13) - 6;
-}
 
 using PartPaint = std::function<std::array<int, 3>(int x, int y)>;
 

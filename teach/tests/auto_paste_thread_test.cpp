@@ -10,41 +10,24 @@
 #include <vector>
 
 #include "teach/auto_paste_match.h"
+#include "teach/tests/generated_parts.h"
 
 namespace q7n::test {
 namespace {
 
 using namespace q7n::teach;
 
-int fourNoise(int x, int y) {
-    std::uint32_t v = std::uint32_t(x) * 73856093u ^ std::uint32_t(y) * 19349663u;
-    v ^= v >> 13;
-    v *= 0x5bd1e995u;
-    v ^= v >> 15;
-    return int(v % 13) - 6;
-}
-
-// A 44 x 28 part: pads along its long sides and a pin-1 dot, so that no turn looks like another.
-std::array<int, 3> partPixel(int x, int y) {
-    constexpr int w = 44, h = 28;
-    if ((y < 5 || y >= h - 5) && x >= 4 && x < w - 4 && (x - 4) % 6 < 3) return {205, 200, 185};
-    if (y < 5 || y >= h - 5 || x < 2 || x >= w - 2) return {40, 110, 60};
-    const int dx = x - 8, dy = y - 10;
-    if (dx * dx + dy * dy <= 6) return {235, 235, 230};
-    return {45, 45, 50};
-}
-
 std::array<int, 3> turnedPart(int k, int x, int y) {
     constexpr int w = 44, h = 28;
     switch (k) {
     case 1:
-        return partPixel(w - 1 - y, x);
+        return qfnPixel(w - 1 - y, x);
     case 2:
-        return partPixel(w - 1 - x, h - 1 - y);
+        return qfnPixel(w - 1 - x, h - 1 - y);
     case 3:
-        return partPixel(y, h - 1 - x);
+        return qfnPixel(y, h - 1 - x);
     default:
-        return partPixel(x, y);
+        return qfnPixel(x, y);
     }
 }
 
@@ -58,7 +41,7 @@ TEST(FourTurnSearchTest, APartTurnedFourWaysIsFoundOnceInEachTurnAtItsPlace) {
     OwnedArgb image{400, 300};
     ASSERT_TRUE(image.ok());
     for (int y = 0; y < 300; ++y)
-        for (int x = 0; x < 400; ++x) put(image.b, x, y, {40, 110, 60}, fourNoise(x, y));
+        for (int x = 0; x < 400; ++x) put(image.b, x, y, {40, 110, 60}, boardNoise(x, y, 0));
     struct Placed {
         int turn, left, top;
     };
@@ -68,11 +51,11 @@ TEST(FourTurnSearchTest, APartTurnedFourWaysIsFoundOnceInEachTurnAtItsPlace) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 put(image.b, p.left + x, p.top + y, turnedPart(p.turn, x, y),
-                    fourNoise(p.left + x + 7, p.top + y));
+                    boardNoise(p.left + x + 7, p.top + y, 0));
     }
     OwnedArgb picture{44, 28};
     for (int y = 0; y < 28; ++y)
-        for (int x = 0; x < 44; ++x) put(picture.b, x, y, partPixel(x, y), 0);
+        for (int x = 0; x < 44; ++x) put(picture.b, x, y, qfnPixel(x, y), 0);
 
     FourTurnFinds finds;
     searchFourTurns(picture.b, image.b, 0.7f, finds);

@@ -32,6 +32,7 @@
 #include "platform/toolbox/qd_wrappers.h"
 #include "teach/board_paste.h"
 #include "teach/teach_hooks.h"
+#include "teach/tests/generated_parts.h"
 #include "tests/support/test_support.h"
 
 namespace q7n::test {
@@ -40,29 +41,9 @@ inline constexpr short kBoardFieldW = 160, kBoardFieldH = 120;
 inline constexpr LongPoint kBoardReference{200000, 100000};
 inline constexpr short kBoardStampNo = 5;
 
-// A steady noise of +-6 from the place.
-inline int gvNoise(int x, int y, int salt) {
-    std::uint32_t v =
-        std::uint32_t(x) * 73856093u ^ std::uint32_t(y) * 19349663u ^ std::uint32_t(salt) * 83492791u;
-    v ^= v >> 13;
-    v *= 0x5bd1e995u;
-    v ^= v >> 15;
-    return int(v % 13) - 6;
-}
-
 inline UInt16 gvPack16(int r, int g, int b) {
     auto q = [](int v) { return unsigned(std::clamp(v, 0, 255)) >> 3; };
     return UInt16(0x8000 | q(r) << 10 | q(g) << 5 | q(b));
-}
-
-// A QFN-like part of 44 x 28: a dark body, pads along the long sides, the pin-1 dot.
-inline std::array<int, 3> qfnPixel(int x, int y) {
-    constexpr int w = 44, h = 28;
-    if ((y < 5 || y >= h - 5) && x >= 4 && x < w - 4 && (x - 4) % 6 < 3) return {205, 200, 185};
-    if (y < 5 || y >= h - 5 || x < 2 || x >= w - 2) return {40, 110, 60};
-    const int dx = x - 8, dy = y - 10;
-    if (dx * dx + dy * dy <= 6) return {235, 235, 230};
-    return {45, 45, 50};
 }
 
 class BoardImageTest : public BoardViewTest {
@@ -99,14 +80,14 @@ protected:
     void scan(int columns, int rows, const std::vector<std::pair<int, int>>& parts, bool named = true) {
         const short w = short(columns * kBoardFieldW), h = short(rows * kBoardFieldH);
         world = std::make_unique<PixelWorld>(Rect{0, 0, h, w}, [](int x, int y) {
-            const int n = gvNoise(x, y, 1);
+            const int n = boardNoise(x, y, 1);
             return gvPack16(40 + n, 110 + n, 60 + n);
         });
         for (auto [cx, cy] : parts)
             for (int y = 0; y < 28; ++y)
                 for (int x = 0; x < 44; ++x) {
                     const auto c = qfnPixel(x, y);
-                    const int px = cx - 22 + x, py = cy - 14 + y, n = gvNoise(px, py, 2);
+                    const int px = cx - 22 + x, py = cy - 14 + y, n = boardNoise(px, py, 2);
                     world->set(px, py, gvPack16(c[0] + n, c[1] + n, c[2] + n));
                 }
         vImage_Buffer b{nullptr, vImagePixelCount(h), vImagePixelCount(w), std::size_t(w) * 2};
