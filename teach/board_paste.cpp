@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "camera/live_view_step.h"
 #include "checks/matching/auto_paste.h"
@@ -120,13 +121,20 @@ void maskObjects(vImage_Buffer& window, long x0, long y0, const LongRect& realRe
     }
 }
 
-// The window of the strip from column x0, ww wide, as a new 32-bit buffer. It is cut from the
-// strip itself: a header laid over part of a 16-bit row, keeping the strip's row bytes, would
-// pass for 32-bit pixels once the strip is four windows wide, and be read past its rows.
-bool windowOfStrip(const vImage_Buffer& strip, long x0, long ww, vImage_Buffer* window) {
-    if (ww <= 0 || x0 + ww > SHRT_MAX) return false;
-    const Rect r{0, short(x0), short(std::min<std::size_t>(strip.height, SHRT_MAX)), short(x0 + ww)};
-    return vimage2vimage16to32(&strip, window, r);
+// The window of the strip from column x0, ww wide, as a new 32-bit buffer. Its rows are first
+// taken out of the strip's: a header laid over part of a 16-bit row with the strip's row bytes
+// would pass for 32-bit pixels once the strip is four windows wide, and be read past its rows.
+bool windowOfStrip(const vImage_Buffer& strip, std::size_t x0, std::size_t ww, vImage_Buffer* window) {
+    if (ww == 0 || x0 + ww > strip.width || strip.height > std::size_t(SHRT_MAX) ||
+        ww > std::size_t(SHRT_MAX))
+        return false;
+    const std::size_t bytes = strip.rowBytes / strip.width; // 2 or 4: the reader takes no other
+    std::vector<UInt8> rows(strip.height * ww * bytes);
+    for (std::size_t y = 0; y < strip.height; ++y)
+        std::memcpy(rows.data() + y * ww * bytes,
+                    static_cast<const UInt8*>(strip.data) + y * strip.rowBytes + x0 * bytes, ww * bytes);
+    const vImage_Buffer part{rows.data(), strip.height, ww, ww * bytes};
+    return vimage2vimage16to32(&part, window, Rect{0, 0, short(strip.height), short(ww)});
 }
 
 } // namespace
@@ -209,9 +217,10 @@ long BoardPaste::Open_AutomaticPaste_thread(OBJ** stamp, const vImage_Buffer& pi
         columns = std::max(1L, long(strip.width) / fw - 1);
         if (n == 0) total = std::max(1L, columns * (height / fh - 1));
         for (long i = 0; i < columns; ++i) {
-            const long x0 = i * fw;
+            const std::size_t x0 = std::size_t(i) * std::size_t(fw);
+            const std::size_t ww = std::min(std::size_t(2 * fw), std::size_t(strip.width) - x0);
             vImage_Buffer window{};
-            if (!windowOfStrip(strip, x0, std::min(2L * fw, long(strip.width) - x0), &window)) continue;
+            if (!windowOfStrip(strip, x0, ww, &window)) continue;
             const double fraction = double(columns * n + 1 + i) / double(total);
             runloop::RunLoop::main().post(
                 [fraction] { matching::autoPasteHooks().automatic_paste_progress(fraction); });
