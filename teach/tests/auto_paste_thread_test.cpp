@@ -1,6 +1,7 @@
 // The four-orientation search on its four threads: a part turned four ways in one search image is
 // found once in each turn at its place, and the search leaves its tables to the caller only when
-// all four threads have ended (run under ThreadSanitizer too).
+// all four threads have ended, whether the caller joins them or polls them (run under
+// ThreadSanitizer too).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -57,20 +58,24 @@ TEST(FourTurnSearchTest, APartTurnedFourWaysIsFoundOnceInEachTurnAtItsPlace) {
     for (int y = 0; y < 28; ++y)
         for (int x = 0; x < 44; ++x) put(picture.b, x, y, qfnPixel(x, y), 0);
 
-    FourTurnFinds finds;
-    searchFourTurns(picture.b, image.b, 0.7f, finds);
-    std::vector<PasteFind> placed;
-    resolveFinds(finds, image.b, 0, 0, [&](const PasteFind& f) {
-        placed.push_back(f);
-        return true;
-    });
-    ASSERT_EQ(placed.size(), 4u);
-    for (const Placed& p : parts) {
-        const auto at = std::find_if(placed.begin(), placed.end(), [&](const PasteFind& f) {
-            return std::abs(f.x - p.left) <= 1 && std::abs(f.y - p.top) <= 1;
+    // Joined by a worker thread's caller, and polled by the main thread's while its run loop turns.
+    for (const WorkerWait wait : {WorkerWait::join, WorkerWait::turnMainRunLoop}) {
+        SCOPED_TRACE(wait == WorkerWait::join ? "joined" : "polled");
+        FourTurnFinds finds;
+        searchFourTurns(picture.b, image.b, 0.7f, finds, wait);
+        std::vector<PasteFind> placed;
+        resolveFinds(finds, image.b, 0, 0, [&](const PasteFind& f) {
+            placed.push_back(f);
+            return true;
         });
-        ASSERT_NE(at, placed.end()) << "turn " << p.turn;
-        EXPECT_EQ(at->turn, p.turn);
+        ASSERT_EQ(placed.size(), 4u);
+        for (const Placed& p : parts) {
+            const auto at = std::find_if(placed.begin(), placed.end(), [&](const PasteFind& f) {
+                return std::abs(f.x - p.left) <= 1 && std::abs(f.y - p.top) <= 1;
+            });
+            ASSERT_NE(at, placed.end()) << "turn " << p.turn;
+            EXPECT_EQ(at->turn, p.turn);
+        }
     }
 }
 
