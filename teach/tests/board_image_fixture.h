@@ -33,6 +33,7 @@
 #include "teach/board_paste.h"
 #include "teach/teach_hooks.h"
 #include "teach/tests/generated_parts.h"
+#include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
 
 namespace q7n::test {
@@ -183,6 +184,7 @@ public:
 
 protected:
     hooks::Hooks<model::StampHooks>::Scoped keepStampHooks;
+    ScopedValue<long> keepSide{gSide, gSide};
     GlobalView savedView{};
     GWorldPtr viewPicture = nullptr;
     hooks::Hooks<ui::AlertHooks>::Scoped keepAlerts;
