@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QPushButton>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -35,11 +37,13 @@
 #include "machine/robo_mk_edit.h"
 #include "machine/stage_moves.h"
 #include "machine/tests/simulated_board_fixture.h"
+#include "model/markers/marker_record.h"
 #include "model/objects/obj_lists.h"
 #include "model/objects/obj_pictures.h"
 #include "model/program_state.h"
 #include "model/settings/board_units.h"
 #include "model/settings/prefers.h"
+#include "model/settings/sys_config.h"
 #include "model/stamps/stamp_cursor.h"
 #include "model/stamps/stamp_store.h"
 #include "platform/qd/pictures.h"
@@ -89,8 +93,6 @@ protected:
         applyDemoPreferences(demo);
         ::tvRect = kDemoTv;
         tvRect2 = kDemoTv;
-        gXWinmm = 3200;
-        gYWinmm = 2400;
         gSide = kSideA;
         qd::registerPortContexts();
         // The good board lies in the machine: the simulated camera serves it.
@@ -112,6 +114,8 @@ protected:
         openSimulatedCameraPath(socket);
         ASSERT_EQ(gCameraOpenError, 0);
         // The side as a new program has it after its markers are taught: they give the move area.
+        std::copy(std::begin(myConfig), std::end(myConfig), savedConfig.begin());
+        configSaved = true;
         beginDemoProgram(false);
         ASSERT_TRUE(teachDemoMarkers(demo.optics, demo.markers, false));
         endDemoProgram();
@@ -146,6 +150,8 @@ protected:
         for (short s = 0; s < 2; ++s) iniGlobalView(s);
         ClearBigGVWD();
         model::resetProgramState();
+        resetMarkerTable();
+        if (configSaved) std::copy(savedConfig.begin(), savedConfig.end(), std::begin(myConfig));
         std::filesystem::remove(picture);
         SimulatedBoardTest::TearDown();
     }
@@ -198,6 +204,10 @@ protected:
     ScopedValue<Rect> tvScope{::tvRect, ::tvRect};
     ScopedValue<Rect> tv2Scope{tvRect2, tvRect2};
     ScopedValue<long> sideScope{gSide, gSide};
+    ScopedValue<SInt32> fieldWidthScope{gXWinmm, 3200};
+    ScopedValue<SInt32> fieldHeightScope{gYWinmm, 2400};
+    std::array<SInt32, kMyConfigWords> savedConfig{};
+    bool configSaved = false;
     ScopedValue<SInt32> machineFlagsScope{gMachineFlags, gMachineFlags};
     ScopedValue<SInt32> idleScope{full_block_timer_idle, 0};
 };
