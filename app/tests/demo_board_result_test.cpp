@@ -18,7 +18,6 @@
 #include "app/message_line.h"
 #include "app/tests/started_application_fixture.h"
 #include "editor/boardview/frame_colors.h"
-#include "editor/boardview/result_banner.h"
 #include "editor/globalview/global_side.h"
 #include "editor/globalview/global_view.h"
 #include "editor/globalview/panels/global_view_dialog.h"
@@ -36,8 +35,10 @@
 #include "model/settings/settings_hooks.h"
 #include "model/settings/sys_config.h"
 #include "platform/system/alert_hook.h"
+#include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/tests/scripted_input.h"
 #include "sim/demo/demo.h"
 
 #include <opencv2/imgproc.hpp>
@@ -48,6 +49,9 @@ namespace {
 using namespace q7n::sim::demo;
 
 constexpr std::size_t kConfigGlobalViewShown = 7;
+// How long the good board works before its end, and when the operator clicks after it: ticks.
+constexpr std::uint32_t kWorkedTicks = 600;
+constexpr std::uint32_t kClickAfter = 40;
 
 class DemoBoardResult : public StartedApplicationTest {
 protected:
@@ -211,7 +215,6 @@ protected:
     cv::Mat nominal = drawBoard(board, BoardForm::Nominal);
     std::vector<std::string> alerts;
     SInt32 savedGlobalView = myConfig[kConfigGlobalViewShown];
-    hooks::Hooks<boardview::BannerHooks>::Scoped bannerScope;
     hooks::Hooks<ui::AlertHooks>::Scoped alertScope;
     ScopedValue<SInt32> connectedScope{gConnected, 0};
     ScopedValue<long> sideScope{gSide, gSide};
@@ -230,21 +233,25 @@ TEST_F(DemoBoardResult, TheDefectiveBoardsViewShowsItsFaultsAndTheGoodBoardHolds
     EXPECT_EQ(defective.goodWithColour, 0);
     globalview::CGlobalView* first = gCGlobalView;
 
-    // The good board worked long enough to hold the view; the LAN key is the signal.
+    // The good board worked long enough to hold the view (the clock scripted from here on); the
+    // operator's click is the signal.
     setGVNoErase(1);
-    prefs::write<SInt32>(1514, 1);
-    prefs::write<SInt32>(kPrefReviewLanLink, 1);
-    gConnected = 1;
-    int polls = 0;
-    bool heldWhilePolled = true;
-    boardview::bannerHooks().GetTCPIPChar = [&] {
-        heldWhilePolled = heldWhilePolled && gCGlobalView == first;
-        return short(++polls >= 2 ? 'G' : 0);
-    };
-    judge(drawBoard(board, BoardForm::Good));
-    endOfInspects(gMainWin);
-    EXPECT_EQ(polls, 2);
-    EXPECT_TRUE(heldWhilePolled) << "the first board's view stayed until the signal";
+    bool heldAtTheClick = false;
+    std::uint32_t endedAt = 0;
+    {
+        ScriptedInput input;
+        input.tick(kWorkedTicks);
+        input.at(kWorkedTicks + kClickAfter, [&](input::InputFeed& feed) {
+            heldAtTheClick = gCGlobalView == first;
+            feed.buttonPressed(Point{300, 300});
+        });
+        judge(drawBoard(board, BoardForm::Good));
+        endOfInspects(gMainWin);
+        endedAt = input.elapsed();
+        input::inputState().buttonReleased(Point{300, 300});
+    }
+    EXPECT_TRUE(heldAtTheClick) << "the first board's view stayed until the click";
+    EXPECT_GE(endedAt, kWorkedTicks + kClickAfter);
     ASSERT_NE(gCGlobalView, nullptr) << "then the good board's view opened";
     EXPECT_TRUE(ngOnTheGlobalSide().empty());
     const Marks good = ngColourAtMarks();
