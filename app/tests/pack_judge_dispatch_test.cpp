@@ -29,8 +29,8 @@
 #include "checks/measure/pack_judge.h"
 #include "editor/boardview/editor_dispatch.h"
 #include "editor/boardview/obj_selection.h"
-#include "editor/boardview/object_clipboard.h"
 #include "editor/boardview/preview_port.h"
+#include "editor/boardview/stamp_paste.h"
 #include "editor/params/panels/edit_filter.h"
 #include "editor/params/panels/edit_filter_action_hooks.h"
 #include "editor/params/panels/pack_judge_control.h"
@@ -47,14 +47,11 @@
 #include "model/stamps/stamp_life.h"
 #include "model/stamps/stamp_merge.h"
 #include "model/stamps/stamp_store.h"
-#include "model/turns/obj_rolls.h"
-#include "model/turns/pict_turns.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/memory.h"
 #include "sim/demo/demo.h"
 #include "sim/demo/demo_program.h"
 #include "sim/demo/tests/demo_judgement_fixture.h"
-#include "tests/support/scoped_value.h"
 
 namespace q7n::test {
 namespace {
@@ -235,12 +232,9 @@ protected:
         EXPECT_TRUE(boardview::editObjectFilter(pack, nullptr, 0));
         EXPECT_TRUE(shown);
     }
-    // The member row of the first member whose stamp is the part's.
-    static int rowOf(OBJ** pack, OBJ** part) {
-        SymbolObjUni** rec = pack::record(pack);
-        for (int r = 0; r < int(pack::packEntries(rec)); ++r)
-            if (pack::stampNumber(rec, r) == (**part).stampNo) return r;
-        return -1;
+    // The stamp of a pack's member.
+    static OBJ** memberStamp(OBJ** pack, int row) {
+        return getShapeObj2(pack::stampNumber(pack::record(pack), row));
     }
 
     std::map<OBJ**, DemoPart> parts;
@@ -316,19 +310,16 @@ TEST_F(PackJudgeDispatch, AMembersFindAreaReachesTheQuarterTurnedPackExchanged) 
     ASSERT_EQ(chosen.size(), std::size_t(kMembers));
     OBJ** pack = packOf(chosen);
     ASSERT_NE(pack, nullptr);
-    // A second pack of the stamp, copied and pasted, then turned a quarter by the turn command.
-    boardview::selObj(pack);
-    ASSERT_TRUE(boardview::doCopy());
-    boardview::doPaste();
-    OBJ** turned = gSelObj;
-    ASSERT_NE(turned, pack);
+    // A second pack of the stamp, placed by the stamp tool turned a quarter.
+    OBJ** packStamp = getShapeObj2((**pack).stampNo);
+    ASSERT_NE(packStamp, nullptr);
+    const Rect at = (**pack).rect;
+    OBJ** turned = boardview::doShapePaste(
+        packStamp, DoublePoint{(at.top + at.bottom) / 2.0, (at.left + at.right) / 2.0}, 90, true);
+    ASSERT_NE(turned, nullptr);
     ASSERT_EQ((**turned).stampNo, (**pack).stampNo);
-    {
-        const ScopedValue keepPictures(unCaptureNeed, UInt8(1));
-        ASSERT_TRUE(doRollObjs(nullptr, 90));
-    }
     SymObject(turned, kSymMake, nullptr);
-    const int row = rowOf(pack, chosen.front());
+    const int row = 1;
     SymbolObjUni** rec = pack::record(pack);
     SymbolObjUni** turnedRec = pack::record(turned);
     OBJ** member = pack::instance(rec, row);
@@ -391,8 +382,8 @@ TEST_F(PackJudgeDispatch, PicturesAddedToAMembersStampStopAtTwentyFour) {
     ASSERT_EQ(chosen.size(), std::size_t(kMembers));
     OBJ** pack = packOf(chosen);
     ASSERT_NE(pack, nullptr);
-    const int row = rowOf(pack, chosen.front());
-    OBJ** stamp = getShapeObj2((**chosen.front()).stampNo);
+    const int row = 1;
+    OBJ** stamp = memberStamp(pack, row);
     ASSERT_NE(stamp, nullptr);
     std::vector<std::string> alerts;
     hooks::Hooks<ui::AlertHooks>::get().runModal = [&](const ui::AlertPanel& panel, ui::ModalSession&) {
@@ -434,44 +425,52 @@ TEST_F(PackJudgeDispatch, APictureCutFromABorrowingMemberGoesFromTheStampOnce) {
     ASSERT_EQ(chosen.size(), std::size_t(kMembers));
     OBJ** pack = packOf(chosen);
     ASSERT_NE(pack, nullptr);
-    boardview::selObj(pack);
-    ASSERT_TRUE(boardview::doCopy());
-    boardview::doPaste();
-    OBJ** twin = gSelObj;
-    ASSERT_NE(twin, pack);
-    const int row = rowOf(pack, chosen.front());
-    OBJ** stamp = getShapeObj2((**chosen.front()).stampNo);
+    // A second pack of the stamp, placed by the stamp tool beside the first.
+    const Rect r = (**pack).rect;
+    OBJ** twin = boardview::doShapePaste(getShapeObj2((**pack).stampNo),
+                                         DoublePoint{(r.top + r.bottom) / 2.0, r.right + 20.0}, 0, true);
+    ASSERT_NE(twin, nullptr);
+    SymObject(twin, kSymMake, nullptr);
+    const int row = 1;
+    OBJ** stamp = memberStamp(pack, row);
     ASSERT_NE(stamp, nullptr);
-    // The stamp holds a second picture, its first one's twin turned upside down.
-    PicHandle second = RollPicture(obj::picSlot(stamp, 0), 180);
-    ASSERT_NE(second, nullptr);
-    ASSERT_TRUE(addPic(stamp, second));
-    update_copyobjPic(stamp);
-    OBJ** member = pack::instance(pack::record(pack), row);
-    OBJ** twinMember = pack::instance(pack::record(twin), row);
-    ASSERT_TRUE(member && twinMember);
-    ASSERT_EQ(obj::picSlot(member, 0), nullptr) << "the member borrows the stamp's pictures";
-    ASSERT_EQ((**member).picNum, 2);
-    const std::vector<UInt8> kept(reinterpret_cast<UInt8*>(*obj::picSlot(stamp, 1)),
-                                  reinterpret_cast<UInt8*>(*obj::picSlot(stamp, 1)) +
-                                      GetHandleSize(reinterpret_cast<Handle>(obj::picSlot(stamp, 1))));
     hooks::Hooks<ui::AlertHooks>::get().runModal = [&](const ui::AlertPanel& panel, ui::ModalSession&) {
         for (const ui::AlertButton& b : panel.buttons)
             if (b.title == "OK") return b.code;
         return 1;
     };
-    const std::size_t handlesBefore = HandleTable::instance().liveCount();
+    const cv::Mat nominalView = board.optics.view(nominal, aided(cell));
+    GWorldPtr field = viewWorld(board.optics, nominalView);
+    ASSERT_NE(field, nullptr);
+    gWorld = gVDWorld = field;
+    OBJ** member = pack::instance(pack::record(pack), row);
+    OBJ** twinMember = pack::instance(pack::record(twin), row);
+    ASSERT_TRUE(member && twinMember);
+    std::vector<UInt8> kept;
+    std::size_t handlesBefore = 0;
     editPack(pack, [&](params::PackJudgeControl& panel, QWidget& w) {
+        byTag<QTableWidget>(w, params::kPackMemberTable)->setCurrentCell(row, 0);
+        // The stamp takes pictures of the member until it holds two.
+        while ((**stamp).picNum < 2) {
+            const SInt16 before = (**stamp).picNum;
+            byTag<QAbstractButton>(w, params::kPackAppendPic)->click();
+            ASSERT_EQ((**stamp).picNum, before + 1);
+        }
+        ASSERT_EQ(obj::picSlot(member, 0), nullptr) << "the member borrows the stamp's pictures";
+        ASSERT_EQ((**member).picNum, 2);
+        const auto* second = reinterpret_cast<const UInt8*>(*obj::picSlot(stamp, 1));
+        kept.assign(second, second + GetHandleSize(reinterpret_cast<Handle>(obj::picSlot(stamp, 1))));
+        handlesBefore = HandleTable::instance().liveCount();
         panel.deletePictureAll(0, row, true);
         byTag<QAbstractButton>(w, params::kPackOK)->click();
     });
+    gWorld = gVDWorld = nullptr;
+    DisposeGWorld(field);
     ASSERT_EQ((**stamp).picNum, 1);
     const PicHandle left = obj::picSlot(stamp, 0);
     ASSERT_NE(left, nullptr);
-    EXPECT_EQ(
-        std::vector<UInt8>(reinterpret_cast<UInt8*>(*left),
-                           reinterpret_cast<UInt8*>(*left) + GetHandleSize(reinterpret_cast<Handle>(left))),
-        kept)
+    const auto* leftBytes = reinterpret_cast<const UInt8*>(*left);
+    EXPECT_EQ(std::vector<UInt8>(leftBytes, leftBytes + GetHandleSize(reinterpret_cast<Handle>(left))), kept)
         << "the second picture is the one left";
     for (OBJ** m : {member, twinMember}) {
         SCOPED_TRACE(m == member ? "the edited pack" : "its twin");
