@@ -26,25 +26,31 @@
 #include "app/ports_object_editors.h"
 #include "app/tests/qt_application.h"
 #include "camera/digital_zoom.h"
+#include "camera/live_hooks.h"
 #include "checks/measure/pack_judge.h"
 #include "editor/boardview/editor_dispatch.h"
 #include "editor/boardview/obj_selection.h"
 #include "editor/boardview/preview_port.h"
 #include "editor/boardview/stamp_paste.h"
+#include "editor/params/filter_params_hooks.h"
 #include "editor/params/panels/edit_filter.h"
 #include "editor/params/panels/edit_filter_action_hooks.h"
 #include "editor/params/panels/pack_judge_control.h"
+#include "editor/params/panels/params_panels_registration.h"
+#include "editor/tools/edit/palette_command_hooks.h"
 #include "editor/tools/panels/find_limit_edit_vuzo.h"
 #include "files/stamp_reference_pictures.h"
 #include "files/stamp_reference_registration.h"
 #include "inspection/check_one.h"
 #include "inspection/run/step_machine.h"
+#include "model/objects/edit_hooks.h"
 #include "model/objects/obj_pictures.h"
 #include "model/objects/store_hooks.h"
 #include "model/stamps/pack_hooks.h"
 #include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_hooks.h"
 #include "model/stamps/stamp_life.h"
+#include "model/stamps/stamp_life_hooks.h"
 #include "model/stamps/stamp_merge.h"
 #include "model/stamps/stamp_store.h"
 #include "platform/system/alert_hook.h"
@@ -70,6 +76,7 @@ protected:
         if (HasFatalFailure()) return;
         app::registerObjectEditors();
         edit::registerFindLimitEdit();
+        params::registerFilterEditorPanels();
         // An application started by an earlier test may have left its main window's buttons here;
         // these tests have no main window, whose buttons count as enabled.
         hooks::Hooks<boardview::PreviewButtonsPort>::set({});
@@ -91,6 +98,12 @@ protected:
         gVDWorld = gWorld = nullptr;
         // Naming the parts as stamps made the last one current; the program's clearing frees it.
         setgNowStampObj(nullptr);
+        // The filter editor's undo copy is the editor's for the run; each test leaves no handle
+        // behind.
+        if (params::EditFilter* editor = params::EditFilter::getSharedController(); editor && editor->myoh2) {
+            EraseObj(editor->myoh2);
+            editor->myoh2 = nullptr;
+        }
         DemoJudgementTest::TearDown();
     }
 
@@ -242,6 +255,11 @@ protected:
     hooks::Hooks<boardview::EditorDispatchPort>::Scoped editorsHooks;
     hooks::Hooks<boardview::PreviewButtonsPort>::Scoped previewHooks;
     hooks::Hooks<params::EditFilterActionHooks>::Scoped filterActionHooks;
+    hooks::Hooks<params::FilterParamsHooks>::Scoped filterParamsHooks;
+    hooks::Hooks<model::StampLifeHooks>::Scoped stampLifeHooks;
+    hooks::Hooks<model::ObjectEditHooks>::Scoped objectEditHooks;
+    hooks::Hooks<edit::StampPaletteCommandHooks>::Scoped paletteHooks;
+    hooks::Hooks<camera::LiveOverlayHooks>::Scoped overlayHooks;
     hooks::Hooks<ui::AlertHooks>::Scoped alertHooks;
     hooks::Hooks<model::PackHooks>::Scoped packHooks;
     hooks::Hooks<model::StampHooks>::Scoped stampHooks;
