@@ -16,6 +16,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -496,6 +497,43 @@ TEST_F(PackJudgeDispatch, APictureCutFromABorrowingMemberGoesFromTheStampOnce) {
         EXPECT_NE(get_copyobjPic(m, 0), nullptr);
     }
     EXPECT_LT(HandleTable::instance().liveCount(), handlesBefore) << "the cut picture's handles are gone";
+}
+
+TEST_F(PackJudgeDispatch, AStamplessMembersNewPictureIsItsOwn) {
+    const std::vector<OBJ**> chosen = members();
+    ASSERT_EQ(chosen.size(), std::size_t(kMembers));
+    OBJ** pack = packOf(chosen);
+    ASSERT_NE(pack, nullptr);
+    // A member and a board part that lost their stamps, as an older program holds them.
+    const int row = 2;
+    SymbolObjUni** rec = pack::record(pack);
+    OBJ** member = pack::instance(rec, row);
+    ASSERT_NE(member, nullptr);
+    pack::setStampNumber(rec, row, 0);
+    (**member).stampNo = 0;
+    OBJ** loose = nullptr;
+    for (OBJ** o = getHeadObjSide(kSideA); o && !loose; o = obj::next(o))
+        if (o != pack && (**o).kind >= 0 && std::find(chosen.begin(), chosen.end(), o) == chosen.end())
+            loose = o;
+    ASSERT_NE(loose, nullptr);
+    (**loose).stampNo = 0;
+    const SInt16 loosePictures = (**loose).picNum;
+    const PicHandle loosePicture = obj::picSlot(loose, 0);
+    const cv::Mat nominalView = board.optics.view(nominal, aided(cell));
+    GWorldPtr field = viewWorld(board.optics, nominalView);
+    ASSERT_NE(field, nullptr);
+    gWorld = gVDWorld = field;
+    editPack(pack, [&](params::PackJudgeControl&, QWidget& w) {
+        byTag<QTableWidget>(w, params::kPackMemberTable)->setCurrentCell(row, 0);
+        byTag<QAbstractButton>(w, params::kPackAppendPic)->click();
+        byTag<QAbstractButton>(w, params::kPackOK)->click();
+    });
+    gWorld = gVDWorld = nullptr;
+    DisposeGWorld(field);
+    EXPECT_EQ((**member).picNum, 1) << "the member holds its new picture";
+    EXPECT_NE(obj::picSlot(member, 0), nullptr);
+    EXPECT_EQ((**loose).picNum, loosePictures) << "another object without a stamp is no kin of it";
+    EXPECT_EQ(obj::picSlot(loose, 0), loosePicture);
 }
 
 } // namespace
