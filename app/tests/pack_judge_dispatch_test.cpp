@@ -246,6 +246,19 @@ protected:
         EXPECT_TRUE(boardview::editObjectFilter(pack, nullptr, 0));
         EXPECT_TRUE(shown);
     }
+    // Five parts of a field made one pack.
+    void packTheField() {
+        fieldParts = members();
+        ASSERT_EQ(fieldParts.size(), std::size_t(kMembers)) << "a field of five parts, some faulty";
+        fieldPack = packOf(fieldParts);
+        ASSERT_NE(fieldPack, nullptr);
+    }
+    // The camera shows the pack's field of the nominal board (the fixture's tear-down lets it go).
+    bool showNominalField() {
+        GWorldPtr field = viewWorld(board.optics, board.optics.view(nominal, aided(cell)));
+        gWorld = gVDWorld = field;
+        return field != nullptr;
+    }
     // The stamp of a pack's member.
     static OBJ** memberStamp(OBJ** pack, int row) {
         return getShapeObj2(pack::stampNumber(pack::record(pack), row));
@@ -253,6 +266,8 @@ protected:
 
     std::map<OBJ**, DemoPart> parts;
     StagePos cell;
+    std::vector<OBJ**> fieldParts;
+    OBJ** fieldPack = nullptr;
     hooks::Hooks<boardview::EditorDispatchPort>::Scoped editorsHooks;
     hooks::Hooks<boardview::PreviewButtonsPort>::Scoped previewHooks;
     hooks::Hooks<params::EditFilterActionHooks>::Scoped filterActionHooks;
@@ -325,21 +340,18 @@ TEST_F(PackJudgeDispatch, AColumnTickedInThePanelIsWhatTheNextRunAccepts) {
 }
 
 TEST_F(PackJudgeDispatch, AMembersFindAreaReachesTheQuarterTurnedPackExchanged) {
-    const std::vector<OBJ**> chosen = members();
-    ASSERT_EQ(chosen.size(), std::size_t(kMembers));
-    OBJ** pack = packOf(chosen);
-    ASSERT_NE(pack, nullptr);
+    ASSERT_NO_FATAL_FAILURE(packTheField());
     // A second pack of the stamp, placed by the stamp tool turned a quarter.
-    OBJ** packStamp = getShapeObj2((**pack).stampNo);
+    OBJ** packStamp = getShapeObj2((**fieldPack).stampNo);
     ASSERT_NE(packStamp, nullptr);
-    const Rect at = (**pack).rect;
+    const Rect at = (**fieldPack).rect;
     OBJ** turned = boardview::doShapePaste(
         packStamp, DoublePoint{(at.top + at.bottom) / 2.0, (at.left + at.right) / 2.0}, 90, true);
     ASSERT_NE(turned, nullptr);
-    ASSERT_EQ((**turned).stampNo, (**pack).stampNo);
+    ASSERT_EQ((**turned).stampNo, (**fieldPack).stampNo);
     SymObject(turned, kSymMake, nullptr);
     const int row = 1;
-    SymbolObjUni** rec = pack::record(pack);
+    SymbolObjUni** rec = pack::record(fieldPack);
     SymbolObjUni** turnedRec = pack::record(turned);
     OBJ** member = pack::instance(rec, row);
     OBJ** turnedMember = pack::instance(turnedRec, row);
@@ -351,7 +363,7 @@ TEST_F(PackJudgeDispatch, AMembersFindAreaReachesTheQuarterTurnedPackExchanged) 
 
     // The operator edits the member's find area in the filter editor opened from the panel.
     bool typed = false;
-    editPack(pack, [&](params::PackJudgeControl&, QWidget& w) {
+    editPack(fieldPack, [&](params::PackJudgeControl&, QWidget& w) {
         QObject editorDriver;
         auto* table = byTag<QTableWidget>(w, params::kPackMemberTable);
         table->setCurrentCell(row, 0);
@@ -397,12 +409,9 @@ TEST_F(PackJudgeDispatch, AMembersFindAreaReachesTheQuarterTurnedPackExchanged) 
 }
 
 TEST_F(PackJudgeDispatch, PicturesAddedToAMembersStampStopAtTwentyFour) {
-    const std::vector<OBJ**> chosen = members();
-    ASSERT_EQ(chosen.size(), std::size_t(kMembers));
-    OBJ** pack = packOf(chosen);
-    ASSERT_NE(pack, nullptr);
+    ASSERT_NO_FATAL_FAILURE(packTheField());
     const int row = 1;
-    OBJ** stamp = memberStamp(pack, row);
+    OBJ** stamp = memberStamp(fieldPack, row);
     ASSERT_NE(stamp, nullptr);
     std::vector<std::string> alerts;
     hooks::Hooks<ui::AlertHooks>::get().runModal = [&](const ui::AlertPanel& panel, ui::ModalSession&) {
@@ -410,12 +419,9 @@ TEST_F(PackJudgeDispatch, PicturesAddedToAMembersStampStopAtTwentyFour) {
         return 1;
     };
     // The camera shows the pack's field.
-    const cv::Mat nominalView = board.optics.view(nominal, aided(cell));
-    GWorldPtr field = viewWorld(board.optics, nominalView);
-    ASSERT_NE(field, nullptr);
-    gWorld = gVDWorld = field;
+    ASSERT_TRUE(showNominalField());
     const long boardObjects = countObj(kSideA);
-    editPack(pack, [&](params::PackJudgeControl&, QWidget& w) {
+    editPack(fieldPack, [&](params::PackJudgeControl&, QWidget& w) {
         auto* table = byTag<QTableWidget>(w, params::kPackMemberTable);
         table->setCurrentCell(row, 0);
         QAbstractButton* add = byTag<QAbstractButton>(w, params::kPackAppendPic);
@@ -434,40 +440,32 @@ TEST_F(PackJudgeDispatch, PicturesAddedToAMembersStampStopAtTwentyFour) {
         byTag<QAbstractButton>(w, params::kPackOK)->click();
     });
     EXPECT_EQ(countObj(kSideA), boardObjects) << "the picture's copy left the board";
-    EXPECT_EQ(gSelObj, pack);
-    gWorld = gVDWorld = nullptr;
-    DisposeGWorld(field);
+    EXPECT_EQ(gSelObj, fieldPack);
 }
 
 TEST_F(PackJudgeDispatch, APictureCutFromABorrowingMemberGoesFromTheStampOnce) {
-    const std::vector<OBJ**> chosen = members();
-    ASSERT_EQ(chosen.size(), std::size_t(kMembers));
-    OBJ** pack = packOf(chosen);
-    ASSERT_NE(pack, nullptr);
+    ASSERT_NO_FATAL_FAILURE(packTheField());
     // A second pack of the stamp, placed by the stamp tool beside the first.
-    const Rect r = (**pack).rect;
-    OBJ** twin = boardview::doShapePaste(getShapeObj2((**pack).stampNo),
+    const Rect r = (**fieldPack).rect;
+    OBJ** twin = boardview::doShapePaste(getShapeObj2((**fieldPack).stampNo),
                                          DoublePoint{(r.top + r.bottom) / 2.0, r.right + 20.0}, 0, true);
     ASSERT_NE(twin, nullptr);
     SymObject(twin, kSymMake, nullptr);
     const int row = 1;
-    OBJ** stamp = memberStamp(pack, row);
+    OBJ** stamp = memberStamp(fieldPack, row);
     ASSERT_NE(stamp, nullptr);
     hooks::Hooks<ui::AlertHooks>::get().runModal = [&](const ui::AlertPanel& panel, ui::ModalSession&) {
         for (const ui::AlertButton& b : panel.buttons)
             if (b.title == "OK") return b.code;
         return 1;
     };
-    const cv::Mat nominalView = board.optics.view(nominal, aided(cell));
-    GWorldPtr field = viewWorld(board.optics, nominalView);
-    ASSERT_NE(field, nullptr);
-    gWorld = gVDWorld = field;
-    OBJ** member = pack::instance(pack::record(pack), row);
+    ASSERT_TRUE(showNominalField());
+    OBJ** member = pack::instance(pack::record(fieldPack), row);
     OBJ** twinMember = pack::instance(pack::record(twin), row);
     ASSERT_TRUE(member && twinMember);
     std::vector<UInt8> kept;
     std::size_t handlesBefore = 0;
-    editPack(pack, [&](params::PackJudgeControl& panel, QWidget& w) {
+    editPack(fieldPack, [&](params::PackJudgeControl& panel, QWidget& w) {
         byTag<QTableWidget>(w, params::kPackMemberTable)->setCurrentCell(row, 0);
         // The stamp takes pictures of the member until it holds two.
         while ((**stamp).picNum < 2) {
@@ -483,8 +481,6 @@ TEST_F(PackJudgeDispatch, APictureCutFromABorrowingMemberGoesFromTheStampOnce) {
         panel.deletePictureAll(0, row, true);
         byTag<QAbstractButton>(w, params::kPackOK)->click();
     });
-    gWorld = gVDWorld = nullptr;
-    DisposeGWorld(field);
     ASSERT_EQ((**stamp).picNum, 1);
     const PicHandle left = obj::picSlot(stamp, 0);
     ASSERT_NE(left, nullptr);
@@ -500,36 +496,29 @@ TEST_F(PackJudgeDispatch, APictureCutFromABorrowingMemberGoesFromTheStampOnce) {
 }
 
 TEST_F(PackJudgeDispatch, AStamplessMembersNewPictureIsItsOwn) {
-    const std::vector<OBJ**> chosen = members();
-    ASSERT_EQ(chosen.size(), std::size_t(kMembers));
-    OBJ** pack = packOf(chosen);
-    ASSERT_NE(pack, nullptr);
+    ASSERT_NO_FATAL_FAILURE(packTheField());
     // A member and a board part that lost their stamps, as an older program holds them.
     const int row = 2;
-    SymbolObjUni** rec = pack::record(pack);
+    SymbolObjUni** rec = pack::record(fieldPack);
     OBJ** member = pack::instance(rec, row);
     ASSERT_NE(member, nullptr);
     pack::setStampNumber(rec, row, 0);
     (**member).stampNo = 0;
     OBJ** loose = nullptr;
     for (OBJ** o = getHeadObjSide(kSideA); o && !loose; o = obj::next(o))
-        if (o != pack && (**o).kind >= 0 && std::find(chosen.begin(), chosen.end(), o) == chosen.end())
+        if (o != fieldPack && (**o).kind >= 0 &&
+            std::find(fieldParts.begin(), fieldParts.end(), o) == fieldParts.end())
             loose = o;
     ASSERT_NE(loose, nullptr);
     (**loose).stampNo = 0;
     const SInt16 loosePictures = (**loose).picNum;
     const PicHandle loosePicture = obj::picSlot(loose, 0);
-    const cv::Mat nominalView = board.optics.view(nominal, aided(cell));
-    GWorldPtr field = viewWorld(board.optics, nominalView);
-    ASSERT_NE(field, nullptr);
-    gWorld = gVDWorld = field;
-    editPack(pack, [&](params::PackJudgeControl&, QWidget& w) {
+    ASSERT_TRUE(showNominalField());
+    editPack(fieldPack, [&](params::PackJudgeControl&, QWidget& w) {
         byTag<QTableWidget>(w, params::kPackMemberTable)->setCurrentCell(row, 0);
         byTag<QAbstractButton>(w, params::kPackAppendPic)->click();
         byTag<QAbstractButton>(w, params::kPackOK)->click();
     });
-    gWorld = gVDWorld = nullptr;
-    DisposeGWorld(field);
     EXPECT_EQ((**member).picNum, 1) << "the member holds its new picture";
     EXPECT_NE(obj::picSlot(member, 0), nullptr);
     EXPECT_EQ((**loose).picNum, loosePictures) << "another object without a stamp is no kin of it";

@@ -246,7 +246,7 @@ QPointF turnedOffset(SymbolObjUni** rec, long i, short angle, double sx, double 
     return {p.h * sx, p.v * sy};
 }
 
-// A member's frame in the board view's own drawing: a lead child as a plain rectangle, without its
+// A member's frame in the board view's own drawing: an IC-type child as a plain rectangle, without its
 // search margins, result mark or remembered points, which belong to the board and not to this
 // picture. Whatever the drawing clears comes back.
 void drawMemberFrame(GWorldPtr world, OBJ** child, const Rect& r) {
