@@ -73,6 +73,9 @@ protected:
 
     void SetUp() override {
         ensureApplication();
+        // The filter editor keeps its undo copy for the run and takes each object edited into it:
+        // one an earlier test left goes before the handles are counted.
+        dropFilterUndoCopy();
         DemoJudgementTest::SetUp();
         if (HasFatalFailure()) return;
         app::registerObjectEditors();
@@ -99,12 +102,7 @@ protected:
         gVDWorld = gWorld = nullptr;
         // Naming the parts as stamps made the last one current; the program's clearing frees it.
         setgNowStampObj(nullptr);
-        // The filter editor's undo copy is the editor's for the run; each test leaves no handle
-        // behind.
-        if (params::EditFilter* editor = params::EditFilter::getSharedController(); editor && editor->myoh2) {
-            EraseObj(editor->myoh2);
-            editor->myoh2 = nullptr;
-        }
+        dropFilterUndoCopy();
         DemoJudgementTest::TearDown();
     }
 
@@ -245,6 +243,12 @@ protected:
             });
         EXPECT_TRUE(boardview::editObjectFilter(pack, nullptr, 0));
         EXPECT_TRUE(shown);
+    }
+    static void dropFilterUndoCopy() {
+        if (params::EditFilter* editor = params::EditFilter::getSharedController(); editor && editor->myoh2) {
+            EraseObj(editor->myoh2);
+            editor->myoh2 = nullptr;
+        }
     }
     // Five parts of a field made one pack.
     void packTheField() {
