@@ -68,6 +68,7 @@
 #include "platform/qd/copy_bits.h"
 #include "platform/qd/view_ports.h"
 #include "platform/resources/resources.h"
+#include "platform/system/alert_hook.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/port_scopes.h"
@@ -106,6 +107,10 @@ constexpr UInt8 kPictureMarkLocked = 0x2;
 // The error list's text of a full stamp (formatted with the stamp's limit).
 constexpr short kPictureMessageList = 128;
 constexpr short kFullStampMessage = 23;
+constexpr short kLockedPictureMessage = 75;
+// The question list's confirmation before a picture leaves the stamp.
+constexpr short kQuestionList = 129;
+constexpr short kDeletePictureQuestion = 83;
 
 // The panel window: the close box ends the run like any button (the edits are applied).
 class PackJudgeWindow : public QWidget {
@@ -1245,11 +1250,14 @@ void PackJudgeControl::deletePictureAll(int column, int row, bool force) {
         PicHandle pic = get_copyobjPic(c, SInt16(column));
         const UInt8* marks = pic ? PicReserved0000_(pic) : nullptr;
         if (marks && (*marks & kPictureMarkLocked)) {
-            _Q7N_NSRunAlertPanel("This picture cannot be deleted.", "", "OK", nullptr, nullptr);
+            _Q7N_NSRunAlertPanel(alerts::numberedText(kPictureMessageList, kLockedPictureMessage).c_str(), "",
+                                 "OK", nullptr, nullptr);
             return;
         }
     }
-    if (_Q7N_NSRunAlertPanel("Delete this picture from the stamp?", "", "OK", "Cancel", nullptr) != 1) return;
+    if (_Q7N_NSRunAlertPanel(alerts::numberedText(kQuestionList, kDeletePictureQuestion).c_str(), "", "OK",
+                             "Cancel", nullptr) != 1)
+        return;
     int own = 0;
     for (int i = 0; i < (**c).picNum; ++i)
         if (PicHandle pic = obj::picSlot(c, i)) KillPicture(pic), obj::setPicSlot(c, i, nullptr), ++own;

@@ -309,7 +309,9 @@ TEST_F(PackJudgePanel, ALockedPictureStaysAndAnotherGoesFromTheStamp) {
         EXPECT_EQ((**stamp).picNum, 2) << "the delete cursor has not shown";
         panel.deletePictureAll(1, 2, true);
         EXPECT_EQ((**stamp).picNum, 2) << "locked";
-        EXPECT_EQ(alerts, std::vector<std::string>{"This picture cannot be deleted."});
+        EXPECT_EQ(alerts, std::vector<std::string>{alerts::numberedText(128, 75)})
+            << "the locked picture's message";
+        EXPECT_FALSE(alerts::numberedText(128, 75).empty());
         panel.deletePictureAll(0, 2, true);
         EXPECT_EQ((**stamp).picNum, 1);
         EXPECT_EQ((**child(twin, 2)).picNum, 1) << "every user of the stamp follows";
