@@ -35,13 +35,17 @@
 #include "checks/measure/panels/pack_sheets.h"
 #include "editor/boardview/editor_dispatch.h"
 #include "editor/boardview/exten_buttons.h"
+#include "editor/boardview/frame_colors.h"
+#include "editor/boardview/frame_shapes.h"
 #include "editor/boardview/obj_hit_test.h"
+#include "editor/boardview/obj_selection.h"
 #include "editor/boardview/take_pictures.h"
 #include "editor/params/same_filter_all.h"
 #include "files/stamp_identity.h"
 #include "files/stamp_reference_pictures.h"
 #include "imaging/formats/bitmap_worlds.h"
 #include "imaging/formats/png_pictures.h"
+#include "imaging/quartz/quartz_drawing.h"
 #include "model/objects/angle_fields.h"
 #include "model/objects/obj_copy.h"
 #include "model/objects/obj_lists.h"
@@ -59,13 +63,18 @@
 #include "model/turns/pict_turns.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/cocoa/small_controls.h"
+#include "platform/geometry/rotation.h"
 #include "platform/log/debug_log.h"
 #include "platform/qd/copy_bits.h"
 #include "platform/qd/view_ports.h"
+#include "platform/resources/resources.h"
+#include "platform/system/alert_hook.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/port_scopes.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/sound.h"
+#include "platform/toolbox/string_wrappers.h"
 #include "platform/ui/alerts.h"
 #include "platform/ui/keyboard_mouse.h"
 #include "ui/panels/input_panels.h"
@@ -86,11 +95,22 @@ constexpr int kMatrixFirstColumn = 2;
 // The delete cursor must have shown this long before a picture may go.
 constexpr auto kDeleteDelay = std::chrono::milliseconds(500);
 constexpr int kLabelSide = 18;
+// The board view's frame colours a member is drawn in.
+constexpr short kFrameNG = 1;
+constexpr short kFrameCurrentField = 2;
+constexpr short kFrameZoom = 4;
 // Byte 219: set while a member is edited in its pack's place.
 constexpr std::size_t kObjPackEditByte = 219;
 constexpr UInt8 kPackEditBit = 0x2;
 constexpr UInt8 kPictureMarkNG = 0x1;
 constexpr UInt8 kPictureMarkLocked = 0x2;
+// The error list's text of a full stamp (formatted with the stamp's limit).
+constexpr short kPictureMessageList = 128;
+constexpr short kFullStampMessage = 23;
+constexpr short kLockedPictureMessage = 75;
+// The question list's confirmation before a picture leaves the stamp.
+constexpr short kQuestionList = 129;
+constexpr short kDeletePictureQuestion = 83;
 
 // The panel window: the close box ends the run like any button (the edits are applied).
 class PackJudgeWindow : public QWidget {
@@ -104,8 +124,9 @@ protected:
     }
 };
 
+// The localised text of a key, the key itself when the strings have none.
 QString localized(const char* key) {
-    return QString::fromUtf8(key);
+    return QString::fromStdString(res::localizedString(key).value_or(key));
 }
 
 bool isPack(OBJ** o) {
@@ -186,6 +207,17 @@ GWorldPtr packPictureWorld(OBJ** pack, int index) {
     return world;
 }
 
+// The message of a stamp that holds all the pictures it can.
+std::string fullStampMessage() {
+    Str255 format{};
+    GetIndString(format, kPictureMessageList, kFullStampMessage);
+    std::string f = fromPascal(format);
+    if (f.empty()) f = "An object can hold no more than %d pictures.";
+    char text[256];
+    std::snprintf(text, sizeof text, f.c_str(), kPackPictureColumns);
+    return text;
+}
+
 QImage worldImage(GWorldPtr world) {
     if (!world) return {};
     return ui::qImageOfNSImage(GWorldToNSImage(world));
@@ -210,9 +242,42 @@ int PackMemberView::labelAt(const QPointF& p) const {
     return -1;
 }
 
+namespace {
+
+// A member's offset from the pack's centre as the pack lies turned, scaled into the drawing.
+QPointF turnedOffset(SymbolObjUni** rec, long i, short angle, double sx, double sy) {
+    DoublePoint p{pack::offsetY(rec, i), pack::offsetX(rec, i)};
+    fRollPoint(0, 0, angle, &p);
+    return {p.h * sx, p.v * sy};
+}
+
+// A member's frame in the board view's own drawing: an IC-type child as a plain rectangle, without its
+// search margins, result mark or remembered points, which belong to the board and not to this
+// picture. Whatever the drawing clears comes back.
+void drawMemberFrame(GWorldPtr world, OBJ** child, const Rect& r) {
+    const UInt16 margins = (**child).searchMargins;
+    const UInt32 marginFlag = (**child).flags & UInt32(kObjFlagSearchMargin182);
+    const UInt8 inspected = (**child).inspected;
+    (**child).searchMargins = 0;
+    (**child).flags &= ~UInt32(kObjFlagSearchMargin182);
+    if ((**child).kind == kKindSOLD) (**child).inspected = 0;
+    disposePointMemHandle(child);
+    const short kind = (**child).kind == kKindICType ? short(kKindRECT) : (**child).kind;
+    boardview::frameColor(((**child).flags & kObjFlagNG)       ? kFrameNG
+                          : ((**child).flags & kObjFlagZoomed) ? kFrameZoom
+                                                               : kFrameCurrentField);
+    boardview::DrawObjFrame(world, child, kind, r, 1, 0, 0, 0);
+    (**child).searchMargins = margins;
+    (**child).flags |= marginFlag;
+    (**child).inspected = inspected;
+}
+
+} // namespace
+
 void PackMemberView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     labels_.assign(std::size_t(pj::kMatrixRows), QRectF());
+    frames_.clear();
     if (image_.isNull() || width() < 48) return;
     const QRectF area = QRectF(rect()).adjusted(8, 8, -8, -8);
     QSizeF size = QSizeF(image_.size()).scaled(area.size(), Qt::KeepAspectRatio);
@@ -226,31 +291,50 @@ void PackMemberView::paintEvent(QPaintEvent*) {
     const double sx = drawn.width() / image_.width();
     const double sy = drawn.height() / image_.height();
     const int selected = panel->selectedMember();
-    const int n = int(std::min<long>(pack::packEntries(rec), pj::kMatrixRows));
-    // Frames of the members.
+    const long count = pack::packEntries(rec);
+    const short angle = rollFlag2Angle((**packObj).rollFlag);
     const QPointF centre = drawn.center();
-    for (long i = 0; i < pack::packEntries(rec); ++i) {
-        OBJ** child = pack::instance(rec, i);
-        if (!child) continue;
-        const Rect cr = (**child).rect;
-        double w = (cr.right - cr.left) * sx, h = (cr.bottom - cr.top) * sy;
-        if (!((**child).flags & kObjFlagZoomed)) w *= 2, h *= 2;
-        const QPointF c(centre.x() + pack::offsetX(rec, i) * sx, centre.y() + pack::offsetY(rec, i) * sy);
-        painter.setPen(QPen(((**child).flags & kObjFlagNG) ? Qt::red : Qt::green, 1));
-        painter.drawRect(QRectF(c.x() - w / 2, c.y() - h / 2, w, h));
+    frames_.assign(std::size_t(std::max(0L, count)), QRect());
+
+    // The frames are the board view's own, drawn into a clear world laid over the picture.
+    const Rect bounds{0, 0, SInt16(height()), SInt16(width())};
+    GWorldPtr world = nullptr;
+    if (NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0) == noErr && world) {
+        {
+            const qd::SavedGWorld keep(world);
+            PixMapHandle pm = GetGWorldPixMap(world);
+            std::memset(GetPixBaseAddr(pm), 0, std::size_t(GetPixRowBytes(pm)) * std::size_t(height()));
+            boardview::framePensize();
+            for (long i = 0; i < count; ++i) {
+                OBJ** child = pack::instance(rec, i);
+                if (!child) continue;
+                const Rect cr = (**child).rect;
+                double w = (cr.right - cr.left) * sx, h = (cr.bottom - cr.top) * sy;
+                if (!((**child).flags & kObjFlagZoomed)) w *= 2, h *= 2;
+                const QPointF c = centre + turnedOffset(rec, i, angle, sx, sy);
+                const QRect frame = QRectF(c.x() - w / 2, c.y() - h / 2, w, h).toRect();
+                const Rect r{SInt16(frame.top()), SInt16(frame.left()), SInt16(frame.bottom() + 1),
+                             SInt16(frame.right() + 1)};
+                drawMemberFrame(world, child, r);
+                frames_[std::size_t(i)] = frame;
+            }
+            const Rect pr = (**packObj).rect;
+            const double pw = (pr.right - pr.left) * sx, ph = (pr.bottom - pr.top) * sy;
+            const Rect packFrame{SInt16(centre.y() - ph / 2), SInt16(centre.x() - pw / 2),
+                                 SInt16(centre.y() + ph / 2), SInt16(centre.x() + pw / 2)};
+            CGFrameRoundRect(world, 16, &packFrame, 0, 0.7f, 0.7f, 0.6f, 2, 0);
+        }
+        painter.drawImage(QPointF(0, 0), worldImage(world));
+        DisposeGWorld(world);
     }
-    Rect pr = (**packObj).rect;
-    painter.setPen(QPen(QColor::fromRgbF(0, 0.7f, 0.7f, 0.6f), 2));
-    painter.drawRoundedRect(QRectF(centre.x() - (pr.right - pr.left) * sx / 2,
-                                   centre.y() - (pr.bottom - pr.top) * sy / 2, (pr.right - pr.left) * sx,
-                                   (pr.bottom - pr.top) * sy),
-                            8, 8);
+    panel->drawAngleInset(painter, drawn.toRect());
+
     // Numbered labels, two-digit ones wider; one on top of another moves aside.
+    const int n = int(std::min<long>(count, pj::kMatrixRows));
     for (int i = 0; i < n; ++i) {
         const double w = i >= 9 ? kLabelSide + 6 : kLabelSide;
         QRectF label(0, 0, w, kLabelSide);
-        label.moveCenter(
-            QPointF(centre.x() + pack::offsetX(rec, i) * sx, centre.y() + pack::offsetY(rec, i) * sy));
+        label.moveCenter(centre + turnedOffset(rec, i, angle, sx, sy));
         for (int j = 0; j < i; ++j) {
             if (labels_[std::size_t(j)].contains(label.center())) {
                 label.translate(label.width() / 2, label.height() / 2);
@@ -312,6 +396,7 @@ void PackJudgeControl::updateValue(float value, long tag) {
 }
 
 void PackJudgeControl::build() {
+    namesLocalize();
     auto* w = new PackJudgeWindow();
     w->onClose = [this] { endRun(kPackEndClosed); };
     w->setObjectName("PackControlVuzo");
@@ -362,7 +447,7 @@ void PackJudgeControl::build() {
     });
 
     auto button = [&](const char* title, int tag, QLayout* into) {
-        auto* b = new QPushButton(localized(title), w);
+        auto* b = new QPushButton(label(title), w);
         setTag(b, tag);
         into->addWidget(b);
         return b;
@@ -381,7 +466,7 @@ void PackJudgeControl::build() {
     connect(ok, &QPushButton::clicked, this, [this] { mOK(); });
 
     auto* options = new QGridLayout();
-    options->addWidget(new QLabel(localized("my angle"), w), 0, 0);
+    options->addWidget(new QLabel(label("my angle"), w), 0, 0);
     angleField_ = new QLineEdit(w);
     angleField_->setReadOnly(true);
     setTag(angleField_, kPackAngleField);
@@ -395,21 +480,21 @@ void PackJudgeControl::build() {
     connect(up, &QPushButton::clicked, this, [this] { mAngleStepper(true); });
     connect(down, &QPushButton::clicked, this, [this] { mAngleStepper(false); });
 
-    options->addWidget(new QLabel(localized("angle limit"), w), 1, 0);
+    options->addWidget(new QLabel(label("angle limit"), w), 1, 0);
     angleLimitPB_ = new QComboBox(w);
     setTag(angleLimitPB_, kPackAngleLimit);
     for (int i = 0; i <= pj::kLastHalfDegreeItem; ++i)
         angleLimitPB_->addItem(QString::asprintf("%.1f", i * 0.5));
-    angleLimitPB_->addItem(localized("my limit"));
+    angleLimitPB_->addItem(label("my limit"));
     angleLimitPB_->addItem("-");
-    angleLimitPB_->addItem(localized("detection area"));
+    angleLimitPB_->addItem(label("detection area"));
     options->addWidget(angleLimitPB_, 1, 1, 1, 3);
     connect(angleLimitPB_, &QComboBox::activated, this, [this](int item) { angleLimitSelected(item); });
     QPushButton* angleWindow = button("open editor", kPackAngleWindow, options);
     options->addWidget(angleWindow, 1, 4);
     connect(angleWindow, &QPushButton::clicked, this, [this] { mAction(1); });
 
-    options->addWidget(new QLabel(localized("find frame"), w), 2, 0);
+    options->addWidget(new QLabel(label("find frame"), w), 2, 0);
     findField_ = new QLineEdit(w);
     setTag(findField_, kPackFindField);
     options->addWidget(findField_, 2, 1);
@@ -418,7 +503,7 @@ void PackJudgeControl::build() {
     options->addWidget(findCheck, 2, 2);
     connect(findCheck, &QPushButton::clicked, this, [this] { mAction(4); });
 
-    baseLineSwitch_ = new QCheckBox(localized("base line"), w);
+    baseLineSwitch_ = new QCheckBox(label("base line"), w);
     setTag(baseLineSwitch_, kPackBaseLineSwitch);
     options->addWidget(baseLineSwitch_, 3, 0, 1, 2);
     connect(baseLineSwitch_, &QCheckBox::toggled, this, [this](bool on) { baseLineEnable_ = on ? 1 : 0; });
@@ -430,8 +515,7 @@ void PackJudgeControl::build() {
     mTable3_ = new QTableWidget(w);
     setTag(mTable3_, kPackCopyTable);
     mTable3_->setColumnCount(4);
-    mTable3_->setHorizontalHeaderLabels(
-        {"num", localized("copy"), localized("stamp name"), localized("new stamp name")});
+    mTable3_->setHorizontalHeaderLabels({"num", label("copy"), label("stamp name"), label("new stamp name")});
     layout->addWidget(mTable3_, 1);
     connect(mTable3_, &QTableWidget::itemChanged, this,
             [this](QTableWidgetItem* item) { copyItemChanged(item); });
@@ -442,7 +526,7 @@ void PackJudgeControl::build() {
     auto* copyButtons = new QHBoxLayout();
     QPushButton* copy = button("copy", kPackCopy, copyButtons);
     QPushButton* spread = button("apply this length", kPackSpreadNames, copyButtons);
-    spread->setText(localized("new stamp name"));
+    spread->setText(label("new stamp name"));
     layout->addLayout(copyButtons);
     connect(copy, &QPushButton::clicked, this, [this] { copyAction(1); });
     connect(spread, &QPushButton::clicked, this, [this] { copyAction(2); });
@@ -453,7 +537,62 @@ void PackJudgeControl::build() {
 }
 
 void PackJudgeControl::namesLocalize() {
-    if (window_) window_->setWindowTitle(localized("PackJudgeWindow"));
+    if (!nameController_.empty()) return;
+    static constexpr const char* kLabelKeys[] = {
+        "stamp name",
+        "new stamp name",
+        "picture",
+        "matrix",
+        "copy",
+        "filter",
+        "add pict.",
+        "position",
+        "my angle",
+        "optional",
+        "find frame",
+        "angle limit",
+        "result",
+        "base line",
+        "open editor",
+        "Auto checking",
+        "setting base line",
+        "box",
+        "size",
+        "distance",
+        "length limit",
+        "length setting",
+        "current length",
+        "apply this length",
+        "edge condition",
+        "edge kind",
+        "smallest lightness",
+        "cancel",
+        "ok",
+        "use_DOAL",
+        "detection area",
+        "Long distance direction",
+        "Short distance direction",
+        "check",
+        "To 100",
+        "Image processing",
+        "custom",
+        "contrast Up",
+        "to gray",
+        "remove more noises",
+        "height",
+        "measure",
+        "setting",
+    };
+    for (const char* key : kLabelKeys) nameController_[key] = localized(key);
+}
+
+QString PackJudgeControl::label(const std::string& key) const {
+    const auto it = nameController_.find(key);
+    return it != nameController_.end() ? it->second : localized(key.c_str());
+}
+
+void PackJudgeControl::drawAngleInset(QPainter& painter, const QRect& imageRect) const {
+    if (sheets_) sheets_->drawAngleInsetView(painter, imageRect);
 }
 
 void PackJudgeControl::rebuildMatrixColumns() {
@@ -494,6 +633,8 @@ int PackJudgeControl::openMyVuzo(OBJ** packObj) {
     if (!window_) return 0;
     gHitObj = nullptr;
     namesLocalize();
+    if (const auto title = res::localizedString("PackJudgeWindow"); title && !title->empty())
+        window_->setWindowTitle(QString::fromStdString(*title));
     set_value_undo(0);
     matrix_.orOnly = pj::orSettingOnly();
     if (isPack(packObj)) {
@@ -1051,7 +1192,10 @@ void PackJudgeControl::mAppendPic() {
     OBJ** stamp = searchShapeName((**c).stampNo, name);
     Write2LogPrintf("-----> appendPictureAll z:%d type:%d numPic%d stamp(0x%08x):%s\n", (**c).stampNo,
                     (**c).kind, (**c).picNum, unsigned(obj::toId(stamp)), name);
-    OBJ** t = newObj(nullptr);
+    // The picture is taken by the board view's picture command, which takes one for every
+    // selected object of the side: the copy stands at the side's end as the only selected one.
+    boardview::selObj(nullptr);
+    OBJ** t = newObj();
     if (t && copyObj(c, t)) {
         const SInt16 a = (**myParam_).rollAngle;
         int dh = 0, dv = 0;
@@ -1074,7 +1218,7 @@ void PackJudgeControl::mAppendPic() {
             for (int i = 0; i < (**t).picNum; ++i) {
                 if (add_copyobjPic(c, obj::picSlot(t, i)) == -1) {
                     // The stamp's limit is 24 pictures, whatever the language.
-                    doErrorOut2(PascalString("The stamp already holds 24 pictures.").p());
+                    doErrorOut2(PascalString(fullStampMessage()).p());
                     break;
                 }
             }
@@ -1085,7 +1229,8 @@ void PackJudgeControl::mAppendPic() {
             copyPictureObj2Obj(t, c);
         }
     }
-    if (t) EraseObj(t);
+    // The copy leaves the side's list with its pictures; the stamp keeps its own copies.
+    if (t) disposeObj(t);
     (**myParam_).flags |= kObjFlagSelected;
     gSelObj = myParam_;
     (**c).flags &= ~UInt32(kObjFlagSelected);
@@ -1105,11 +1250,14 @@ void PackJudgeControl::deletePictureAll(int column, int row, bool force) {
         PicHandle pic = get_copyobjPic(c, SInt16(column));
         const UInt8* marks = pic ? PicReserved0000_(pic) : nullptr;
         if (marks && (*marks & kPictureMarkLocked)) {
-            _Q7N_NSRunAlertPanel("This picture cannot be deleted.", "", "OK", nullptr, nullptr);
+            _Q7N_NSRunAlertPanel(alerts::numberedText(kPictureMessageList, kLockedPictureMessage).c_str(), "",
+                                 "OK", nullptr, nullptr);
             return;
         }
     }
-    if (_Q7N_NSRunAlertPanel("Delete this picture from the stamp?", "", "OK", "Cancel", nullptr) != 1) return;
+    if (_Q7N_NSRunAlertPanel(alerts::numberedText(kQuestionList, kDeletePictureQuestion).c_str(), "", "OK",
+                             "Cancel", nullptr) != 1)
+        return;
     int own = 0;
     for (int i = 0; i < (**c).picNum; ++i)
         if (PicHandle pic = obj::picSlot(c, i)) KillPicture(pic), obj::setPicSlot(c, i, nullptr), ++own;
@@ -1329,17 +1477,17 @@ void PackJudgeControl::buildHeightSheet() {
     auto* grid = new QGridLayout(sheet);
     const char* names[] = {"upper", "std", "lower"};
     for (int i = 0; i < 3; ++i) {
-        grid->addWidget(new QLabel(localized(names[i]), sheet), i, 0);
+        grid->addWidget(new QLabel(label(names[i]), sheet), i, 0);
         auto* field = new QLineEdit(sheet);
         setTag(field, 101 + i);
         grid->addWidget(field, i, 1);
     }
-    auto* by2D = new QCheckBox(localized("measure"), sheet);
+    auto* by2D = new QCheckBox(label("measure"), sheet);
     setTag(by2D, 104);
     grid->addWidget(by2D, 3, 0, 1, 2);
-    auto* ok = new QPushButton(localized("ok"), sheet);
+    auto* ok = new QPushButton(label("ok"), sheet);
     setTag(ok, 1);
-    auto* cancel = new QPushButton(localized("cancel"), sheet);
+    auto* cancel = new QPushButton(label("cancel"), sheet);
     setTag(cancel, 2);
     grid->addWidget(ok, 4, 0);
     grid->addWidget(cancel, 4, 1);

@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,7 @@ class QComboBox;
 class QEventLoop;
 class QLabel;
 class QLineEdit;
+class QPainter;
 class QPushButton;
 class QSplitter;
 class QTableWidget;
@@ -81,6 +83,8 @@ public:
     const QImage& image() const { return image_; }
     // The labels of the last drawing, by member index (a null rectangle is no label).
     const std::vector<QRectF>& labels() const { return labels_; }
+    // The members' frames of the last drawing, by member index (a null rectangle: no child).
+    const std::vector<QRect>& frames() const { return frames_; }
     // The label under a point, -1 when none.
     int labelAt(const QPointF& p) const;
 
@@ -92,6 +96,7 @@ protected:
 private:
     QImage image_;
     std::vector<QRectF> labels_;
+    std::vector<QRect> frames_;
 };
 
 class PackJudgeControl final : public QObject {
@@ -118,7 +123,12 @@ public:
     void angleDisplay(int index);
     void setChange(int c);
     void viewDisplay(int n);
+    // Fills the label dictionary once from the localised strings.
     void namesLocalize();
+    // The localised label under its key (the key itself when there is none).
+    QString label(const std::string& key) const;
+    // The angle-area sheet's trimmed area over the member view's drawn picture.
+    void drawAngleInset(QPainter& painter, const QRect& imageRect) const;
     // The 0.2 s step of the modal run: the buttons and the delete cursor.
     void IdleTimer();
 
@@ -230,6 +240,7 @@ private:
     SInt16 findAtOpening_ = 0;
     SInt16 baseLineAtOpening_ = 0;
     packjudge::HeightValues heights_;
+    std::map<std::string, QString> nameController_;
     OBJ** myoh_ = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QSplitter>
 #include <QTableWidget>
 #include <QTest>
 
@@ -18,6 +19,7 @@
 
 #include "checks/measure/pack_judge.h"
 #include "checks/measure/panels/pack_sheets.h"
+#include "editor/boardview/frame_colors.h"
 #include "editor/params/panels/edit_filter.h"
 #include "editor/params/panels/pack_judge_control.h"
 #include "files/stamp_reference_registration.h"
@@ -307,7 +309,9 @@ TEST_F(PackJudgePanel, ALockedPictureStaysAndAnotherGoesFromTheStamp) {
         EXPECT_EQ((**stamp).picNum, 2) << "the delete cursor has not shown";
         panel.deletePictureAll(1, 2, true);
         EXPECT_EQ((**stamp).picNum, 2) << "locked";
-        EXPECT_EQ(alerts, std::vector<std::string>{"This picture cannot be deleted."});
+        EXPECT_EQ(alerts, std::vector<std::string>{alerts::numberedText(128, 75)})
+            << "the locked picture's message";
+        EXPECT_FALSE(alerts::numberedText(128, 75).empty());
         panel.deletePictureAll(0, 2, true);
         EXPECT_EQ((**stamp).picNum, 1);
         EXPECT_EQ((**child(twin, 2)).picNum, 1) << "every user of the stamp follows";
@@ -400,6 +404,79 @@ TEST_F(PackJudgePanel, ALargePackShowsItsMatrixOrOnlyItsOrNumbers) {
             EXPECT_EQ(pack::altGroup(rec(large), 32), 0) << "beyond the matrix";
         }
     }
+}
+
+TEST_F(PackJudgePanel, TheMemberViewFramesEveryMemberAndLabelsTheFirstThirtyTwo) {
+    // A new machine's frame colours and pen.
+    boardview::iniFrameColor();
+    // Forty members in a grid of eight by five, the second lying on the first.
+    std::vector<std::pair<OBJ**, std::pair<double, double>>> children;
+    OBJ** part = makeStamp("W", Rect{0, 0, 60, 60});
+    for (int i = 0; i < 40; ++i) {
+        const int place = i == 1 ? 0 : i;
+        children.push_back({part, {(place % 8 - 3.5) * 70, (place / 8 - 2) * 70.0}});
+    }
+    OBJ** large = makePack(Rect{100, 100, 500, 720}, children);
+    SymObject(large, kSymMake, nullptr);
+    (**child(large, 5)).flags |= kObjFlagNG;
+    const auto colourOf = [](const RGBColor& c) { return QColor(c.red >> 8, c.green >> 8, c.blue >> 8); };
+
+    run(large, [&](params::PackJudgeControl&, QWidget& w) {
+        w.resize(1600, 1200);
+        w.findChild<QSplitter*>()->setSizes({1100, 400});
+        QApplication::processEvents();
+        auto* view = byTag<params::PackMemberView>(&w, params::kPackMemberView);
+        ASSERT_NE(view, nullptr);
+        struct Turn {
+            SInt16 rollFlag;
+            const char* name;
+        };
+        std::vector<QRect> unturned;
+        for (const Turn& turn : {Turn{0, "as placed"}, Turn{1, "turned a quarter"}}) {
+            SCOPED_TRACE(turn.name);
+            (**large).rollFlag = turn.rollFlag;
+            const QImage shown = view->grab().toImage();
+            const std::vector<QRect>& frames = view->frames();
+            ASSERT_EQ(frames.size(), 40u);
+            for (int i = 0; i < 40; ++i) {
+                SCOPED_TRACE(i);
+                const QRect& f = frames[std::size_t(i)];
+                ASSERT_GT(f.width(), 30) << "a frame reaches out of its label";
+                if (turn.rollFlag != 0) continue;
+                OBJ** c = child(large, i);
+                const QColor expected = ((**c).flags & kObjFlagNG) ? colourOf(boardview::getFrameColor(1))
+                                        : ((**c).flags & kObjFlagZoomed)
+                                            ? colourOf(boardview::getZoomColor())
+                                            : colourOf(boardview::getFrameColor(2));
+                EXPECT_EQ(shown.pixelColor(f.left(), f.center().y()), expected);
+                // The first label's upper left quarter, the others' lower right quarter: the
+                // second label, moved aside, covers the first's lower right.
+                const int label =
+                    view->labelAt(QPointF(f.center()) + (i == 0 ? QPointF(-5, -5) : QPointF(5, 5)));
+                if (i == 1) {
+                    EXPECT_EQ(label, 1) << "the second label lies beside the first";
+                } else {
+                    EXPECT_EQ(label, i < 32 ? i : -1) << "labels for the first 32 members only";
+                }
+            }
+            EXPECT_EQ(view->labels()[8].width(), 18);
+            EXPECT_EQ(view->labels()[9].width(), 24) << "two digits";
+            EXPECT_EQ(view->labels()[1].topLeft() - view->labels()[0].topLeft(), QPointF(9, 9));
+            if (turn.rollFlag == 0) {
+                unturned = frames;
+                continue;
+            }
+            // Every member's place from the first's, turned clockwise by the quarter.
+            for (int i = 2; i < 40; ++i) {
+                const QPoint was = unturned[std::size_t(i)].center() - unturned[0].center();
+                const QPoint now = frames[std::size_t(i)].center() - frames[0].center();
+                EXPECT_NEAR(now.x(), -was.y(), 2) << i;
+                EXPECT_NEAR(now.y(), was.x(), 2) << i;
+            }
+        }
+        (**large).rollFlag = 0;
+        w.close();
+    });
 }
 
 } // namespace
