@@ -218,6 +218,11 @@ TEST_F(DupCellRunsTest, ABlockCellWithASelectionTakesOverOldObjects) {
         (**old).moveX = 51000 + 3000 * i + 12000 + 20;
         (**old).moveY = 53000 - 10;
     }
+    // A second one in Q1's square, later in the list: the first one found is taken over.
+    OBJ** later = newObj();
+    (**later).rect = oldRects[0];
+    (**later).moveX = 63000 - 25;
+    (**later).moveY = 53000 + 15;
     DupCellSettings s;
     s.xnum = 2;
     s.ynum = 2;
@@ -229,9 +234,10 @@ TEST_F(DupCellRunsTest, ABlockCellWithASelectionTakesOverOldObjects) {
     EXPECT_EQ(presenter.messages.size(), 1u) << "the marker without a block is noted";
     const auto [print, count] = fingerprint();
     EXPECT_EQ(made, 7 * 8);
-    EXPECT_EQ(count, 10u + 56u);
-    EXPECT_EQ(print, 0x39B32D162DEBA6DCULL) << std::hex << print;
+    EXPECT_EQ(count, 11u + 56u);
+    EXPECT_EQ(print, 0x8A60C8DD383167F7ULL) << std::hex << print;
     EXPECT_EQ(hidden(), 2u) << "both old objects were taken over";
+    EXPECT_EQ((**later).flags & kObjFlagHidden, 0u);
 }
 
 // A dense circuit of 40 parts: three measured parts linked to a fiducial, a group of three, and
