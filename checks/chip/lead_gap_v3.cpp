@@ -53,8 +53,16 @@ void lgv3SetPixel(UInt8* p, int depth, bool white) {
 void lgv3Fill(PixMapHandle pm, Rect r, bool white) {
     const PixMap& p = **pm;
     if (!SectRect(&r, &p.bounds, &r)) return;
-    for (int v = r.top; v < r.bottom; ++v)
-        for (int h = r.left; h < r.right; ++h) lgv3SetPixel(pixelAddress(pm, h, v), p.pixelSize, white);
+    // A row is filled from its first pixel's address on; other depths are addressed pixel by pixel.
+    const std::ptrdiff_t step = p.pixelSize == 32 ? 4 : p.pixelSize == 16 ? 2 : 0;
+    for (int v = r.top; v < r.bottom; ++v) {
+        if (step == 0) {
+            for (int h = r.left; h < r.right; ++h) lgv3SetPixel(pixelAddress(pm, h, v), p.pixelSize, white);
+            continue;
+        }
+        UInt8* px = pixelAddress(pm, r.left, v);
+        for (int h = r.left; h < r.right; ++h, px += step) lgv3SetPixel(px, p.pixelSize, white);
+    }
 }
 
 // One rectangle per column of the live picture, zeroed, made on first use; a filter over more
