@@ -42,9 +42,8 @@ void BM_dupWith(benchmark::State& state) {
         state.ResumeTiming();
         made = q7n::edit::dupWith(s, q7n::edit::DupMapImage{}, false, false, ask);
     }
-    state.PauseTiming();
+    // The timing ended with the loop: the side is dropped outside it.
     q7n::model::resetProgramState();
-    state.ResumeTiming();
     state.counters["copies"] = double(made);
     q7n::bench::releaseMemory();
 }

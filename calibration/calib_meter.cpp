@@ -39,15 +39,23 @@ MeterSums meterSums(GWorldPtr world, const Rect& area) {
         for (int y = top; y < bottom; ++y) {
             const unsigned char* p =
                 base + std::ptrdiff_t(y - m.bounds.top) * m.rowBytes + (left - m.bounds.left) * 4;
-            std::uint32_t rr = 0, gg = 0, bb = 0;
-            for (int x = left; x < right; ++x, p += 4) {
-                rr += p[1];
-                gg += p[2];
-                bb += p[3];
+            // Two channels at a time in the 16-bit halves of a word: red with blue, the alpha
+            // with green (bytes 1 and 3, 0 and 2 of a pixel), in blocks of 256 pixels, which no
+            // half can overflow.
+            for (int x = left; x < right;) {
+                const int block = std::min(right - x, 256);
+                std::uint32_t redBlue = 0, alphaGreen = 0;
+                for (int i = 0; i < block; ++i, p += 4) {
+                    const std::uint32_t w = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
+                                            std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+                    redBlue += (w >> 8) & 0x00FF00FFu;
+                    alphaGreen += w & 0x00FF00FFu;
+                }
+                r += redBlue & 0xFFFFu;
+                b += redBlue >> 16;
+                g += alphaGreen >> 16;
+                x += block;
             }
-            r += rr;
-            g += gg;
-            b += bb;
         }
     } else if (m.pixelSize == 16) {
         auto widen = [](unsigned c) { return c * 8 + c / 4; };

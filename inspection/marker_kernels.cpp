@@ -2,6 +2,7 @@
 #include "inspection/marker_kernels.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -82,21 +83,27 @@ int toBandWhite(PixMapHandle map, const Rect* rect, short method, long level, sh
     PixelArea a;
     if (!areaOf(map, rect, a)) return 1;
     const long threshold = level * 31 / 100;
-    for (int v = a.r.top; v < a.r.bottom; ++v)
-        for (int h = a.r.left; h < a.r.right; ++h) {
-            UInt8* p = a.at(h, v);
+    const bool deep16 = a.depth() == 16;
+    UInt8 white[4] = {}, black[4] = {};
+    setWhite(a, white);
+    setBlack(a, black);
+    const std::size_t pixBytes = deep16 ? 2 : 4;
+    // Each row walked from its first pixel's address on.
+    for (int v = a.r.top; v < a.r.bottom; ++v) {
+        UInt8* p = a.at(a.r.left, v);
+        for (int h = a.r.left; h < a.r.right; ++h, p += a.pb.pixBytes) {
             int mean;
-            if (a.depth() == 16) {
+            if (deep16) {
                 const unsigned w = unsigned(p[0] << 8) | p[1];
                 mean = int((((w >> 10) & 31) + ((w >> 5) & 31) + (w & 31)) / 3);
             } else {
                 mean = ((p[1] >> 3) + (p[2] >> 3) + (p[3] >> 3)) / 3;
             }
-            if (mean < threshold)
-                setBlack(a, p);
-            else
-                setWhite(a, p);
+            // The pixel's bytes chosen without a branch: on a noisy picture the threshold is
+            // crossed at random.
+            std::memcpy(p, mean < threshold ? black : white, pixBytes);
         }
+    }
     return 1;
 }
 

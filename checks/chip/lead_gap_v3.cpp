@@ -7,7 +7,9 @@
 // only ever grown, never freed, and no lead is written past its capacity.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "checks/chip/lead_gap.h"
@@ -53,8 +55,30 @@ void lgv3SetPixel(UInt8* p, int depth, bool white) {
 void lgv3Fill(PixMapHandle pm, Rect r, bool white) {
     const PixMap& p = **pm;
     if (!SectRect(&r, &p.bounds, &r)) return;
-    for (int v = r.top; v < r.bottom; ++v)
-        for (int h = r.left; h < r.right; ++h) lgv3SetPixel(pixelAddress(pm, h, v), p.pixelSize, white);
+    // A row is filled from its first pixel's address on with the pixel's bytes; other depths are
+    // addressed pixel by pixel.
+    if (p.pixelSize != 16 && p.pixelSize != 32) {
+        for (int v = r.top; v < r.bottom; ++v)
+            for (int h = r.left; h < r.right; ++h) lgv3SetPixel(pixelAddress(pm, h, v), p.pixelSize, white);
+        return;
+    }
+    UInt8 pixel[4] = {};
+    lgv3SetPixel(pixel, p.pixelSize, white);
+    // One address for the whole rectangle: the pixel writes may not be taken to leave the map's
+    // record alone, so it is not read again on every row.
+    UInt8* const first = pixelAddress(pm, r.left, r.top);
+    const std::ptrdiff_t rowBytes = p.rowBytes;
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    const auto fill = [&](auto bytes) {
+        for (int v = 0; v < height; ++v) {
+            UInt8* px = first + v * rowBytes;
+            for (int h = 0; h < width; ++h, px += bytes) std::memcpy(px, pixel, bytes);
+        }
+    };
+    if (p.pixelSize == 32)
+        fill(std::integral_constant<std::size_t, 4>{});
+    else
+        fill(std::integral_constant<std::size_t, 2>{});
 }
 
 // One rectangle per column of the live picture, zeroed, made on first use; a filter over more

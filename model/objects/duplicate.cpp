@@ -2,8 +2,12 @@
 #include "model/objects/duplicate.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "imaging/pixels/live_view_worlds.h"
 #include "model/objects/dup_hooks.h"
@@ -25,9 +29,96 @@
 
 namespace q7n::model {
 
+struct DupRun::State {
+    State* outer = nullptr;
+    // What the kept view was made of: a change of side or an erased record makes it stale.
+    long side = -1;
+    unsigned long erased = 0;
+    OBJ** tail = nullptr;
+    bool linksFresh = false;
+    bool indexFresh = false;
+    // The index: the side's objects by square of `cell` stage units around their move points,
+    // each with its place in the list, so that the first of several found is the walk's first.
+    long cell = 0;
+    std::unordered_map<std::uint64_t, std::vector<std::pair<long, OBJ**>>> byCell;
+};
+
+namespace {
+
+DupRun::State* gRun = nullptr;
+
+// The innermost open run, its view made fresh when the side changed under it; null outside runs.
+DupRun::State* currentRun() {
+    DupRun::State* r = gRun;
+    if (!r) return nullptr;
+    if (r->side != gSide || r->erased != objectsErased()) {
+        r->side = gSide;
+        r->erased = objectsErased();
+        r->tail = nullptr;
+        r->linksFresh = false;
+        r->indexFresh = false;
+    }
+    return r;
+}
+
+long floorDiv(long a, long b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+std::uint64_t cellKey(long cx, long cy) {
+    return (std::uint64_t(std::uint32_t(cx)) << 32) | std::uint32_t(cy);
+}
+
+void buildIndex(DupRun::State& r, long cell) {
+    r.byCell.clear();
+    r.cell = cell;
+    long place = 0;
+    for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o), ++place)
+        r.byCell[cellKey(floorDiv((**o).moveX, cell), floorDiv((**o).moveY, cell))].push_back({place, o});
+    r.indexFresh = true;
+}
+
+// A new record at the current side's tail.
+OBJ** appendRecord() {
+    DupRun::State* r = currentRun();
+    if (!r) return newObj();
+    OBJ** tail = r->tail ? r->tail : getHeadObj();
+    if (tail)
+        while (OBJ** n = q7n::obj::next(tail)) tail = n;
+    OBJ** o = newObjBehind(tail);
+    if (o) r->tail = o;
+    return o;
+}
+
+// A pack placed moves its instances' move points with it: the index no longer knows them.
+void placedMaybePack(OBJ** copy) {
+    if (gRun && (**copy).kind == kKindPACK) gRun->indexFresh = false;
+}
+
+} // namespace
+
+DupRun::DupRun() : state_(std::make_unique<State>()) {
+    state_->outer = gRun;
+    gRun = state_.get();
+}
+
+DupRun::~DupRun() {
+    gRun = state_->outer;
+}
+
+long dupGroupInstance(OBJ** obj, OBJ*** first, OBJ*** last) {
+    DupRun::State* r = currentRun();
+    if (!r) return GetGroupObj(obj, first, last);
+    if (!r->linksFresh) {
+        updatePrevious();
+        r->linksFresh = true;
+    }
+    return GetGroupObj2(obj, first, last);
+}
+
 OBJ** plainDupNewObj(Rect r, OBJ** from) {
     if (!from) return nullptr;
-    OBJ** copy = newObj();
+    OBJ** copy = appendRecord();
     if (!copy) return nullptr;
     if (!copyObj(from, copy)) {
         EraseObj(copy);
@@ -161,7 +252,7 @@ void anotherSym(OBJ** obj, short a, short b) {
     if ((**obj).groupNo != 0) {
         OBJ** first = nullptr;
         OBJ** last = nullptr;
-        long count = GetGroupObj(obj, &first, &last);
+        long count = q7n::model::dupGroupInstance(obj, &first, &last);
         for (OBJ** o = first; o && count-- > 0; o = q7n::obj::next(o)) targets.push_back(o);
     } else {
         targets.push_back(obj);
@@ -183,10 +274,14 @@ short checkNearMiss(OBJ** copy, LongPoint* target, long distance) {
     const bool copySelected = ((**copy).flags & kObjFlagSelected) != 0;
     Rect grown = (**copy).rect;
     InsetRect(&grown, -3, -3);
-    for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o)) {
-        if (o == copy || dpl::deleted(o)) continue;
+    auto inSquare = [&](OBJ** o) {
         const long mx = (**o).moveX, my = (**o).moveY;
-        if (mx < left || mx >= right || my < top || my >= bottom) continue;
+        return mx >= left && mx < right && my >= top && my < bottom;
+    };
+    // Whether the old object o is the one the copy replaces; when it is, it is deleted and the
+    // copy snaps to its move point.
+    auto takeOver = [&](OBJ** o) {
+        if (o == copy || dpl::deleted(o) || !inSquare(o)) return false;
         const SInt32 ref = (**o).refCon;
         bool take = ref == kRefDragCopy;
         if (!take && ref == 0 && copySelected) {
@@ -194,11 +289,31 @@ short checkNearMiss(OBJ** copy, LongPoint* target, long distance) {
             take = RectInRect(&r, &grown);
             if (take && (**o).kind < 0) q7n::model::dupHooks().disposeMarker(o);
         }
-        if (!take) continue;
-        *target = LongPoint{SInt32(mx), SInt32(my)};
+        if (!take) return false;
+        *target = LongPoint{(**o).moveX, (**o).moveY};
         (**o).flags |= kObjFlagHidden;
-        return 1;
+        return true;
+    };
+    q7n::model::DupRun::State* run = q7n::model::currentRun();
+    if (!run) {
+        for (OBJ** o = getHeadObj(); o; o = q7n::obj::next(o))
+            if (takeOver(o)) return 1;
+        return 0;
     }
+    if (right <= left || bottom <= top) return 0;
+    if (!run->indexFresh || run->cell != distance) q7n::model::buildIndex(*run, distance);
+    std::vector<std::pair<long, OBJ**>> found;
+    const long c = run->cell;
+    for (long cx = q7n::model::floorDiv(left, c); cx <= q7n::model::floorDiv(right - 1, c); ++cx)
+        for (long cy = q7n::model::floorDiv(top, c); cy <= q7n::model::floorDiv(bottom - 1, c); ++cy) {
+            const auto bucket = run->byCell.find(q7n::model::cellKey(cx, cy));
+            if (bucket == run->byCell.end()) continue;
+            for (const auto& entry : bucket->second)
+                if (inSquare(entry.second)) found.push_back(entry);
+        }
+    std::sort(found.begin(), found.end());
+    for (const auto& entry : found)
+        if (takeOver(entry.second)) return 1;
     return 0;
 }
 
@@ -243,6 +358,7 @@ OBJ** dupObj(OBJ** obj, LongPoint position, UInt8 withPictures, UInt8, long dist
     dpl::clearId(copy);
     if (distance != 0) checkNearMiss(copy, &position, distance);
     hooks.setMovePoint(copy, position.h, position.v);
+    q7n::model::placedMaybePack(copy);
     if ((**obj).kind == kKindPACK && ((**obj).flags & kObjFlagSelected) == 0) hooks.clearPackChildren(obj);
     dpl::placeCellAidList(copy);
     if (withPictures) {
@@ -267,7 +383,7 @@ OBJ** dupGroupObj(OBJ** member, LongPoint position, UInt8 withPictures, short bl
     }
     OBJ** first = nullptr;
     OBJ** last = nullptr;
-    long count = GetGroupObj(member, &first, &last);
+    long count = q7n::model::dupGroupInstance(member, &first, &last);
     AddMaxGroupSubNum(1);
     if (count <= 0) return nullptr;
     // The members are read before any copy is appended, so the run cannot grow while it is read.
@@ -276,7 +392,7 @@ OBJ** dupGroupObj(OBJ** member, LongPoint position, UInt8 withPictures, short bl
     OBJ** made = nullptr;
     bool anySelected = false;
     for (OBJ** o : members) {
-        OBJ** copy = newObj();
+        OBJ** copy = q7n::model::appendRecord();
         if (!copy) return nullptr;
         copyObj(o, copy);
         dupData(o, copy);
@@ -289,6 +405,7 @@ OBJ** dupGroupObj(OBJ** member, LongPoint position, UInt8 withPictures, short bl
         dpl::clearId(copy);
         if (distance != 0) checkNearMiss(copy, &position, distance);
         hooks.setMovePoint(copy, position.h, position.v);
+        q7n::model::placedMaybePack(copy);
         (**copy).blockNo = block;
         if (!withPictures) disposePicHandle(copy);
         if (dpl::isPlacedMarker(o)) {

@@ -7,10 +7,36 @@
 // source's object id (+444), nor the source's note or OK picture: it starts a life of its own.
 #pragma once
 
+#include <memory>
+
 #include "model/objects/obj_record.h"
 #include "platform/geometry/geometry_types.h"
 
 namespace q7n::model {
+
+// A long run of copies on the current side (the cell copy: every part of a circuit into up to
+// 40 × 40 cells). While one is open, a copy is appended behind the side's tail it keeps, the old
+// object a copy replaces is looked for in an index by move point of the objects the side held
+// when the index was made, and group look-ups trust the previous links it rebuilt, so that one
+// copy costs the same however long the side has grown. The results are those of walking the side
+// each time: a copy is never an old object another copy replaces (its reference word is 1 or 2),
+// and a record erased, a pack placed (it moves its instances) or a change of side makes the run
+// look at the side afresh. Runs nest; the innermost one is used.
+class DupRun {
+public:
+    DupRun();
+    ~DupRun();
+    DupRun(const DupRun&) = delete;
+    DupRun& operator=(const DupRun&) = delete;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};
+
+// The group instance of obj as GetGroupObj finds it, without walking the whole side inside a run.
+long dupGroupInstance(OBJ** obj, OBJ*** first, OBJ*** last);
 
 // Appends to the current side a copy of the record with its own pictures, data and marker
 // cleared, at rectangle r; null when memory is short.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <numbers>
+#include <optional>
 
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/qd_raster_impl.h"
@@ -125,7 +126,7 @@ Shape emptyShape() {
 Shape rectShape(const Rect& r) {
     IRect box = toIRect(r);
     if (box.empty()) return emptyShape();
-    return Shape{box, [box](int, Runs& out) { out.push_back(Run{box.left, box.right}); }};
+    return Shape{box, [box](int, Runs& out) { out.push_back(Run{box.left, box.right}); }, true};
 }
 
 Shape ovalShape(const Rect& r) {
@@ -303,6 +304,9 @@ Shape lineShape(Point from, Point to, Point pen, const IRect& window) {
               std::max<int>(from.h, to.h) + pw};
     box = sect(box, window);
     if (box.empty()) return emptyShape();
+    // A dot, or a line along a row or a column: the pen's sweep is the whole box.
+    if (from.h == to.h || from.v == to.v)
+        return Shape{box, [box](int, Runs& out) { out.push_back(Run{box.left, box.right}); }, true};
     auto t = std::make_shared<RowTable>();
     t->top = box.top;
     t->rows.resize(std::size_t(box.bottom - box.top));
@@ -615,6 +619,20 @@ void drawShape(GrafPtr port, const Shape& shape, const Source& src) {
     const PixMap& pm = **port->portPixMap;
     // Float and 48-bit worlds hold numbers, not colours: nothing paints them.
     if (pm.pixelSize == 48) return;
+    // A rectangular visible or clip region cuts the window once; only an irregular one is read
+    // row by row.
+    std::optional<rgn::RowCursor> vis, clip;
+    const auto cutOnce = [&](RgnHandle region, std::optional<rgn::RowCursor>& cursor) {
+        if (!region) return;
+        if (Rect r; rgn::rectangularBounds(region, r))
+            window = sect(window, toIRect(r));
+        else
+            cursor.emplace(region);
+    };
+    cutOnce(port->visRgn, vis);
+    cutOnce(port->clipRgn, clip);
+    if (window.empty()) return;
+
     Target t{reinterpret_cast<UInt8*>(pm.baseAddr), pm.rowBytes, toIRect(pm.bounds), pm.pixelSize};
     ModeContext m{t.depth, colourPixel(port->rgbFgColor, t.depth), colourPixel(port->rgbBkColor, t.depth),
                   colourPixel(port->rgbHiliteColor, t.depth), port->rgbOpColor};
@@ -622,10 +640,9 @@ void drawShape(GrafPtr port, const Shape& shape, const Source& src) {
     if (src.kind == Source::kPixPat) pix = readerFor(src.pixPat, t.bounds);
     short mode = src.mode;
 
-    rgn::RowCursor vis(port->visRgn);
-    rgn::RowCursor clip(port->clipRgn);
-    const Runs windowRun{Run{window.left, window.right}};
-    // Kept over the rows: a call allocates its buffers once, not on every row.
+    const Run whole{window.left, window.right};
+    // Kept over the rows: a call allocates its buffers once, not on every row, and a rectangle
+    // inside rectangular regions none at all.
     Runs shapeRuns, runs, cut, limit;
     // The runs cut to a region's row v.
     const auto cutTo = [&](rgn::RowCursor& region, int v) {
@@ -635,17 +652,30 @@ void drawShape(GrafPtr port, const Shape& shape, const Source& src) {
         runs.swap(cut);
     };
     for (int v = window.top; v < window.bottom; ++v) {
-        shapeRuns.clear();
-        shape.row(v, shapeRuns);
-        if (shapeRuns.empty()) continue;
-        intersectRunsInto(shapeRuns, windowRun, runs);
-        if (port->visRgn) cutTo(vis, v);
-        if (port->clipRgn) cutTo(clip, v);
-        if (runs.empty()) continue;
+        const Run* first = &whole;
+        const Run* last = first + 1;
+        if (!shape.rect || vis || clip) {
+            runs.clear();
+            if (shape.rect) {
+                runs.push_back(whole);
+            } else {
+                shapeRuns.clear();
+                shape.row(v, shapeRuns);
+                for (Run r : shapeRuns)
+                    if (std::max(r.h0, whole.h0) < std::min(r.h1, whole.h1))
+                        runs.push_back(Run{std::max(r.h0, whole.h0), std::min(r.h1, whole.h1)});
+            }
+            if (vis) cutTo(*vis, v);
+            if (clip) cutTo(*clip, v);
+            if (runs.empty()) continue;
+            first = runs.data();
+            last = first + runs.size();
+        }
         UInt8* row = t.rowPtr(v);
         // Patterns are aligned to the pixel map's top-left pixel.
         UInt8 patRow = src.pat.pat[(v - t.bounds.top) & 7];
-        for (Run r : runs) {
+        for (const Run* run = first; run != last; ++run) {
+            const Run r = *run;
             switch (src.kind) {
             case Source::kInvert: {
                 UInt32 cm = colourMask(t.depth);

@@ -40,6 +40,8 @@ struct Shape {
     IRect box;
     // Appends the runs of row v (box.top <= v < box.bottom) in ascending order, not overlapping.
     std::function<void(int v, Runs& out)> row;
+    // Every row of the box is the one run [box.left, box.right): drawn without asking for rows.
+    bool rect = false;
 };
 
 Shape emptyShape();
@@ -82,6 +84,16 @@ Source invertSource();
 // The rectangle inside which drawing on the port can land: portRect and pixel map bounds; empty
 // when the port has no pixels.
 IRect drawWindow(GrafPtr port);
+} // namespace q7n::qd
+
+namespace q7n::rgn {
+// Whether the region reads as a rectangle (or as the empty region) from its header alone, as a
+// RowCursor made of it would: then true with its bounds, (0, 0, 0, 0) when empty, and QDError()
+// noErr. False for any other shape (and a damaged region), without reading its scan lines.
+bool rectangularBounds(RgnHandle rgn, Rect& bounds);
+} // namespace q7n::rgn
+
+namespace q7n::qd {
 // Draws the shape on the port, clipped to its portRect, visRgn, clipRgn and pixel map.
 void drawShape(GrafPtr port, const Shape& shape, const Source& src);
 

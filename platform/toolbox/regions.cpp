@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/qd_raster_impl.h"
 
 namespace {
 
@@ -665,6 +666,12 @@ void forEachRow(RgnHandle rgn, const std::function<void(short v, std::span<const
             spans.push_back(Span{short(st[k]), short(st[k + 1])});
         for (int v = l.v[i]; v < l.v[i + 1]; ++v) f(short(v), spans);
     }
+}
+
+bool rectangularBounds(RgnHandle rgn, Rect& bounds) {
+    if (!peekRect(rgn, bounds)) return false;
+    tQDErr = noErr;
+    return true;
 }
 
 RowCursor::RowCursor(RgnHandle rgn) {

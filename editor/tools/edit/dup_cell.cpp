@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "checks/measure/length_links.h"
 #include "editor/boardview/board_blocks.h"
@@ -245,6 +246,14 @@ long dupWith(DupCellSettings s, const DupMapImage& map, bool option, bool copyPi
     std::vector<OBJ**> sources;
     for (OBJ** o = getHeadObj(); o; o = obj::next(o)) sources.push_back(o);
 
+    // Up to 320,000 copies: each is appended and looks for the object it replaces without walking
+    // the grown side again.
+    std::optional<model::DupRun> run;
+    run.emplace();
+    // The side's highest length number, kept as the copies take theirs (looked for afresh when a
+    // record was erased meanwhile).
+    UInt8 sideHighest = 0;
+    unsigned long highestSeenAt = ~0UL;
     long made = 0;
     bool picturesAsked = false, stop = false;
     short lastBlock = 0, blockBase = newBlock;
@@ -269,12 +278,19 @@ long dupWith(DupCellSettings s, const DupMapImage& map, bool option, bool copyPi
             picturesAsked = true;
             if (ask.noPictures() != 1) break;
         }
-        UInt8 highest = lengthNo(src) != 0 ? highestLengthNo() : 0;
+        UInt8 highest = 0;
+        if (lengthNo(src) != 0) {
+            if (highestSeenAt != objectsErased()) {
+                sideHighest = highestLengthNo();
+                highestSeenAt = objectsErased();
+            }
+            highest = sideHighest;
+        }
         const bool grouped = (**src).groupNo != 0;
         OBJ** groupLast = nullptr;
         if (grouped) {
             OBJ** first = nullptr;
-            GetGroupObj(src, &first, &groupLast);
+            model::dupGroupInstance(src, &first, &groupLast);
         }
         long counter = 1;
         for (long row = 0; row <= s.ynum && !stop; ++row)
@@ -295,6 +311,7 @@ long dupWith(DupCellSettings s, const DupMapImage& map, bool option, bool copyPi
                         const bool edge = row == 0 || column == 0;
                         if (lengthNo(src) != 0 && (!edge || (**src).blockNo == 0)) {
                             (**copy).params464[kLengthNoByte] = ++highest;
+                            sideHighest = std::max(sideHighest, highest);
                             (**copy).blockNo = 0;
                         }
                     }
@@ -310,6 +327,7 @@ long dupWith(DupCellSettings s, const DupMapImage& map, bool option, bool copyPi
         if (groupLast)
             while (i + 1 < sources.size() && sources[i] != groupLast) ++i;
     }
+    run.reset();
 
     boardview::arrangeBlock();
     renumberingDuplicateLMObject();

@@ -539,6 +539,84 @@ TEST_P(QDDraw, RaggedRegionPaintsThroughARaggedClipExactly) {
     DisposeRgn(clip);
 }
 
+// A dot (a line from a point to itself) paints exactly its pen rectangle, cut to the world's edges
+// and to the clip, whether the clip is a rectangle or ragged; in copy and in xor over a board
+// already drawn on.
+TEST_P(QDDraw, ADotPaintsExactlyItsPenRectangleCutToTheWorldAndTheClip) {
+    const Rect& b = GetParam().bounds;
+    const short width = short(b.right - b.left), height = short(b.bottom - b.top);
+    RgnHandle ragged = NewRgn();
+    {
+        std::vector<std::pair<short, std::vector<q7n::rgn::Span>>> rows;
+        for (int v = 0; v < height; ++v)
+            rows.emplace_back(short(b.top + v),
+                              std::vector<q7n::rgn::Span>{{short(b.left + v % 3), short(b.left + 3 + v % 3)},
+                                                          {short(b.left + 6), short(b.left + 7)},
+                                                          {short(b.left + 9 + v % 2), short(b.right - 2)}});
+        ASSERT_EQ(q7n::rgn::setFromRows(ragged, rows), noErr);
+    }
+    RgnHandle rect = NewRgn();
+    const Rect clipRect = at(3, 2, 12, 9);
+    RectRgn(rect, &clipRect);
+    RgnHandle wide = NewRgn();
+    SetRectRgn(wide, -32767, -32767, 32767, 32767);
+    struct Clip {
+        const char* name;
+        RgnHandle rgn;
+    };
+    const Clip clips[] = {{"wide", wide}, {"rectangle", rect}, {"ragged", ragged}};
+    struct Dot {
+        int h, v; // from the world's top-left corner
+        short penH, penV;
+    };
+    const Dot dots[] = {{5, 4, 1, 1},
+                        {5, 4, 3, 2},
+                        {-1, -1, 3, 3}, // hangs over the top-left corner
+                        {width - 2, height - 1, 4, 3},
+                        {0, 6, 2, 5},
+                        {width + 3, 4, 2, 2}, // wholly outside
+                        {10, 7, 6, 4}};
+    for (short mode : {patCopy, patXor})
+        for (const Clip& c : clips)
+            for (const Dot& d : dots) {
+                SCOPED_TRACE(::testing::Message() << "mode " << mode << ", " << c.name << " clip, dot " << d.h
+                                                  << "," << d.v << " pen " << d.penH << "x" << d.penV);
+                Rect all = b;
+                SetClip(wide);
+                PenMode(patCopy);
+                EraseRect(&all);
+                // A drawing already there: every third column black.
+                for (short h = b.left; h < b.right; h = short(h + 3)) {
+                    MoveTo(h, b.top);
+                    LineTo(h, short(b.bottom - 1));
+                }
+                std::vector<std::uint32_t> before;
+                w().forEach([&](int h, int v) { before.push_back(w().px(h, v)); });
+                SetClip(c.rgn);
+                PenMode(mode);
+                PenSize(d.penH, d.penV);
+                const Point spot{short(b.top + d.v), short(b.left + d.h)};
+                MoveTo(spot.h, spot.v);
+                LineTo(spot.h, spot.v);
+                PenSize(1, 1);
+                const Rect pen{spot.v, spot.h, short(spot.v + d.penV), short(spot.h + d.penH)};
+                std::size_t i = 0;
+                w().forEach([&](int h, int v) {
+                    const std::uint32_t was = before[i++];
+                    const bool painted = inRect(h, v, pen) && PtInRgn(Point{short(v), short(h)}, c.rgn);
+                    const std::uint32_t want = !painted             ? was
+                                               : mode == patCopy    ? w().black()
+                                               : was == w().black() ? w().white()
+                                                                    : w().black();
+                    EXPECT_EQ(w().px(h, v), want) << h << "," << v;
+                });
+            }
+    SetClip(wide);
+    DisposeRgn(ragged);
+    DisposeRgn(rect);
+    DisposeRgn(wide);
+}
+
 // New bounds in place: the record stays, the pixels both bounds cover stay, drawing reaches the
 // whole new area and nothing outside it.
 TEST_P(QDDraw, UpdateGWorldGivesNewBoundsKeepingTheRecordAndThePixels) {
