@@ -21,6 +21,7 @@
 #include "model/settings/sys_config.h"
 #include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_store.h"
+#include "platform/base/not_yet.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/events.h"
@@ -356,6 +357,12 @@ bool SetTempCalibrate(OBJ** obj) {
         video->CaptureCapture();
     }
     return SetTempCalibrate(n);
+}
+
+void SetTempShutter(long) {
+    // The display-mode word that gates the sets' row shutters has no place in the preference
+    // record yet.
+    Q7N_NOT_YET("SetTempShutter");
 }
 
 bool ResetTempCalibrate() {
