@@ -239,7 +239,8 @@ short FWCalibLoops::AutoLightness() {
             int direction = 0;
             if (gain - min < 16)
                 direction = 1;
-            else if (double(gain - min) / double(range) > double(prefs::read<SInt32>(kPrefFWGainOverPercent)) / 100.0)
+            else if (double(gain - min) / double(range) >
+                     double(prefs::read<SInt32>(kPrefFWGainOverPercent)) / 100.0)
                 direction = -1;
             if (direction == 0) break;
             long shutter = 0;
@@ -264,7 +265,8 @@ short FWCalibLoops::AutoLightness() {
             gShutterSpeed = SInt32(rowShutter(cam));
             prefs::write<SInt32>(kPrefRowShutter, gShutterSpeed);
         }
-        if (rowShutterKind && gShutterSpeed2 == 0) findSecondShutters(UInt16(lastReading), rowShutter(cam), true);
+        if (rowShutterKind && gShutterSpeed2 == 0)
+            findSecondShutters(UInt16(lastReading), rowShutter(cam), true);
         restoreSwitch();
         result = SInt16(gain);
     }
@@ -752,7 +754,8 @@ void FWCalibLoops::FWAutoCalib() {
         AutoLightness_3DRedWhiteSideLED();
     }
 
-    if ((GetMMCBVersion() & 0x2) != 0 && gHasSideLamp && !doal2RGB() && !CMMCB::singleton->hasUVSideLighting()) {
+    if ((GetMMCBVersion() & 0x2) != 0 && gHasSideLamp && !doal2RGB() &&
+        !CMMCB::singleton->hasUVSideLighting()) {
         CalibMeter& meter = calibMeter();
         const float keptRatio = meter._ratio;
         meter._ratio = 1.0f;
@@ -775,10 +778,11 @@ void FWCalibLoops::FWAutoCalib() {
                 pauseWithShift();
                 continue;
             }
-            const std::string format =
-                res::localizedString("STR129_79", "FWCalibVuzo").value_or("The lightness of %s (0: measure it)");
+            const std::string format = res::localizedString("STR129_79", "FWCalibVuzo")
+                                           .value_or("The lightness of %s (0: measure it)");
             char message[512];
-            std::snprintf(message, sizeof message, format.c_str(), config::customSetName(std::size_t(n - 1)).c_str());
+            std::snprintf(message, sizeof message, format.c_str(),
+                          config::customSetName(std::size_t(n - 1)).c_str());
             const long answer = openSheetWindow(message);
             if (answer < 0) continue;
             if (answer > 0) {
@@ -853,14 +857,15 @@ void doCalibrateAuto() {
 UInt8 FWAutoCalib(unsigned char dueOnly) {
     const CalibIdleHold hold;
     if (GetFrontWindowVideoClass() == nullptr) return 1;
-    if (prefs::read<SInt32>(kPrefFWCalibAutoLight) == 0 && prefs::read<SInt32>(kPrefFWCalibAutoWhite) == 0) return 1;
+    if (prefs::read<SInt32>(kPrefFWCalibAutoLight) == 0 && prefs::read<SInt32>(kPrefFWCalibAutoWhite) == 0)
+        return 1;
     UInt32 now = 0;
     xGetDateTime(&now);
     const bool arrangeable = files::possibleAutoDeal();
     const bool logging = (prefs::read<UInt8>(kPrefCalibOptionFlags) & kCalibLogFlag) != 0;
     if (logging)
-        DebugPrintf("FWAutoCalib::%u:%u,%d(%ld)\n", unsigned(now), unsigned(prefs::read<UInt32>(kPrefFWCalibNextTime)),
-                    int(dueOnly), long(gRunCount));
+        DebugPrintf("FWAutoCalib::%u:%u,%d(%ld)\n", unsigned(now),
+                    unsigned(prefs::read<UInt32>(kPrefFWCalibNextTime)), int(dueOnly), long(gRunCount));
     if (dueOnly != 0) {
         const bool due = prefs::read<UInt32>(kPrefFWCalibNextTime) < now;
         if (!due || (gCalibCount4NC != 0 && !arrangeable)) return 1;

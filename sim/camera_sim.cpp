@@ -231,10 +231,12 @@ cv::Mat litSceneFrame(const BoardScene& scene, StagePoint position, int resoluti
     return out;
 }
 
-double exposureFactor(int format, std::uint32_t gainRegister, std::uint32_t shutterRegister, int gainDoubling) {
+double exposureFactor(int format, std::uint32_t gainRegister, std::uint32_t shutterRegister,
+                      int gainDoubling) {
     const int g0 = format == 2 ? kFormat2Gain : kFormat0Gain;
     const int g = int(gainRegister & 0xFFF);
-    const double gain = g == g0 ? 1.0 : std::exp2(double(g - g0) / double(gainDoubling > 0 ? gainDoubling : 64));
+    const double gain =
+        g == g0 ? 1.0 : std::exp2(double(g - g0) / double(gainDoubling > 0 ? gainDoubling : 64));
     const std::uint32_t s = shutterRegister & 0xFFF;
     int speed = 0;
     auto pick = [&](const auto& table) {
@@ -580,8 +582,8 @@ void SimCamera::Impl::renderScene(int width, int height, std::uint32_t gain, std
                                   int format) {
     cutBoardInto(scene.albedo(), stage.position(), options.resolution, width, height, cutBuffer);
     cutBoardInto(scene.surface(), stage.position(), options.resolution, width, height, surfaceCut);
-    lightScene(cutBuffer, surfaceCut, lightsForFrame(), exposureFactor(format, gain, shutter, options.gainDoubling),
-               radiance);
+    lightScene(cutBuffer, surfaceCut, lightsForFrame(),
+               exposureFactor(format, gain, shutter, options.gainDoubling), radiance);
     cv::Mat seen = radiance;
     if (std::function<double()> distance = focusDistance()) seen = defocus(radiance, distance());
     std::uint8_t* out = segment + wire::kFrameOffset;

@@ -6,6 +6,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -26,16 +27,23 @@
 #include "camera/tests/sim_camera_path.h"
 #include "camera/vd_video.h"
 #include "files/file_hooks.h"
+#include "files/variation_menu.h"
 #include "machine/controller_flags.h"
+#include "machine/controller_identity.h"
 #include "machine/lighting_state.h"
 #include "machine/side_lamp.h"
 #include "machine/tests/simulated_board_fixture.h"
 #include "model/objects/board_display.h"
+#include "model/objects/obj_lists.h"
+#include "model/objects/obj_record.h"
+#include "model/program_state.h"
 #include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/log/debug_log.h"
+#include "platform/toolbox/date_wrappers.h"
 #include "platform/toolbox/events.h"
+#include "platform/toolbox/memory.h"
 #include "sim/board_profiles.h"
 #include "sim/camera_sim.h"
 #include "sim/stage_sim.h"
@@ -103,6 +111,8 @@ protected:
     // The machine of `profile` with the camera over `picture`.
     void machineWith(const sim::BoardProfile& profile, const cv::Mat& picture, sim::SimCameraOptions o = {}) {
         start(profile);
+        // The board identified as the system identifies it: its lamps and their steps.
+        ASSERT_EQ(getControlerType(), 2);
         stage = std::make_unique<sim::SimStage>(*board, sim::StagePoint{5000, 4000});
         ASSERT_TRUE(writePicture(cardPath, picture));
         o.socketPath = socket;
@@ -131,6 +141,29 @@ protected:
         return o;
     }
     std::uint32_t reg(std::uint32_t offset) const { return camera->registerValue(offset); }
+    // The side-lamp level at which the simulator's light law shows a grey card of `albedo` with
+    // the mean `mean` in `channel` (0 red, 2 blue) after the colour pick the adjustment measures
+    // through (twice the channel's excess over the larger of the two others), the other lights as
+    // the board holds them now.
+    long levelForMean(int albedo, int channel, double mean) const {
+        sim::LightState s = camera->lights().state();
+        s.sideOn = true;
+        const double exposure = sim::exposureFactor(0, reg(0x820), reg(0x81C), 192);
+        long best = 1;
+        double bestError = 1e9;
+        for (int level = 1; level <= 255; ++level) {
+            s.side = level;
+            const auto f = sim::lightFactors(s);
+            const double c = albedo * f[std::size_t(channel)] * exposure, o1 = albedo * f[1] * exposure,
+                         o2 = albedo * f[std::size_t(2 - channel)] * exposure;
+            const double seen = std::clamp(2 * c - o1 - o2 - std::fabs(o1 - o2), 0.0, 255.0);
+            if (std::fabs(seen - mean) < bestError) {
+                bestError = std::fabs(seen - mean);
+                best = level;
+            }
+        }
+        return best;
+    }
     std::string logText() const {
         std::ifstream in(root.path() / "Library/Logs" / kLogFileName);
         std::stringstream s;
@@ -320,6 +353,173 @@ TEST_F(AutoCalibrationOnTheSimulator, ARowShutterCameraPinnedAtTopGainLengthensI
     EXPECT_GE(now, 250);
     model::stopShowingBoardIn(&line);
     EXPECT_EQ(line.message, "Shutter speed was set up with " + std::to_string(now) + ".");
+}
+
+// The 198 board with a side lamp of 255 steps and no RGB LEDs.
+sim::BoardProfile sideLampMachine() {
+    sim::BoardProfile p = *sim::findBoardProfile("MMCB-198");
+    p.name = "198-SIDE";
+    p.parameters = sim::mmcbParameters(0x0108, 0, "198");
+    return p;
+}
+
+TEST_F(AutoCalibrationOnTheSimulator, TheSideLampFindsItsLevel) {
+    struct Case {
+        const char* what;
+        SInt32 usb3;
+        bool blueLamp;
+        int r, g, b;
+    };
+    const Case cases[] = {
+        {"a red lamp on a FireWire camera", 0, false, 100, 100, 100},
+        {"a red lamp on a USB 3 camera", 4, false, 100, 100, 100},
+        {"a blue lamp aims the blue mean", 0, true, 100, 100, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(machineWith(sideLampMachine(), greyCard(c.r, c.g, c.b), gentleGain()));
+        ASSERT_NE(gHasSideLamp, 0);
+        ScopedValue<SInt32> usb3{isUSB3Video, c.usb3};
+        camera->lights().setSideLampBlue(c.blueLamp);
+        prefs::write<SInt32>(kPrefSideLedIsBlue, c.blueLamp ? 1 : 0);
+        prefs::write<SInt32>(kPrefSideLampLevel, 8);
+        CountingLoops loops;
+        loops.AutoSideLamp();
+        const long level = prefs::read<SInt32>(kPrefSideLampLevel);
+        EXPECT_NEAR(level, levelForMean(100, c.blueLamp ? 2 : 0, 128), 2);
+        EXPECT_EQ(machine::getSideLampOnOff(), 0) << "the lamp goes off after";
+        EXPECT_EQ(camera->lights().state().side, level);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(AutoCalibrationOnTheSimulator, ASwingingLampEndsOnItsResonanceCount) {
+    ASSERT_NO_FATAL_FAILURE(machineWith(sideLampMachine(), greyCard(100, 100, 100), gentleGain()));
+    ScopedValue<SInt32> usb3{isUSB3Video, 8};
+    // Started close to its level, the lamp swings across the target at every new level.
+    const long steady = levelForMean(100, 0, 128);
+    camera->lights().setSideSwing(8);
+    prefs::write<SInt32>(kPrefSideLampLevel, SInt32(steady - 3));
+    CountingLoops loops;
+    loops.AutoSideLamp();
+    EXPECT_NE(logText().find("resonanceCnt over 10:diff:"), std::string::npos);
+    // Stopped by the count, well before the 64 passes of a lamp that never reaches its target.
+    EXPECT_LT(loops.readings, 64);
+    // Where it stops lies within the lamp's swing of the level a steady lamp would take.
+    EXPECT_NEAR(prefs::read<SInt32>(kPrefSideLampLevel), steady, 8);
+}
+
+// The scheduled calibration on a fake clock, with a camera in front that no loop can adjust and no
+// controller line: what it decides and what it leaves.
+class ScheduledCalibration : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gPreH = NewHandleClear(kPrefersSize);
+        prefs::write<SInt32>(kPrefFWCalibAutoLight, 1);
+        prefs::write<SInt32>(kPrefFWCalibMinuteStr, 1440);
+        prefs::write<UInt8>(kPrefCalibOptionFlags, kCalibLogFlag);
+        model::resetProgramState();
+    }
+    void TearDown() override {
+        model::resetProgramState();
+        DisposeHandle(gPreH);
+        gPreH = nullptr;
+        Debug_Close();
+    }
+    static UInt32 now() {
+        UInt32 t = 0;
+        xGetDateTime(&t);
+        return t;
+    }
+    static UInt32 nextTime() { return prefs::read<UInt32>(kPrefFWCalibNextTime); }
+    std::string logText() const {
+        std::ifstream in(root.path() / "Library/Logs" / kLogFileName);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    TempRoot root;
+    FakeClock clock;
+    VDVideo bare;
+    ScopedValue<VDVideo*> front{gVideo, &bare};
+    ScopedValue<SInt32> count{calibration::gCalibCount4NC, 0};
+    ScopedValue<SInt32> idleBlock{full_block_timer_idle, 0};
+    ScopedValue<Handle> prefsHandle{gPreH, nullptr};
+};
+
+TEST_F(ScheduledCalibration, WithoutACalibrationPlaceItNeverRunsButKeepsItsTime) {
+    EXPECT_EQ(calibration::FWAutoCalib(1), 1);
+    const UInt32 first = nextTime();
+    EXPECT_EQ(first, now() + 1440u * 60u);
+    // Not due yet: nothing moves.
+    clock.advanceSeconds(600);
+    EXPECT_EQ(calibration::FWAutoCalib(1), 1);
+    EXPECT_EQ(nextTime(), first);
+    // Due again: the next time moves by the interval once more, still without a run.
+    clock.advanceSeconds(1440 * 60);
+    EXPECT_EQ(calibration::FWAutoCalib(1), 1);
+    EXPECT_EQ(nextTime(), now() + 1440u * 60u);
+    EXPECT_EQ(full_block_timer_idle, 0);
+    EXPECT_EQ(logText().find("FWAutoCalib::EXEC"), std::string::npos);
+    EXPECT_NE(logText().find("FWAutoCalib::"), std::string::npos);
+}
+
+TEST_F(ScheduledCalibration, AFailedMoveWaitsForTheNextInterval) {
+    prefs::write<SInt32>(kPrefCalibPosX, 12000);
+    prefs::write<SInt32>(kPrefCalibPosY, 8000);
+    EXPECT_EQ(calibration::FWAutoCalib(1), 0);
+    const UInt32 planned = nextTime();
+    EXPECT_EQ(planned, now() + 1440u * 60u);
+    clock.advanceSeconds(60);
+    EXPECT_EQ(calibration::FWAutoCalib(1), 1) << "no retry before the interval";
+    EXPECT_EQ(nextTime(), planned);
+    // A call that is not due-only tries at once.
+    EXPECT_EQ(calibration::FWAutoCalib(0), 0);
+    EXPECT_EQ(full_block_timer_idle, 0);
+}
+
+TEST_F(ScheduledCalibration, ACalibrationDueWhileCellsCannotBeArrangedWaitsForThem) {
+    // An object still at its NC placement point: the cells cannot be arranged.
+    OBJ** nc = newObj();
+    (**nc).rect = Rect{230, 305, 250, 335};
+    (**nc).flags = kObjFlagPlacementPoint;
+    ASSERT_FALSE(files::possibleAutoDeal());
+    EXPECT_EQ(calibration::FWAutoCalib(1), 1);
+    EXPECT_EQ(calibration::gCalibCount4NC, 1);
+    // Due again while the cells still cannot be arranged: the run waits, its time stays.
+    clock.advanceSeconds(1441 * 60);
+    const UInt32 waiting = nextTime();
+    EXPECT_EQ(calibration::FWAutoCalib(1), 1);
+    EXPECT_EQ(nextTime(), waiting);
+    EXPECT_EQ(calibration::gCalibCount4NC, 1);
+    // Arranged: the waiting calibration runs at the next call.
+    (**nc).flags = 0;
+    EXPECT_EQ(calibration::FWAutoCalib(1), 1);
+    EXPECT_EQ(nextTime(), now() + 1440u * 60u);
+    EXPECT_EQ(calibration::gCalibCount4NC, 1);
+}
+
+// The full sequence for a camera the loops cannot adjust: the program's sets keep what they hold.
+TEST_F(ScheduledCalibration, ACameraThatCannotBeAdjustedLeavesTheSetsAlone) {
+    std::array<SInt32, kMyConfigWords> saved{};
+    std::memcpy(saved.data(), myConfig, sizeof myConfig);
+    for (int n = 1; n <= 8; ++n) {
+        calibration::TempGain set = calibration::userTempGain(n);
+        set.gain = 70 + n;
+        set.mylightness = UInt16(n % 2 == 0 ? 30000 : 0);
+        calibration::storeUserTempGain(n, set);
+    }
+    std::array<SInt32, kMyConfigWords> before{};
+    std::memcpy(before.data(), myConfig, sizeof myConfig);
+    // The panel's count of objects per set: every set is used.
+    struct EverySetUsed : CountingLoops {
+        long useN(int) override { return 1; }
+    } loops;
+    loops.FWAutoCalib();
+    EXPECT_EQ(std::memcmp(before.data(), myConfig, sizeof myConfig), 0);
+    std::memcpy(myConfig, saved.data(), sizeof myConfig);
 }
 
 } // namespace
