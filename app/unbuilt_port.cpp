@@ -10,4 +10,3 @@ Q7N_HOOK_BAG(q7n::app::MachinePort);
 Q7N_HOOK_BAG(q7n::app::ReviewPort);
 Q7N_HOOK_BAG(q7n::app::ServiceToolsPort);
 Q7N_HOOK_BAG(q7n::app::StampEditorPort);
-Q7N_HOOK_BAG(q7n::app::NcTeachPort);

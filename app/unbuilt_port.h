@@ -333,19 +333,6 @@ inline StampEditorPort& stampEditorPort() {
     return hooks::Hooks<StampEditorPort>::get();
 }
 
-// The NC data teaching: the NC calibration count reset and the automatic-paste windows. (The NC import itself
-// is the teaching's importNCData, called directly.)
-struct NcTeachPort {
-    static constexpr const char* kHookBag = "app.ncTeach";
-    template <class Sig> using Slot = hooks::Slot<Sig>;
-
-    Slot<void()> resetCalibCount4NC{"resetCalibCount4NC", [] {}};
-};
-
-inline NcTeachPort& ncTeachPort() {
-    return hooks::Hooks<NcTeachPort>::get();
-}
-
 // The NG marking's settings dialog is asked of the controller board panel's bag
 // (machine::MMCBPanelHooks::badMarkingSetting), which opens it from the panel too.
 
@@ -361,4 +348,3 @@ extern template class q7n::hooks::Hooks<q7n::app::MachinePort>;
 extern template class q7n::hooks::Hooks<q7n::app::ReviewPort>;
 extern template class q7n::hooks::Hooks<q7n::app::ServiceToolsPort>;
 extern template class q7n::hooks::Hooks<q7n::app::StampEditorPort>;
-extern template class q7n::hooks::Hooks<q7n::app::NcTeachPort>;
