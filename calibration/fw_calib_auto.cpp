@@ -743,7 +743,6 @@ void FWCalibLoops::FWAutoCalib() {
         grab(2, 2);
     } else {
         standardGain = AutoLightness();
-        calibMeter().getRGB_HSL();
         if (GetSampleSaturation() >= 21846) {
             AutoWhiteBarance(true);
             standardGain = AutoLightness();
@@ -887,7 +886,6 @@ UInt8 FWAutoCalib(unsigned char dueOnly) {
     camera::reCapture_Frame(0, float(gFrameRate));
 
     cantScreenBack = true;
-    calibrationPanelHooks().drawCalibrationBanner();
     if (adjustableCamera())
         AutoCalibrate(0);
     else

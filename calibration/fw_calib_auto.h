@@ -30,7 +30,7 @@ inline SInt32 gShutterSpeed2 = 0;
 inline SInt32 gShutterBegin = 0;
 // Scheduled calibrations that ran while the automatic cell arrangement was impossible.
 inline SInt32 gCalibCount4NC = 0;
-// Raised while a scheduled calibration runs: the panel shows the banner instead of the frame.
+// Raised while a scheduled calibration runs: the panel leaves the main window's view alone.
 inline bool cantScreenBack = false;
 // Raised while the calibration brings the main window forward over the global view.
 inline bool gFWCalibOutWin = false;
@@ -131,8 +131,6 @@ struct CalibrationPanelHooks {
     Slot<void()> closeFWCalib{"closeFWCalib", [] {}};
     // Redraws the meter while the panel is shown; whether the panel exists.
     Slot<int()> DrawFWCalib2{"DrawFWCalib2", [] { return 0; }};
-    // The calibration banner on the main window's view while a scheduled calibration runs.
-    Slot<void()> drawCalibrationBanner{"drawCalibrationBanner", [] {}};
 };
 
 inline CalibrationPanelHooks& calibrationPanelHooks() {

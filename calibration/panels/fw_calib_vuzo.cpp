@@ -408,7 +408,7 @@ CalibMeter& FWCalibVuzo::calibMeter() {
 }
 
 void FWCalibVuzo::showScreen() {
-    // While a scheduled calibration runs the main window shows its banner, drawn once as it starts.
+    // While a scheduled calibration runs the frames stay off the main window.
     if (!cantScreenBack) gWorld2gMainWin(nullptr);
 }
 
