@@ -85,18 +85,6 @@ inline BoardViewPort& boardViewPort() {
     return hooks::Hooks<BoardViewPort>::get();
 }
 
-struct CalibrationPort {
-    static constexpr const char* kHookBag = "app.calibration";
-    template <class Sig> using Slot = hooks::Slot<Sig>;
-
-    // Resets the temporary shutter.
-    Slot<void(long value)> SetTempShutter{"SetTempShutter", [](long) {}};
-};
-
-inline CalibrationPort& calibrationPort() {
-    return hooks::Hooks<CalibrationPort>::get();
-}
-
 struct CameraPort {
     static constexpr const char* kHookBag = "app.camera";
     template <class Sig> using Slot = hooks::Slot<Sig>;
@@ -340,7 +328,6 @@ inline StampEditorPort& stampEditorPort() {
 
 extern template class q7n::hooks::Hooks<q7n::app::BoardMapPort>;
 extern template class q7n::hooks::Hooks<q7n::app::BoardViewPort>;
-extern template class q7n::hooks::Hooks<q7n::app::CalibrationPort>;
 extern template class q7n::hooks::Hooks<q7n::app::CameraPort>;
 extern template class q7n::hooks::Hooks<q7n::app::ConfigPort>;
 extern template class q7n::hooks::Hooks<q7n::app::LinePort>;

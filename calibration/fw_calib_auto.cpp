@@ -92,8 +92,11 @@ bool rgbLedMachine() {
     return gMMCBIs198_RGB != 0;
 }
 
+// The loops whose meter the RGB LEDs' adjustment redraws between its steps.
+FWCalibLoops* gDrawnLoops = nullptr;
+
 void drawFWCalibIdle() {
-    calibrationPanelHooks().DrawFWCalib2();
+    if (gDrawnLoops != nullptr) gDrawnLoops->Draw();
 }
 
 bool shiftHeld() {
@@ -726,7 +729,9 @@ void FWCalibLoops::FWAutoCalib() {
             standardShutter = rowShutter(cam);
             prefs::write<SInt32>(kPrefRowShutter, SInt32(standardShutter));
         }
+        gDrawnLoops = this;
         AutoRGB_LED(drawFWCalibIdle);
+        gDrawnLoops = nullptr;
         standardGain = cam->getVDRealGain();
         drawFWCalibIdle();
         if (gHasDOAL2) {
@@ -824,10 +829,10 @@ long AutoCalibrate(long ticks) {
     CalibrationPanelHooks& panel = calibrationPanelHooks();
     gShutterBegin = SInt32(shutterWait());
     panel.Open_FWCalibVuzo(1);
-    panel.stopFWCalibTimer();
     FWCalibLoops plain;
     FWCalibLoops* loops = panel.IsOpenedFWCalib();
     if (loops == nullptr) loops = &plain;
+    loops->stopTimer();
     const bool light = prefs::read<SInt32>(kPrefFWCalibAutoLight) != 0;
     const bool white = prefs::read<SInt32>(kPrefFWCalibAutoWhite) != 0;
     if (!light) {
@@ -839,7 +844,7 @@ long AutoCalibrate(long ticks) {
         loops->AutoLightness();
         SetupDOALCaptureCount();
     }
-    panel.closeFWCalib();
+    loops->close();
     if (ticks != 0) delay(ticks);
     hooks::Hooks<machine::RoboMKEditHooks>::get().doUpdate(nullptr);
     return 1;

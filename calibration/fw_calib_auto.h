@@ -77,6 +77,10 @@ public:
     virtual long openSheetWindow(const std::string& /*message*/) { return -1; }
     // Objects that use temporary set n (1..8).
     virtual long useN(int n);
+    // The panel's timer stopped while an automatic calibration runs on it, and the panel closed
+    // after.
+    virtual void stopTimer() {}
+    virtual void close() {}
 
     // --- the loops
     // Automatic lightness of the standard set: the gain it ends with (0 without an adjustable
@@ -126,11 +130,6 @@ struct CalibrationPanelHooks {
     Slot<int(int mode)> Open_FWCalibVuzo{"Open_FWCalibVuzo", [](int) { return 0; }};
     // The open panel as the loops run on it; null when none is open.
     Slot<FWCalibLoops*()> IsOpenedFWCalib{"IsOpenedFWCalib", []() -> FWCalibLoops* { return nullptr; }};
-    // Stops the panel's timer and closes it.
-    Slot<void()> stopFWCalibTimer{"stopFWCalibTimer", [] {}};
-    Slot<void()> closeFWCalib{"closeFWCalib", [] {}};
-    // Redraws the meter while the panel is shown; whether the panel exists.
-    Slot<int()> DrawFWCalib2{"DrawFWCalib2", [] { return 0; }};
 };
 
 inline CalibrationPanelHooks& calibrationPanelHooks() {

@@ -36,13 +36,6 @@ void registerCalibrationPanels() {
     auto& panel = calibrationPanelHooks();
     panel.Open_FWCalibVuzo = [](int mode) { return Open_FWCalibVuzo(mode); };
     panel.IsOpenedFWCalib = []() -> FWCalibLoops* { return IsOpenedFWCalib(); };
-    panel.stopFWCalibTimer = [] {
-        if (FWCalibVuzo* p = getFWCalibVuzo()) p->stopTimer();
-    };
-    panel.closeFWCalib = [] {
-        if (FWCalibVuzo* p = getFWCalibVuzo()) p->close();
-    };
-    panel.DrawFWCalib2 = [] { return DrawFWCalib2(); };
 }
 
 } // namespace q7n::calibration

@@ -70,7 +70,7 @@ public:
 
     // Opens the window in normal (0) or automatic (1) mode; 1.
     int open_FWCalibVuzo(int mode);
-    void close();
+    void close() override;
     bool isVisible() const;
 
     QDialog* window() const { return window_.get(); }
@@ -89,7 +89,7 @@ public:
     // are asked for first).
     bool GetCustomShutterItem(short entry);
     void SetCustomShutterItem(short /*entry*/) {}
-    void stopTimer();
+    void stopTimer() override;
     // A slider moved to `value`.
     void sliderAction(int tag, double value);
     // One tick of the 0.1 s timer.
