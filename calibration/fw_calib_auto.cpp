@@ -112,8 +112,7 @@ long rowShutter(VDVideo* cam) {
 } // namespace
 
 bool adjustableCamera() {
-    VDVideo* cam = GetFrontWindowVideoClass();
-    return cam != nullptr && (cam->fwKind() != 0 || cam->isIIDCCamera());
+    return GetFrontWindowVideoClass() != nullptr && (isFWVideo != 0 || isIIDC != 0);
 }
 
 bool rowShutterCamera() {

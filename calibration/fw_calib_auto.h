@@ -35,9 +35,9 @@ inline bool cantScreenBack = false;
 // Raised while the calibration brings the main window forward over the global view.
 inline bool gFWCalibOutWin = false;
 
-// The camera kinds the loops tell apart. Adjustable: a FireWire or IIDC camera, the only kind they
-// calibrate. Row shutter: a USB 3 camera or capture path 2, 4, 8 or 16. Pipelined: a USB 3 camera
-// or capture path 8 or 16, whose frames arrive later and need extra grabs.
+// The camera kinds the loops tell apart. Adjustable: a FireWire or IIDC camera on the open path,
+// the only kind they calibrate. Row shutter: a USB 3 camera or capture path 2, 4, 8 or 16. Pipelined: a USB 3
+// camera or capture path 8 or 16, whose frames arrive later and need extra grabs.
 bool adjustableCamera();
 bool rowShutterCamera();
 bool pipelinedCamera();
