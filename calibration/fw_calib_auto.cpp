@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "calibration/fw_calib.h"
 #include "calibration/temp_gain.h"
 #include "camera/camera_kind.h"
 #include "camera/doal_worlds.h"
@@ -52,16 +53,6 @@ namespace {
 
 // Shift held: the full sequence beeps and pauses after its long steps.
 constexpr int kShiftKeyCode = 0x38;
-
-// The idle step held off for a scope, never left below zero.
-struct CalibIdleHold {
-    CalibIdleHold() { ++full_block_timer_idle; }
-    ~CalibIdleHold() {
-        if (full_block_timer_idle > 0) --full_block_timer_idle;
-    }
-    CalibIdleHold(const CalibIdleHold&) = delete;
-    CalibIdleHold& operator=(const CalibIdleHold&) = delete;
-};
 
 // A stored value read back within its limits, so that a damaged record never steers a loop.
 long prefWithin(long offset, long lo, long hi) {

@@ -60,16 +60,6 @@ QString fwCalibText(const char* key) {
     return ui::TMUtility::localizedStringForKey(QString::fromUtf8(key), QString::fromLatin1(kFWCalibTable));
 }
 
-// The idle step held for a scope, never left below zero.
-struct PanelIdleHold {
-    PanelIdleHold() { ++full_block_timer_idle; }
-    ~PanelIdleHold() {
-        if (full_block_timer_idle > 0) --full_block_timer_idle;
-    }
-    PanelIdleHold(const PanelIdleHold&) = delete;
-    PanelIdleHold& operator=(const PanelIdleHold&) = delete;
-};
-
 } // namespace
 
 // --- meter view ----------------------------------------------------------------------------------
@@ -316,7 +306,7 @@ void FWCalibVuzo::okJob() {
 }
 
 void FWCalibVuzo::sliderAction(int tag, double value) {
-    PanelIdleHold hold;
+    const CalibIdleHold hold;
     const long v = std::lround(value);
     if (auto* s = qobject_cast<QWidget*>(searchTagID(window_.get(), tag))) s->setToolTip(QString::number(v));
     QWidget* w = window_.get();
@@ -461,7 +451,7 @@ short FWCalibVuzo::HandleItemHit(short item) {
     if (item < 2 || item > 21) return 0;
     for (short slider : {5, 6, 7, 11, 12, 16, 17, 18})
         if (item == slider) return 0;
-    PanelIdleHold hold;
+    const CalibIdleHold hold;
     if (item == kFWCalibAuto || item == 13 || item == 14) state_.busy = item;
     const bool userSet = state_.fwGainIndex >= 1 && state_.fwGainIndex <= 8;
     short result = 0;
