@@ -34,6 +34,7 @@
 #include "app/shell_operations.h"
 #include "app/start_up.h"
 #include "app/unbuilt_port.h"
+#include "calibration/fw_calib_auto.h"
 #include "calibration/panels/fw_calib_vuzo.h"
 #include "camera/bulk_trigger.h"
 #include "camera/doal_window.h"
@@ -134,6 +135,8 @@ constexpr const char* kMemoryLimitKey = "It approaches a limit of the memory tha
 struct StepState {
     short beforJob2 = 0;
     double interlockTime = 0;
+    // When the stopped machine last asked whether a scheduled calibration is due.
+    double calibrationAsked = -1e9;
     UInt32 sLANCheckTick = 0;
     bool lanChecked = false;
     short lastButton = 0;
@@ -176,6 +179,15 @@ bool numberMatchesFile(const char* number) {
 
 void arrowUnlessHistogramKey() {
     if (!learndiff::Is_VuzoHistDe_KeyWindow()) setCursor(0);
+}
+
+// A stopped machine asks once a minute; the calibration itself knows whether one is due.
+void askScheduledCalibration() {
+    constexpr double kAskSeconds = 60;
+    const double now = absoluteSeconds();
+    if (now - st.calibrationAsked < kAskSeconds) return;
+    st.calibrationAsked = now;
+    calibration::FWAutoCalib(1);
 }
 
 // Remote keys of the LAN link and the remote-control receiver.
@@ -424,6 +436,7 @@ void commandStep(short cmd, short job, bool active, Point mouse) {
         break;
     case kJobStop:
         globalview::doCheckLampLifeInterval(1);
+        askScheduledCalibration();
         break;
     case kJobPause:
         break;

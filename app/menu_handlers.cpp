@@ -26,6 +26,7 @@
 #include "app/recent_file_window.h"
 #include "app/shell_operations.h"
 #include "app/unbuilt_port.h"
+#include "calibration/fw_calib_auto.h"
 #include "calibration/panels/fw_calib_vuzo.h"
 #include "camera/camera_kind.h"
 #include "camera/doal_window.h"
@@ -275,7 +276,6 @@ void importDataFile(MenuItem&) {
     }
     learndiff::VuzoHistDe_CloseDrawer();
     const bool arrangeableBefore = files::possibleAutoDeal();
-    NcTeachPort& teach = ncTeachPort();
     const short result = teach::importNCData(gMainWin, optionAtMenuOpening());
     if (result != 0) {
         markModified();
@@ -286,7 +286,8 @@ void importDataFile(MenuItem&) {
         markModified();
         gFs.name[0] = 0;
     }
-    if (arrangeableBefore && !files::possibleAutoDeal()) teach.resetCalibCount4NC();
+    // The scheduled calibration counts afresh the runs it makes while the cells wait for arranging.
+    if (arrangeableBefore && !files::possibleAutoDeal()) calibration::gCalibCount4NC = 0;
     ::gAutoDealed = 0;
     if (result >= 2) {
         activeRunButton();

@@ -1,5 +1,7 @@
 #include "app/shell_operations.h"
 
+#include "calibration/temp_gain.h"
+
 #include "app/unbuilt_port.h"
 #include "editor/params/panels/symbol_panels.h"
 #include "inspection/run/run_arming.h"
@@ -44,7 +46,7 @@ void switchForUseShutter() {
     SInt8 wanted = config::get<SInt8>(kConfigSecondShutter);
     if (wanted == gMyUseShutter2) return;
     gMyUseShutter2 = wanted;
-    calibrationPort().SetTempShutter(0);
+    calibration::SetTempShutter(0);
 }
 
 ui::CMainWindow* GetMainWindowClass() {

@@ -3,6 +3,7 @@
 
 #include "app/apple_events.h"
 #include "app/unbuilt_port.h"
+#include "camera/camera_kind.h"
 #include "platform/base/pascal_strings.h"
 
 #include <cstdio>
@@ -43,7 +44,6 @@
 #include "service/print_session.h"
 #include "ui/drawing_state.h"
 
-SInt32 gQTVersion = 0;
 SInt32 gAppearanceVersion = 0;
 SInt32 gCPU_MHZ = 0;
 UInt8 gCantUsePrinterPort = 0;

@@ -16,7 +16,6 @@
 #include "platform/toolbox/quickdraw_types.h"
 
 // Start-up globals, written once by initAppl.
-extern SInt32 gQTVersion;         // the video services' version word (0x03028000 = 3.0.2)
 extern SInt32 gAppearanceVersion; // the appearance layer's version word; 0 absent
 extern SInt32 gCPU_MHZ;           // processor clock in MHz; 0 when it cannot be read
 extern UInt8 gCantUsePrinterPort; // machine types 41, 58, 512 and 515

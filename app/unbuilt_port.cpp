@@ -2,7 +2,6 @@
 
 Q7N_HOOK_BAG(q7n::app::BoardMapPort);
 Q7N_HOOK_BAG(q7n::app::BoardViewPort);
-Q7N_HOOK_BAG(q7n::app::CalibrationPort);
 Q7N_HOOK_BAG(q7n::app::CameraPort);
 Q7N_HOOK_BAG(q7n::app::ConfigPort);
 Q7N_HOOK_BAG(q7n::app::LinePort);
@@ -10,4 +9,3 @@ Q7N_HOOK_BAG(q7n::app::MachinePort);
 Q7N_HOOK_BAG(q7n::app::ReviewPort);
 Q7N_HOOK_BAG(q7n::app::ServiceToolsPort);
 Q7N_HOOK_BAG(q7n::app::StampEditorPort);
-Q7N_HOOK_BAG(q7n::app::NcTeachPort);

@@ -85,18 +85,6 @@ inline BoardViewPort& boardViewPort() {
     return hooks::Hooks<BoardViewPort>::get();
 }
 
-struct CalibrationPort {
-    static constexpr const char* kHookBag = "app.calibration";
-    template <class Sig> using Slot = hooks::Slot<Sig>;
-
-    // Resets the temporary shutter.
-    Slot<void(long value)> SetTempShutter{"SetTempShutter", [](long) {}};
-};
-
-inline CalibrationPort& calibrationPort() {
-    return hooks::Hooks<CalibrationPort>::get();
-}
-
 struct CameraPort {
     static constexpr const char* kHookBag = "app.camera";
     template <class Sig> using Slot = hooks::Slot<Sig>;
@@ -333,19 +321,6 @@ inline StampEditorPort& stampEditorPort() {
     return hooks::Hooks<StampEditorPort>::get();
 }
 
-// The NC data teaching: the NC calibration count reset and the automatic-paste windows. (The NC import itself
-// is the teaching's importNCData, called directly.)
-struct NcTeachPort {
-    static constexpr const char* kHookBag = "app.ncTeach";
-    template <class Sig> using Slot = hooks::Slot<Sig>;
-
-    Slot<void()> resetCalibCount4NC{"resetCalibCount4NC", [] {}};
-};
-
-inline NcTeachPort& ncTeachPort() {
-    return hooks::Hooks<NcTeachPort>::get();
-}
-
 // The NG marking's settings dialog is asked of the controller board panel's bag
 // (machine::MMCBPanelHooks::badMarkingSetting), which opens it from the panel too.
 
@@ -353,7 +328,6 @@ inline NcTeachPort& ncTeachPort() {
 
 extern template class q7n::hooks::Hooks<q7n::app::BoardMapPort>;
 extern template class q7n::hooks::Hooks<q7n::app::BoardViewPort>;
-extern template class q7n::hooks::Hooks<q7n::app::CalibrationPort>;
 extern template class q7n::hooks::Hooks<q7n::app::CameraPort>;
 extern template class q7n::hooks::Hooks<q7n::app::ConfigPort>;
 extern template class q7n::hooks::Hooks<q7n::app::LinePort>;
@@ -361,4 +335,3 @@ extern template class q7n::hooks::Hooks<q7n::app::MachinePort>;
 extern template class q7n::hooks::Hooks<q7n::app::ReviewPort>;
 extern template class q7n::hooks::Hooks<q7n::app::ServiceToolsPort>;
 extern template class q7n::hooks::Hooks<q7n::app::StampEditorPort>;
-extern template class q7n::hooks::Hooks<q7n::app::NcTeachPort>;

@@ -3,6 +3,7 @@
 #include "calibration/calibration_registration.h"
 
 #include "calibration/fw_calib.h"
+#include "calibration/fw_modes.h"
 #include "calibration/temp_gain.h"
 #include "camera/live_hooks.h"
 #include "editor/boardview/cell_capture.h"
@@ -41,6 +42,9 @@ void registerCalibration() {
     auto& settings = hooks::Hooks<model::SettingsHooks>::get();
     settings.initFWTempCalibrate = [] { InitFWTempCalibrate(); };
     settings.initFWVideoParam = [] { InitFWVideoParam(); };
+    hooks::Hooks<camera::LiveViewHooks>::get().choiceFWModes = [](camera::Digitiser* component) {
+        return choiceFWModes(component);
+    };
 }
 
 } // namespace q7n::calibration

@@ -21,19 +21,13 @@
 
 namespace q7n::calibration {
 
-namespace {
+CalibIdleHold::CalibIdleHold() {
+    ++full_block_timer_idle;
+}
 
-// Holds the idle step off for a scope, never leaving it below zero.
-struct OkIdleHold {
-    OkIdleHold() { ++full_block_timer_idle; }
-    ~OkIdleHold() {
-        if (full_block_timer_idle > 0) --full_block_timer_idle;
-    }
-    OkIdleHold(const OkIdleHold&) = delete;
-    OkIdleHold& operator=(const OkIdleHold&) = delete;
-};
-
-} // namespace
+CalibIdleHold::~CalibIdleHold() {
+    if (full_block_timer_idle > 0) --full_block_timer_idle;
+}
 
 bool gainOverLimit(const FWCalibSlider& gain, long percent) {
     const long min = std::lround(gain.min), max = std::lround(gain.max), value = std::lround(gain.value);
@@ -65,7 +59,7 @@ void FWCalibState::reset() {
 }
 
 GainCheck FWCalibState::okJob(const FWCalibSlider& gain) {
-    OkIdleHold hold;
+    const CalibIdleHold hold;
     if (fwGainIndex >= 1 && fwGainIndex <= 8) {
         TempGain set = userTempGain(fwGainIndex);
         if (fwGainIndexLightness != 0) {

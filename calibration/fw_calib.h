@@ -14,6 +14,15 @@
 
 namespace q7n::calibration {
 
+// Holds the main window's idle step off (full_block_timer_idle) for a scope, never leaving it below
+// zero: the calibration's commands and loops run without a grab of the idle step between them.
+struct CalibIdleHold {
+    CalibIdleHold();
+    ~CalibIdleHold();
+    CalibIdleHold(const CalibIdleHold&) = delete;
+    CalibIdleHold& operator=(const CalibIdleHold&) = delete;
+};
+
 // A slider's range and value as the panel shows it.
 struct FWCalibSlider {
     double min = 0, max = 0, value = 0;

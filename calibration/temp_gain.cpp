@@ -1,5 +1,7 @@
 #include "calibration/temp_gain.h"
 
+#include "calibration/fw_calib.h"
+
 #include <algorithm>
 
 #include "camera/camera_kind.h"
@@ -21,6 +23,7 @@
 #include "model/settings/sys_config.h"
 #include "model/stamps/pack_record.h"
 #include "model/stamps/stamp_store.h"
+#include "platform/base/not_yet.h"
 #include "platform/base/pascal_strings.h"
 #include "platform/system/alert_hook.h"
 #include "platform/toolbox/events.h"
@@ -37,17 +40,6 @@ bool gEditorOpen = false;
 constexpr UInt32 kObjFlagSideLampCapture = 0x0200;
 // The world of the DOAL mixed-red picture.
 constexpr UInt8 kMixedRedWorld = 8;
-
-// Holds the idle step off while a set goes out; never lowers the counter below 0.
-class IdleHold {
-public:
-    IdleHold() { ++full_block_timer_idle; }
-    ~IdleHold() {
-        if (full_block_timer_idle > 0) --full_block_timer_idle;
-    }
-    IdleHold(const IdleHold&) = delete;
-    IdleHold& operator=(const IdleHold&) = delete;
-};
 
 VDVideo* openCamera() {
     return GetFrontWindowVideoClass();
@@ -279,7 +271,7 @@ void SetTempCalibrate(TempGain* set) {
 
 bool SetTempCalibrate(short n) {
     if (n == gSetUserTempGain) return false;
-    IdleHold hold;
+    const CalibIdleHold hold; // while a set goes out
     if (!openCamera()) return false;
     if (n == 0) {
         TempGain standard = standardTempGain();
@@ -308,7 +300,7 @@ bool SetTempCalibrate(short n) {
 
 bool SetTempCalibrate(OBJ** obj) {
     if (camera::isOpendDOALWin() != nullptr) return false;
-    IdleHold hold;
+    const CalibIdleHold hold; // while a set goes out
     const UInt8 world = (**obj).worldNo;
     const short n = (**obj).gainSet;
     const UInt32 objFlags = (**obj).flags;
@@ -356,6 +348,12 @@ bool SetTempCalibrate(OBJ** obj) {
         video->CaptureCapture();
     }
     return SetTempCalibrate(n);
+}
+
+void SetTempShutter(long) {
+    // The display-mode word that gates the sets' row shutters has no place in the preference
+    // record yet.
+    Q7N_NOT_YET("SetTempShutter");
 }
 
 bool ResetTempCalibrate() {

@@ -84,6 +84,11 @@ void SetRealVDvalueToSyscon2();
 bool isTempCalibEdit();
 void setTempCalibEditOpen(bool open);
 
+// The row shutter of a set's flag word (0 the standard set's).
+void SetTempShutter(long flag);
+// Where the white balance a calibration found would be remembered for the sets: nothing keeps it.
+inline void MemorizeCurrentlyWhiteBalance(UInt16 /*white*/, UInt16 /*black*/) {}
+
 // The row shutter the last set found standard (0: none yet).
 inline long gShutterSpeedMem = 0;
 

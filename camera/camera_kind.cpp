@@ -9,6 +9,8 @@ UInt8 gRotate = 0;
 
 VDVideo* gVideo = nullptr;
 
+SInt32 gQTVersion = 0;
+
 VDVideo* GetFrontWindowVideoClass() {
     return gVideo;
 }

@@ -14,6 +14,9 @@ class VDVideo;
 // machine/camera_kind_flag.h, which the controller's commands and waits read; the camera layer
 // writes them.
 
+// The video services' version word (0x03028000 = 3.0.2), set at start-up; the calibration panel
+// chooses the video settings dialog by it.
+extern SInt32 gQTVersion;
 // The grabber's device is the IIDC FireWire digitiser: picture controls go through IIDC features.
 extern UInt8 isIIDC;
 // A format-2 camera of the CS-FS20CC2 type: shutter writes also set bit 25 of the shutter register.

@@ -360,6 +360,8 @@ short setUpRecode() {
     // The camera object answers for the digital zoom the board view asks about: available (and
     // off) exactly when the frame-to-board copy can crop.
     gVideo->setDZoomAvailable(gNowDZoom2 != -1);
+    // A FireWire camera is given its largest format once per opening.
+    if (kind == nullptr) q7n::hooks::Hooks<LiveViewHooks>::get().choiceFWModes(&dig);
     gPlayThru = 0;
     gPathOpen = true;
     doSGUnPause();

@@ -12,6 +12,10 @@
 struct OBJ;
 
 namespace q7n::camera {
+class Digitiser;
+}
+
+namespace q7n::camera {
 
 struct LiveViewHooks {
     static constexpr const char* kHookBag = "camera.liveView";
@@ -43,6 +47,10 @@ struct LiveViewHooks {
     Slot<Boolean()> IsImageInfo_Win{"IsImageInfo_Win", [] { return Boolean(false); }};
     // Draws the program's objects into a world (the overlay left for morphing edits).
     Slot<void(GWorldPtr world)> drawObjToWorld{"drawObjToWorld", [](GWorldPtr) {}};
+    // The IEEE-1394 camera's format and mode, chosen once each time the camera path opens; the
+    // choice made (calibration/fw_modes.h). Until registered: the camera keeps the mode it runs.
+    Slot<short(q7n::camera::Digitiser* component)> choiceFWModes{
+        "choiceFWModes", [](q7n::camera::Digitiser*) { return short(0); }};
     // Whether the camera calibration window is open is read of gFWCalibOpened (camera/live_capture.h).
     // Closes the overlay the area checks outside a run painted on (while areaOverlayUp,
     // camera/live_view_step.h), when it has served. No area check: nothing to close.

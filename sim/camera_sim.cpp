@@ -62,6 +62,13 @@ std::uint32_t inquiry(std::uint32_t min, std::uint32_t max) {
     return 0x89000000u | (min << 12) | max; // present, readable, manual
 }
 
+// The shutter's range: the camera's own, or `span` units about the power-on shutter.
+std::uint32_t shutterInquiry(bool format2, std::uint32_t span) {
+    if (span == 0) return format2 ? inquiry(0xA17, 0xC2D) : inquiry(0x7F2, 0xA0F);
+    const std::uint32_t at = format2 ? 0xC1D : 0x9EE;
+    return inquiry(at - span / 2, at - span / 2 + span);
+}
+
 std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
     std::int64_t q = a / b;
     if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
@@ -224,10 +231,12 @@ cv::Mat litSceneFrame(const BoardScene& scene, StagePoint position, int resoluti
     return out;
 }
 
-double exposureFactor(int format, std::uint32_t gainRegister, std::uint32_t shutterRegister) {
+double exposureFactor(int format, std::uint32_t gainRegister, std::uint32_t shutterRegister,
+                      int gainDoubling) {
     const int g0 = format == 2 ? kFormat2Gain : kFormat0Gain;
     const int g = int(gainRegister & 0xFFF);
-    const double gain = g == g0 ? 1.0 : std::exp2(double(g - g0) / 64.0);
+    const double gain =
+        g == g0 ? 1.0 : std::exp2(double(g - g0) / double(gainDoubling > 0 ? gainDoubling : 64));
     const std::uint32_t s = shutterRegister & 0xFFF;
     int speed = 0;
     auto pick = [&](const auto& table) {
@@ -348,7 +357,7 @@ void SimCamera::Impl::powerOn() {
         {0x50C, inquiry(0, 255)},
         {0x514, inquiry(0, 255)},
         {0x518, inquiry(0, 255)},
-        {0x51C, f2 ? inquiry(0xA17, 0xC2D) : inquiry(0x7F2, 0xA0F)},
+        {0x51C, shutterInquiry(f2, options.shutterSpan)},
         {0x520, inquiry(0, 511)},
         {0x600, f2 ? 0x60000000u : 0x80000000u}, // 15 or 30 frames a second
         {0x604, f2 ? kMode2 : kMode3},
@@ -501,13 +510,14 @@ bool SimCamera::Impl::sleepUntil(std::int64_t due) {
 }
 
 void SimCamera::Impl::render(int width, int height) {
-    std::uint32_t gain = 0, shutter = 0;
+    std::uint32_t gain = 0, shutter = 0, balance = 0;
     bool turn = false;
     int format = 0;
     {
         std::lock_guard lock(mutex);
         gain = regs[0x820];
         shutter = regs[0x81C];
+        balance = regs[0x80C];
         turn = turned;
         format = options.format; // the camera's own gain and shutter scales, whatever format it runs
     }
@@ -519,9 +529,13 @@ void SimCamera::Impl::render(int width, int height) {
     cv::Mat cut = cutBuffer;
     if (std::function<double()> distance = focusDistance()) cut = defocus(cut, distance());
     const auto light = diffuseFactors(lightsForFrame());
-    const double exposure = exposureFactor(format, gain, shutter);
+    const double exposure = exposureFactor(format, gain, shutter, options.gainDoubling);
     double f[3];
     for (int c = 0; c < 3; ++c) f[c] = light[std::size_t(c)] * exposure;
+    if (options.whiteBalance) {
+        f[0] *= double(balance & 0xFFF) / 128.0;
+        f[2] *= double((balance >> 12) & 0xFFF) / 128.0;
+    }
     const bool noisy = options.noise > 0;
     std::uint8_t* out = segment + wire::kFrameOffset;
     if (!noisy) {
@@ -568,7 +582,8 @@ void SimCamera::Impl::renderScene(int width, int height, std::uint32_t gain, std
                                   int format) {
     cutBoardInto(scene.albedo(), stage.position(), options.resolution, width, height, cutBuffer);
     cutBoardInto(scene.surface(), stage.position(), options.resolution, width, height, surfaceCut);
-    lightScene(cutBuffer, surfaceCut, lightsForFrame(), exposureFactor(format, gain, shutter), radiance);
+    lightScene(cutBuffer, surfaceCut, lightsForFrame(),
+               exposureFactor(format, gain, shutter, options.gainDoubling), radiance);
     cv::Mat seen = radiance;
     if (std::function<double()> distance = focusDistance()) seen = defocus(radiance, distance());
     std::uint8_t* out = segment + wire::kFrameOffset;

@@ -12,13 +12,13 @@
 // by the exposure, given noise when asked (none by default), and turned by 180 degrees as the
 // camera hangs in the machine (the digitiser's turn request, private code 102, turns it back).
 //
-// The exposure is gain x shutter. Gain: 2^((g - g0) / 64), g the low 12 bits of register 0x820
-// and g0 the camera's power-on value (2 for format 0, 20 for format 2). Shutter: 500 / s, s the
-// speed (1/s second) of the first row of the camera's shutter table whose register value is at
-// least the low 12 bits of register 0x81C (the last row when none is); the camera powers on at
-// 1/500 s. So an untouched camera under the power-on lights shows the board unchanged. The other
-// picture controls (brightness, sharpness, white balance, hue, saturation, gamma) are kept in their
-// registers but leave the picture as it is.
+// The exposure is gain x shutter. Gain: 2^((g - g0) / 64) (64 unless told), g the low 12 bits of register
+// 0x820 and g0 the camera's power-on value (2 for format 0, 20 for format 2). Shutter: 500 / s, s the speed
+// (1/s second) of the first row of the camera's shutter table whose register value is at least the low 12
+// bits of register 0x81C (the last row when none is); the camera powers on at 1/500 s. So an untouched camera
+// under the power-on lights shows the board unchanged. The other picture controls (brightness, sharpness,
+// white balance unless asked, hue, saturation, gamma) are kept in their registers but leave the picture as it
+// is.
 //
 // Registers 0x100 to 0x820 of the IIDC camera control space answer as such a camera's do: the
 // inquiry registers are fixed (writes leave them), the control registers keep what is written;
@@ -74,6 +74,14 @@ struct SimCameraOptions {
     std::string boardSurfacePath; // the picture's surfaces (board_scene.h); empty: flat matte
     double noise = 0;             // standard deviation of the noise added to each channel; 0 none
     std::uint32_t noiseSeed = 1;
+    // Gain units per doubling of the exposure (64: 48 dB over the gain range 0..511).
+    int gainDoubling = 64;
+    // Register 0x80C acts on the picture of a flat board: red times V / 128 (bits 0..11), blue
+    // times U / 128 (bits 12..23). Off: the register is only kept.
+    bool whiteBalance = false;
+    // Not 0: the shutter inquiry register 0x51C spans only this many units about the power-on
+    // shutter, as a camera with a narrow shutter range answers.
+    std::uint32_t shutterSpan = 0;
 };
 
 // The generated board: a green laminate with copper pads, traces, IC bodies and a white
@@ -91,7 +99,8 @@ cv::Mat litSceneFrame(const BoardScene& scene, StagePoint position, int resoluti
 
 // The exposure factor of the gain and shutter register values of a camera whose highest format is
 // `format` (its scales stay when it runs a lower format).
-double exposureFactor(int format, std::uint32_t gainRegister, std::uint32_t shutterRegister);
+double exposureFactor(int format, std::uint32_t gainRegister, std::uint32_t shutterRegister,
+                      int gainDoubling = 64);
 
 class SimCamera {
 public:

@@ -20,6 +20,9 @@ struct SimLights::Levels {
     int blue = 0;
     int side = 0;
     bool sideBlue = false;
+    // A swinging lamp: each new level overshoots by `swing`, alternately above and below it.
+    int swing = 0;
+    int swingSign = 1;
 };
 
 namespace {
@@ -124,6 +127,13 @@ std::array<double, 3> frameLightFactors(const LightState& l, bool doalLit) {
     return diffuseFactors(frameLights(l, doalLit));
 }
 
+// The side lamp's level field, which also swings a swinging lamp the other way.
+static void takeSideLevel(const std::vector<std::string>& fields, SimLights::Levels& levels) {
+    if (fields.empty() || fields[0].empty()) return;
+    takeLevel(fields, 0, levels.side);
+    levels.swingSign = -levels.swingSign;
+}
+
 SimLights::SimLights(MachineSimulator& board) : board_(&board), levels_(std::make_shared<Levels>()) {
     board.setOutput(kWhiteOutput, true);
     // The handlers hold the levels, not the lights object, which may go first.
@@ -131,7 +141,7 @@ SimLights::SimLights(MachineSimulator& board) : board_(&board), levels_(std::mak
     board.addCommand("PWM", [levels](std::string_view line) {
         const auto f = levelFields(line, 3);
         std::lock_guard lock(levels->mutex);
-        takeLevel(f, 0, levels->side);
+        takeSideLevel(f, *levels);
         takeLevel(f, 1, levels->doal);
         takeLevel(f, 2, levels->white);
         return Answer{};
@@ -139,7 +149,7 @@ SimLights::SimLights(MachineSimulator& board) : board_(&board), levels_(std::mak
     board.addCommand("WPWM", [levels](std::string_view line) {
         const auto f = levelFields(line, 4);
         std::lock_guard lock(levels->mutex);
-        takeLevel(f, 0, levels->side);
+        takeSideLevel(f, *levels);
         takeLevel(f, 1, levels->doal);
         takeLevel(f, 2, levels->white);
         takeLevel(f, 3, levels->green);
@@ -175,6 +185,7 @@ LightState SimLights::state() const {
     s.green = levels_->green;
     s.blue = levels_->blue;
     s.side = sixteenSteps ? fourBits * 255 / 15 : levels_->side;
+    if (levels_->swing != 0) s.side = std::clamp(s.side + levels_->swingSign * levels_->swing, 0, 255);
     s.sideBlue = levels_->sideBlue;
     s.sideLow = !hasRgbLeds(board_->profile());
     return s;
@@ -196,6 +207,15 @@ void SimLights::setSideLevel(int level) {
 void SimLights::setSideLampBlue(bool blue) {
     std::lock_guard lock(levels_->mutex);
     levels_->sideBlue = blue;
+}
+
+} // namespace q7n::sim
+
+namespace q7n::sim {
+
+void SimLights::setSideSwing(int amplitude) {
+    std::lock_guard lock(levels_->mutex);
+    levels_->swing = amplitude;
 }
 
 } // namespace q7n::sim

@@ -154,9 +154,13 @@ public:
     // The side lamp's level as if received, and its colour (red unless told).
     void setSideLevel(int level);
     void setSideLampBlue(bool blue);
+    // A side lamp that never settles: from now on each level it is sent shows `amplitude` steps
+    // above or below it, alternately (0: a steady lamp, the power-on state).
+    void setSideSwing(int amplitude);
+
+    struct Levels;
 
 private:
-    struct Levels;
     MachineSimulator* board_;
     std::shared_ptr<Levels> levels_;
 };

@@ -257,7 +257,6 @@ private:
     hooks::Hooks<globalview::GlobalViewPort>::Scoped globalView_;
     hooks::Hooks<app::BoardMapPort>::Scoped boardMap_;
     hooks::Hooks<app::BoardViewPort>::Scoped boardView_;
-    hooks::Hooks<app::CalibrationPort>::Scoped calibration_;
     hooks::Hooks<app::CameraPort>::Scoped camera_;
     hooks::Hooks<edit::StampPaletteWindowHooks>::Scoped paletteWindow_;
     hooks::Hooks<app::LinePort>::Scoped line_;

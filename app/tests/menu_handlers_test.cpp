@@ -294,7 +294,6 @@ protected:
         return o;
     }
 
-    hooks::Hooks<app::NcTeachPort>::Scoped teachScope;
     hooks::Hooks<app::LinePort>::Scoped lineScope;
     hooks::Hooks<SoundHooks>::Scoped soundScope;
     hooks::Hooks<model::TurnHooks>::Scoped turnScope;

@@ -1,8 +1,10 @@
 // The calibration windows as the layers below open them: the camera setting templates window for
 // the code objects' setting panels, the number input window for the stamp dock, the channel
-// selection window for the live colour view and the focus window for the board view's menu.
+// selection window for the live colour view, the focus window for the board view's menu, and the
+// camera calibration panel the automatic calibration runs on.
 #include "calibration/panels/calibration_panels_registration.h"
 
+#include "calibration/fw_calib_auto.h"
 #include "calibration/panels/focus_adjust_window.h"
 #include "calibration/panels/fw_calib_vuzo.h"
 #include "calibration/panels/input_num_vuzo.h"
@@ -29,6 +31,11 @@ void registerCalibrationPanels() {
         return long(getRorGorB_CocoaValues(values));
     };
     machine::agingHooks().Open_ForcusAdjust = [] { return Open_ForcusAdjust(); };
+
+    // The automatic calibration runs its loops on the panel.
+    auto& panel = calibrationPanelHooks();
+    panel.Open_FWCalibVuzo = [](int mode) { return Open_FWCalibVuzo(mode); };
+    panel.IsOpenedFWCalib = []() -> FWCalibLoops* { return IsOpenedFWCalib(); };
 }
 
 } // namespace q7n::calibration

@@ -14,13 +14,19 @@
 #include <string>
 
 #include "calibration/panels/closing_dialog.h"
+#include "calibration/panels/input_num_vuzo.h"
+#include "calibration/panels/video_set_vuzo.h"
 #include "calibration/temp_gain.h"
 #include "camera/camera_kind.h"
 #include "camera/cl_emulation.h"
 #include "camera/digital_zoom.h"
 #include "camera/doal_lighting.h"
+#include "camera/doal_worlds.h"
+#include "camera/fhd_ctl_api.h"
 #include "camera/live_capture.h"
 #include "camera/live_view_step.h"
+#include "camera/panels/kpdf_debug_window.h"
+#include "camera/up_down_cam.h"
 #include "camera/vd_video.h"
 #include "checks/color/channel_pick.h"
 #include "imaging/pixels/live_view_worlds.h"
@@ -29,11 +35,14 @@
 #include "machine/camera_kind_flag.h"
 #include "machine/controller_flags.h"
 #include "machine/controller_identity.h"
+#include "machine/fixed_positions.h"
 #include "machine/lighting_state.h"
 #include "machine/side_lamp.h"
 #include "model/settings/prefers.h"
+#include "model/settings/sys_config.h"
 #include "platform/log/message_strings.h"
 #include "platform/toolbox/events.h"
+#include "platform/toolbox/quickdraw.h"
 #include "ui/message_window.h"
 #include "ui/panels/tm_utility.h"
 
@@ -50,21 +59,6 @@ FWCalibVuzo* gFWCalibVuzo = nullptr;
 QString fwCalibText(const char* key) {
     return ui::TMUtility::localizedStringForKey(QString::fromUtf8(key), QString::fromLatin1(kFWCalibTable));
 }
-
-// A FireWire or IIDC camera is fitted and open: the panel adjusts it.
-bool adjustableCamera() {
-    return gVideo != nullptr && (isFWVideo != 0 || isIIDC != 0);
-}
-
-// The idle step held for a scope, never left below zero.
-struct PanelIdleHold {
-    PanelIdleHold() { ++full_block_timer_idle; }
-    ~PanelIdleHold() {
-        if (full_block_timer_idle > 0) --full_block_timer_idle;
-    }
-    PanelIdleHold(const PanelIdleHold&) = delete;
-    PanelIdleHold& operator=(const PanelIdleHold&) = delete;
-};
 
 } // namespace
 
@@ -122,10 +116,8 @@ void CalibMeterView::mousePressEvent(QMouseEvent* event) {
 void CalibMeterView::mouseReleaseEvent(QMouseEvent* event) {
     const int item = meter_.clickItem();
     meter_.calibItemPartClick = 0;
-    // The panel's item commands for these items are not part of this window yet; the click is
-    // taken so that it does not reach the main window.
-    (void)item;
     event->accept();
+    if (item != 0 && getFWCalibVuzo() != nullptr) getFWCalibVuzo()->HandleItemHit(short(item));
 }
 
 // --- panel ---------------------------------------------------------------------------------------
@@ -299,10 +291,7 @@ void FWCalibVuzo::close() {
 }
 
 void FWCalibVuzo::myAction(int tag) {
-    // The OK item confirms the calibration; the panel's other item commands come with the item
-    // command set.
-    if (tag == kFWCalibOK) state_.okClick = true;
-    if (state_.okClick) {
+    if (HandleItemHit(short(tag)) == 1 || state_.okClick) {
         okJob();
         close();
     }
@@ -317,7 +306,7 @@ void FWCalibVuzo::okJob() {
 }
 
 void FWCalibVuzo::sliderAction(int tag, double value) {
-    PanelIdleHold hold;
+    const CalibIdleHold hold;
     const long v = std::lround(value);
     if (auto* s = qobject_cast<QWidget*>(searchTagID(window_.get(), tag))) s->setToolTip(QString::number(v));
     QWidget* w = window_.get();
@@ -400,6 +389,282 @@ float FWCalibVuzo::doCalib() {
         meter._fwGainIndex = state_.fwGainIndexLightness / 256;
     meter.getRGB_HSL();
     return meter._lightness * 256.0f;
+}
+
+// --- what the loops ask of the panel -------------------------------------------------------------
+
+CalibMeter& FWCalibVuzo::calibMeter() {
+    return view_->meter();
+}
+
+void FWCalibVuzo::showScreen() {
+    // While a scheduled calibration runs the frames stay off the main window.
+    if (!cantScreenBack) gWorld2gMainWin(nullptr);
+}
+
+void FWCalibVuzo::setValue(int tag, double value) {
+    // A value shown by the loops is not the operator's move: no slider action.
+    const bool keep = loading_;
+    loading_ = true;
+    ui::MyDITL::setValue(window_.get(), tag, value);
+    loading_ = keep;
+}
+
+double FWCalibVuzo::sliderValue(int tag) {
+    return getValue(window_.get(), tag);
+}
+
+long FWCalibVuzo::useN(int n) {
+    return n >= 1 && n <= 8 ? state_.useN[std::size_t(n)] : 0;
+}
+
+long FWCalibVuzo::openSheetWindow(const std::string& message) {
+    long number = 0;
+    if (inputNumVuzoWithTitle(&number, message.c_str()) != 1) return -1;
+    return std::max(number, 0L);
+}
+
+void FWCalibVuzo::stopTimer() {
+    timer_->stop();
+}
+
+// --- item commands -------------------------------------------------------------------------------
+
+namespace {
+
+// The standard set's shutter menu, by entry number from 1.
+constexpr const char* kShutterEntries[] = {"(1/2",    "(1/4",  "(1/8",   "1/15",   "1/30",   "1/125",
+                                           "1/250",   "1/500", "1/750",  "1/1000", "1/2000", "1/4000",
+                                           "1/10000", "-",     "Custom", "-",      "Wait"};
+constexpr short kShutterCustom = 15, kShutterWait = 17;
+// Items a user set being edited leaves to the standard set.
+constexpr int kStandardSetItems[] = {kFWCalibOK, kFWCalibAuto, kFWCalibWhite, kFWCalibBlack, 8};
+
+bool path8or16() {
+    return isPCIVideo == 8 || isPCIVideo == 16;
+}
+
+} // namespace
+
+short FWCalibVuzo::HandleItemHit(short item) {
+    if (gMMCBIs198_RGB && (item == 13 || item == 14)) return 0;
+    if (item < 2 || item > 21) return 0;
+    for (short slider : {5, 6, 7, 11, 12, 16, 17, 18})
+        if (item == slider) return 0;
+    const CalibIdleHold hold;
+    if (item == kFWCalibAuto || item == 13 || item == 14) state_.busy = item;
+    const bool userSet = state_.fwGainIndex >= 1 && state_.fwGainIndex <= 8;
+    short result = 0;
+    switch (item) {
+    case kFWCalibOK:
+        state_.okClick = true;
+        if (isPCIVideo == 8) HS_switchNeutralLightness(0);
+        result = 1;
+        break;
+    case kFWCalibAuto:
+        gShutterSpeed2 = 0;
+        gShutterBegin = std::clamp<SInt32>(prefs::read<UInt8>(kPrefFWShutterWait), 0, 30);
+        state_.nowAutoCalib = true;
+        moveUpDownCamCalibrationPosition();
+        FWAutoCalib();
+        state_.nowAutoCalib = false;
+        ActivateOkButton();
+        break;
+    case 4:
+        virtualSheetMenu();
+        break;
+    case 8:
+        videoSettings();
+        break;
+    case 9:
+        gotoCalib(nullptr);
+        break;
+    case 13:
+        if (userSet && state_.fwGainIndexLightness == 0) break;
+        SetCursor(*GetCursor(watchCursor));
+        if (userSet) {
+            TempGain set = userTempGain(state_.fwGainIndex);
+            set.gain = AutoLightness(state_.fwGainIndexLightness, short(set.gain));
+            storeUserTempGain(state_.fwGainIndex, set);
+        } else {
+            AutoLightness();
+        }
+        InitCursor();
+        break;
+    case 14:
+        if (userSet && !ui::CGKey(4)) break;
+        SetCursor(*GetCursor(watchCursor));
+        AutoWhiteBarance(GetSampleSaturation() >= 21846);
+        InitCursor();
+        break;
+    case 15:
+        shutterMenu();
+        break;
+    case kFWCalibTempSet:
+        SetTempGainMenu();
+        break;
+    case kFWCalibTiming:
+        if (gHasDOAL) {
+            RenewDOALCaptureCount();
+            MainSideCamera_CaptureTimingCalibration();
+        }
+        // Without DOAL the item asks for the overlay review, which this machine does not have.
+        break;
+    default:
+        // The overlay review (21) and the image information (10) open nothing here.
+        break;
+    }
+    state_.busy = 0;
+    return result;
+}
+
+void FWCalibVuzo::shutterMenu() {
+    QStringList entries;
+    for (const char* e : kShutterEntries) entries << QString::fromUtf8(e);
+    if (const SInt32 custom = prefs::read<SInt32>(kPrefFWCustomShutter); custom != 0)
+        entries[kShutterCustom - 1] = QString("Custom %1").arg(custom);
+    if (const UInt8 wait = prefs::read<UInt8>(kPrefFWShutterWait); wait != 0)
+        entries[kShutterWait - 1] = QString("Wait %1").arg(wait);
+    const short before = state_.shutterValue;
+    const SInt32 chosen = doPopUpMenuVuzo(window_.get(), entries, state_.shutterValue - 1);
+    if (gVideo != nullptr && chosen > 0) {
+        state_.shutterValue = short(chosen);
+        if (GetCustomShutterItem(short(chosen)))
+            gVideo->SetShutter(chosen);
+        else
+            state_.shutterValue = before;
+    }
+    ActivateOkButton();
+}
+
+bool FWCalibVuzo::GetCustomShutterItem(short entry) {
+    if (!rowShutterCamera()) return true;
+    if (entry == kShutterCustom) {
+        long number = prefs::read<SInt32>(kPrefFWCustomShutter);
+        if (inputNumVuzo(&number) != 1) return false;
+        number = std::min(std::max(number, 30L), path8or16() ? 10000L : 2000L);
+        prefs::write<SInt32>(kPrefFWCustomShutter, SInt32(number));
+        return true;
+    }
+    if (entry == kShutterWait) {
+        long number = prefs::read<UInt8>(kPrefFWShutterWait);
+        if (inputNumVuzo(&number) == 1) {
+            prefs::write<UInt8>(kPrefFWShutterWait, UInt8(std::clamp(number, 0L, 30L)));
+            gShutterSpeed2 = 0;
+        }
+        // The wait is a setting of the search, never a shutter of the camera.
+        return false;
+    }
+    return true;
+}
+
+void FWCalibVuzo::virtualSheetMenu() {
+    if (!rowShutterCamera() || !ui::CGKey(8)) return;
+    QStringList entries{QStringLiteral("virtual sheet 100%")};
+    for (long offset : {kPrefFWVirtualSheet1, kPrefFWVirtualSheet2, kPrefFWVirtualSheet3})
+        entries << QString("virtual sheet %1%").arg(prefs::read<SInt32>(offset));
+    const long rowShutters[] = {kPrefRowShutter, kPrefFWShutterRowSpeed1, kPrefFWShutterRowSpeed2,
+                                kPrefFWShutterRowSpeed3};
+    for (int i = 0; i < 4; ++i)
+        entries << QString("RowShutter%1 %2").arg(i).arg(prefs::read<SInt32>(rowShutters[i]));
+    const SInt32 kept = gShutterSpeedTempSheet;
+    gShutterSpeedTempSheet = 0;
+    const SInt32 chosen = doPopUpMenuVuzo(window_.get(), entries, -1);
+    // A sheet level asked for, shown at `asking` meanwhile, kept within its limits.
+    auto sheet = [](long offset, SInt32 asking, long lo, long hi) {
+        gShutterSpeedTempSheet = asking;
+        long number = prefs::read<SInt32>(offset);
+        if (inputNumVuzo(&number) == 1) prefs::write<SInt32>(offset, SInt32(std::clamp(number, lo, hi)));
+        gShutterSpeedTempSheet = prefs::read<SInt32>(offset);
+    };
+    switch (chosen) {
+    case 2:
+        sheet(kPrefFWVirtualSheet1, 150, 100, 200);
+        break;
+    case 3:
+        sheet(kPrefFWVirtualSheet2, 200, 150, 250);
+        break;
+    case 4:
+        sheet(kPrefFWVirtualSheet3, 0, 50, 100);
+        break;
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+        gShutterSpeedTempSheet = kept;
+        if (gVideo != nullptr) gVideo->SetRowShutter(prefs::read<SInt32>(rowShutters[chosen - 5]));
+        break;
+    default:
+        break;
+    }
+}
+
+void FWCalibVuzo::videoSettings() {
+    const bool option = ui::CGKey(4);
+    int debugKind = gMMCBIs198 && gMMCBIsCLdeLED ? 1 : 0;
+    if (isPCIVideo == 4 || path8or16()) debugKind = 2;
+    if (debugKind != 0 && option) {
+        if (path8or16())
+            Open_HS_FHDctl_Win(nullptr);
+        else
+            Open_KPDF140Debug_Win(debugKind == 2 ? "KPDF140" : "KP_FD32F");
+        return;
+    }
+    if (option && isUSB3Video != 0) return;
+    const bool grabberDialog = (isFWVideo != 3 && isFWVideo != 4 && gQTVersion < 0x6008000) ||
+                               (gVideo != nullptr && gVideo->isIIDCCamera());
+    if (grabberDialog)
+        SGSetting();
+    else
+        Open_VideoSetVuzo();
+    ActivateOkButton();
+}
+
+short FWCalibVuzo::SetTempGainMenu() {
+    long counts[9] = {};
+    CountFwTempGainObj(counts);
+    for (int n = 1; n <= 8; ++n) state_.useN[std::size_t(n)] = counts[n];
+    QStringList entries{QString::fromUtf8("標準")};
+    for (int n = 1; n <= 8; ++n) {
+        const TempGain set = userTempGain(n);
+        const std::string name = config::customSetName(std::size_t(n - 1));
+        QString text = QString::fromStdString(name);
+        if (state_.showvalue) text = QString::asprintf("%s (%05u)", name.c_str(), unsigned(set.mylightness));
+        entries << (state_.useN[std::size_t(n)] != 0 ? text : "(" + text);
+    }
+    entries << "-" << fwCalibText(state_.showvalue ? "Non-display value" : "Display value");
+    const SInt32 chosen = doPopUpMenuVuzo(window_.get(), entries, state_.fwGainIndex);
+    if (chosen <= 0 || chosen == 10) return short(chosen);
+    if (chosen == 11) {
+        state_.showvalue = !state_.showvalue;
+        return short(chosen);
+    }
+    QWidget* w = window_.get();
+    if (state_.fwGainIndex >= 1 && state_.fwGainIndex <= 8) {
+        TempGain edited = userTempGain(state_.fwGainIndex);
+        if (state_.fwGainIndexLightness != 0) {
+            if (gVideo != nullptr) edited.gain = SInt32(gVideo->getVDRealGain());
+        } else {
+            edited.mylightness = state_.fwGainCurrentLightness;
+        }
+        storeUserTempGain(state_.fwGainIndex, edited);
+    }
+    state_.fwGainIndex = short(chosen - 1);
+    if (state_.fwGainIndex == 0) {
+        for (int tag : kStandardSetItems) setEnableItem(w, tag, true);
+        if (gVideo != nullptr) gVideo->setVDRealGain(state_.stdGain);
+        setSliderValue(kFWCalibGain, state_.stdGain);
+        state_.fwGainIndexLightness = state_.fwGainCurrentLightness = 0;
+    } else {
+        for (int tag : kStandardSetItems) setEnableItem(w, tag, false);
+        const TempGain set = userTempGain(state_.fwGainIndex);
+        setSliderValue(kFWCalibGain, set.gain);
+        state_.fwGainIndexLightness = state_.fwGainCurrentLightness = set.mylightness;
+    }
+    SetTempCalibrate(state_.fwGainIndex);
+    SetLampIcon(kFWCalibTempSet, state_.fwGainIndex);
+    doCalib();
+    return short(chosen);
 }
 
 // --- entry points --------------------------------------------------------------------------------

@@ -6,6 +6,11 @@
 // hides the window: the camera keeps what the sliders set and no preference changes. For another
 // camera the window is cut short above the automatic part and the meter shows no hover boxes.
 //
+// The automatic calibration's loops (calibration/fw_calib_auto.h) are the panel's own: it derives
+// from their class, so that they measure with its meter and show each step on its sliders. Its
+// items run them and its pop-up menus choose the shutter, the virtual sheets and the temporary
+// set being edited.
+//
 // One shared controller, made on first use and kept; each opening starts its state afresh. Main
 // thread only.
 #pragma once
@@ -15,6 +20,7 @@
 #include <QWidget>
 
 #include "calibration/fw_calib.h"
+#include "calibration/fw_calib_auto.h"
 #include "platform/base/mac_types.h"
 #include "ui/panels/my_ditl.h"
 
@@ -56,14 +62,15 @@ private:
     CalibMeter meter_;
 };
 
-class FWCalibVuzo : public ui::MyDITL {
+class FWCalibVuzo : public ui::MyDITL, public FWCalibLoops {
 public:
     FWCalibVuzo();
     ~FWCalibVuzo() override;
+    using ui::MyDITL::setValue;
 
     // Opens the window in normal (0) or automatic (1) mode; 1.
     int open_FWCalibVuzo(int mode);
-    void close();
+    void close() override;
     bool isVisible() const;
 
     QDialog* window() const { return window_.get(); }
@@ -72,22 +79,42 @@ public:
     // The gain slider's range and value.
     FWCalibSlider gainSlider() const;
 
-    // A control's action by its tag (the OK item runs the OK job and closes).
+    // A control's action by its tag: the item's command, and for OK the OK job and the close.
     void myAction(int tag);
+    // The item's command; 1 for OK, else 0.
+    short HandleItemHit(short item);
+    // The temporary set menu: the entry chosen, -1 for none.
+    short SetTempGainMenu();
+    // Whether shutter menu entry `entry` goes to the camera (the custom shutter and the wait value
+    // are asked for first).
+    bool GetCustomShutterItem(short entry);
+    void SetCustomShutterItem(short /*entry*/) {}
+    void stopTimer() override;
     // A slider moved to `value`.
     void sliderAction(int tag, double value);
     // One tick of the 0.1 s timer.
     void timerLoop();
     // Redraws (and so measures) the meter.
-    void Draw();
+    void Draw() override;
     // The meter's lightness x 256 against the edited set's target mark.
-    float doCalib();
+    float doCalib() override;
     void ActivateOkButton();
-    void setSliderValue(int tag, double value);
+    void setSliderValue(int tag, double value) override;
+    // What the loops ask of the panel: its meter, its sliders, its count of objects per set and
+    // its number sheet.
+    CalibMeter& calibMeter() override;
+    void showScreen() override;
+    void setValue(int tag, double value) override;
+    double sliderValue(int tag) override;
+    long useN(int n) override;
+    long openSheetWindow(const std::string& message) override;
 
 private:
     int setUp();
     void okJob();
+    void shutterMenu();
+    void virtualSheetMenu();
+    void videoSettings();
 
     std::unique_ptr<QDialog> window_;
     CalibMeterView* view_ = nullptr;

@@ -1,5 +1,7 @@
 #include "calibration/panels/temp_calib_vuzo.h"
 
+#include "calibration/fw_calib_auto.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -49,10 +51,6 @@ TempCalibVuzo* gShared = nullptr;
 QString localized(const char* key, const char* fallback) {
     const std::optional<std::string> text = res::localizedString(key, kTable);
     return QString::fromStdString(text ? *text : std::string(fallback));
-}
-
-bool rowShutterCamera() {
-    return isUSB3Video != 0 || isPCIVideo == 2 || isPCIVideo == 4 || isPCIVideo == 8 || isPCIVideo == 16;
 }
 
 // The stored name of user set n, empty when it has no end inside its 128 bytes.

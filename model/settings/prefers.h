@@ -203,6 +203,24 @@ enum PrefersField : std::size_t {
     kPrefFWCalibNextTime = 958,
     kPrefFWShutter = 962,
     kPrefFWGainOverPercent = 966,
+    // The automatic calibration's words. The standard row shutter is kPrefRowShutter; these are
+    // the second row shutters found under the three virtual sheets (the third never below 125)
+    // and the one of the 3D low-angle light, the sheets' levels in percent, the shutter menu's
+    // custom shutter, its settle wait (a byte, 0 .. 30), the side lamp's target red mean (0 reads
+    // as 128), the option byte whose bit 1 logs the scheduled calibration, and the capture board's
+    // interrupt timing.
+    kPrefFWShutterRowSpeed1 = 2302,
+    kPrefFWShutterRowSpeed2 = 2306,
+    kPrefFWShutterRowSpeed3 = 2310,
+    kPrefFWShutterRowSpeed3D = 2314,
+    kPrefFWVirtualSheet1 = 2318,
+    kPrefFWVirtualSheet2 = 2322,
+    kPrefFWVirtualSheet3 = 2326,
+    kPrefFWCustomShutter = 2330,
+    kPrefFWShutterWait = 2334,
+    kPrefSideLampTarget = 2338,
+    kPrefCalibOptionFlags = 2342,
+    kPrefPCIDMATiming = 2346,
     kPrefNoNgFrameInHiSpeed =
         1450,                    // 32-bit, 0: in high-speed mode an NG area object is framed red on the view
     kPrefSideLampLevel = 1486,   // side-lamp (HML red) level
@@ -467,6 +485,10 @@ inline constexpr UInt8 kPrefCreateSquareStampsBit = 0x01;
 // offers the stamp candidates for a taught part.
 inline constexpr UInt32 kPrefAutoGoldStampBit = 0x01;
 inline constexpr UInt32 kPrefNCCandidateModeBit = 0x02;
+
+// Bit of the byte kPrefCalibOptionFlags: the scheduled camera calibration writes its decisions to
+// the debug log.
+inline constexpr UInt8 kCalibLogFlag = 0x02;
 
 // Bits 6 and 7 of kPrefMapFlags: the objects a cell-image set's record names.
 constexpr int kCellRecordChoiceShift = 6;
