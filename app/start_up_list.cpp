@@ -63,6 +63,7 @@
 #include "machine/machine_registration.h"
 #include "machine/panels/panels.h"
 #include "model/settings/block_finding_prefs.h"
+#include "line/line_registration.h"
 #include "review/links/links_registration.h"
 #include "service/print_manager.h"
 #include "teach/panels/teach_panels_registration.h"
@@ -140,6 +141,9 @@ void registerStartUp() {
     teach::registerTeachPanels();
     registerInspectionRunServices();
     registerInspectionPorts();
+    // The review server's LAN link and the remote-control entry points answer the run, the code
+    // reading, the loader, the alerts and the lot control.
+    line::registerLine();
     // The barcode process and packing applications answer the message hub and the code reading.
     review::registerLinks();
     registerChipRecordPorts();
