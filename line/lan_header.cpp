@@ -51,7 +51,8 @@ LanHeader makeHeader(int type, int subType, char side, char key, std::string_vie
     char printed[kScratch];
     const std::string n = fieldText(name), id = fieldText(pictureId), size = fieldText(sizeCode);
     std::snprintf(printed, sizeof printed, "MQ7N %02d %02d %c%c%-48.48s %08ld%5.5s %4.4s", twoDigits(type),
-                  twoDigits(subType), side, key, n.c_str(), std::max(length, 0L) % 100'000'000, id.c_str(), size.c_str());
+                  twoDigits(subType), side, key, n.c_str(), std::max(length, 0L) % 100'000'000, id.c_str(),
+                  size.c_str());
     return fromPrinted(printed);
 }
 
@@ -60,7 +61,8 @@ LanHeader makeHeaderB(int type, int subType, char side, char key, std::string_vi
     char printed[kScratch];
     const std::string n = fieldText(name);
     std::snprintf(printed, sizeof printed, "MQ7N %02d %02d %c%c%-48.48s %08ld %04d %04d", twoDigits(type),
-                  twoDigits(subType), side, key, n.c_str(), std::max(length, 0L) % 100'000'000, std::max(first, 0) % 10'000, std::max(second, 0) % 10'000);
+                  twoDigits(subType), side, key, n.c_str(), std::max(length, 0L) % 100'000'000,
+                  std::max(first, 0) % 10'000, std::max(second, 0) % 10'000);
     return fromPrinted(printed);
 }
 

@@ -53,10 +53,10 @@ std::string_view tvsize(unsigned displayModeBits, int cameraKind);
 struct ParsedHeader {
     int type = 0;
     int subType = 0;
-    long length = 0;           // the eight-digit field
-    std::uint16_t key = 0;     // offsets 11 and 12 as a big-endian number (a remote key)
-    std::string name;          // the name field, trailing spaces kept
-    int version = 0;           // offsets 71-74 as a number, "1234" read as 100 (0 when not digits)
+    long length = 0;       // the eight-digit field
+    std::uint16_t key = 0; // offsets 11 and 12 as a big-endian number (a remote key)
+    std::string name;      // the name field, trailing spaces kept
+    int version = 0;       // offsets 71-74 as a number, "1234" read as 100 (0 when not digits)
 };
 // Decodes a header; nothing when it does not begin with "MQ7N", its type or sub-type are not two
 // digits, or its length field is not eight digits.
@@ -76,7 +76,7 @@ inline constexpr short kRemoteFullScreen = 47;
 // The catalogue of messages the system sends (headers only; the body follows where there is one).
 // Side 'A' for board side A, 'B' for the others.
 LanHeader connectHeader(std::string_view computerName, bool lotPreservation); // 01 01
-LanHeader reviewEndHeader(bool sendInspectionResult);                        // 01 05
+LanHeader reviewEndHeader(bool sendInspectionResult);                         // 01 05
 LanHeader acknowledgeHeader();                                                // 01 06
 LanHeader connectionCheckHeader(long mark);                                   // 01 08
 LanHeader runStartHeader();                                                   // 01 13
@@ -89,7 +89,7 @@ LanHeader textHeader(char side, std::string_view name, long length);            
 LanHeader errorTextHeader(char side, std::string_view name, long length, std::string_view field5,
                           std::string_view field4);
 LanHeader dataHeader(int type, char side, std::string_view name, long length, long number); // 13 01, 14 01
-LanHeader fullScreenHeader(char side, std::string_view name, long length, int screen);     // 15 01
+LanHeader fullScreenHeader(char side, std::string_view name, long length, int screen);      // 15 01
 LanHeader close3DHeader();                                                                  // 21 01
 LanHeader lotStartHeader();                                                                 // 22 01
 LanHeader lotEndHeader(bool lotControl);                                                    // 23 01 / 23 02

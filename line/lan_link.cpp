@@ -10,9 +10,9 @@
 #include <new>
 #include <vector>
 
+#include "inspection/shell_port.h"
 #include "line/lan_header.h"
 #include "line/lan_reply.h"
-#include "inspection/shell_port.h"
 #include "machine/doors_signals.h"
 #include "machine/machine_hooks.h"
 #include "model/objects/obj_lists.h"
@@ -74,7 +74,8 @@ long pollingStreamerRcv(char* buffer, bool discard) {
         got = TCPStreamer_Recv(gStreamer, piece, long(discard ? sizeof piece : assembly().wanted()));
         if (got < 0) got = 0;
     }
-    const auto header = assembly().poll(std::span<const char>(piece, std::size_t(got)), time::ticks(), discard);
+    const auto header =
+        assembly().poll(std::span<const char>(piece, std::size_t(got)), time::ticks(), discard);
     if (!header) return 0;
     if (TCPStreamer_CheckMarkReply(gStreamer, *header)) return 0;
     if (buffer) std::memcpy(buffer, header->data(), kLanHeaderSize);
@@ -313,11 +314,13 @@ long SendDatas(const void* data, long length, long number, const char* name) {
     return r;
 }
 
-long SendErrorStrings(const char* text, long length, const char* name, const char* field5, const char* field4) {
+long SendErrorStrings(const char* text, long length, const char* name, const char* field5,
+                      const char* field4) {
     long r = 0;
     const long n = text ? length : 0;
-    sendWithHeader(errorTextHeader(lanSideLetter(), name ? name : "", n, field5 ? field5 : "", field4 ? field4 : ""),
-                   text, n, r);
+    sendWithHeader(
+        errorTextHeader(lanSideLetter(), name ? name : "", n, field5 ? field5 : "", field4 ? field4 : ""),
+        text, n, r);
     return r;
 }
 
@@ -325,8 +328,8 @@ namespace {
 
 long sendPicture(int type, const void* jpeg, long length, const char* name) {
     long r = 0;
-    sendWithHeader(pictureHeader(type, lanSideLetter(), name ? name : "", length, gSendPicID, tvsize(0, 0)), jpeg,
-                   length, r);
+    sendWithHeader(pictureHeader(type, lanSideLetter(), name ? name : "", length, gSendPicID, tvsize(0, 0)),
+                   jpeg, length, r);
     return 0;
 }
 

@@ -45,11 +45,11 @@ private:
 
 // What a text reply wait found at the front of its gathered bytes.
 enum class ReplyStep {
-    NeedMore,  // not enough bytes for the message at the front yet
-    Text,      // a decoding result for the awaited name: text holds it
-    Escape,    // a remote Escape key
-    Dropped,   // a message that is not the reply (used bytes are removed)
-    Consumed,  // a header the streamer client took (used bytes are removed)
+    NeedMore, // not enough bytes for the message at the front yet
+    Text,     // a decoding result for the awaited name: text holds it
+    Escape,   // a remote Escape key
+    Dropped,  // a message that is not the reply (used bytes are removed)
+    Consumed, // a header the streamer client took (used bytes are removed)
 };
 struct ReplyScan {
     ReplyStep step = ReplyStep::NeedMore;

@@ -45,7 +45,9 @@ void registerLine() {
         return r;
     };
     run.RemoveLAN = [] { RemoveLAN(); };
-    run.RemoteControl_WaitInspection = [](long ng, short mode) { return RemoteControl_WaitInspection(ng, mode); };
+    run.RemoteControl_WaitInspection = [](long ng, short mode) {
+        return RemoteControl_WaitInspection(ng, mode);
+    };
     run.remotePartnerInspectionState = [] { return remotePartnerInspectionState(); };
 
     auto& arming = inspection::armingHooks();

@@ -23,8 +23,8 @@ long RemoteControl_ConnectedClientNum();
 // The send that waits for the acknowledgement, and the one that does not: nothing is sent, 0.
 OSErr RemoteControl_SendPacket(UInt16 type, SInt32 subType, UInt64 flags, const void* data, SInt32 length,
                                UInt64* packetID = nullptr);
-OSErr RemoteControl_SendPacketNoWait(UInt16 type, SInt32 subType, UInt64 flags, const void* data, SInt32 length,
-                                     UInt64* packetID = nullptr);
+OSErr RemoteControl_SendPacketNoWait(UInt16 type, SInt32 subType, UInt64 flags, const void* data,
+                                     SInt32 length, UInt64* packetID = nullptr);
 void RemoteControl_doAction(int action);
 void RemoteControl_SendParaPreference();
 OSErr RemoteControl_BarcodeTransfer(Boolean flag);

@@ -51,7 +51,8 @@ bool RemoteControlCommon::frame() {
                 if (std::memcmp(h, kRemoteMagic, sizeof kRemoteMagic) != 0)
                     DebugPrintfWithTime("RemoteControl : headermark NG");
                 else
-                    DebugPrintfWithTime("RemoteControl : length %llu refused", static_cast<unsigned long long>(length));
+                    DebugPrintfWithTime("RemoteControl : length %llu refused",
+                                        static_cast<unsigned long long>(length));
                 ++at;
                 continue;
             }
@@ -122,9 +123,10 @@ std::optional<RemoteControlPacket> RemoteControlCommon::fetchPacketForPacketID(s
 
 std::optional<RemoteControlPacket> RemoteControlCommon::readAckPacket(std::uint64_t id) {
     std::lock_guard<std::mutex> g(lock_);
-    const auto it = std::find_if(recvPackets_.begin(), recvPackets_.end(), [id](const RemoteControlPacket& p) {
-        return p.packetType == kRemoteAck && p.packetSubType == id;
-    });
+    const auto it =
+        std::find_if(recvPackets_.begin(), recvPackets_.end(), [id](const RemoteControlPacket& p) {
+            return p.packetType == kRemoteAck && p.packetSubType == id;
+        });
     if (it == recvPackets_.end()) return std::nullopt;
     RemoteControlPacket p = std::move(*it);
     recvPackets_.erase(it);
@@ -159,11 +161,9 @@ std::size_t RemoteControlCommon::unframedBytes() const {
     return recvBuffer_.size();
 }
 
-std::optional<std::vector<std::uint8_t>> RemoteControlCommon::makeSendPacket(std::uint64_t type,
-                                                                             std::uint64_t subType,
-                                                                             std::uint64_t packetID,
-                                                                             std::uint64_t flags,
-                                                                             std::span<const std::uint8_t> data) {
+std::optional<std::vector<std::uint8_t>>
+RemoteControlCommon::makeSendPacket(std::uint64_t type, std::uint64_t subType, std::uint64_t packetID,
+                                    std::uint64_t flags, std::span<const std::uint8_t> data) {
     if (data.size() > kRemoteMaxData) return std::nullopt;
     std::vector<std::uint8_t> out;
     try {

@@ -26,14 +26,15 @@ inline constexpr std::uint64_t kRemoteMaxData = std::uint64_t(16) << 20;
 inline constexpr std::uint64_t kRemoteAckFlag = 1;
 
 // Packet types of the catalogue.
-inline constexpr std::uint64_t kRemoteBarcode = 1;      // sub 0: a barcode; sub 99: a preference record
+inline constexpr std::uint64_t kRemoteBarcode = 1; // sub 0: a barcode; sub 99: a preference record
 inline constexpr std::uint64_t kRemotePreferenceSub = 99;
-inline constexpr std::uint64_t kRemoteButton = 3;       // sub: a controller event letter
-inline constexpr std::uint64_t kRemoteAck = 6;          // sub: the acknowledged packet's id
-inline constexpr std::uint64_t kRemoteNotice = 7;       // sub: flag bits
+inline constexpr std::uint64_t kRemoteButton = 3; // sub: a controller event letter
+inline constexpr std::uint64_t kRemoteAck = 6;    // sub: the acknowledged packet's id
+inline constexpr std::uint64_t kRemoteNotice = 7; // sub: flag bits
 inline constexpr std::uint64_t kRemoteEditorKey = 8;
 inline constexpr std::uint64_t kRemoteAction = 9;
-inline constexpr std::uint64_t kRemoteControl = 65535;  // sub: 1 link lost, 2 quit, 4 shut down, 8 keep changes
+inline constexpr std::uint64_t kRemoteControl =
+    65535; // sub: 1 link lost, 2 quit, 4 shut down, 8 keep changes
 inline constexpr std::uint64_t kRemoteLinkLost = 1;
 
 struct RemoteControlPacket {
@@ -70,7 +71,8 @@ public:
 
     // Header and data; nothing when the data is too large to be sent.
     static std::optional<std::vector<std::uint8_t>> makeSendPacket(std::uint64_t type, std::uint64_t subType,
-                                                                   std::uint64_t packetID, std::uint64_t flags,
+                                                                   std::uint64_t packetID,
+                                                                   std::uint64_t flags,
                                                                    std::span<const std::uint8_t> data);
 
 private:

@@ -140,7 +140,13 @@ long TCPStreamer_ForceSend(TCPStreamerRef s, const void* bytes, long count, bool
 long TCPStreamer_SendImmediate(TCPStreamerRef s, const void* bytes, long count, bool force) {
     if (!s || count < 0) return 0;
     Bytes reply;
-    const SInt16 status = request(force ? kReqForceSend : kReqSend, bytes, std::size_t(count), &reply);
+    SInt16 status = request(force ? kReqForceSend : kReqSend, bytes, std::size_t(count), &reply);
+    // A packet larger than the port takes goes in smaller pieces; the caller sends the rest.
+    for (long piece = count / 2; status == msgport::kTransportError && piece >= kStreamerSmallestPiece;
+         piece /= 2) {
+        count = piece;
+        status = request(force ? kReqForceSend : kReqSend, bytes, std::size_t(count), &reply);
+    }
     if (status == msgport::kReceiveTimeout) {
         logFailure("TCPStreamer_SendImmediate", __LINE__, status);
         return count;

@@ -24,25 +24,27 @@ namespace q7n::line {
 inline constexpr const char* kStreamerPort = "com.velkora.q7n.tcpstreamerd";
 inline constexpr const char* kStreamerProgram = "tcpstreamerd";
 // The request ids (four characters read big-endian).
-inline constexpr UInt32 kReqOpen = 0x6f70656e;      // 'open'
-inline constexpr UInt32 kReqReopen = 0x72656f70;    // 'reop'
-inline constexpr UInt32 kReqClose = 0x636c6f73;     // 'clos'
-inline constexpr UInt32 kReqQuit = 0x71756974;      // 'quit'
-inline constexpr UInt32 kReqSend = 0x736e6420;      // 'snd '
-inline constexpr UInt32 kReqForceSend = 0x46736e64; // 'Fsnd'
-inline constexpr UInt32 kReqConnected = 0x636f6e6e; // 'conn'
-inline constexpr UInt32 kReqRemoteClosed = 0x72636f73; // 'rcos'
-inline constexpr UInt32 kReqHasBytes = 0x68617362;  // 'hasb'
+inline constexpr UInt32 kReqOpen = 0x6f70656e;          // 'open'
+inline constexpr UInt32 kReqReopen = 0x72656f70;        // 'reop'
+inline constexpr UInt32 kReqClose = 0x636c6f73;         // 'clos'
+inline constexpr UInt32 kReqQuit = 0x71756974;          // 'quit'
+inline constexpr UInt32 kReqSend = 0x736e6420;          // 'snd '
+inline constexpr UInt32 kReqForceSend = 0x46736e64;     // 'Fsnd'
+inline constexpr UInt32 kReqConnected = 0x636f6e6e;     // 'conn'
+inline constexpr UInt32 kReqRemoteClosed = 0x72636f73;  // 'rcos'
+inline constexpr UInt32 kReqHasBytes = 0x68617362;      // 'hasb'
 inline constexpr UInt32 kReqSendAvailable = 0x7361766c; // 'savl'
-inline constexpr UInt32 kReqRecv = 0x72637620;      // 'rcv '
-inline constexpr UInt32 kReqSetParams = 0x7350726d; // 'sPrm'
-inline constexpr UInt32 kReqGetParam = 0x6750726d;  // 'gPrm'
-inline constexpr UInt32 kReqAddMark = 0x6164644d;   // 'addM'
-inline constexpr UInt32 kReqTruncMark = 0x7472756e; // 'trun'
-inline constexpr UInt32 kReqAbortTime = 0x6162746d; // 'abtm'
+inline constexpr UInt32 kReqRecv = 0x72637620;          // 'rcv '
+inline constexpr UInt32 kReqSetParams = 0x7350726d;     // 'sPrm'
+inline constexpr UInt32 kReqGetParam = 0x6750726d;      // 'gPrm'
+inline constexpr UInt32 kReqAddMark = 0x6164644d;       // 'addM'
+inline constexpr UInt32 kReqTruncMark = 0x7472756e;     // 'trun'
+inline constexpr UInt32 kReqAbortTime = 0x6162746d;     // 'abtm'
 
 inline constexpr int kStreamerLookups = 61;
 inline constexpr double kStreamerReplySeconds = 10.0;
+// A send the port refuses for its size is tried again in halves, down to this size.
+inline constexpr long kStreamerSmallestPiece = 4096;
 
 struct TCPStreamer {
     UInt32 address = 0;

@@ -72,7 +72,8 @@ struct Session {
         fd = -1;
         const bool was = connected;
         connected = connecting = false;
-        if (byServer) remoteClosed = true;
+        // A cut that a reconnection will mend is a link that is down for a while, not a close.
+        if (byServer && !(everConnected && reconnectTime > 0)) remoteClosed = true;
         // Reconnect only where asked (or while the first connection is still awaited).
         if (!everConnected)
             nextAttempt = now() + kFirstConnectRetrySeconds;
@@ -155,7 +156,8 @@ struct Session {
     void readSome() {
         std::uint8_t chunk[65536];
         while (connected && in.size() < kInboundLimit) {
-            const ssize_t r = ::recv(fd, chunk, std::min(sizeof chunk, kInboundLimit - in.size()), MSG_DONTWAIT);
+            const ssize_t r =
+                ::recv(fd, chunk, std::min(sizeof chunk, kInboundLimit - in.size()), MSG_DONTWAIT);
             if (r > 0) {
                 in.insert(in.end(), chunk, chunk + r);
                 continue;

@@ -10,7 +10,8 @@ namespace {
 using namespace q7n::line;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes packet(std::uint64_t type, std::uint64_t sub, std::uint64_t id, std::uint64_t flags, const Bytes& data = {}) {
+Bytes packet(std::uint64_t type, std::uint64_t sub, std::uint64_t id, std::uint64_t flags,
+             const Bytes& data = {}) {
     return *RemoteControlCommon::makeSendPacket(type, sub, id, flags, data);
 }
 
@@ -87,7 +88,8 @@ TEST_F(RemoteControlCodec, StreamsAreFramedWhateverTheirPieces) {
 }
 
 TEST_F(RemoteControlCodec, AcknowledgementsAreHiddenFromReadPacket) {
-    const Bytes stream = join({packet(kRemoteAck, 41, 9, 0), packet(kRemoteNotice, 4, 10, 0), packet(kRemoteAck, 42, 11, 0)});
+    const Bytes stream =
+        join({packet(kRemoteAck, 41, 9, 0), packet(kRemoteNotice, 4, 10, 0), packet(kRemoteAck, 42, 11, 0)});
     codec.setRecvData(stream.data(), stream.size());
     EXPECT_EQ(codec.availablePacketNum(), 3u);
     EXPECT_EQ(codec.fetchPacket()->packetType, kRemoteAck); // fetch shows the oldest, leaves it

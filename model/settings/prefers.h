@@ -512,8 +512,9 @@ constexpr UInt32 kPreviewFitMode = 0x40;      // every picture scaled to fill it
 
 // The words a partner machine's preference packet overwrites (each a 32-bit word copied whole), and
 // the one word of which only kPrefPartnerBit is taken.
-inline constexpr std::size_t kPrefPartnerWords[] = {946, 950, 954, 958, 1102, 2058, 850, 1562, 1566, 814, 818, 822,
-                                                    826, 830, 854, 858, 862, 866, 870, 874, 1574, 1730, 1950, 834};
+inline constexpr std::size_t kPrefPartnerWords[] = {946,  950, 954, 958, 1102, 2058, 850,  1562,
+                                                    1566, 814, 818, 822, 826,  830,  854,  858,
+                                                    862,  866, 870, 874, 1574, 1730, 1950, 834};
 inline constexpr std::size_t kPrefPartnerBitWord = 1666;
 inline constexpr UInt32 kPrefPartnerBit = 0x20;
 
