@@ -77,9 +77,6 @@ void registerLine() {
         const std::string t(text);
         ::SendErrorStrings(t.c_str(), long(t.size()), "");
     };
-    loader.RemoteControlSendKey = [](char key) {
-        RemoteControl_SendPacketNoWait(3, static_cast<unsigned char>(key), 0, nullptr, 0);
-    };
 
     auto& alerts = hooks::Hooks<ui::AlertServices>::get();
     alerts.remoteKey = [] { return lanUp() ? ::GetTCPIPChar() : short(0); };

@@ -29,12 +29,6 @@ void copyText(char* to, std::size_t size, const std::string& from) {
 Boolean IsHandleRemoteControl() {
     return false;
 }
-Boolean IsRemoteControl_ClientMode() {
-    return false;
-}
-Boolean IsRemoteControl_ServerMode() {
-    return false;
-}
 Boolean IsRemoteControl_ServerConnected() {
     return false;
 }
@@ -51,16 +45,9 @@ OSErr RemoteControl_SendPacket(UInt16, SInt32, UInt64, const void*, SInt32, UInt
     if (packetID) *packetID = 0;
     return 0;
 }
-OSErr RemoteControl_SendPacketNoWait(UInt16, SInt32, UInt64, const void*, SInt32, UInt64* packetID) {
-    if (packetID) *packetID = 0;
-    return 0;
-}
 void RemoteControl_doAction(int) {}
 void RemoteControl_SendParaPreference() {}
 OSErr RemoteControl_BarcodeTransfer(Boolean) {
-    return 0;
-}
-OSErr RemoteControl_SendLotInfomation(void*) {
     return 0;
 }
 void RemoteControl_SetMaintenanceMode(Boolean on) {

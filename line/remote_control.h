@@ -14,21 +14,17 @@
 namespace q7n::line {
 
 Boolean IsHandleRemoteControl();
-Boolean IsRemoteControl_ClientMode();
-Boolean IsRemoteControl_ServerMode();
 Boolean IsRemoteControl_ServerConnected();
 Boolean IsRemoteControl_ClientConnected();
 Boolean RemoteControl_connected();
 long RemoteControl_ConnectedClientNum();
-// The send that waits for the acknowledgement, and the one that does not: nothing is sent, 0.
+// The send that waits for the acknowledgement: nothing is sent, 0. (The modes, the send without
+// waiting and the lot texts' send are still the application's line port's, app/unbuilt_port.h.)
 OSErr RemoteControl_SendPacket(UInt16 type, SInt32 subType, UInt64 flags, const void* data, SInt32 length,
                                UInt64* packetID = nullptr);
-OSErr RemoteControl_SendPacketNoWait(UInt16 type, SInt32 subType, UInt64 flags, const void* data,
-                                     SInt32 length, UInt64* packetID = nullptr);
 void RemoteControl_doAction(int action);
 void RemoteControl_SendParaPreference();
 OSErr RemoteControl_BarcodeTransfer(Boolean flag);
-OSErr RemoteControl_SendLotInfomation(void* window = nullptr);
 void RemoteControl_SetMaintenanceMode(Boolean on);
 Boolean RemoteControl_IsMaintenanceMode();
 // The receiver's file-open state, at once.

@@ -55,10 +55,21 @@ int byteAnswer(UInt32 id, const char* operation, int line) {
     return reply.empty() ? 0 : reply[0];
 }
 
-void startDaemon() {
-    const std::filesystem::path program = res::programFolder() / kStreamerProgram;
+// The daemon in the companion programs' folder, else in the resource folder beside the executable
+// (where a build puts it while the texts come from elsewhere).
+std::filesystem::path daemonProgram() {
     std::error_code ec;
-    if (!std::filesystem::exists(program, ec)) return;
+    std::filesystem::path program = res::programFolder() / kStreamerProgram;
+    if (std::filesystem::exists(program, ec)) return program;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    program = exe.parent_path().parent_path() / "share" / "q7n" / "resources" / kStreamerProgram;
+    return std::filesystem::exists(program, ec) ? program : std::filesystem::path();
+}
+
+void startDaemon() {
+    const std::filesystem::path program = daemonProgram();
+    if (program.empty()) return;
     // The daemon ends with this process: it is told the parent to watch.
     const pid_t child = cocoa::spawnChild({program.string(), std::to_string(::getpid())});
     if (child > 0) cocoa::reapInBackground(child);
