@@ -7,5 +7,6 @@
 #include "line/lan_reply.h"
 #include "line/line_registration.h"
 #include "line/remote_control.h"
+#include "line/remote_control_client.h"
 #include "line/remote_control_packets.h"
 #include "line/streamer_client.h"
