@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "inspection/board_listeners.h"
 #include "inspection/shell_port.h"
 #include "line/lan_header.h"
 #include "line/lan_reply.h"
@@ -110,6 +111,28 @@ private:
     int count_ = 0;
 };
 
+// While the link is connected it takes part in arming a board: its connection check.
+class LanBoardListener final : public inspection::BoardListener {
+public:
+    bool connectionPasses(short mode) override { return CheckConnectionLAN(mode) == 0; }
+    void listen(bool on) {
+        if (on == listening_) return;
+        listening_ = on;
+        if (on)
+            inspection::listenToBoards(this);
+        else
+            inspection::stopListeningToBoards(this);
+    }
+
+private:
+    bool listening_ = false;
+};
+
+LanBoardListener& boardListener() {
+    static LanBoardListener listener;
+    return listener;
+}
+
 void failSend() {
     gConnected = 0;
     CloseTCPIP();
@@ -149,6 +172,7 @@ OSErr OpenTCPIP(UInt16 port, UInt32 address, int reconnectTime) {
 }
 
 void CloseTCPIP() {
+    boardListener().listen(false);
     if (gStreamer) TCPStreamer_Close(gStreamer);
     gStreamer = nullptr;
     assembly().reset(time::ticks());
@@ -183,6 +207,7 @@ long ConnectionLAN() {
         const auto parsed = parseHeader(std::span<const char>(reply, sizeof reply));
         if (!parsed || parsed->subType != 2) throw LanOpenError{"Command unmuch"};
         gServerVersion = SInt16(parsed->version);
+        boardListener().listen(true);
         return 0;
     } catch (const LanOpenError& e) {
         errorTCPIPWindow(e.text);

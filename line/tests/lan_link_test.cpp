@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "inspection/board_listeners.h"
 #include "line/lan_header.h"
 #include "line/lan_link.h"
 #include "line/streamer_client.h"
@@ -105,6 +106,10 @@ TEST_F(LanLink, ConnectingAnnouncesTheComputerAndTakesTheServersVersion) {
     EXPECT_EQ(messages[0].type, 1);
     EXPECT_EQ(messages[0].subType, 1);
     EXPECT_EQ(messages[0].lengthField, long(messages[0].name.find_last_not_of(' ') + 1));
+
+    // While connected the link's check takes part in arming a board; the server sees it.
+    EXPECT_TRUE(inspection::connectionPasses(1));
+    EXPECT_TRUE(server.waitFor([](const std::vector<Message>& all) { return all.back().type == 1 && all.back().subType == 8; }));
 
     // Switched off, the link does nothing at all.
     prefs::write<SInt32>(kPrefReviewLanLink, 0);
