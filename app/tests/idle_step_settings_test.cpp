@@ -37,6 +37,7 @@
 #include "model/program_state.h"
 #include "model/settings/prefers.h"
 #include "model/settings/tests/cleared_preferences.h"
+#include "platform/system/clock.h"
 #include "model/settings/user_levels.h"
 #include "model/shell_state.h"
 #include "platform/cocoa/small_controls.h"
@@ -82,6 +83,13 @@ TEST_P(LanAtDeferredStartUp, FailureMarksTheLinkAndTheStepGoesOn) {
     const LanCase& c = GetParam();
     test::LoopbackReviewServer server;
     if (!c.serverListens) server.vanish();
+    // The link's requests to its daemon wait on the real clock (a fake one would run them out at
+    // once); the fixture's clock comes back however the test ends.
+    struct RealClock {
+        time::Clock* fake = &time::clock();
+        RealClock() { time::setClock(nullptr); }
+        ~RealClock() { time::setClock(fake); }
+    } realClock;
     struct Disconnect { // the daemon goes with the link, however the test ends
         ~Disconnect() {
             RemoveLAN();
