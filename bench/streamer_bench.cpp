@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "line/streamer_client.h"
+#include "line/tests/loopback_listener.h"
 
 namespace {
 
@@ -25,15 +26,7 @@ constexpr int kPictures = 200;
 class Sink {
 public:
     Sink() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(listener_, 4);
-        socklen_t len = sizeof a;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
+        listener_ = q7n::test::listenOnLoopback(port_);
         thread_ = std::thread([this] {
             std::vector<char> buf(1 << 16);
             for (;;) {

@@ -7,6 +7,7 @@
 #include "checks/matching/ocr_check.h"
 #include "editor/boardview/result_banner.h"
 #include "inspection/judge/code_reading.h"
+#include "inspection/marking/review_editor.h"
 #include "inspection/results/result_hooks.h"
 #include "inspection/run/line_port.h"
 #include "inspection/run/run_arming.h"
@@ -89,6 +90,11 @@ void registerLine() {
     auto& lot = led::lotControlHooks();
     lot.TRXLW_LotStart = [] { return OSErr(::TRXLW_LotStart()); };
     lot.TRXLW_LotEnd = [](UInt8 flag) { ::TRXLW_LotEnd(flag != 0); };
+
+    auto& review = marking::reviewEditorHooks();
+    review.lanConnected = [] { return lanUp(); };
+    review.reconnectLan = [] { ::ConnectionLAN(); };
+    review.clearRemoteKeys = [] { ChearTCPIPChar(); };
 
     boardview::bannerHooks().GetTCPIPChar = [] { return ::GetTCPIPChar(); };
 }

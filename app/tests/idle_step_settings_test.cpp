@@ -37,11 +37,11 @@
 #include "model/program_state.h"
 #include "model/settings/prefers.h"
 #include "model/settings/tests/cleared_preferences.h"
-#include "platform/system/clock.h"
 #include "model/settings/user_levels.h"
 #include "model/shell_state.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/qd/pictures.h"
+#include "platform/system/clock.h"
 #include "platform/system/memory_budget.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
@@ -109,10 +109,8 @@ TEST_P(LanAtDeferredStartUp, FailureMarksTheLinkAndTheStepGoesOn) {
     prefs::write<SInt32>(kPrefLanOpenWait, 1);
     app::CocoaMainWindowIdle();
     EXPECT_EQ(gConnected, c.connectedAfter);
-    EXPECT_EQ(!icon->isHidden(), c.iconShown);
-    if (c.iconShown) {
-        EXPECT_EQ(icon->property("image").toString(), "168_.png");
-    }
+    const bool drawnAsNotConnected = !icon->isHidden() && icon->property("image").toString() == "168_.png";
+    EXPECT_EQ(drawnAsNotConnected, c.iconShown);
     EXPECT_EQ(count("showBarcodeReadingWindow"), 1u); // the rest of the start-up ran
     app::CocoaMainWindowIdle();
     EXPECT_EQ(server.connections(), c.serverListens ? 1 : 0); // tried once

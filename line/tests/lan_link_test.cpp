@@ -109,7 +109,8 @@ TEST_F(LanLink, ConnectingAnnouncesTheComputerAndTakesTheServersVersion) {
 
     // While connected the link's check takes part in arming a board; the server sees it.
     EXPECT_TRUE(inspection::connectionPasses(1));
-    EXPECT_TRUE(server.waitFor([](const std::vector<Message>& all) { return all.back().type == 1 && all.back().subType == 8; }));
+    EXPECT_TRUE(server.waitFor(
+        [](const std::vector<Message>& all) { return all.back().type == 1 && all.back().subType == 8; }));
 
     // Switched off, the link does nothing at all.
     prefs::write<SInt32>(kPrefReviewLanLink, 0);

@@ -16,6 +16,7 @@
 
 #include "line/remote_control_client.h"
 #include "line/remote_control_packets.h"
+#include "line/tests/loopback_listener.h"
 #include "platform/system/run_loop.h"
 #include "platform/toolbox/input_state.h"
 #include "tests/support/test_support.h"
@@ -31,15 +32,7 @@ using Bytes = std::vector<std::uint8_t>;
 class Partner {
 public:
     Partner() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(listener_, 1);
-        socklen_t len = sizeof a;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
+        listener_ = test::listenOnLoopback(port_);
         thread_ = std::thread([this] { run(); });
     }
     ~Partner() {

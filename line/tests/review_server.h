@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "line/lan_header.h"
+#include "line/tests/loopback_listener.h"
 
 namespace q7n::test {
 
@@ -33,17 +34,7 @@ public:
     };
 
     LoopbackReviewServer() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int one = 1;
-        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(listener_, 4);
-        socklen_t len = sizeof a;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
+        listener_ = test::listenOnLoopback(port_);
         thread_ = std::thread([this] { run(); });
     }
     ~LoopbackReviewServer() {
