@@ -59,13 +59,15 @@ struct Session {
     unsigned long long reconnectCount = 0;
     double normalAbortTime = 0;
     // Outgoing data, counted from the session's start.
-    std::deque<std::uint8_t> out;
+    // out[head ..] is the held data; the released front is dropped once it outweighs the rest.
+    std::vector<std::uint8_t> out;
+    std::size_t head = 0;
     unsigned long long base = 0, sent = 0;
     std::map<SInt32, unsigned long long> marks;
     SInt32 nextMark = 1;
     std::deque<std::uint8_t> in;
 
-    unsigned long long end() const { return base + out.size(); }
+    unsigned long long end() const { return base + (out.size() - head); }
 
     void dropConnection(bool byServer) {
         if (fd >= 0) ::close(fd);
@@ -121,8 +123,12 @@ struct Session {
         if (it == marks.end()) return;
         const unsigned long long upTo = std::min(it->second, end());
         if (upTo > base) {
-            out.erase(out.begin(), out.begin() + std::ptrdiff_t(upTo - base));
+            head += std::size_t(upTo - base);
             base = upTo;
+            if (head > out.size() / 2) {
+                out.erase(out.begin(), out.begin() + std::ptrdiff_t(head));
+                head = 0;
+            }
             sent = std::max(sent, base);
         }
         marks.erase(marks.begin(), std::next(it));
@@ -138,12 +144,8 @@ struct Session {
 
     void writeSome() {
         while (connected && sent < end()) {
-            const std::size_t from = std::size_t(sent - base);
-            // The deque is written in its contiguous runs.
-            std::uint8_t chunk[65536];
-            const std::size_t n = std::min<std::size_t>(sizeof chunk, out.size() - from);
-            std::copy_n(out.begin() + std::ptrdiff_t(from), n, chunk);
-            const ssize_t w = ::send(fd, chunk, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+            const std::size_t from = head + std::size_t(sent - base);
+            const ssize_t w = ::send(fd, out.data() + from, out.size() - from, MSG_NOSIGNAL | MSG_DONTWAIT);
             if (w > 0) {
                 sent += std::size_t(w);
                 continue;
