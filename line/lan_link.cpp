@@ -22,6 +22,7 @@
 #include "platform/log/debug_log.h"
 #include "platform/services/machine_info.h"
 #include "platform/system/clock.h"
+#include "platform/toolbox/input_state.h"
 #include "platform/ui/alert_services.h"
 #include "platform/ui/alerts.h"
 
@@ -40,6 +41,11 @@ constexpr std::uint32_t kSendShowTicks = 180;
 constexpr int kRecvPolls = 100;
 constexpr long kRecvPollTicks = 6;
 constexpr long kDefaultPort = 5884;
+constexpr int kEscapeKeyCode = 0x35;
+
+bool escapeHeld() {
+    return input::inputState().keyDown(kEscapeKeyCode);
+}
 
 HeaderAssembly& assembly() {
     static HeaderAssembly a;
@@ -165,7 +171,8 @@ OSErr OpenTCPIP(UInt16 port, UInt32 address, int reconnectTime) {
     bool connected = false;
     for (long check = 0; seconds > 0 && check < long(seconds) * 10 && !connected; ++check) {
         connected = TCPStreamer_CheckConnection(gStreamer) != 0;
-        if (!connected) time::sleepTicks(6);
+        if (connected || escapeHeld()) break;
+        time::sleepTicks(6);
     }
     if (!connected) throw LanOpenError{"Connection error"};
     return 0;
@@ -466,6 +473,10 @@ long GetTCPIPStrings_ForBarCode(char* buffer, long timeoutTicks, const char* exp
     if (gServerVersion >= 130) {
         const std::uint32_t start = time::ticks();
         while ((r = GetTCPIPStrings(buffer, timeoutTicks, expectedName)) == -1) {
+            if (escapeHeld()) {
+                r = -2;
+                break;
+            }
             const std::uint32_t seconds = (time::ticks() - start) / 60;
             char line[128];
             std::snprintf(line, sizeof line, "%s %02u:%02u:%02u", "Waiting for the barcode decoding",

@@ -23,6 +23,7 @@
 #include "model/shell_state.h"
 #include "platform/system/local_socket.h"
 #include "platform/system/message_port_client.h"
+#include "platform/toolbox/input_state.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -205,6 +206,18 @@ TEST_F(LanLink, ADecodingWaitEndsWithTheTextOrARemoteEscape) {
     EXPECT_EQ(std::string(text), code);
     server.pushKey(kRemoteEscape);
     EXPECT_EQ(GetTCPIPStrings(text, 60 * 30, "CODE-4"), -2);
+}
+
+TEST_F(LanLink, ANewerServersDecodingWaitGoesOnUntilEscapeIsHeld) {
+    ASSERT_EQ(ConnectionLAN(), 0);
+    gServerVersion = 130; // such a server is waited for pass after pass
+    struct Release {
+        ~Release() { input::inputState().keyReleased(0x35); }
+    } release;
+    input::inputState().keyPressed(0x35);
+    char text[1024] = {};
+    EXPECT_EQ(GetTCPIPStrings_ForBarCode(text, 30, "CODE-1"), -2);
+    EXPECT_STREQ(text, "");
 }
 
 TEST_F(LanLink, WithTheWaitCheckASendToAVanishedServerFailsAfterThreeSeconds) {
