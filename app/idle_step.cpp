@@ -112,7 +112,6 @@
 
 SInt32 gPassSerial = 0;
 SInt32 gIdleCount = 0;
-SInt16 gLanCommandKey = 0;
 UInt32 gReviewWaitStart = 0;
 SInt32 gSideCamWindowOpenDisable = 0;
 

@@ -30,6 +30,7 @@ q7n::line::TCPStreamerRef gStreamer = nullptr;
 SInt16 gServerVersion = 0;
 long gSendPicID = 0;
 SInt32 gLAN_ReplyLimit = 0;
+SInt16 gLanCommandKey = 0;
 
 namespace {
 
@@ -423,6 +424,7 @@ short GetTCPIPChar() {
 }
 
 void ChearTCPIPChar() {
+    gLanCommandKey = 0;
     if (!gStreamer) return;
     pollingStreamerRcv(nullptr, true);
 }

@@ -35,6 +35,8 @@ extern q7n::line::TCPStreamerRef gStreamer;
 extern SInt16 gServerVersion;
 // The picture id that picture headers carry (the object number of the picture's object).
 extern long gSendPicID;
+// A remote key kept for the idle step's next poll; cleared when pending input is discarded.
+extern SInt16 gLanCommandKey;
 // 0 normally; positive: a send that has shown more seconds of waiting than this fails at once.
 extern SInt32 gLAN_ReplyLimit;
 

@@ -235,6 +235,12 @@ TEST_F(LanLink, WithTheWaitCheckASendToAVanishedServerFailsAfterThreeSeconds) {
     EXPECT_FALSE(connectedLAN());
 }
 
+TEST(LanLinkKeys, DiscardingPendingInputForgetsTheKeptRemoteKey) {
+    gLanCommandKey = kRemoteStop;
+    ChearTCPIPChar();
+    EXPECT_EQ(gLanCommandKey, 0);
+}
+
 TEST_F(LanLink, APortFileLeftByAKilledDaemonIsReplaced) {
     // A socket file whose owner is gone, as a killed daemon leaves it.
     const std::string path = msgport::portPath(kStreamerPort).string();
