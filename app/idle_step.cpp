@@ -11,8 +11,10 @@
 //  - the measurement companion starts at pass 29 and the deferred start-up runs at pass 30, once
 //    each per run of the application.
 #include "app/idle_step.h"
+
 #include "editor/globalview/global_view_port.h"
 #include "inspection/run_state.h"
+#include "line/lan_link.h"
 #include "machine/barcode_reader.h"
 
 #include <algorithm>
@@ -111,7 +113,6 @@
 
 SInt32 gPassSerial = 0;
 SInt32 gIdleCount = 0;
-SInt16 gLanCommandKey = 0;
 UInt32 gReviewWaitStart = 0;
 SInt32 gSideCamWindowOpenDisable = 0;
 
@@ -539,22 +540,9 @@ void mainPart() {
 }
 
 void connectLanLink() {
-    auto& line = linePort();
-    try {
-        if (line.ConnectionLAN() == 0) return;
-        gConnected = 0;
-    } catch (const unsigned char* message) {
-        gConnected = 0;
-        line.ErrorTCPIPWindow(message);
-    } catch (const std::exception& e) {
-        // A failure of another shape is shown the same way rather than ending the idle step.
-        gConnected = 0;
-        unsigned char pascal[256] = {};
-        const std::size_t n = std::min<std::size_t>(std::strlen(e.what()), 255);
-        pascal[0] = static_cast<unsigned char>(n);
-        std::memcpy(pascal + 1, e.what(), n);
-        line.ErrorTCPIPWindow(pascal);
-    }
+    // The link shows its own failures (the TCP/IP window's texts) and leaves the state 0.
+    if (::ConnectionLAN() == 0) return;
+    gConnected = 0;
     DrawLANStatICon();
 }
 

@@ -14,6 +14,7 @@
 #include "editor/boardview/object_state.h"  // gDrawMsgDebugItem: the message line's debug item
 #include "editor/boardview/preview_strip.h" // gGoldStampDrawed: the preview's gold-stamp mark
 #include "imaging/cache/sleep_queue.h"      // gSleepWakeUp: the wake mark the idle step clears
+#include "line/lan_link.h"                  // gLanCommandKey
 #include "machine/loader_channel.h"         // gExtraBarcodeEraceReserve
 #include "machine/run_flag.h"
 #include "platform/base/mac_types.h"
@@ -30,8 +31,8 @@ extern SInt32 gIdleCount;
 // counts passes while above 0, and from 6 on every pass clears the message line.
 // Asks for a redraw of the live view (the camera path's flag, camera/live_capture.h).
 extern SInt16 invalTv;
-// A remote key received outside the idle step, consumed by the next poll.
-extern SInt16 gLanCommandKey;
+// A remote key received outside the idle step, consumed by the next poll: gLanCommandKey, the LAN
+// link's (line/lan_link.h).
 // Tick count until which the side-camera wait window may stay; 0 none.
 extern UInt32 gReviewWaitStart;
 // Cleared by every pass of the command step; the side-camera window may not open while it is set.

@@ -60,6 +60,7 @@
 #include "imaging/quartz/port_painter.h"
 #include "inspection/check_one.h"
 #include "inspection/run/check_obj_one.h"
+#include "line/line_registration.h"
 #include "machine/machine_registration.h"
 #include "machine/panels/panels.h"
 #include "model/settings/block_finding_prefs.h"
@@ -140,6 +141,9 @@ void registerStartUp() {
     teach::registerTeachPanels();
     registerInspectionRunServices();
     registerInspectionPorts();
+    // The review server's LAN link and the remote-control entry points answer the run, the code
+    // reading, the loader, the alerts and the lot control.
+    line::registerLine();
     // The barcode process and packing applications answer the message hub and the code reading.
     review::registerLinks();
     registerChipRecordPorts();

@@ -172,8 +172,6 @@ struct LinePort {
     Slot<OSErr()> RemoteControl_SendLotInfomation{"RemoteControl_SendLotInfomation", [] { return OSErr(0); }};
     // Whether a new NG cell list exists.
     Slot<bool()> SetNewNGCellList2{"SetNewNGCellList2", [] { return false; }};
-    // Connects the LAN link; 0 connected. It may throw the Pascal text of its failure.
-    Slot<long()> ConnectionLAN{"ConnectionLAN", [] { return 1L; }};
     // Shows a Pascal text in the TCP/IP error window.
     Slot<void(const unsigned char* text)> ErrorTCPIPWindow{"ErrorTCPIPWindow", [](const unsigned char*) {}};
     // Connects the LAN link again from the main window's LAN icon (the icon's button number).

@@ -1,7 +1,7 @@
 # The ceilings of the calls between layers, read by SlotCounts.cmake: the tree fails above them.
 # Lower them when bags or slots go; raising one is a decision to write in the commit that does it.
 set(budgetBags 238)
-set(budgetSlots 1236)
+set(budgetSlots 1235)
 
 # The calls through the port of a folder at a lower layer than the caller's: their share of all slot
 # calls in percent, and each of them as "<file> <slot> <calls>". The tree fails on a call that is not
@@ -320,6 +320,10 @@ set(budgetLowerPortCalls
     "inspection/run_results.cpp clearSelection 1"
     "inspection/run_results.cpp stopButtonPressed 1"
     "inspection/run_results.cpp termEvent 1"
+    "line/lan_link.cpp hsEmergency 1"
+    "line/lan_link.cpp idling 2"
+    "line/lan_link.cpp runMessageLine 4"
+    "line/lan_link.cpp stopButtonPressed 1"
     "machine/bad_mark_set.cpp DZoom2 1"
     "machine/bad_mark_set.cpp drawMsgAtSize 1"
     "machine/bad_mark_set.cpp refreshLiveView 1"

@@ -337,7 +337,6 @@ inline void IdleRecorder::recordAll() {
     peers.onTcpEvents = [this] { note("VoskTCPEvent"); };
     peers.onRemoteAction = [this] { note("RemoteControlReceiver_Action"); };
     record(l.SetNewNGCellList2);
-    record(l.ConnectionLAN);
     record(l.ErrorTCPIPWindow);
     record(l.WVD_Startup);
     record(l.VoskOpenController);

@@ -29,6 +29,8 @@
 #include "files/file_hooks.h"
 #include "files/recent_files.h"
 #include "files/tests/program_fixture.h"
+#include "line/lan_link.h"
+#include "line/tests/review_server.h"
 #include "machine/barcode_reader.h"
 #include "machine/tests/controller_line_fixture.h"
 #include "model/panels/stamp_dock.h"
@@ -39,6 +41,7 @@
 #include "model/shell_state.h"
 #include "platform/cocoa/small_controls.h"
 #include "platform/qd/pictures.h"
+#include "platform/system/clock.h"
 #include "platform/system/memory_budget.h"
 #include "platform/toolbox/input_state.h"
 #include "platform/toolbox/memory.h"
@@ -64,9 +67,8 @@ protected:
 
 struct LanCase {
     const char* name;
-    int outcome; // 0 connected, 1 refused, 2 throws a text, 3 throws an exception
+    bool serverListens; // a review server answers on the configured port
     SInt32 connectedAfter;
-    Calls shown;    // texts of the TCP/IP error window
     bool iconShown; // the command row's LAN icon was drawn again, as not connected
 };
 
@@ -76,8 +78,24 @@ void PrintTo(const LanCase& c, std::ostream* os) {
 
 class LanAtDeferredStartUp : public IdleSettingsTest, public ::testing::WithParamInterface<LanCase> {};
 
+// The deferred start-up connects the review server's link once, through the streamer daemon.
 TEST_P(LanAtDeferredStartUp, FailureMarksTheLinkAndTheStepGoesOn) {
     const LanCase& c = GetParam();
+    test::LoopbackReviewServer server;
+    if (!c.serverListens) server.vanish();
+    // The link's requests to its daemon wait on the real clock (a fake one would run them out at
+    // once); the fixture's clock comes back however the test ends.
+    struct RealClock {
+        time::Clock* fake = &time::clock();
+        RealClock() { time::setClock(nullptr); }
+        ~RealClock() { time::setClock(fake); }
+    } realClock;
+    struct Disconnect { // the daemon goes with the link, however the test ends
+        ~Disconnect() {
+            RemoveLAN();
+            gConnected = -1;
+        }
+    } disconnect;
     gIdleCount = 29;
     // The icon starts hidden: the link setting is off for the process's first drawing.
     rec.mainWindow();
@@ -86,34 +104,22 @@ TEST_P(LanAtDeferredStartUp, FailureMarksTheLinkAndTheStepGoesOn) {
     app::DrawLANStatICon();
     ASSERT_TRUE(icon->isHidden());
     prefs::write<SInt32>(kPrefReviewLanLink, 1);
-    static const unsigned char kText[] = "\x0cHost unknown";
-    rec.answerWith(app::linePort().ConnectionLAN, [&]() -> long {
-        if (c.outcome == 2) throw kText;
-        if (c.outcome == 3) throw std::runtime_error("socket closed");
-        return c.outcome;
-    });
-    Calls shown;
-    rec.answerWith(app::linePort().ErrorTCPIPWindow, [&](const unsigned char* text) {
-        shown.emplace_back(reinterpret_cast<const char*>(text + 1), text[0]);
-    });
+    prefs::write<SInt32>(kPrefLanPort, server.port());
+    prefs::write<SInt32>(kPrefLanAddress, SInt32(server.address()));
+    prefs::write<SInt32>(kPrefLanOpenWait, 1);
     app::CocoaMainWindowIdle();
-    EXPECT_EQ(count("ConnectionLAN"), 1u);
     EXPECT_EQ(gConnected, c.connectedAfter);
-    EXPECT_EQ(shown, c.shown);
-    EXPECT_EQ(!icon->isHidden(), c.iconShown);
-    if (c.iconShown) {
-        EXPECT_EQ(icon->property("image").toString(), "168_.png");
-    }
+    const bool drawnAsNotConnected = !icon->isHidden() && icon->property("image").toString() == "168_.png";
+    EXPECT_EQ(drawnAsNotConnected, c.iconShown);
     EXPECT_EQ(count("showBarcodeReadingWindow"), 1u); // the rest of the start-up ran
     app::CocoaMainWindowIdle();
-    EXPECT_EQ(count("ConnectionLAN"), 1u); // tried once
+    EXPECT_EQ(server.connections(), c.serverListens ? 1 : 0); // tried once
+    EXPECT_EQ(gConnected, c.connectedAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, LanAtDeferredStartUp,
-                         ::testing::Values(LanCase{"Connected", 0, -1, {}, false},
-                                           LanCase{"Refused", 1, 0, {}, true},
-                                           LanCase{"ThrowsText", 2, 0, {"Host unknown"}, true},
-                                           LanCase{"ThrowsException", 3, 0, {"socket closed"}, true}),
+                         ::testing::Values(LanCase{"Connected", true, 1, false},
+                                           LanCase{"NoServer", false, 0, true}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 // The main window without a map view has the robot layout; no robot logs in here.

@@ -132,21 +132,18 @@ const SlotList kNotBuiltYet = {
     // The NG kind table of the review subsystem, whose names the histogram extra settings list.
     {"checks.learndiff.histExtra", {"GetInspectKind"}},
     // The editing tools' stamp-name sheet that names the chip editor's golden stamp.
-    // The lot control's review server reports and the review's NG counts.
-    {"checks.led.lot", {"TRXLW_LotStart", "TRXLW_LotEnd"}},
     // The stamp snapping settings window.
     {"matching.shell", {"Open_SetNewton"}},
     // The editors, the line and server links, the roll printer's barcodes, the A/B continuous check,
     // the angle measure, the stereo, solder-ball and DLS checks and the side camera.
     {"inspection.arming",
-     {"reviewLinkUp", "reviewReconnectedCount", "Send_013", "BTQ_resetRequest", "BarcodeReading_CheckBarcode",
-      "dovaInlineBarcodeInquiry", "xml_read_autostart", "clearLastBarcodeNumber", "blockBarcode",
-      "multiBarcodeCount"}},
+     {"BTQ_resetRequest", "BarcodeReading_CheckBarcode", "dovaInlineBarcodeInquiry", "xml_read_autostart",
+      "clearLastBarcodeNumber", "blockBarcode", "multiBarcodeCount"}},
     // The decoders, the review server, the line links and the roll printer's barcode store.
     {"inspection.codeReading",
      {"getMESEnable", "getMESMode", "checkTORVA", "setMESMode", "checkMES", "SetTorvaOrderID",
-      "clearRollPrinterBarCodeNumberLast", "sendCodePicture", "GetTCPIPStrings_ForBarCode", "SendJPEG32",
-      "setSendPicID", "DOVA_InquirySerialCode", "hasITac", "machineIN", "RemoteControl_SendPacket"}},
+      "clearRollPrinterBarCodeNumberLast", "sendCodePicture", "SendJPEG32", "DOVA_InquirySerialCode",
+      "hasITac", "machineIN"}},
     // The review server and the false-NG window.
     {"inspection.endOfBoard", {"SendImageBuffer", "Draw_FalseNG_final"}},
     // The global display.
@@ -157,17 +154,15 @@ const SlotList kNotBuiltYet = {
     // The review subsystem's verification and group-judgement windows, the 3D view, the
     // LAN link and the remote-control partner, the customer's password, the review settings
     // window, the overlay review application and the check of Good with the picture.
-    {"inspection.reviewEditor", {"drawVerificationWindow", "allowsGoodClick",      "openGroupJudge",
-                                 "groupJudgeObject",       "groupJudgeRecord",     "groupJudgeComplete",
-                                 "groupJudgeClick",        "view3DOpen",           "switch3DView",
-                                 "lanConnected",           "lanReconnectLit",      "reconnectLan",
-                                 "clearRemoteKeys",        "sendPicture",          "remoteControlKey",
-                                 "tellRemotePartner",      "autoTraceOn",          "goodPasswordRefused",
-                                 "openReviewSettings",     "reviewOverlayMessage", "recoveryKey",
-                                 "clearRecovery",          "reviewCancelled",      "recheckForGood",
-                                 "copyPicturesToStamp"}},
+    {"inspection.reviewEditor",
+     {"drawVerificationWindow", "allowsGoodClick",    "openGroupJudge",      "groupJudgeObject",
+      "groupJudgeRecord",       "groupJudgeComplete", "groupJudgeClick",     "view3DOpen",
+      "switch3DView",           "lanReconnectLit",    "sendPicture",         "remoteControlKey",
+      "tellRemotePartner",      "autoTraceOn",        "goodPasswordRefused", "openReviewSettings",
+      "reviewOverlayMessage",   "recoveryKey",        "clearRecovery",       "reviewCancelled",
+      "recheckForGood",         "copyPicturesToStamp"}},
     // The comment list, the board view's picture strip and the review side.
-    {"inspection.results", {"GetInspectCommnet", "SendJPEG_5"}},
+    {"inspection.results", {"GetInspectCommnet"}},
     // The review server, the partner machine, the world-list editor and the NG list view.
     {"inspection.runResults",
      {"eraseImageBuffer", "canFlushWorldListEdit", "FlushWorldListEdit", "overlayMessage",
@@ -175,9 +170,8 @@ const SlotList kNotBuiltYet = {
     // The line and remote-control links and the NG cell list editor.
     {"inspection.run.line",
      {"BTQ_TCPInspectionEnd", "BTQ_receiveInspectionResult", "BTQ_sendInspectionResult",
-      "BarcodeReading_Reset", "CheckConnectionLAN", "RemoteControl_WaitInspection", "RemoveLAN", "SendGWorld",
-      "SetNewNGCellList", "SetWorldListOK", "isWorldListEdit", "isWorldListEditEmpty",
-      "remotePartnerInspectionState", "xml_write_autostart"}},
+      "BarcodeReading_Reset", "SendGWorld", "SetNewNGCellList", "SetWorldListOK", "isWorldListEdit",
+      "isWorldListEditEmpty", "xml_write_autostart"}},
     // The NG review companion, the overlay window and the review server.
     {"inspection.run.review",
      {"SendMessagePort_PCBDatas", "pushFlags", "writeImageBuffer", "writeNGCellImage"}},
@@ -193,8 +187,7 @@ const SlotList kNotBuiltYet = {
     // its picture for the review server (the review-server link, not built).
     {"matching.ocrRun",
      {"OCR_GetRollPrinterBarCodeNumberLast", "OCR_SetRollPrinterBarCodeNumberLast",
-      "OCR_GetRollPrinterBarCodeSheetStr", "OCR_SetRollPrinterBarCodeSheetStr", "OCR_connectedLAN",
-      "OCR_setSendPicID", "OCR_SendJPEG32"}},
+      "OCR_GetRollPrinterBarCodeSheetStr", "OCR_SetRollPrinterBarCodeSheetStr", "OCR_SendJPEG32"}},
 };
 
 // Owners that are built but not wired yet: the lighting choice at eject, whose source is not

@@ -278,6 +278,12 @@ enum PrefersField : std::size_t {
     kPrefReviewLanLink = 1498,       // not 0: the review-server LAN link is on
     kPrefLanCellMode = 1514,         // not 0: the overlay link's cell mode over the LAN link
     kPrefLanRemoteKeys = 1518,       // not 0: remote keys come over the LAN link
+    kPrefLanPort = 1502,             // 32-bit, low 16 bits: the review server's TCP port
+    kPrefLanAddress = 1506,          // 32-bit: the review server's IPv4 address, first octet on top
+    kPrefLanSendResults = 1510,      // not 0: inspection results are sent over the LAN link
+    kPrefLanNoConnectNoStart = 1542, // not 0: no inspection start without the LAN link
+    kPrefLanAlertFlags = 1546,       // 32-bit: value 2 a disconnection shows an alert
+    kPrefLanOpenWait = 2006,         // 32-bit, low 16 bits: seconds the link's opening waits; 0 means 10
     kPrefStampDockOptions = 1766,    // bit 2: the stamp dock; the word is also the page-out watch's
     kPrefEPDifferenceLimit = 1770,   // 32-bit: the most difference blobs of an EP object learned unasked
     kPrefReopenLastProgram = 1990,   // not 0: the last program is re-opened at start
@@ -525,6 +531,14 @@ constexpr UInt32 kPreviewNoHighlight = 0x08;  // the current cell of the grid is
 constexpr UInt32 kPreviewPolygonMasks = 0x10; // a polygon object masked by its polygon, others by kind
 constexpr UInt32 kPreviewNoMasks = 0x20;      // with kPreviewPolygonMasks: no masks at all
 constexpr UInt32 kPreviewFitMode = 0x40;      // every picture scaled to fill its cell
+
+// The words a partner machine's preference packet overwrites (each a 32-bit word copied whole), and
+// the one word of which only kPrefPartnerBit is taken.
+inline constexpr std::size_t kPrefPartnerWords[] = {946,  950, 954, 958, 1102, 2058, 850,  1562,
+                                                    1566, 814, 818, 822, 826,  830,  854,  858,
+                                                    862,  866, 870, 874, 1574, 1730, 1950, 834};
+inline constexpr std::size_t kPrefPartnerBitWord = 1666;
+inline constexpr UInt32 kPrefPartnerBit = 0x20;
 
 constexpr SInt32 kCurrentSettingsVersion = 82;
 constexpr UInt8 kSeparatorCharColon = 58;

@@ -1,6 +1,8 @@
 // The main thread's run loop timers.
 #include "platform/system/run_loop.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cmath>
 #include <deque>
@@ -29,8 +31,17 @@ struct Timer {
     std::shared_ptr<std::function<void()>> fire; // shared: kept alive while it runs
 };
 
+struct FdSource {
+    int fd;
+    unsigned events;
+    bool running; // its callback is on the stack: nested rounds leave it alone
+    std::shared_ptr<std::function<void(unsigned)>> ready;
+};
+
 struct RunLoop::Impl {
     std::map<TimerId, Timer> timers;
+    std::map<FdSourceId, FdSource> fdSources;
+    FdSourceId nextFdId = 1;
     TimerId nextId = 1;
     // Posted work: the only state of the loop that other threads touch, guarded by postedMu.
     std::mutex postedMu;
@@ -85,8 +96,63 @@ int RunLoop::runPosted() {
     return int(work.size());
 }
 
+FdSourceId RunLoop::addFdSource(int fd, unsigned events, std::function<void(unsigned)> ready) {
+    FdSourceId id = impl_->nextFdId++;
+    impl_->fdSources[id] =
+        FdSource{fd, events, false, std::make_shared<std::function<void(unsigned)>>(std::move(ready))};
+    return id;
+}
+
+void RunLoop::setFdEvents(FdSourceId id, unsigned events) {
+    auto it = impl_->fdSources.find(id);
+    if (it != impl_->fdSources.end()) it->second.events = events;
+}
+
+void RunLoop::removeFdSource(FdSourceId id) {
+    impl_->fdSources.erase(id);
+}
+
+std::size_t RunLoop::fdSourceCount() const {
+    return impl_->fdSources.size();
+}
+
+int RunLoop::pollFdSources() {
+    std::vector<pollfd> fds;
+    std::vector<FdSourceId> ids;
+    for (const auto& [id, s] : impl_->fdSources) {
+        if (s.running || s.fd < 0) continue;
+        short wanted = 0;
+        if (s.events & kFdReadable) wanted |= POLLIN;
+        if (s.events & kFdWritable) wanted |= POLLOUT;
+        fds.push_back(pollfd{s.fd, wanted, 0});
+        ids.push_back(id);
+    }
+    if (fds.empty() || ::poll(fds.data(), nfds_t(fds.size()), 0) <= 0) return 0;
+    int called = 0;
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        if (fds[i].revents == 0) continue;
+        // An earlier callback of this round may have removed or changed the source.
+        auto it = impl_->fdSources.find(ids[i]);
+        if (it == impl_->fdSources.end() || it->second.running || it->second.fd != fds[i].fd) continue;
+        unsigned ready = 0;
+        if (fds[i].revents & POLLIN) ready |= kFdReadable;
+        if (fds[i].revents & POLLOUT) ready |= kFdWritable;
+        if (fds[i].revents & (POLLERR | POLLHUP | POLLNVAL)) ready |= kFdError;
+        ready &= it->second.events | kFdError;
+        if (ready == 0) continue;
+        auto callback = it->second.ready;
+        it->second.running = true;
+        ++called;
+        if (*callback) (*callback)(ready);
+        it = impl_->fdSources.find(ids[i]);
+        if (it != impl_->fdSources.end()) it->second.running = false;
+    }
+    return called;
+}
+
 int RunLoop::fireDueTimers() {
     runPosted();
+    pollFdSources();
     std::int64_t now = time::clock().monotonicMicros();
     std::vector<TimerId> due;
     for (const auto& [id, t] : impl_->timers)
