@@ -43,6 +43,7 @@
 #include "checks/measure/panels/measure_panels_registration.h"
 #include "checks/stampkinds/ic_body_ports.h"
 #include "checks/stampkinds/panels/stampkinds_panels_registration.h"
+#include "database/db_service.h"
 #include "editor/boardview/boardview_registration.h"
 #include "editor/boardview/panels/boardview_panels_registration.h"
 #include "editor/globalview/panels/globalview_panels_registration.h"
@@ -179,6 +180,7 @@ void registerStartUp() {
     registerIdleStep();
     registerPackServices();
     registerStampIdentity();
+    database::registerStampDatabase();
     registerRecentFiles();
     registerKeptPrograms();
     registerBarcodeInput();
