@@ -201,7 +201,12 @@ void DBClientPanelController::buttonSetup() {
 void DBClientPanelController::updateDB() {
     if (mPanelMode == 3) {
         if (!mDB) return;
-        mTempTableName = sql_createUUIDString("");
+        // A work table of a fresh uuid, in the form of name the storage accepts.
+        const std::string uuid = sql_createUUIDString("");
+        std::uint8_t bytes[16] = {};
+        for (std::size_t i = 0; i < 16 && 2 * i + 1 < uuid.size(); ++i)
+            bytes[i] = std::uint8_t(std::stoi(uuid.substr(2 * i, 2), nullptr, 16));
+        mTempTableName = sql_tablenameFromUUID(bytes);
         int rc = sql_create_stamptable(mDB, mTempTableName, true, std::int32_t(mDBVersion));
         if (alertDBError(rc)) return;
         rc = sql_insert_DictStamps(mDB, mTempTableName, mStampList, false, std::int32_t(mDBVersion));

@@ -64,6 +64,11 @@ std::string hostOfDevice(std::string_view device) {
     return std::string(host);
 }
 
+// Only "~" is expanded: other absolute paths (the server's volumes) are this machine's as they stand.
+std::string expandTilde(std::string_view path) {
+    return path.starts_with('~') ? folders::mapPath(path).string() : std::string(path);
+}
+
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -122,9 +127,9 @@ std::string pathOfURL(std::string_view url) {
                 out.push_back(rest[i]);
             }
         }
-        return folders::mapPath(out).string();
+        return expandTilde(out);
     }
-    return folders::mapPath(rest).string();
+    return expandTilde(rest);
 }
 
 fs::path DBPreference::preferencePath() {
@@ -224,8 +229,10 @@ void DBPreference::setSelectedDBTitle(const char* title) {
 }
 
 Dict* DBPreference::selectedEntry() {
-    const std::optional<std::string> title = selectedDBTitle();
-    if (!title || title->empty() || !mPreference) return nullptr;
+    readPreference();
+    // Asking for the entry stores no title: a flag set with nothing selected marks nothing.
+    const std::string* title = mPreference ? textIn(*mPreference, "selectedFileTitle") : nullptr;
+    if (!title || title->empty()) return nullptr;
     Value& list = (*mPreference)["dbFileArray"];
     if (!list.array()) list = Value(Array{});
     for (Value& e : *list.array()) {
@@ -238,8 +245,7 @@ Dict* DBPreference::selectedEntry() {
 }
 
 std::string DBPreference::absoluteInManagedFolder(const std::string& relative) {
-    if (relative.empty() || relative.front() == '/' || relative.front() == '~')
-        return folders::mapPath(relative).string();
+    if (relative.empty() || relative.front() == '/' || relative.front() == '~') return expandTilde(relative);
     const std::optional<std::string> url = managedPrefURL();
     const fs::path base = url ? fs::path(pathOfURL(*url)).parent_path() : fs::path();
     return (base / relative).lexically_normal().string();
