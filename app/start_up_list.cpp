@@ -44,6 +44,7 @@
 #include "checks/stampkinds/ic_body_ports.h"
 #include "checks/stampkinds/panels/stampkinds_panels_registration.h"
 #include "database/db_service.h"
+#include "database/panels/client_panel.h"
 #include "editor/boardview/boardview_registration.h"
 #include "editor/boardview/panels/boardview_panels_registration.h"
 #include "editor/globalview/panels/globalview_panels_registration.h"
@@ -181,6 +182,7 @@ void registerStartUp() {
     registerPackServices();
     registerStampIdentity();
     database::registerStampDatabase();
+    database::registerStampDatabasePanels();
     registerRecentFiles();
     registerKeptPrograms();
     registerBarcodeInput();
