@@ -642,6 +642,45 @@ TEST_F(StampClientTest, TheProgramsStampsShowFromATemporaryTableAndTheCachedFetc
     EXPECT_EQ(error, 1);
 }
 
+TEST_F(StampClientTest, AfterACompareARowShowsTheCopyItsStatusNames) {
+    Array stamps = maker.batch(0, 2, false);
+    store(stamps);
+    const std::string table = category("Chips", stamps);
+    selectLocally();
+    db::DBClientPanelController client;
+    client.DBOpenClientPanel();
+    // The program's copy of the first stamp is a day newer, that of the second a day older.
+    Array program = stamps;
+    const auto shift = [](Value& r, double seconds) {
+        Dict& d = *r.dict();
+        d["M_Day"] = Value(plist::Date{d.at("M_Day").date()->secondsSince2001 + seconds});
+    };
+    shift(program[0], 86'400);
+    shift(program[1], -86'400);
+    const double programDay = db::unixDayOfRecord(*program[0].dict());
+    const double databaseDay = db::unixDayOfRecord(*stamps[1].dict());
+    ASSERT_EQ(sql_createComparedTable(client.db(), std::string("IndexDB.") + table, &program,
+                                      db::kStatusTable, false),
+              SQLITE_OK);
+    client.setPanelMode(2);
+    client.updateDB();
+    EXPECT_EQ(client.stampIDArray().size(), 2u);
+    const struct {
+        std::size_t stamp;
+        int status;
+        double day;
+    } cases[] = {{0, 2, programDay}, {1, 4, databaseDay}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        int status = 0, error = 0;
+        const std::optional<Dict> shownCopy =
+            client.selectCacheStampFromUUID(db::uuidOfRecord(*stamps[c.stamp].dict()), &status, &error);
+        ASSERT_TRUE(shownCopy);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(db::unixDayOfRecord(*shownCopy), std::floor(c.day));
+    }
+}
+
 TEST_F(StampClientTest, TheCoverRefusesASecondActionAndGoesAwayWhenTheActionThrows) {
     db::DBClientPanelController client;
     int refreshes = 0;
