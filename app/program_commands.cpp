@@ -30,6 +30,7 @@
 #include "checks/measure/area_display.h"
 #include "checks/measure/area_editor_bag.h"
 #include "checks/measure/corner_reference.h"
+#include "database/db_service.h"
 #include "editor/boardview/object_clipboard.h"
 #include "editor/globalview/display_flow.h"
 #include "editor/globalview/kind_counts.h"
@@ -209,10 +210,6 @@ void setWindowModified(WindowRef window, bool modified) {
         main->setWindowModified(modified);
 }
 
-bool stampDatabaseUpdated() {
-    return hooks::Hooks<files::StampDatabaseHooks>::get().checkDBUpdate() != 0;
-}
-
 } // namespace
 
 void SetMainMode(long mode) {
@@ -342,8 +339,9 @@ void doFlush(WindowRef window) {
     GetFerrodineDisplayMessage(window);
     q7n::globalview::RestSentGlobal(2);
     prefs::write<SInt32>(kPrefConfigWord2074, config::get<SInt32>(kConfigPrefWord2074));
-    if (stampDatabaseUpdated()) {
-        hooks::Hooks<files::StampDatabaseHooks>::get().clearUpdatedFlag();
+    // The stamps taken from the database during the load make the program changed, once.
+    if (DB_IsUpdated()) {
+        DB_ClearUpdatedFlag();
         ++upeddata;
     }
     reviewPort().resetGroupJudgeSerial();

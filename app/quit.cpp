@@ -17,6 +17,7 @@
 #include "checks/measure/area_display.h"
 #include "checks/measure/area_editor_bag.h"
 #include "checks/measure/area_rendering.h"
+#include "database/db_service.h"
 #include "editor/boardview/object_clipboard.h"
 #include "editor/globalview/global_view.h"
 #include "editor/globalview/global_view_port.h"
@@ -188,7 +189,8 @@ void exitAppl() {
             QDSetDepth(device, gLastDepth, 0, 0);
     }
 
-    // 9.
+    // 9. The stamp database's workers end before the shared memory and the pool go.
+    DB_QuitWorkers();
     shellSystem().cleanSharedMemory();
     StopMPTasks();
 

@@ -43,6 +43,8 @@
 #include "checks/measure/panels/measure_panels_registration.h"
 #include "checks/stampkinds/ic_body_ports.h"
 #include "checks/stampkinds/panels/stampkinds_panels_registration.h"
+#include "database/db_service.h"
+#include "database/panels/client_panel.h"
 #include "editor/boardview/boardview_registration.h"
 #include "editor/boardview/panels/boardview_panels_registration.h"
 #include "editor/globalview/panels/globalview_panels_registration.h"
@@ -183,6 +185,8 @@ void registerStartUp() {
     registerIdleStep();
     registerPackServices();
     registerStampIdentity();
+    database::registerStampDatabase();
+    database::registerStampDatabasePanels();
     registerRecentFiles();
     registerKeptPrograms();
     registerBarcodeInput();

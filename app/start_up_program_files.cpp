@@ -30,7 +30,6 @@
 #include "camera/live_view_step.h"
 #include "checks/matching/point_ops.h"
 #include "checks/matching/shape_class.h"
-#include "database/stamp_rows.h"
 #include "editor/boardview/board_coords.h"
 #include "editor/boardview/draw_hooks.h"
 #include "editor/boardview/frame_colors.h"
@@ -187,18 +186,13 @@ void registerPackServices() {
 }
 
 // Stamp identity: every stamp edit renews the stamp's time stamp; a load refreshes the stamps'
-// uuids from the program's uuid dictionary file and a save deletes that file; the stamp table's
-// rows are read by the database's row reader.
+// uuids from the program's uuid dictionary file and a save deletes that file.
 void registerStampIdentity() {
     hooks::Hooks<model::PackHooks>::get().setTimeStamp = [](OBJ** stamp, long flag) {
         SetTimeStamp(stamp, flag);
     };
     hooks::Hooks<model::StampHooks>::get().setTimeStampForEdit = [](OBJ** stamp, short) {
         SetTimeStamp(stamp, 0);
-    };
-    auto& db = hooks::Hooks<files::StampDatabaseHooks>::get();
-    db.pickupStamp = [](sqlite3_stmt* statement, plist::Dict& row) {
-        return sql_pickup_stamp(statement, row, false, false);
     };
 }
 

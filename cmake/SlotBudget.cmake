@@ -1,7 +1,7 @@
 # The ceilings of the calls between layers, read by SlotCounts.cmake: the tree fails above them.
 # Lower them when bags or slots go; raising one is a decision to write in the commit that does it.
-set(budgetBags 238)
-set(budgetSlots 1235)
+set(budgetBags 239)
+set(budgetSlots 1239)
 
 # The calls through the port of a folder at a lower layer than the caller's: their share of all slot
 # calls in percent, and each of them as "<file> <slot> <calls>". The tree fails on a call that is not
@@ -33,8 +33,6 @@ set(budgetLowerPortCalls
     "app/program_commands.cpp CloseAreaMeasureClass 1"
     "app/program_commands.cpp GetRollPrinterBarCodeNumber 1"
     "app/program_commands.cpp SetRollPrinterBarCodeNumber 1"
-    "app/program_commands.cpp checkDBUpdate 1"
-    "app/program_commands.cpp clearUpdatedFlag 1"
     "app/program_commands.cpp setWindowTitle 1"
     "app/program_commands.cpp windowTitle 3"
     "app/quit.cpp CloseOverLayWinQ7N 2"

@@ -35,7 +35,8 @@ constexpr const char* kLikeClause = " stampName LIKE ? ESCAPE '\\' ";
 // from a union; nothing for a key that is no stamp column.
 std::optional<std::string> orderClause(std::string_view key, bool ascend, bool tableOrder = true) {
     if (key.empty()) return std::string(tableOrder ? " ORDER BY rowid" : "");
-    if (!isStampColumn(key)) return std::nullopt;
+    // The rows of a status table sort by their status as well.
+    if (!isStampColumn(key) && key != "status") return std::nullopt;
     return " ORDER BY " + std::string(key) + (ascend ? " ASC" : " DESC");
 }
 

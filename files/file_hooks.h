@@ -287,6 +287,8 @@ struct StampDatabaseHooks {
     static constexpr const char* kHookBag = "files.stampDatabase";
     Slot<long()> checkDBUpdate{"checkDBUpdate", [] { return 0L; }};
     Slot<void()> clearUpdatedFlag{"clearUpdatedFlag", [] {}};
+    // Forgets the current database, category and time (a load starts from none).
+    Slot<void()> currentInfoClear{"currentInfoClear", [] {}};
     // Makes the name, category and time the current ones (the 256-byte buffers of the client).
     Slot<void(std::string_view name, std::string_view category, double time)> setCurrent{
         "setCurrent", [](std::string_view, std::string_view, double) {}};

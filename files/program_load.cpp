@@ -1142,6 +1142,9 @@ UInt8 doLoad(WindowRef window, FSSpec* spec) {
     Hooks<BoardViewFileHooks>::get().closeStampList();
     zdataCorrectFlag = false;
     Hooks<StampDatabaseHooks>::get().clearUpdatedFlag();
+    // The program before may have been bound to another database: a save after this load must
+    // record this program's own.
+    Hooks<StampDatabaseHooks>::get().currentInfoClear();
     Hooks<BarcodeFileHooks>::get().clearRollPrinterSheet();
     const bool keptInMemory = q7n::prefs::read<SInt32>(kPrefProgramsInMemory) != 0;
     if (keptInMemory && Hooks<KeptProgramsFileHooks>::get().willCrash()) return 2;

@@ -3,6 +3,8 @@
 // answers are scripted; the calls to parts of the system the commands do not own are recorded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -20,6 +22,8 @@
 #include "app/unbuilt_port.h"
 #include "checks/color/replace_colour_edit.h"
 #include "checks/measure/area_editor_bag.h"
+#include "database/database.h"
+#include "database/db_service.h"
 #include "editor/boardview/zoom_attribute.h"
 #include "editor/globalview/global_view_output.h"
 #include "editor/globalview/global_view_window.h"
@@ -88,6 +92,18 @@ protected:
         DebugFlush();
         std::ifstream in(folders::path(folders::Folder::Logs) / kLogFileName);
         return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // The stamp database client's preferences: the update-check switch and, when given, the
+    // package selected as "Line 3".
+    static void writeStampDatabasePreference(bool checkUpdates, const std::string& package) {
+        plist::Dict d{{"EXT_CheckDBUpdate_Switch", plist::Value(checkUpdates ? 1 : 0)}};
+        if (!package.empty()) {
+            d["dbFileArray"] = plist::Value(plist::Array{plist::Value(
+                plist::Dict{{"fileTitle", plist::Value("Line 3")}, {"filePath", plist::Value(package)}})});
+            d["selectedFileTitle"] = plist::Value("Line 3");
+        }
+        std::filesystem::create_directories(db::DBPreference::preferencePath().parent_path());
+        ASSERT_TRUE(plist::writeFile(db::DBPreference::preferencePath(), plist::Value(std::move(d))));
     }
     bool called(const std::string& call) const {
         return std::find(calls.begin(), calls.end(), call) != calls.end();
@@ -215,25 +231,25 @@ TEST_F(ProgramCommandsTest, AFailedLoadGivesThePreviousFileBack) {
 
 TEST_F(ProgramCommandsTest, FlushZeroesTheCountersSelectsToolZeroAndTakesTheStampDatabaseChange) {
     hooks::Hooks<files::StampDatabaseHooks>::Scoped database;
+    database::registerStampDatabase();
     // The area measurement window, as its panel closes it.
     hooks::Hooks<measure::AreaEditorHooks>::Scoped areaEditor;
     int areaClosed = 0;
     measure::areaEditorHooks().CloseAreaMeasureClass = [&] { ++areaClosed; };
-    // Without the stamp database nothing changed the stamps; with it, as it says.
+    // The stamps changed only when the database updated them, whatever the update-check switch.
     struct Case {
-        bool registered;
+        bool switchOn;
         bool databaseChanged;
     };
     for (Case c : {Case{false, false}, Case{true, false}, Case{true, true}}) {
-        SCOPED_TRACE(testing::Message() << c.registered << c.databaseChanged);
+        SCOPED_TRACE(testing::Message() << c.switchOn << c.databaseChanged);
         const bool databaseChanged = c.databaseChanged;
-        bool cleared = false;
-        if (c.registered) {
-            hooks::Hooks<files::StampDatabaseHooks>::get().checkDBUpdate = [databaseChanged] {
-                return databaseChanged ? 1L : 0L;
-            };
-            hooks::Hooks<files::StampDatabaseHooks>::get().clearUpdatedFlag = [&] { cleared = true; };
+        writeStampDatabasePreference(c.switchOn, {});
+        DB_ClearUpdatedFlag();
+        if (databaseChanged) {
+            EXPECT_FALSE(DB_UpdateStamps());
         }
+        ASSERT_EQ(DB_IsUpdated(), databaseChanged);
         {
             SideScope side(kSideA);
             gSelObj = makeList(1).front();
@@ -256,11 +272,130 @@ TEST_F(ProgramCommandsTest, FlushZeroesTheCountersSelectsToolZeroAndTakesTheStam
         areaClosed = 0;
         EXPECT_EQ(upedconfig, 0);
         EXPECT_EQ(upeddata, databaseChanged ? 1 : 0);
-        EXPECT_EQ(cleared, databaseChanged);
+        EXPECT_FALSE(DB_IsUpdated());
         EXPECT_EQ(gNowTool, 0);
         EXPECT_EQ(gSelObj, nullptr);
         EXPECT_EQ(undoJob, kUndoNone);
     }
+}
+
+// A package made by the stamp storage with one category whose newest stamp is of a known date.
+struct CategoryPackage {
+    std::string path;
+    std::string category;
+    double newest = 0; // seconds since 1970
+};
+
+CategoryPackage makeCategoryPackage(const std::filesystem::path& folder) {
+    CategoryPackage p{(folder / "Line 3 Stamps").string(), {}, 1'700'000'000};
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sql_open(Package_MakeDBPath(p.path), &db), SQLITE_OK);
+    EXPECT_EQ(sql_attach(db, *Package_MakeIndexPath(p.path), db::kIndexSchema), SQLITE_OK);
+    EXPECT_EQ(sql_create_favoritetable(db, db::kIndexSchema, db::kCategoryList, false), SQLITE_OK);
+    plist::Array stamps, uuids;
+    for (int i = 0; i < 3; ++i) {
+        const std::string uuid = sql_createUUIDString("");
+        stamps.emplace_back(
+            plist::Dict{{"uuid", plist::Value(uuid)},
+                        {"stampName", plist::Value("C" + std::to_string(1005 + i))},
+                        {"M_Day", plist::Value(plist::Date{p.newest - 86'400.0 * i - db::kUnixTo2001})}});
+        uuids.emplace_back(uuid);
+    }
+    EXPECT_EQ(sql_insert_DictStamps(db, db::kStampTable, stamps, false, db::kFormatFirst), SQLITE_DONE);
+    const std::uint8_t id[16] = {3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7, 9, 3};
+    p.category = sql_tablenameFromUUID(id);
+    EXPECT_EQ(sql_insert_favorite(db, "IndexDB.Favorite_Root", p.category, "Chips", true), SQLITE_DONE);
+    long added = 0;
+    sql_appendUUIDArray(db, db::kIndexSchema, p.category, uuids, added);
+    sql_close(db);
+    return p;
+}
+
+// A program saved bound to the package's category, loaded again: the database is asked only with
+// the update check on, an older program takes the newer stamps once, and one without the
+// database's names is told so.
+TEST_F(ProgramCommandsTest, LoadingAProgramBoundToAStampDatabaseChecksItsCategoryWhenTheSwitchIsOn) {
+    hooks::Hooks<files::StampDatabaseHooks>::Scoped database;
+    database::registerStampDatabase();
+    usePreferenceRecord();
+    const CategoryPackage package = makeCategoryPackage(root.path());
+    const std::string doSync = db::DBAlertMessageOf(11, nullptr, nullptr, nullptr).text;
+    const std::string noInfo = db::DBAlertMessageOf(10, nullptr, nullptr, nullptr).text;
+    struct Case {
+        const char* what;
+        bool switchOn;
+        bool names;
+        double storedAge; // seconds the program's time lies before the category's newest stamp
+        bool synced;
+        bool toldNoInfo;
+    };
+    const Case cases[] = {
+        {"switch off", false, true, 3600, false, false},
+        {"older program", true, true, 3600, true, false},
+        {"program as new", true, true, 0, false, false},
+        {"no database names", true, false, 3600, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeStampDatabasePreference(c.switchOn, package.path);
+        {
+            SideScope side(kSideA);
+            clearObjHiSpeed();
+            makeList(1);
+        }
+        DB_CurrentInfoClear();
+        std::memset(config::bytes() + kConfigDBName, 0, kConfigTextSize);
+        std::memset(config::bytes() + kConfigDBCategory, 0, kConfigTextSize);
+        config::set<double>(kConfigDBTime, 0);
+        if (c.names) DB_SetCurrentInfo("Line 3", package.category.c_str(), package.newest - c.storedAge);
+        FSSpec spec{};
+        q7n::fm::makeSpec(dir() / "bound", &spec);
+        ASSERT_EQ(doSave(reinterpret_cast<WindowRef>(&spec), &spec), 1);
+
+        DB_CurrentInfoClear();
+        DB_ClearUpdatedFlag();
+        presenter.messages.clear();
+        upeddata = 0;
+        ASSERT_EQ(app::doOpen(nullptr, &spec), 1);
+        const auto shown = [&](const std::string& text) {
+            return std::count(presenter.messages.begin(), presenter.messages.end(), text);
+        };
+        EXPECT_EQ(shown(doSync), c.synced ? 1 : 0);
+        EXPECT_EQ(shown(noInfo), c.toldNoInfo ? 1 : 0);
+        // The flush after the load took the update: the program changed once.
+        EXPECT_EQ(upeddata, c.synced ? 1 : 0);
+        EXPECT_FALSE(DB_IsUpdated());
+        app::doFlush(nullptr);
+        EXPECT_EQ(upeddata, 0);
+        EXPECT_EQ(std::string(DB_CurrentDatabaseNamePointer()), c.switchOn && c.names ? "Line 3" : "");
+    }
+}
+
+// A program loaded after one bound to a database does not carry that database into its save.
+TEST_F(ProgramCommandsTest, AProgramLoadedAfterABoundOneSavesNoDatabaseOfItsOwn) {
+    hooks::Hooks<files::StampDatabaseHooks>::Scoped database;
+    database::registerStampDatabase();
+    usePreferenceRecord();
+    const CategoryPackage package = makeCategoryPackage(root.path());
+    writeStampDatabasePreference(true, package.path);
+    {
+        SideScope side(kSideA);
+        makeList(1);
+    }
+    DB_SetCurrentInfo("Line 3", package.category.c_str(), package.newest);
+    FSSpec bound{};
+    q7n::fm::makeSpec(dir() / "bound", &bound);
+    ASSERT_EQ(doSave(reinterpret_cast<WindowRef>(&bound), &bound), 1);
+    ASSERT_EQ(app::doOpen(nullptr, &bound), 1);
+    ASSERT_EQ(std::string(DB_CurrentDatabaseNamePointer()), "Line 3");
+
+    FSSpec plain = writeProgram("plain", 0x00040000, 4);
+    ASSERT_EQ(app::doOpen(nullptr, &plain), 1);
+    EXPECT_EQ(std::string(DB_CurrentDatabaseNamePointer()), "");
+    EXPECT_EQ(DB_CurrentLatestUpdateTime(), 0.0);
+    ASSERT_EQ(doSave(reinterpret_cast<WindowRef>(&plain), &plain), 1);
+    EXPECT_EQ(config::bytes()[kConfigDBName], 0);
+    EXPECT_EQ(config::get<double>(kConfigDBTime), 0.0);
 }
 
 TEST_F(ProgramCommandsTest, FinderDocumentsByCreatorAndType) {

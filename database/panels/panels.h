@@ -1,0 +1,4 @@
+// The stamp database client's Qt windows: the client panel.
+#pragma once
+
+#include "database/panels/client_panel.h"
