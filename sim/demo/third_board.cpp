@@ -30,9 +30,9 @@ constexpr int kPairGap = 450;       // µm between the bodies of a close pair
 constexpr int kFrameMargin = 6;     // view pixels an operator leaves round a part
 // A chip joint's slopes (degrees, the ranges drawn from): where its meniscus meets the plated end
 // face (the tangent there 90 degrees less the solder's contact angle on the plating), and its foot,
-// the solder's wetting angle on the tinned pad. Joints of such angles stand 35 to 45 % of the
+// the solder's wetting angle on the tinned pad. Joints of such angles stand about half the
 // terminal's height.
-constexpr double kChipFilletTop[2] = {37, 40};
+constexpr double kChipFilletTop[2] = {45, 55};
 constexpr double kChipFilletFoot[2] = {19, 21};
 
 // The board's materials beyond the scene's usual ones.

@@ -346,16 +346,16 @@ std::vector<JointColour> alongJoint(const Scenes& s, const ThirdPart& p, int sid
 
 // The DOAL-lit frame of the machine with the RGB LEDs shows a good joint as a real meniscus shows
 // under its rings: the steep run beside the terminal mirrors the low (blue) ring, its long gentle
-// foot the red side lamp above it, over a band the fillet checks can measure on every size; the
-// pad beyond it neither.
+// foot the red side lamp above it, over a band of some board pixels on every size (a straight ramp
+// of the same ends leaves it a pixel or two); the pad beyond it neither.
 TEST(ThirdBoard, AChipJointShowsItsSteepRunBlueAndItsFootRedInTheDOALLitFrame) {
     using P = ThirdPackage;
     struct Band {
         P package;
         int red, blue; // fewest board pixels of each along a joint
     };
-    const Band bands[] = {{P::Chip0402, 3, 4}, {P::Chip0603, 4, 5},  {P::Chip0805, 4, 6},
-                          {P::Chip1206, 5, 8}, {P::Tantalum, 7, 12}, {P::Diode, 4, 7}};
+    const Band bands[] = {{P::Chip0402, 2, 6},  {P::Chip0603, 2, 7},  {P::Chip0805, 3, 9},
+                          {P::Chip1206, 3, 11}, {P::Tantalum, 5, 16}, {P::Diode, 3, 10}};
     for (std::uint32_t seed : kSeeds) {
         const Scenes& s = scenes(seed);
         for (const Band& b : bands) {
