@@ -11,10 +11,10 @@ namespace q7n::camera {
 
 namespace {
 
-GWorldPtr newLockedWorld(const Rect& bounds) {
+GWorldPtr newLockedWorld(const Rect& bounds, short depth = 16) {
     GWorldPtr world = nullptr;
     if (bounds.right <= bounds.left || bounds.bottom <= bounds.top) return nullptr;
-    if (NewGWorld(&world, 16, &bounds, nullptr, nullptr, 0) != 0 || world == nullptr) return nullptr;
+    if (NewGWorld(&world, depth, &bounds, nullptr, nullptr, 0) != 0 || world == nullptr) return nullptr;
     LockPixels(GetGWorldPixMap(world));
     return world;
 }
@@ -90,8 +90,9 @@ bool makeSecondWorlds() {
     if (gWorld2 != nullptr && gVDWorld2 != nullptr) return true;
     if (gWorld == nullptr || gVDWorld == nullptr) return false;
     dropPair(gWorld2, gVDWorld2);
-    gVDWorld2 = newLockedWorld(worldBounds(gVDWorld));
-    gWorld2 = newLockedWorld(worldBounds(gWorld));
+    // Each companion at its primary's depth, so that copies and the red kernels between them hold.
+    gVDWorld2 = newLockedWorld(worldBounds(gVDWorld), GetPixDepth(GetGWorldPixMap(gVDWorld)));
+    gWorld2 = newLockedWorld(worldBounds(gWorld), GetPixDepth(GetGWorldPixMap(gWorld)));
     if (gVDWorld2 == nullptr || gWorld2 == nullptr) {
         dropWorld(gVDWorld2);
         dropWorld(gWorld2);

@@ -24,8 +24,8 @@ bool makeLiveWorlds(const Rect& view, const Rect& frame);
 // `view`. Nothing happens when the board world already has that area.
 void resizeLiveWorlds(const Rect& view);
 
-// Makes the second pair (frame-sized gVDWorld2, board-sized gWorld2) when it does not exist;
-// true when it exists afterwards.
+// Makes the second pair (frame-sized gVDWorld2, board-sized gWorld2, each at its primary's depth)
+// when it does not exist; true when it exists afterwards.
 bool makeSecondWorlds();
 // Exchanges the primary and the second pairs (board with board, frame with frame).
 void swapPrimaryAndSecondWorlds();

@@ -111,8 +111,8 @@ void BoardScene::fillEllipse(cv::Point2f centre, cv::Size2f axes, double angle, 
     fillPolygon(outline, m, s);
 }
 
-void BoardScene::fillRamp(const cv::RotatedRect& r, const Material& m, double from, double to,
-                          double direction) {
+template <typename SlopeAt>
+void BoardScene::fillAlong(const cv::RotatedRect& r, const Material& m, double direction, SlopeAt slopeAt) {
     cv::Point2f c[4];
     r.points(c);
     std::vector<cv::Point> corners;
@@ -138,9 +138,22 @@ void BoardScene::fillRamp(const cv::RotatedRect& r, const Material& m, double fr
             const double along = (box.x + x - r.center.x) * ux + (box.y + y - r.center.y) * uy;
             const double t = reach > 0 ? std::clamp((along + reach) / (2 * reach), 0.0, 1.0) : 0.5;
             a[x] = albedo;
-            s[x] = cv::Vec3b(std::uint8_t(m.finish), slopeByte(from + (to - from) * t), dir);
+            s[x] = cv::Vec3b(std::uint8_t(m.finish), slopeByte(slopeAt(t)), dir);
         }
     }
+}
+
+void BoardScene::fillRamp(const cv::RotatedRect& r, const Material& m, double from, double to,
+                          double direction) {
+    fillAlong(r, m, direction, [=](double t) { return from + (to - from) * t; });
+}
+
+void BoardScene::fillMeniscus(const cv::RotatedRect& r, const Material& m, double from, double to,
+                              double direction) {
+    // A circle's tangent turns by its angle while its run grows by the radius times the angle's
+    // cosine: along the run the sine of the slope changes evenly.
+    const double s0 = std::sin(from * kPi / 180.0), s1 = std::sin(to * kPi / 180.0);
+    fillAlong(r, m, direction, [=](double t) { return std::asin(s0 + (s1 - s0) * t) * 180.0 / kPi; });
 }
 
 void BoardScene::fillMask(cv::Point at, const cv::Mat& mask, const Material& m, Slope s) {

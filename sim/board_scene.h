@@ -78,12 +78,21 @@ public:
     // degrees on the side it faces (`direction` degrees in the picture), as a fillet does from
     // its terminal to its pad: each pixel takes the slope at its place along that direction.
     void fillRamp(const cv::RotatedRect& r, const Material& m, double from, double to, double direction);
+    // The same rectangle shaped as a liquid's meniscus between a wall and a floor: a surface of one
+    // curvature across its run, whose slope's sine (not the slope itself) changes evenly along the
+    // direction, from `from` degrees to `to` degrees. Solder wets its terminal and its pad so, and
+    // takes the degrees near its foot over a longer run than those near the terminal.
+    void fillMeniscus(const cv::RotatedRect& r, const Material& m, double from, double to, double direction);
     // Every set pixel of `mask` (8 bits, one channel) placed with its top-left corner at `at` takes
     // the material and the slope: printed text, a code's modules.
     void fillMask(cv::Point at, const cv::Mat& mask, const Material& m, Slope s = {});
 
 private:
     void paint(const cv::Mat& mask, const cv::Rect& box, const Material& m, Slope s);
+    // Fills the rectangle, each pixel's slope `slopeAt(t)` of its place t along the direction (0 on
+    // the side the rectangle faces away from, 1 on the side it faces).
+    template <typename SlopeAt>
+    void fillAlong(const cv::RotatedRect& r, const Material& m, double direction, SlopeAt slopeAt);
     cv::Mat albedo_;  // CV_8UC3
     cv::Mat surface_; // CV_8UC3: finish, slope, direction
 };

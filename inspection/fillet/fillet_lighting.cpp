@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "camera/camera_worlds.h"
 #include "camera/doal_flags.h"
 #include "camera/doal_lighting.h"
 #include "camera/doal_worlds.h"
@@ -169,11 +170,11 @@ GWorldPtr redCaptureViewWorld(bool demonstration) {
 }
 
 GWorldPtr CaptureRedScreen(WindowRef window) {
-    if (!gWorld || !gVDWorld) return nullptr;
+    // The companions are made on the first capture whichever lighting it takes: a machine whose
+    // fields are all lit by the DOAL flip-flop never takes the two-grab path that would make them.
+    if (!q7n::camera::makeSecondWorlds()) return nullptr;
     GWorldPtr red = nullptr;
     if (gHasDOAL && gDOAL_FF_Stat) {
-        // The companions are made by the plain path on its first use.
-        if (!gVDWorld2 || !gWorld2) return nullptr;
         red = MakeRedWorldByDOAL(gVDWorld2, gWorld2);
         if (red) gRedWorldPtr = red;
     } else {

@@ -506,9 +506,13 @@ Boolean judgeByDefault(WindowRef window, GWorldPtr world, OBJ** obj) {
         return result;
     }
     if (fillet) {
+        // Judged on the field's red world, as it was taught; the plain world only when the field
+        // has none.
+        GWorldPtr red = q7n::camera::GetRedWorldPtr(obj);
+        if (!red) red = world;
         if ((**obj).maskRgn != 0 && ((**obj).flags & kFlagMaskEachFrame))
-            return MaskObjToEachFrame(window, world, obj);
-        return checkObjOneFillet(window, world, obj);
+            return MaskObjToEachFrame(window, red, obj);
+        return checkObjOneFillet(window, red, obj);
     }
     return checkObjOneBasic(window, world, obj);
 }

@@ -28,6 +28,12 @@ constexpr int kViewPixel = 50;      // µm
 constexpr int kSlotClearance = 600; // µm between a part's outline and its slot's edge
 constexpr int kPairGap = 450;       // µm between the bodies of a close pair
 constexpr int kFrameMargin = 6;     // view pixels an operator leaves round a part
+// A chip joint's slopes (degrees, the ranges drawn from): where its meniscus meets the plated end
+// face (the tangent there 90 degrees less the solder's contact angle on the plating), and its foot,
+// the solder's wetting angle on the tinned pad. Joints of such angles stand about half the
+// terminal's height.
+constexpr double kChipFilletTop[2] = {45, 55};
+constexpr double kChipFilletFoot[2] = {19, 21};
 
 // The board's materials beyond the scene's usual ones.
 const Material kMask = material::kSolderMask;
@@ -314,6 +320,11 @@ public:
               double to, double direction) {
         s_.fillRamp(rotated(a, x, y, w, h), m, from, to, direction + a.angle);
     }
+    // The same rectangle as a meniscus (BoardScene::fillMeniscus).
+    void meniscus(const Axes& a, double x, double y, double w, double h, const Material& m, double from,
+                  double to, double direction) {
+        s_.fillMeniscus(rotated(a, x, y, w, h), m, from, to, direction + a.angle);
+    }
     void ellipse(const Axes& a, double x, double y, double w, double h, const Material& m) {
         s_.fillEllipse(cv::Point2f(a.at(x, y)), cv::Size2f(float(w * a.scale), float(h * a.scale)), a.angle,
                        m);
@@ -391,12 +402,13 @@ private:
     }
 
     // One end's joint (side +1 the +x end): a fillet `width` wide from the terminal's end face over
-    // `reach` of the way to the pad's outer end, its slope falling from `top` to `foot` degrees.
+    // `reach` of the way to the pad's outer end, a meniscus whose slope falls from `top` to `foot`
+    // degrees.
     void fillet(const Axes& a, const ChipShape& c, int side, double top, double foot, double reach,
                 double width) {
         const double start = c.termOut, length = (c.padOut - c.termOut) * reach;
-        ramp(a, side * (start + length / 2), 0, length, width, material::kFillet, top, foot,
-             side > 0 ? 0 : 180);
+        meniscus(a, side * (start + length / 2), 0, length, width, material::kFillet, top, foot,
+                 side > 0 ? 0 : 180);
     }
 
     void pads(const Axes& a, const ChipShape& c) {
@@ -880,8 +892,9 @@ ThirdBoard layBoard(std::uint32_t seed, LitBoard which) {
             p.length = toleranced(draw, c.length);
             p.width = toleranced(draw, c.width);
             p.bodyAlbedo = shaded(draw, c.albedo);
-            p.filletTop = draw.within(45, 65);
-            p.filletFoot = draw.within(8, 14);
+            // The solder meets the plated end face and the tinned pad at its own wetting angles.
+            p.filletTop = draw.within(kChipFilletTop[0], kChipFilletTop[1]);
+            p.filletFoot = draw.within(kChipFilletFoot[0], kChipFilletFoot[1]);
             const bool upright = (uprightTurn[p.package]++ + firstUpright) % 2 == 1;
             p.rotation = (upright ? 90 : 0) + (draw.between(0, 1) == 1 ? 180 : 0);
             p.wrongAlbedo = wrongBody(p.fault, p.bodyAlbedo);
@@ -947,8 +960,8 @@ ThirdBoard layBoard(std::uint32_t seed, LitBoard which) {
         ThirdPart mate = p;
         mate.fault = ThirdFault::None;
         mate.name = std::string(prefixOf(p.package)) + std::to_string(++numbers[prefixOf(p.package)]);
-        mate.filletTop = draw.within(45, 65);
-        mate.filletFoot = draw.within(8, 14);
+        mate.filletTop = draw.within(kChipFilletTop[0], kChipFilletTop[1]);
+        mate.filletFoot = draw.within(kChipFilletFoot[0], kChipFilletFoot[1]);
         p.centre = o.machineOfView(p.cell, first.x, first.y);
         mate.centre = o.machineOfView(p.cell, second.x, second.y);
         p.mate = int(b.parts.size()) + 1;

@@ -12,9 +12,11 @@
 //
 // What a part is drawn of, from the board up:
 //  - a two-terminal chip (0402, 0603, 0805, 1206, the tantalum capacitor, the diode): two pads of
-//    solder-covered copper (flat tin); on each, a fillet from the terminal's end face down to the
-//    pad's outer end, its slope falling from `filletTop` to `filletFoot` degrees and facing away
-//    from the part; the terminals' tops (flat tin), the body between them (matte), and on the
+//    solder-covered copper (flat tin); on each, a fillet from the terminal's end face down towards
+//    the pad's outer end, facing away from the part: a meniscus (one curvature across its run, so
+//    its gentle foot runs long) whose slope falls from `filletTop` degrees where it meets the
+//    terminal to `filletFoot`, the solder's wetting angle where it meets the pad; the terminals'
+//    tops (flat tin), the body between them (matte), and on the
 //    polarised parts a band at the marked end (the tantalum's anode, the diode's cathode);
 //  - a gull-wing IC: per lead a pad; from the body's edge outward the lead's flat top, its leg
 //    bending down (steep, facing outward), the foot flat on the pad, the heel fillet under the leg

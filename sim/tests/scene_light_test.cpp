@@ -251,7 +251,8 @@ TEST(SceneLight, AFlatPictureIsSeenAsItsPictureUnderTheLight) {
 }
 
 // The drawing calls: each shape takes its material and slope where it lies and nowhere else; a
-// ramp runs its slope along its direction; the scene's two files give the same scene back.
+// ramp runs its slope along its direction, a meniscus the sine of its slope; the scene's two files
+// give the same scene back.
 TEST(SceneLight, DrawingAndTheSceneFiles) {
     BoardScene scene(200, 120, material::kSolderMask);
     scene.fillRect({10, 10, 20, 10}, material::kPad);
@@ -259,6 +260,8 @@ TEST(SceneLight, DrawingAndTheSceneFiles) {
     scene.fillRotatedRect(cv::RotatedRect({160, 30}, {30, 10}, 90), material::kLeadFoot, Slope{5, 180});
     // A fillet rising towards a terminal on its left: 60 degrees there, 10 at its right end.
     scene.fillRamp(cv::RotatedRect({60, 100}, {51, 9}, 0), material::kFillet, 60, 10, 0);
+    // The same joint as a meniscus: the same ends, and past its middle already gentler than 35.
+    scene.fillMeniscus(cv::RotatedRect({60, 112}, {51, 5}, 0), material::kFillet, 60, 10, 0);
 
     EXPECT_EQ(scene.finish(15, 15), Finish::Specular);
     EXPECT_EQ(scene.albedo().at<cv::Vec3b>(15, 15), material::kPad.albedo);
@@ -273,6 +276,10 @@ TEST(SceneLight, DrawingAndTheSceneFiles) {
     EXPECT_EQ(scene.slopeDegrees(60, 100), 35);
     EXPECT_EQ(scene.slopeDegrees(85, 100), 10);
     EXPECT_EQ(scene.finish(60, 100), Finish::Specular);
+    EXPECT_NEAR(scene.slopeDegrees(35, 112), 60, 1);
+    EXPECT_EQ(scene.slopeDegrees(60, 112), 31);
+    EXPECT_NEAR(scene.slopeDegrees(85, 112), 10, 1);
+    for (int x = 35; x < 85; ++x) EXPECT_GE(scene.slopeDegrees(x, 112), scene.slopeDegrees(x + 1, 112)) << x;
 
     const std::string albedo = tempPath(".png"), surface = tempPath("-surface.png");
     ASSERT_TRUE(writeScene(scene, albedo, surface));

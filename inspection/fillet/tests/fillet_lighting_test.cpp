@@ -14,6 +14,7 @@
 #include "imaging/filters/red_world.h"
 #include "imaging/pixels/live_view_worlds.h"
 #include "imaging/pixels/pixels.h"
+#include "imaging/pixels/side_led.h"
 #include "inspection/fillet/calibration_port.h"
 #include "inspection/fillet/fillet_lighting.h"
 #include "machine/machine_events.h"
@@ -288,6 +289,74 @@ TEST(FilletRedCapture, SourcesOfTheRedWorld) {
     DisposeGWorld(gVDWorld2);
     DisposeGWorld(w);
     DisposeGWorld(v);
+}
+
+// A machine whose fields are all lit by the DOAL flip-flop takes no plain capture before its first
+// red one: the companions are made there, at the depth of the worlds they go with, and hold the
+// red world of the DOAL frames 1 and 4 (their red channels summed, saturated).
+TEST(FilletRedCapture, FirstCaptureUnderTheFlipFlopMakesTheCompanions) {
+    struct Case {
+        short depth;
+        unsigned first, fourth, sum; // red levels at the depth's own scale
+    };
+    const Case cases[] = {{32, 100, 50, 150}, {32, 200, 90, 255}, {16, 10, 5, 15}, {16, 20, 25, 31}};
+    matching::registerPoolJobs();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.depth << "-bit, " << c.first << " + " << c.fourth);
+        ScopedValue<GWorldPtr> world{gWorld, nullptr}, frame{gVDWorld, nullptr}, world2{gWorld2, nullptr},
+            frame2{gVDWorld2, nullptr}, red{gRedWorldPtr, nullptr};
+        ScopedValue<SInt32> doal{gHasDOAL, 1}, ff{gDOAL_FF_Stat, 1};
+        ScopedValue<SInt32> blue{gSideLedIsBlue, 0};
+        const Rect view{0, 0, 6, 10}, live{0, 0, 12, 20};
+        GWorldPtr w = nullptr, v = nullptr, doal1 = nullptr, doal4 = nullptr;
+        ASSERT_EQ(NewGWorld(&w, c.depth, &view, nullptr, nullptr, 0), noErr);
+        ASSERT_EQ(NewGWorld(&v, c.depth, &live, nullptr, nullptr, 0), noErr);
+        ASSERT_EQ(NewGWorld(&doal1, c.depth, &live, nullptr, nullptr, 0), noErr);
+        ASSERT_EQ(NewGWorld(&doal4, c.depth, &live, nullptr, nullptr, 0), noErr);
+        const auto fill = [&](GWorldPtr to, unsigned level) {
+            PixMapHandle pm = GetGWorldPixMap(to);
+            for (int y = 0; y < live.bottom; ++y)
+                for (int x = 0; x < live.right; ++x) {
+                    UInt8* row = reinterpret_cast<UInt8*>(GetPixBaseAddr(pm)) + y * GetPixRowBytes(pm);
+                    if (c.depth == 32) {
+                        UInt8* p = row + 4 * x;
+                        p[0] = 255;
+                        p[1] = UInt8(level);
+                        p[2] = p[3] = 0;
+                    } else {
+                        const UInt16 px = UInt16(0x8000 | level << 10);
+                        row[2 * x] = UInt8(px >> 8);
+                        row[2 * x + 1] = UInt8(px);
+                    }
+                }
+        };
+        const auto redAt = [&](GWorldPtr of, int x, int y) {
+            PixMapHandle pm = GetGWorldPixMap(of);
+            const UInt8* row = reinterpret_cast<const UInt8*>(GetPixBaseAddr(pm)) + y * GetPixRowBytes(pm);
+            return c.depth == 32 ? unsigned(row[4 * x + 1])
+                                 : unsigned((row[2 * x] << 8 | row[2 * x + 1]) >> 10 & 31);
+        };
+        fill(doal1, c.first);
+        fill(doal4, c.fourth);
+        gWorld = w;
+        gVDWorld = v;
+        ScopedValue<GWorldPtr> first{gDOAL_Worlds[1], doal1}, fourth{gDOAL_Worlds[4], doal4};
+
+        EXPECT_EQ(CaptureRedScreen(nullptr), gVDWorld2);
+        ASSERT_NE(gVDWorld2, nullptr);
+        ASSERT_NE(gWorld2, nullptr);
+        EXPECT_EQ(gRedWorldPtr, gVDWorld2);
+        EXPECT_EQ(GetPixDepth(GetGWorldPixMap(gVDWorld2)), c.depth);
+        EXPECT_EQ(GetPixDepth(GetGWorldPixMap(gWorld2)), c.depth);
+        const Rect madeLive = (**GetGWorldPixMap(gVDWorld2)).bounds,
+                   madeView = (**GetGWorldPixMap(gWorld2)).bounds;
+        EXPECT_TRUE(EqualRect(&madeLive, &live));
+        EXPECT_TRUE(EqualRect(&madeView, &view));
+        EXPECT_EQ(redAt(gVDWorld2, 0, 0), c.sum);
+        EXPECT_EQ(redAt(gVDWorld2, live.right - 1, live.bottom - 1), c.sum);
+
+        for (GWorldPtr made : {gWorld2, gVDWorld2, doal1, doal4, w, v}) DisposeGWorld(made);
+    }
 }
 
 // After a red capture the live view shows the board frame without the red emphasis; in the DOAL

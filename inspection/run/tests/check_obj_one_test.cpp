@@ -8,12 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "checks/color/pool_jobs.h"
 #include "checks/matching/ocr_check.h"
 #include "checks/matching/ocr_param.h"
 #include "files/stamp_reference_registration.h"
+#include "imaging/filters/red_world.h"
 #include "imaging/pixels/live_view_worlds.h"
+#include "imaging/tasks/mp_tasks.h"
 #include "inspection/board_view_port.h"
 #include "inspection/check_one.h"
+#include "inspection/diff_cell_grid.h"
 #include "inspection/judge/dispatch.h"
 #include "inspection/measure_port.h"
 #include "inspection/object_picture.h"
@@ -26,9 +30,11 @@
 #include "model/objects/angle_fields.h"
 #include "model/objects/obj_judge_fields.h"
 #include "model/objects/store_hooks.h"
+#include "model/settings/prefers.h"
 #include "model/settings/sys_config.h"
 #include "model/stamps/stamp_hooks.h"
 #include "model/stamps/tests/pack_fixture.h"
+#include "platform/system/system_globals.h"
 #include "platform/toolbox/quickdraw.h"
 #include "review/message_port.h"
 #include "tests/support/scoped_value.h"
@@ -208,6 +214,85 @@ TEST_F(CheckObjOneTest, OutOfFrameAlerts) {
         EXPECT_EQ((**o).ngCode, 0);
         EXPECT_EQ(counter(o), 0);
     }
+}
+
+// A red-world object is taught and judged on the field's red world, whichever world the run hands
+// over: here the plain frame shows the joints without red (as the main frame of the DOAL flip-flop
+// does) and the red world, in the second worlds, carries the red slopes. A joint whose slopes lost
+// their red (too little solder) is NG; a joint as taught is not.
+TEST_F(CheckObjOneTest, FilletObjectsAreJudgedOnTheRedWorld) {
+    const Rect bounds = R(0, 0, 480, 640), joint = R(200, 300, 232, 332);
+    GWorldPtr red = nullptr;
+    ASSERT_EQ(NewGWorld(&red, 32, &bounds, nullptr, nullptr, 0), noErr);
+    ScopedValue<GWorldPtr> world2{gWorld2, red}, frame2{gVDWorld2, red}, redPtr{gRedWorldPtr, red};
+    ScopedValue<UInt8> sse{gHasSSE, 0};
+    if (!gDCellPtr) iniDiffCell();
+    // The colour kernels as the start-up registers them, put back as they were afterwards.
+    struct ColourKernels {
+        const unsigned long jobs[12] = {kMPJobRejectRed,
+                                        kMPJobFilletRedCount,
+                                        kMPJobToGray,
+                                        kMPJobMoreDark,
+                                        kMPJobHiCut,
+                                        kMPJobAdjustBrightnessUnevenness,
+                                        kMPJobBrightnessPriorityPicture,
+                                        kMPJobWhichDOALWorld,
+                                        kMPJobToGrayBlendRed,
+                                        kMPJobGetRedWorldFromDOAL,
+                                        kMPJobWhichMixesColorWorld,
+                                        kMPJobPaintColor};
+        tasks::JobKernel saved[12] = {};
+        ColourKernels() {
+            for (int i = 0; i < 12; ++i) saved[i] = tasks::jobKernel(jobs[i]);
+            color::registerPoolJobs();
+        }
+        ~ColourKernels() {
+            for (int i = 0; i < 12; ++i) tasks::setJobKernel(jobs[i], saved[i]);
+        }
+    } kernels;
+    prefs::write<SInt32>(8, 1);  // passes
+    prefs::write<SInt32>(28, 5); // NG-cell margin
+    // The pad's texture in both worlds; slopes along both ends of the joint, red as `slope` in
+    // the red world only.
+    const auto draw = [&](GWorldPtr to, int slope) {
+        PixMapHandle pm = GetGWorldPixMap(to);
+        for (int v = 0; v < 480; ++v)
+            for (int h = 0; h < 640; ++h) {
+                const bool inside = v >= joint.top && v < joint.bottom && h >= joint.left && h < joint.right;
+                const int x = h - joint.left;
+                const bool isSlope = inside && (x < 8 || x >= 24);
+                const bool pad = inside && !isSlope && ((x / 2 + v / 3) % 2 == 0);
+                const UInt8 grey = pad ? 90 : 20;
+                UInt8* p = reinterpret_cast<UInt8*>((**pm).baseAddr + v * (**pm).rowBytes) + 4 * h;
+                p[0] = 0;
+                p[1] = UInt8(isSlope ? slope * (x < 8 ? x + 1 : 32 - x) / 8 : grey);
+                p[2] = p[3] = grey;
+            }
+    };
+    draw(world, 0);
+    draw(red, 255);
+    OBJ** o = object(0, joint);
+    (**o).flags |= kObjFlagFillet;
+    EXPECT_TRUE(checkObjOne(nullptr, world, o));
+    ASSERT_GE((**o).picNum, 1) << "taught on the first board";
+
+    struct Case {
+        const char* what;
+        int slope; // the red of the slopes in the red world
+        bool ng;
+    };
+    const Case cases[] = {{"the joint as taught", 255, false}, {"no red on the slopes", 0, true}};
+    for (const Case& c : cases) {
+        draw(red, c.slope);
+        (**o).inspected = 0;
+        (**o).flags &= ~UInt32(kObjFlagNG);
+        (**o).ngCode = 0;
+        checkObjOne(nullptr, world, o);
+        EXPECT_EQ(((**o).flags & kObjFlagNG) != 0, c.ng) << c.what << ", score " << (**o).score;
+        EXPECT_EQ((**o).inspected, 1) << c.what;
+    }
+    disposeErrPic(o);
+    DisposeGWorld(red);
 }
 
 // The lead-gap check's answers: codes from the counts it leaves, 10 when it could not measure

@@ -59,9 +59,8 @@ FrameLights lightsOf(World w) {
 
 // A window of the scene lit as the camera lights it at the power-on exposure, with sensor noise of
 // standard deviation `sigma` (BGR).
-cv::Mat lit(const BoardScene& scene, cv::Rect window, World world, double sigma,
+cv::Mat lit(const BoardScene& scene, cv::Rect window, const FrameLights& lights, double sigma,
             std::uint32_t noiseSeed = 1) {
-    const FrameLights lights = lightsOf(world);
     window &= cv::Rect(0, 0, scene.width(), scene.height());
     cv::Mat out(window.size(), CV_8UC3);
     std::mt19937 rng(noiseSeed);
@@ -77,6 +76,11 @@ cv::Mat lit(const BoardScene& scene, cv::Rect window, World world, double sigma,
             }
         }
     return out;
+}
+
+cv::Mat lit(const BoardScene& scene, cv::Rect window, World world, double sigma,
+            std::uint32_t noiseSeed = 1) {
+    return lit(scene, window, lightsOf(world), sigma, noiseSeed);
 }
 
 // The mean of one channel (0 blue, 1 green, 2 red) over 3 x 3 pixels round a board pixel (a QFP's toe
@@ -311,6 +315,71 @@ INSTANTIATE_TEST_SUITE_P(SeedsAndNoise, ThirdBoardLight, testing::ValuesIn(light
                              return "seed" + std::to_string(i.param.seed) + "_sigma" +
                                     std::to_string(int(i.param.sigma));
                          });
+
+// What a pixel of the DOAL-lit frame of the machine with the RGB LEDs shows of a joint: the
+// colour of one ring standing out of the others as the checks pick it (each other channel below
+// four fifths of it), or neither.
+enum class JointColour { None, Red, Blue };
+JointColour jointColour(const cv::Vec3b& bgr) {
+    const auto over = [&](int c) {
+        for (int o = 0; o < 3; ++o)
+            if (o != c && bgr[o] >= 0.8 * bgr[c]) return false;
+        return true;
+    };
+    return over(2) ? JointColour::Red : over(0) ? JointColour::Blue : JointColour::None;
+}
+
+// Along a chip's joint from its terminal's end face out to its pad's end (one board pixel a step
+// on the terminal's middle line): the colours the DOAL-lit frame shows, terminal first.
+std::vector<JointColour> alongJoint(const Scenes& s, const ThirdPart& p, int side) {
+    const FrameLights lights = frameLights(thirdFlipFlopLights(), true);
+    const ChipShape c = chipShape(p.package);
+    std::vector<JointColour> out;
+    for (double x = c.termOut + 12.5; x < c.padOut; x += 25) {
+        const cv::Point2d at = thirdBoardPixel(s.board, p, BoardForm::Good, {side * x, 0});
+        const cv::Mat px =
+            lit(s.good, cv::Rect(int(std::lround(at.x)), int(std::lround(at.y)), 1, 1), lights, 0);
+        out.push_back(jointColour(px.at<cv::Vec3b>(0, 0)));
+    }
+    return out;
+}
+
+// The DOAL-lit frame of the machine with the RGB LEDs shows a good joint as a real meniscus shows
+// under its rings: the steep run beside the terminal mirrors the low (blue) ring, its long gentle
+// foot the red side lamp above it, over a band of some board pixels on every size (a straight ramp
+// of the same ends leaves it a pixel or two); the pad beyond it neither.
+TEST(ThirdBoard, AChipJointShowsItsSteepRunBlueAndItsFootRedInTheDOALLitFrame) {
+    using P = ThirdPackage;
+    struct Band {
+        P package;
+        int red, blue; // fewest board pixels of each along a joint
+    };
+    const Band bands[] = {{P::Chip0402, 2, 6},  {P::Chip0603, 2, 7},  {P::Chip0805, 3, 9},
+                          {P::Chip1206, 3, 11}, {P::Tantalum, 5, 16}, {P::Diode, 3, 10}};
+    for (std::uint32_t seed : kSeeds) {
+        const Scenes& s = scenes(seed);
+        for (const Band& b : bands) {
+            for (const ThirdPart& p : s.board.parts) {
+                if (p.package != b.package || p.fault != ThirdFault::None) continue;
+                for (int side : {-1, 1}) {
+                    SCOPED_TRACE(testing::Message() << "seed " << seed << " " << p.name << " side " << side);
+                    const std::vector<JointColour> run = alongJoint(s, p, side);
+                    const auto count = [&](JointColour c) { return std::count(run.begin(), run.end(), c); };
+                    EXPECT_GE(count(JointColour::Red), b.red);
+                    EXPECT_GE(count(JointColour::Blue), b.blue);
+                    // Blue first, then red, then neither: no red pixel between the terminal and a
+                    // blue one, none of either beyond the red band.
+                    const auto lastBlue = std::find(run.rbegin(), run.rend(), JointColour::Blue);
+                    const auto firstRed = std::find(run.begin(), run.end(), JointColour::Red);
+                    EXPECT_LE(run.rend() - lastBlue, firstRed - run.begin());
+                    const auto lastRed = std::find(run.rbegin(), run.rend(), JointColour::Red).base();
+                    EXPECT_TRUE(std::all_of(lastRed, run.end(),
+                                            [](JointColour c) { return c == JointColour::None; }));
+                }
+            }
+        }
+    }
+}
 
 // The dark body's pixels of a black-bodied chip under the DOAL light, round its place: the angle
 // (degrees, -45 to 45) of the rectangle that holds them.

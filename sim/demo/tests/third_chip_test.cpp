@@ -200,7 +200,7 @@ TEST_P(ThirdChipLearn, DISABLED_TheFoundAngleIsTheDrawnTurn) {
 // one joint short of solder: the found shift is what of the terminals sticks out of the fillets
 // within a tenth, a good joint's fillet region is measured and a joint without a fillet leaves
 // its region empty. Disabled: the found shift reads 0.82 to 1.2 where 0.65 to 0.86 stick out, and
-// three good chips of 51 and nine short joints of 39 found are measured otherwise (seed 5309).
+// seven good chips of 51 and 17 short joints of 38 found are measured otherwise (seed 5309).
 TEST_P(ThirdChipLearn, DISABLED_TheFoundShiftAndFilletsAreTheDrawnOnes) {
     const ThirdBoard board = thirdBoard(GetParam());
     ASSERT_TRUE(buildThirdProgram(board, drawThirdBoard(board, BoardForm::Nominal), ProgramOptions{}));
