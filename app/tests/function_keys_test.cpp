@@ -71,6 +71,10 @@ protected:
         palette.visible = [this] { return paletteOpened; };
         palette.show = [this] { paletteOpened = true; };
         palette.hide = [this] { paletteOpened = false; };
+        // The stamp update that follows a new stamp: answered here, since an application started by
+        // an earlier test in this process leaves the real palette's name sheet filled in, which
+        // would wait for a name nobody types.
+        palette.updateStamp = [] { return 1L; };
         gNowTool = kNoTool;
     }
     void TearDown() override {

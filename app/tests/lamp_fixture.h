@@ -138,6 +138,7 @@ private:
         savedUsb3_ = isUSB3Video;
         savedUpDown_ = gHasUpDownCam;
         savedWantsWorld_ = gWantsWorld;
+        savedContType_ = gContType;
     }
     void resetGlobals() {
         for (const Global& g : globals()) *g.value = g.fresh;
@@ -145,6 +146,9 @@ private:
         isUSB3Video = 0;
         gHasUpDownCam = 0;
         gWantsWorld = 0;
+        // The board these tests open is an MMCB: its error reports are read as that controller's,
+        // whatever type an earlier test left.
+        gContType = 2;
     }
     void restoreGlobals() {
         auto all = globals();
@@ -153,6 +157,7 @@ private:
         isUSB3Video = savedUsb3_;
         gHasUpDownCam = savedUpDown_;
         gWantsWorld = savedWantsWorld_;
+        gContType = savedContType_;
     }
 
     void record(std::string line) { lines.push_back(std::move(line)); }
@@ -206,6 +211,7 @@ private:
     SInt32 savedUsb3_ = 0;
     SInt32 savedUpDown_ = 0;
     UInt8 savedWantsWorld_ = 0;
+    long savedContType_ = 0;
 };
 
 } // namespace q7n::test
