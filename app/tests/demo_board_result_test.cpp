@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/message_line.h"
+#include "app/tests/demo_fields.h"
 #include "app/tests/started_application_fixture.h"
 #include "editor/boardview/frame_colors.h"
 #include "editor/globalview/global_side.h"
@@ -169,26 +170,7 @@ protected:
     // Each field of the board as the camera serves it where the markers put it, every part judged
     // as the run judges it.
     void judge(const cv::Mat& picture) {
-        for (const StagePos& cell : board.cells) {
-            const cv::Point2d p =
-                board.placement.place(cv::Point2d(double(cell.x), double(cell.y)), board.markers[0].centre);
-            const cv::Mat view = board.optics.view(picture, StagePos{std::lround(p.x), std::lround(p.y)});
-            GWorldPtr world = viewWorld(board.optics, view);
-            ASSERT_NE(world, nullptr);
-            GWorldPtr savedWorld = gWorld, savedVD = gVDWorld;
-            gWorld = gVDWorld = world;
-            std::size_t i = 0;
-            for (OBJ** o = getHeadObjSide(kSideA); o; o = obj::next(o)) {
-                if ((**o).kind < 0) continue;
-                const DemoPart& part = board.parts[i++];
-                if (!(part.cell == cell)) continue;
-                (**o).inspected = 0;
-                checkObjOne(gMainWin, world, o);
-            }
-            gWorld = savedWorld;
-            gVDWorld = savedVD;
-            DisposeGWorld(world);
-        }
+        judgeDemoFields(board, picture, [](OBJ**, const DemoPart&, Boolean) {});
     }
     static std::string messageLine() {
         const char* text = app::getDrawMsgNamePtr();
