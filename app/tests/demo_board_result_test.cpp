@@ -7,6 +7,7 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -81,7 +82,8 @@ protected:
         closeGlobalDp();
         for (short s = 0; s < 2; ++s) iniGlobalView(s);
         setGVNoErase(0);
-        myConfig[kConfigGlobalViewShown] = savedGlobalView;
+        // The board counts and the other words the ends of board wrote.
+        std::copy(savedConfig.begin(), savedConfig.end(), std::begin(myConfig));
         model::resetProgramState();
         resetMarkerTable();
         upeddata = 0;
@@ -196,7 +198,11 @@ protected:
     DemoBoard board = demoBoard();
     cv::Mat nominal = drawBoard(board, BoardForm::Nominal);
     std::vector<std::string> alerts;
-    SInt32 savedGlobalView = myConfig[kConfigGlobalViewShown];
+    std::array<SInt32, kMyConfigWords> savedConfig = [] {
+        std::array<SInt32, kMyConfigWords> words{};
+        std::copy(std::begin(myConfig), std::end(myConfig), words.begin());
+        return words;
+    }();
     hooks::Hooks<ui::AlertHooks>::Scoped alertScope;
     ScopedValue<SInt32> connectedScope{gConnected, 0};
     ScopedValue<long> sideScope{gSide, gSide};
