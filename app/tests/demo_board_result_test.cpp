@@ -63,17 +63,12 @@ protected:
         // A new machine's preference record, as the demo's file holds it; an alert would be a
         // fault here, answered at once.
         ASSERT_EQ(gPreH, nullptr);
-        gPreH = NewHandleClear(kPrefersSize);
-        iniSysConfig();
-        hooks::Hooks<model::SettingsHooks>::get().iniFrameColor();
         hooks::Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& panel,
                                                               ui::ModalSession&) {
             alerts.push_back(panel.message);
             return panel.buttons.empty() ? 1 : panel.buttons.front().code;
         };
-        prepareFilterChain();
-        applyDemoPreferences(board);
-        ASSERT_TRUE(buildDemoProgram(board, nominal, ProgramOptions{}));
+        ASSERT_TRUE(newMachineWithDemoProgram(board, nominal));
         myConfig[kConfigGlobalViewShown] = 1;
         gSide = kSideA;
         bringGlobalPicture();

@@ -9,11 +9,27 @@
 #include <functional>
 
 #include "inspection/run/check_obj_one.h"
+#include "inspection/run/tests/cell_aid_judgement.h"
 #include "model/objects/obj_lists.h"
+#include "model/settings/prefers.h"
+#include "model/settings/settings_hooks.h"
+#include "model/settings/sys_config.h"
+#include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "sim/demo/demo.h"
 
 namespace q7n::test {
+
+// A new machine's preference record as the demo's file holds it, the run's filters ready and the
+// demo program taught on the nominal board; whether the program was made.
+inline bool newMachineWithDemoProgram(const sim::demo::DemoBoard& board, const cv::Mat& nominal) {
+    gPreH = NewHandleClear(kPrefersSize);
+    iniSysConfig();
+    hooks::Hooks<model::SettingsHooks>::get().iniFrameColor();
+    prepareFilterChain();
+    sim::demo::applyDemoPreferences(board);
+    return sim::demo::buildDemoProgram(board, nominal, sim::demo::ProgramOptions{});
+}
 
 // Each object of side A judged on its field's view (the live view's worlds pointing at it for the
 // time); before and after see the object and its part, after also the judgement's answer.

@@ -212,12 +212,7 @@ protected:
         if (HasFatalFailure()) return;
         // A new machine's preference record, as the demo's file holds it.
         ASSERT_EQ(gPreH, nullptr);
-        gPreH = NewHandleClear(kPrefersSize);
-        iniSysConfig();
-        hooks::Hooks<model::SettingsHooks>::get().iniFrameColor();
-        prepareFilterChain();
-        applyDemoPreferences(board);
-        ASSERT_TRUE(buildDemoProgram(board, nominal, ProgramOptions{}));
+        ASSERT_TRUE(newMachineWithDemoProgram(board, nominal));
         // The demo's views are the live view of the main window's VGA layout.
         ASSERT_EQ(std::memcmp(&tvRect, &kDemoTv, sizeof(Rect)), 0);
         port = GetWindowPort(gMainWin);
