@@ -7,6 +7,7 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "app/message_line.h"
+#include "app/tests/demo_fields.h"
 #include "app/tests/started_application_fixture.h"
 #include "editor/boardview/frame_colors.h"
 #include "editor/globalview/global_side.h"
@@ -61,17 +63,12 @@ protected:
         // A new machine's preference record, as the demo's file holds it; an alert would be a
         // fault here, answered at once.
         ASSERT_EQ(gPreH, nullptr);
-        gPreH = NewHandleClear(kPrefersSize);
-        iniSysConfig();
-        hooks::Hooks<model::SettingsHooks>::get().iniFrameColor();
         hooks::Hooks<ui::AlertHooks>::get().runModal = [this](const ui::AlertPanel& panel,
                                                               ui::ModalSession&) {
             alerts.push_back(panel.message);
             return panel.buttons.empty() ? 1 : panel.buttons.front().code;
         };
-        prepareFilterChain();
-        applyDemoPreferences(board);
-        ASSERT_TRUE(buildDemoProgram(board, nominal, ProgramOptions{}));
+        ASSERT_TRUE(newMachineWithDemoProgram(board, nominal));
         myConfig[kConfigGlobalViewShown] = 1;
         gSide = kSideA;
         bringGlobalPicture();
@@ -80,7 +77,8 @@ protected:
         closeGlobalDp();
         for (short s = 0; s < 2; ++s) iniGlobalView(s);
         setGVNoErase(0);
-        myConfig[kConfigGlobalViewShown] = savedGlobalView;
+        // The board counts and the other words the ends of board wrote.
+        std::copy(savedConfig.begin(), savedConfig.end(), std::begin(myConfig));
         model::resetProgramState();
         resetMarkerTable();
         upeddata = 0;
@@ -169,26 +167,7 @@ protected:
     // Each field of the board as the camera serves it where the markers put it, every part judged
     // as the run judges it.
     void judge(const cv::Mat& picture) {
-        for (const StagePos& cell : board.cells) {
-            const cv::Point2d p =
-                board.placement.place(cv::Point2d(double(cell.x), double(cell.y)), board.markers[0].centre);
-            const cv::Mat view = board.optics.view(picture, StagePos{std::lround(p.x), std::lround(p.y)});
-            GWorldPtr world = viewWorld(board.optics, view);
-            ASSERT_NE(world, nullptr);
-            GWorldPtr savedWorld = gWorld, savedVD = gVDWorld;
-            gWorld = gVDWorld = world;
-            std::size_t i = 0;
-            for (OBJ** o = getHeadObjSide(kSideA); o; o = obj::next(o)) {
-                if ((**o).kind < 0) continue;
-                const DemoPart& part = board.parts[i++];
-                if (!(part.cell == cell)) continue;
-                (**o).inspected = 0;
-                checkObjOne(gMainWin, world, o);
-            }
-            gWorld = savedWorld;
-            gVDWorld = savedVD;
-            DisposeGWorld(world);
-        }
+        judgeDemoFields(board, picture, [](OBJ**, const DemoPart&, Boolean) {});
     }
     static std::string messageLine() {
         const char* text = app::getDrawMsgNamePtr();
@@ -214,7 +193,11 @@ protected:
     DemoBoard board = demoBoard();
     cv::Mat nominal = drawBoard(board, BoardForm::Nominal);
     std::vector<std::string> alerts;
-    SInt32 savedGlobalView = myConfig[kConfigGlobalViewShown];
+    std::array<SInt32, kMyConfigWords> savedConfig = [] {
+        std::array<SInt32, kMyConfigWords> words{};
+        std::copy(std::begin(myConfig), std::end(myConfig), words.begin());
+        return words;
+    }();
     hooks::Hooks<ui::AlertHooks>::Scoped alertScope;
     ScopedValue<SInt32> connectedScope{gConnected, 0};
     ScopedValue<long> sideScope{gSide, gSide};

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/command_row.h"
+#include "app/tests/demo_fields.h"
 #include "app/tests/started_application_fixture.h"
 #include "editor/boardview/panels/analysis_overlay.h"
 #include "inspection/analysis_display.h"
@@ -211,12 +212,7 @@ protected:
         if (HasFatalFailure()) return;
         // A new machine's preference record, as the demo's file holds it.
         ASSERT_EQ(gPreH, nullptr);
-        gPreH = NewHandleClear(kPrefersSize);
-        iniSysConfig();
-        hooks::Hooks<model::SettingsHooks>::get().iniFrameColor();
-        prepareFilterChain();
-        applyDemoPreferences(board);
-        ASSERT_TRUE(buildDemoProgram(board, nominal, ProgramOptions{}));
+        ASSERT_TRUE(newMachineWithDemoProgram(board, nominal));
         // The demo's views are the live view of the main window's VGA layout.
         ASSERT_EQ(std::memcmp(&tvRect, &kDemoTv, sizeof(Rect)), 0);
         port = GetWindowPort(gMainWin);
@@ -246,29 +242,13 @@ protected:
         const cv::Mat& picture, const std::function<void(OBJ**, Boolean)>& after = [](OBJ**, Boolean) {},
         const std::function<void(OBJ**)>& before = [](OBJ**) {}) {
         std::map<std::string, OBJ**> byName;
-        for (const StagePos& cell : board.cells) {
-            const cv::Point2d p =
-                board.placement.place(cv::Point2d(double(cell.x), double(cell.y)), board.markers[0].centre);
-            const cv::Mat view = board.optics.view(picture, StagePos{std::lround(p.x), std::lround(p.y)});
-            GWorldPtr world = viewWorld(board.optics, view);
-            EXPECT_NE(world, nullptr);
-            if (!world) return byName;
-            GWorldPtr savedWorld = gWorld, savedVD = gVDWorld;
-            gWorld = gVDWorld = world;
-            std::size_t i = 0;
-            for (OBJ** o = getHeadObjSide(kSideA); o; o = obj::next(o)) {
-                if ((**o).kind < 0) continue;
-                const DemoPart& part = board.parts[i++];
-                if (!(part.cell == cell)) continue;
+        judgeDemoFields(
+            board, picture,
+            [&](OBJ** o, const DemoPart& part, Boolean ok) {
                 byName[part.name] = o;
-                (**o).inspected = 0;
-                before(o);
-                after(o, checkObjOne(gMainWin, world, o));
-            }
-            gWorld = savedWorld;
-            gVDWorld = savedVD;
-            DisposeGWorld(world);
-        }
+                after(o, ok);
+            },
+            before);
         return byName;
     }
 

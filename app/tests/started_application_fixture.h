@@ -19,6 +19,7 @@
 #include "inspection/view_zoom.h"
 #include "machine/lighting_state.h"
 #include "model/shell_state.h"
+#include "platform/system/run_loop.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tests/support/scoped_value.h"
 #include "tests/support/test_support.h"
@@ -38,6 +39,10 @@ protected:
         ASSERT_TRUE(delegate_->controller()->isWindowLoaded());
     }
     void TearDown() override {
+        // What the application handed to its run loop's next turn (a main-window update that an
+        // end of board asked for, say) runs here, over this test's window and slots: left
+        // posted, it would draw into a later test's main window.
+        runApplicationsPostedWork();
         delete gMainWindowClass;
         delegate_.reset();
         app::unregisterWindowToolkit();
@@ -51,6 +56,11 @@ protected:
         StopMPTasks();
     }
     virtual void releaseRunState() {}
+    static void runApplicationsPostedWork() {
+        // Work may post more work for the turn after; a few turns take what one update leads to.
+        for (int turn = 0; turn < 8 && runloop::RunLoop::main().runPosted() != 0; ++turn) {
+        }
+    }
 
     TempRoot root_;
     ScopedValue<SInt32> face_{isRenewalWindowFace, 0};
