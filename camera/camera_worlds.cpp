@@ -89,13 +89,15 @@ void resizeLiveWorlds(const Rect& view) {
 bool makeSecondWorlds() {
     if (gWorld2 != nullptr && gVDWorld2 != nullptr) return true;
     if (gWorld == nullptr || gVDWorld == nullptr) return false;
-    dropPair(gWorld2, gVDWorld2);
-    // Each companion at its primary's depth, so that copies and the red kernels between them hold.
-    gVDWorld2 = newLockedWorld(worldBounds(gVDWorld), GetPixDepth(GetGWorldPixMap(gVDWorld)));
-    gWorld2 = newLockedWorld(worldBounds(gWorld), GetPixDepth(GetGWorldPixMap(gWorld)));
+    // Only the missing companion is made: a present one may be held by its maker (a review
+    // drawing's caller hands its own picture in as the board companion), so it is never freed here.
+    // Each at its primary's depth, so that copies and the red kernels between them hold.
+    const bool makeFrame = gVDWorld2 == nullptr, makeBoard = gWorld2 == nullptr;
+    if (makeFrame) gVDWorld2 = newLockedWorld(worldBounds(gVDWorld), GetPixDepth(GetGWorldPixMap(gVDWorld)));
+    if (makeBoard) gWorld2 = newLockedWorld(worldBounds(gWorld), GetPixDepth(GetGWorldPixMap(gWorld)));
     if (gVDWorld2 == nullptr || gWorld2 == nullptr) {
-        dropWorld(gVDWorld2);
-        dropWorld(gWorld2);
+        if (makeFrame) dropWorld(gVDWorld2);
+        if (makeBoard) dropWorld(gWorld2);
         return false;
     }
     return true;

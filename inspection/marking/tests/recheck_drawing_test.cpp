@@ -254,15 +254,19 @@ TEST_F(RecheckDrawingTest, LiveReviewMovesTheFilletOverlayByTheMeasureOffset) {
     const Rect r = (**obj).rect;
     GWorldPtr frame = cameraPictureWorld(), red = cameraPictureWorld();
     ASSERT_TRUE(frame && red);
-    const auto saved = std::make_tuple(gWorld, gVDWorld, gWorld2);
+    const auto saved = std::make_tuple(gWorld, gVDWorld, gWorld2, gVDWorld2);
     gWorld = target;
     gVDWorld = frame;
     gWorld2 = red;
+    gVDWorld2 = nullptr;
     badNGList list{};
     list.currentObject = obj;
     copyWorld(picture, target);
     DrawResultForObjRecheking(&list, nullptr);
-    std::tie(gWorld, gVDWorld, gWorld2) = saved;
+    // The red capture makes the frame companion it lacked; the picture handed in stays ours.
+    EXPECT_EQ(gWorld2, red);
+    if (gVDWorld2 != nullptr) DisposeGWorld(gVDWorld2);
+    std::tie(gWorld, gVDWorld, gWorld2, gVDWorld2) = saved;
     EXPECT_EQ(gfilletDisp, 1);
     // Between the brackets' rows, where only the overlay changes the picture.
     const int row = (r.top + r.bottom) / 2;
