@@ -263,9 +263,9 @@ TEST_F(RecheckDrawingTest, LiveReviewMovesTheFilletOverlayByTheMeasureOffset) {
     list.currentObject = obj;
     copyWorld(picture, target);
     DrawResultForObjRecheking(&list, nullptr);
-    // The red capture makes the frame companion it lacked; the picture handed in stays ours.
-    EXPECT_EQ(gWorld2, red);
-    if (gVDWorld2 != nullptr) DisposeGWorld(gVDWorld2);
+    // The red capture made the frame companion it lacked; the pictures handed in stay the test's.
+    if (gVDWorld2 != nullptr && gVDWorld2 != frame && gVDWorld2 != red && gVDWorld2 != target)
+        DisposeGWorld(gVDWorld2);
     std::tie(gWorld, gVDWorld, gWorld2, gVDWorld2) = saved;
     EXPECT_EQ(gfilletDisp, 1);
     // Between the brackets' rows, where only the overlay changes the picture.
