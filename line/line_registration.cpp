@@ -14,6 +14,7 @@
 #include "line/lan_link.h"
 #include "line/remote_control.h"
 #include "machine/loader_hooks.h"
+#include "model/objects/edit_hooks.h"
 #include "model/settings/prefers.h"
 #include "model/shell_state.h"
 #include "platform/base/pascal_strings.h"
@@ -97,6 +98,11 @@ void registerLine() {
     review.clearRemoteKeys = [] { ChearTCPIPChar(); };
 
     boardview::bannerHooks().GetTCPIPChar = [] { return ::GetTCPIPChar(); };
+
+    // The cell pictures go to a review server recent enough to take them.
+    hooks::Hooks<model::ObjectEditHooks>::get().reviewServerVersion = [] {
+        return lanUp() ? long(gServerVersion) : 0L;
+    };
 }
 
 } // namespace q7n::line
